@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# fuzz.sh <build dir> <seconds>: runs each fuzz target for a bounded time over
+# a scratch copy of its committed corpus (fuzz/corpus/<target>/).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$1; seconds=$2
+shopt -s nullglob
+found=0
+for exe in "$build"/fuzz/fuzz_*; do
+  [ -x "$exe" ] || continue
+  found=1
+  name=$(basename "$exe")
+  work=$(mktemp -d)
+  cp -r "$top/fuzz/corpus/$name/." "$work/" 2>/dev/null || true
+  echo "fuzz: $name for ${seconds}s"
+  "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+    "$work" 2>"$work.log" || { tail -n 60 "$work.log"; exit 1; }
+  rm -rf "$work" "$work.log"
+done
+[ $found -eq 1 ] || echo "fuzz: no targets built"

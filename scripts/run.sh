@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the client.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+"$top/scripts/build.sh" "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+exec "$top/build/game/trvk" "$@"
