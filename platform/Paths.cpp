@@ -13,19 +13,29 @@ namespace {
 std::mutex g_mutex;
 std::string g_programOverride;
 std::string g_configOverride;
+std::string g_nameOverride;
 
 std::string WithSlash(std::string dir) {
     if (!dir.empty() && dir.back() != '/') dir.push_back('/');
     return dir;
 }
 
-std::string ReadProgramDir() {
+std::string ReadProgramPath() {
     char buf[4096];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "./";
-    std::string path(buf, static_cast<size_t>(n));
+    return n <= 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+}
+
+std::string ReadProgramDir() {
+    std::string path = ReadProgramPath();
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string ReadProgramFileName() {
+    std::string path = ReadProgramPath();
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -39,6 +49,17 @@ std::string ProgramDir() {
 void SetProgramDirOverride(const std::string& dir) {
     std::lock_guard lock(g_mutex);
     g_programOverride = WithSlash(dir);
+}
+
+std::string ProgramFileName() {
+    static const std::string real = ReadProgramFileName();
+    std::lock_guard lock(g_mutex);
+    return g_nameOverride.empty() ? real : g_nameOverride;
+}
+
+void SetProgramFileNameOverride(const std::string& name) {
+    std::lock_guard lock(g_mutex);
+    g_nameOverride = name;
 }
 
 std::string ConfigDir() {

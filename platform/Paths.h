@@ -10,6 +10,11 @@ std::string ProgramDir();
 // Replaces the program folder for tests; an empty text restores the real one.
 void SetProgramDirOverride(const std::string& dir);
 
+// The file name of the running program, without its folder ("trvk").
+std::string ProgramFileName();
+// Replaces it for tests (settings named after the program); empty restores.
+void SetProgramFileNameOverride(const std::string& name);
+
 // The user's configuration folder of this program:
 // $XDG_CONFIG_HOME/trvk/, else ~/.config/trvk/. Not created here.
 std::string ConfigDir();
