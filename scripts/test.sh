@@ -12,25 +12,27 @@ quick=0
 
 "$top/scripts/setup.sh"
 jobs=$(nproc)
+# The suites of threaded code, which also run under ThreadSanitizer.
+threaded_labels='^(platform|kpl)$'
 
 step() { printf '\n=== %s ===\n' "$*"; }
 
 step "plain build"
 "$top/scripts/build.sh" "$top/build-test" -DTRVK_WERROR=ON
-ctest --test-dir "$top/build-test" --output-on-failure -j "$jobs"
+ctest --test-dir "$top/build-test" --output-on-failure --no-tests=error -j "$jobs"
 [ $quick -eq 1 ] && exit 0
 
 step "address + undefined sanitizers"
 "$top/scripts/build.sh" "$top/build-asan" -DTRVK_WERROR=ON -DTRVK_BENCH=OFF \
   -DTRVK_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$top/build-asan" --output-on-failure -j "$jobs"
+  ctest --test-dir "$top/build-asan" --output-on-failure --no-tests=error -j "$jobs"
 
 step "thread sanitizer (threaded suites)"
 "$top/scripts/build.sh" "$top/build-tsan" -DTRVK_WERROR=ON -DTRVK_BENCH=OFF \
   -DTRVK_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
 TSAN_OPTIONS=halt_on_error=1 \
-  ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs" -L threaded
+  ctest --test-dir "$top/build-tsan" --output-on-failure --no-tests=error -j "$jobs" -L "$threaded_labels"
 
 step "fuzz targets"
 "$top/scripts/build.sh" "$top/build-fuzz" -DTRVK_FUZZ=ON -DTRVK_TESTS=OFF -DTRVK_BENCH=OFF \
