@@ -1,0 +1,261 @@
+#include "rules/CardCodes.h"
+
+#include <utility>
+
+namespace {
+
+constexpr int kJokerSuit = 4;
+constexpr int kBigJokerValue = 2;
+
+CardKindIndexFn g_kindIndex = DefaultCardKindIndex;
+CardSuitFn g_suit = DefaultCardSuit;
+CardValueFn g_value = DefaultCardValue;
+CardPointsFn g_points = DefaultCardPoints;
+CardOrderFn g_order = DefaultCardOrder;
+RankOrderFn g_rankOrder = DefaultRankOrder;
+
+// Place of a suit below the reference (trump) suit, which is always highest;
+// the colours alternate below it. Rows: reference suit; columns: the suit.
+constexpr int kSuitPlace[4][4] = {
+    {3, 0, 1, 2},  // diamonds: clubs, hearts, spades, diamonds
+    {0, 3, 2, 1},  // clubs: diamonds, spades, hearts, clubs
+    {1, 0, 3, 2},  // hearts: clubs, diamonds, spades, hearts
+    {0, 1, 2, 3},  // spades: diamonds, clubs, hearts, spades
+};
+
+int SuitPlace(int suit, int referenceSuit) {
+    if (suit < 0 || suit > 3 || referenceSuit < 0 || referenceSuit > 3) return 0;
+    return kSuitPlace[referenceSuit][suit];
+}
+
+enum class TwoRule {
+    Plain,          // twos rank only by the reference value
+    ParityOfSuits,  // a two of the reference suit, then of its colour, rank highest
+};
+
+// The order of a card against a reference card: the reference's suit acts as
+// the trump suit of the order and its value as the trump rank.
+int OrderAgainst(int card, int reference, int ruleWord, CardSuitFn suitOf, CardValueFn valueOf,
+                 TwoRule twoRule) {
+    const int suit = suitOf(card, ruleWord);
+    const int value = valueOf(card, ruleWord);
+    const int referenceSuit = suitOf(reference, ruleWord);
+    const int referenceValue = valueOf(reference, ruleWord);
+    if (suit == kJokerSuit) return value == kBigJokerValue ? 108 : 107;
+    if (twoRule == TwoRule::ParityOfSuits && value == 2) {
+        if (suit == referenceSuit) return 106;
+        if (suit % 2 == referenceSuit % 2) return 105;
+    }
+    if (value == referenceValue) {
+        if (suit == referenceSuit) return 104;
+        // The other suits take 101, 102, 103 in ascending suit number.
+        int order = 101;
+        for (int s = 0; s < suit; ++s) {
+            if (s != referenceSuit) ++order;
+        }
+        return order;
+    }
+    return value + 13 * SuitPlace(suit, referenceSuit);
+}
+
+// Suit rank for the display key: the trump suit 4, the others as the table
+// of the game (rows: trump suit 0..3, then "no trump").
+constexpr int kDisplaySuitRank[5][4] = {
+    {4, 1, 2, 3},
+    {1, 4, 3, 2},
+    {2, 1, 4, 3},
+    {1, 2, 3, 4},
+    {1, 2, 3, 4},
+};
+
+}  // namespace
+
+void SetCardCallbacks(CardSuitFn suit, CardValueFn value, CardOrderFn order) {
+    g_suit = suit ? suit : DefaultCardSuit;
+    g_value = value ? value : DefaultCardValue;
+    g_order = order ? order : DefaultCardOrder;
+}
+
+CardCallbacks CurrentCardCallbacks() { return {g_suit, g_value, g_order}; }
+
+int DefaultCardKindIndex(int card, int ruleWord) {
+    return GetCardSuit(card, ruleWord) * 14 + GetCardValue(card, ruleWord);
+}
+
+int DefaultCardSuit(int, int) { return 0; }
+
+int DefaultCardValue(int card, int) { return card + 1; }
+
+int DefaultCardPoints(int card, int ruleWord) {
+    const int value = GetCardValue(card, ruleWord);
+    if (value == 4) return 5;
+    if (value == 9 || value == 12) return 10;
+    return 0;
+}
+
+int DefaultCardOrder(int card, int, int ruleWord) {
+    return OrderAgainst(card, 234, ruleWord, GetCardSuit, GetCardValue, TwoRule::ParityOfSuits);
+}
+
+int DefaultRankOrder(int number, int trumpRank, int) {
+    if (number == 14) return 21;
+    if (number == 15) return 22;
+    if (number == trumpRank) return 20;
+    return number;
+}
+
+int CardSuitOf(int card, int) { return card / 52; }
+
+int CardValueOf(int card, int) {
+    if (card >= 0 && card <= 207) return card % 13 + 1;
+    if (card >= 208 && card <= 215) return (card - 208) % 2 + 1;
+    return 0;
+}
+
+int CardOrderOf(int card, int, int ruleWord) {
+    // The two of spades is the reference whatever the running game's trump.
+    return OrderAgainst(card, 156, ruleWord, CardSuitOf, CardValueOf, TwoRule::Plain);
+}
+
+int GetCardKindIndex(int card, int ruleWord) { return g_kindIndex(card, ruleWord); }
+int GetCardSuit(int card, int ruleWord) { return g_suit(card, ruleWord); }
+int GetCardValue(int card, int ruleWord) { return g_value(card, ruleWord); }
+int GetCardPoints(int card, int ruleWord) { return g_points(card, ruleWord); }
+int GetCardOrder(int card, int second, int ruleWord) { return g_order(card, second, ruleWord); }
+int GetRankOrder(int number, int trumpRank, int ruleWord) {
+    return g_rankOrder(number, trumpRank, ruleWord);
+}
+
+int CountCardKinds(const int* cards, int n, int* counts, int countsLength, int ruleWord) {
+    int counted = 0;
+    for (int i = 0; i < n; ++i) {
+        if (cards[i] < 0) continue;
+        ++counted;
+        const int kind = GetCardKindIndex(cards[i], ruleWord);
+        if (kind >= 0 && kind < countsLength) ++counts[kind];
+    }
+    return counted;
+}
+
+int FillInvalidCards(int* cards, int n) {
+    for (int i = 0; i < n; ++i) cards[i] = -1;
+    return -1;
+}
+
+int CountValidCards(const int* cards, int n) {
+    int valid = 0;
+    for (int i = 0; i < n; ++i) {
+        if (cards[i] >= 0) ++valid;
+    }
+    return valid;
+}
+
+int FirstValidCard(const int* cards, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (cards[i] != -1) return cards[i];
+    }
+    return -1;
+}
+
+int FirstNonZeroIndex(const int* values, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (values[i] != 0) return i;
+    }
+    return 0;
+}
+
+int SumInts(const int* values, int n) {
+    int sum = 0;
+    for (int i = 0; i < n; ++i) sum += values[i];
+    return sum;
+}
+
+int ContainsCard(const int* cards, int n, int card) {
+    if (card < 0) return 0;
+    for (int i = 0; i < n; ++i) {
+        if (cards[i] != -1 && cards[i] == card) return 1;
+    }
+    return 0;
+}
+
+int RemoveCards(int* cards, const int* toRemove, int n) {
+    int removed = 0;
+    for (int i = 0; i < n; ++i) {
+        if (cards[i] != -1 && ContainsCard(toRemove, n, cards[i])) {
+            cards[i] = -1;
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+int CountsCover(const int* held, const int* needed, int n) {
+    for (int i = 1; i < n; ++i) {
+        if (needed[i] != 0 && held[i] < needed[i]) return 0;
+    }
+    return 1;
+}
+
+int SubtractCounts(int* counts, const int* toRemove, int n) {
+    for (int i = 1; i < n; ++i) {
+        if (toRemove[i] == 0) continue;
+        if (counts[i] < toRemove[i]) return 0;
+        counts[i] -= toRemove[i];
+    }
+    return 1;
+}
+
+int AddCounts(int* counts, const int* toAdd, int n) {
+    for (int i = 1; i < n; ++i) counts[i] += toAdd[i];
+    return 1;
+}
+
+int MoveCounts(int* source, int* target, int most, int step, int n) {
+    int moved = 0;
+    for (int i = 1; i < n && moved < most; ++i) {
+        if (source[i] == 0) continue;
+        target[i] += step;
+        source[i] -= step;
+        ++moved;
+    }
+    return moved;
+}
+
+namespace {
+
+template <typename Before>
+void ExchangeSort(int* cards, int* keys, int n, Before before) {
+    for (int i = 0; i + 1 < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            if (!before(keys[j], keys[i])) continue;
+            std::swap(keys[i], keys[j]);
+            if (cards) std::swap(cards[i], cards[j]);
+        }
+    }
+}
+
+}  // namespace
+
+void SortInts(int* values, int n) {
+    ExchangeSort(nullptr, values, n, [](int later, int earlier) { return later < earlier; });
+}
+
+void SortCardsByKeyAsc(int* cards, int* keys, int n) {
+    ExchangeSort(cards, keys, n, [](int later, int earlier) { return later < earlier; });
+}
+
+void SortCardsByKeyDesc(int* cards, int* keys, int n) {
+    ExchangeSort(cards, keys, n, [](int later, int earlier) { return later > earlier; });
+}
+
+int GetCardDisplayKey(const int* card, const int* trumpRank, const int* trumpSuit) {
+    const int suit = GetCardSuit(*card, 0);
+    const int value = GetCardValue(*card, 0);
+    if (suit == kJokerSuit) return value == kBigJokerValue ? 225 : 224;
+    const int row = (*trumpSuit >= 0 && *trumpSuit <= 3) ? *trumpSuit : 4;
+    const int rank = (suit >= 0 && suit <= 3) ? kDisplaySuitRank[row][suit] : 1;
+    if (value == *trumpRank) return 219 + rank;
+    if (value == 1 && suit < kJokerSuit) return 214 + rank;
+    if (suit == *trumpSuit) return 200 + value;
+    return value + 14 * rank;
+}
