@@ -1,0 +1,271 @@
+#include "kpl/KplCrc32.h"
+
+#include <immintrin.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr uint32_t kReflectedPoly = 0xEDB88320u;  // 0x04C11DB7 bit-reversed
+constexpr size_t kWorkerChunk = 102400;
+
+// Slicing-by-16: table k gives the effect of a byte followed by k zero bytes.
+using SliceTables = std::array<std::array<uint32_t, 256>, 16>;
+
+constexpr SliceTables MakeSliceTables() {
+    SliceTables t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ kReflectedPoly : c >> 1;
+        t[0][i] = c;
+    }
+    for (uint32_t i = 0; i < 256; ++i) {
+        for (int k = 1; k < 16; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    }
+    return t;
+}
+
+constexpr SliceTables kSlice = MakeSliceTables();
+
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);  // little-endian host
+    return v;
+}
+
+uint32_t CrcSlicing(uint32_t crc, const uint8_t* p, size_t n) {
+    while (n >= 16) {
+        const uint32_t a = Load32(p) ^ crc;
+        const uint32_t b = Load32(p + 4);
+        const uint32_t c = Load32(p + 8);
+        const uint32_t d = Load32(p + 12);
+        crc = kSlice[15][a & 0xFF] ^ kSlice[14][(a >> 8) & 0xFF] ^ kSlice[13][(a >> 16) & 0xFF] ^
+              kSlice[12][a >> 24] ^ kSlice[11][b & 0xFF] ^ kSlice[10][(b >> 8) & 0xFF] ^
+              kSlice[9][(b >> 16) & 0xFF] ^ kSlice[8][b >> 24] ^ kSlice[7][c & 0xFF] ^
+              kSlice[6][(c >> 8) & 0xFF] ^ kSlice[5][(c >> 16) & 0xFF] ^ kSlice[4][c >> 24] ^
+              kSlice[3][d & 0xFF] ^ kSlice[2][(d >> 8) & 0xFF] ^ kSlice[1][(d >> 16) & 0xFF] ^
+              kSlice[0][d >> 24];
+        p += 16;
+        n -= 16;
+    }
+    while (n--) crc = (crc >> 8) ^ kSlice[0][(crc ^ *p++) & 0xFF];
+    return crc;
+}
+
+#define TRVK_CLMUL __attribute__((target("pclmul,sse4.1")))
+
+TRVK_CLMUL inline __m128i Load128(const uint8_t* q) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+}
+
+// x.low * k.low ^ x.high * k.high: moves a lane forward by the distance k encodes.
+TRVK_CLMUL inline __m128i Fold(__m128i x, __m128i k) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+}
+
+// Carry-less multiply folding: four 128-bit lanes fold 64 bytes per step with
+// the constants x^(512+-32) and x^(512+32) mod P (bit-reflected), then fold
+// into one lane, reduce 128 -> 64 -> 32 bits and finish with a Barrett step.
+// Needs n >= 64; consumes the whole 16-byte blocks and returns the register
+// after them (the caller runs the rest of the bytes through the tables).
+TRVK_CLMUL uint32_t CrcClmul(uint32_t crc, const uint8_t* p, size_t n, size_t* used) {
+    const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596LL, 0x154442bd4LL);
+    const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009eLL, 0x1751997d0LL);
+    const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124LL);
+    const __m128i poly = _mm_set_epi64x(0x1f7011641LL, 0x1db710641LL);
+    const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+    const uint8_t* start = p;
+    __m128i x1 = _mm_xor_si128(Load128(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = Load128(p + 16);
+    __m128i x3 = Load128(p + 32);
+    __m128i x4 = Load128(p + 48);
+    p += 64;
+    n -= 64;
+    while (n >= 64) {
+        x1 = _mm_xor_si128(Fold(x1, k1k2), Load128(p));
+        x2 = _mm_xor_si128(Fold(x2, k1k2), Load128(p + 16));
+        x3 = _mm_xor_si128(Fold(x3, k1k2), Load128(p + 32));
+        x4 = _mm_xor_si128(Fold(x4, k1k2), Load128(p + 48));
+        p += 64;
+        n -= 64;
+    }
+    __m128i x = _mm_xor_si128(Fold(x1, k3k4), x2);
+    x = _mm_xor_si128(Fold(x, k3k4), x3);
+    x = _mm_xor_si128(Fold(x, k3k4), x4);
+    while (n >= 16) {
+        x = _mm_xor_si128(Fold(x, k3k4), Load128(p));
+        p += 16;
+        n -= 16;
+    }
+    // 128 -> 64 bits (appends 32 zero bits), then 64 -> 32.
+    x = _mm_xor_si128(_mm_srli_si128(x, 8), _mm_clmulepi64_si128(k3k4, x, 0x01));
+    __m128i hi = _mm_srli_si128(x, 4);
+    x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, mask32), k5, 0x00), hi);
+    // Barrett reduction.
+    __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x, mask32), poly, 0x10), mask32);
+    t = _mm_clmulepi64_si128(t, poly, 0x00);
+    x = _mm_xor_si128(x, t);
+    *used = static_cast<size_t>(p - start);
+    return static_cast<uint32_t>(_mm_extract_epi32(x, 1));
+}
+
+std::atomic<bool> g_forcePortable{false};
+
+bool HasClmul() {
+    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return has && !g_forcePortable.load(std::memory_order_relaxed);
+}
+
+// The raw register over the bytes, fastest path available.
+uint32_t CrcRegister(uint32_t crc, const uint8_t* p, size_t n) {
+    if (n >= 64 && HasClmul()) {
+        size_t used = 0;
+        crc = CrcClmul(crc, p, n, &used);
+        p += used;
+        n -= used;
+    }
+    return CrcSlicing(crc, p, n);
+}
+
+// Live worker threads by handle, until their owner closes the handle.
+struct WorkerRegistry {
+    std::mutex lock;
+    std::map<uint32_t, std::thread> threads;
+    uint32_t nextHandle = 1;
+};
+
+WorkerRegistry& Workers() {
+    static WorkerRegistry* registry = new WorkerRegistry;  // outlives every worker
+    return *registry;
+}
+
+int Percent(uint64_t done, uint64_t total) {
+    return total == 0 ? 100 : static_cast<int>(done * 100 / total);
+}
+
+}  // namespace
+
+void KplCrc32ForcePortable(bool portable) { g_forcePortable.store(portable); }
+
+uint32_t KplCrcReflect(uint32_t value, int bits) {
+    if (bits <= 0) return 0;
+    uint32_t out = 0;
+    for (int i = 0; i < bits && i < 32; ++i) {
+        if (value & (1u << i)) out |= 1u << (bits - 1 - i);
+    }
+    return out;
+}
+
+void KplCrc32BuildTable(KplCrc32Table& table) {
+    constexpr uint32_t kPoly = 0x04C11DB7u;
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = KplCrcReflect(i, 8) << 24;
+        for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ kPoly : c << 1;
+        table.entry[i] = KplCrcReflect(c, 32);
+    }
+}
+
+void KplCrc32Update(const KplCrc32Table& table, const void* bytes, size_t count, uint32_t& crc) {
+    // Every calculator holds the standard reflected table, which is what the
+    // fast paths compute; a check of one entry keeps a foreign table honest.
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    if (table.entry[1] == kSlice[0][1] && table.entry[128] == kSlice[0][128]) {
+        crc = CrcRegister(crc, p, count);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) crc = (crc >> 8) ^ table.entry[(crc ^ p[i]) & 0xFF];
+}
+
+uint32_t KplCrc32Direct(const void* bytes, size_t count) {
+    if (bytes == nullptr || count == 0) return 0;
+    return ~CrcRegister(0xFFFFFFFFu, static_cast<const uint8_t*>(bytes), count);
+}
+
+uint32_t KplCrc32(const KplCrc32Table& table, const void* bytes, size_t count,
+                  KplCrcProgress* progress) {
+    if (bytes == nullptr || count == 0) return 0;
+    if (progress == nullptr || !progress->IsAlive()) {
+        uint32_t crc = 0xFFFFFFFFu;
+        KplCrc32Update(table, bytes, count, crc);
+        return ~crc;
+    }
+    auto job = std::make_unique<KplCrcJob>();
+    job->table = table;
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    job->data.assign(p, p + count);
+    job->progress = progress;
+
+    WorkerRegistry& reg = Workers();
+    std::lock_guard<std::mutex> guard(reg.lock);
+    uint32_t handle = reg.nextHandle++;
+    if (reg.nextHandle == 0) reg.nextHandle = 1;
+    job->handle = handle;
+    try {
+        reg.threads.emplace(handle, std::thread([j = std::move(job)]() mutable {
+                                (void)KplCrcThreadProc(std::move(j));
+                            }));
+    } catch (const std::system_error&) {
+        return 0;  // no thread: the job record went with the failed lambda
+    }
+    return handle;
+}
+
+uint32_t KplCrcThreadProc(std::unique_ptr<KplCrcJob> job) {
+    uint32_t crc = 0xFFFFFFFFu;
+    KplCrcProgress* progress = job->progress;
+    auto alive = [progress] { return progress != nullptr && progress->IsAlive(); };
+    if (alive()) {
+        progress->SetPosition(0);
+        progress->SetRange(0, 100);
+    }
+    if (!job->data.empty()) {
+        const size_t total = job->data.size();
+        for (size_t done = 0; done < total;) {
+            const size_t chunk = std::min(kWorkerChunk, total - done);
+            KplCrc32Update(job->table, job->data.data() + done, chunk, crc);
+            done += chunk;
+            if (alive()) progress->SetPosition(Percent(done, total));
+        }
+    } else if (!job->path.empty()) {
+        if (std::FILE* f = std::fopen(job->path.c_str(), "rb")) {
+            std::fseek(f, 0, SEEK_END);
+            const long size = std::ftell(f);
+            std::fseek(f, 0, SEEK_SET);
+            std::vector<uint8_t> buf(kWorkerChunk);
+            uint64_t done = 0;
+            for (;;) {
+                const size_t got = std::fread(buf.data(), 1, buf.size(), f);
+                KplCrc32Update(job->table, buf.data(), got, crc);
+                done += got;
+                if (alive()) progress->SetPosition(Percent(done, size > 0 ? size : done));
+                if (got < buf.size()) break;
+            }
+            std::fclose(f);
+        } else {
+            crc = 0xFFFFFFFFu;  // complemented below: the CRC of nothing
+        }
+    }
+    crc = ~crc;
+    if (alive()) progress->Done(job->handle, crc);
+    return crc;
+}
+
+bool KplCrcCloseHandle(uint32_t handle) {
+    std::thread worker;
+    {
+        WorkerRegistry& reg = Workers();
+        std::lock_guard<std::mutex> guard(reg.lock);
+        auto it = reg.threads.find(handle);
+        if (it == reg.threads.end()) return false;
+        worker = std::move(it->second);
+        reg.threads.erase(it);
+    }
+    if (worker.joinable()) worker.join();
+    return true;
+}

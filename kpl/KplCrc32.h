@@ -1,0 +1,78 @@
+#pragma once
+// CRC-32 of IEEE 802.3 (the one zlib's crc32 computes): polynomial
+// 0x04C11DB7 bit-reflected, initial value 0xFFFFFFFF, result complemented.
+// It guards every frame on the wire.
+//
+// A calculator is the standard reflected table of 256 entries. The direct
+// form gives the result that table gives one byte per step, but runs on
+// carry-less multiply where the CPU has it, else on slicing tables built once
+// for the process, so guarding a frame costs no table build.
+//
+// The worker form runs one job on a thread of its own and reports through a
+// progress sink (a bar and its parent in the original setting).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct KplCrc32Table {
+    uint32_t entry[256];
+};
+
+// Posted to the progress sink's parent when a worker job ends.
+constexpr unsigned KPL_WM_CRC_DONE = 44465;
+
+// The low `bits` bits of value in reverse order (0 for bits <= 0).
+uint32_t KplCrcReflect(uint32_t value, int bits);
+
+void KplCrc32BuildTable(KplCrc32Table& table);
+
+// Runs the CRC register over the bytes: crc = (crc >> 8) ^ table[(crc ^ b) & 0xFF]
+// per byte. The register is neither preset nor complemented here.
+void KplCrc32Update(const KplCrc32Table& table, const void* bytes, size_t count, uint32_t& crc);
+
+// The finished CRC of a buffer, with no table: what the frame code calls.
+uint32_t KplCrc32Direct(const void* bytes, size_t count);
+
+// Forces the table path even where carry-less multiply is there, so tests and
+// benchmarks reach it on any machine. Not for use while CRCs are computed.
+void KplCrc32ForcePortable(bool portable);
+
+// What a worker job reports to. The worker calls it from its own thread; an
+// implementation that touches a window posts to that window's thread.
+class KplCrcProgress {
+public:
+    virtual ~KplCrcProgress() = default;
+    // False once the window is gone: the job then reports nothing more.
+    virtual bool IsAlive() = 0;
+    virtual void SetRange(int low, int high) = 0;
+    virtual void SetPosition(int percent) = 0;
+    // KPL_WM_CRC_DONE to the window's parent: the job's handle and its CRC.
+    virtual void Done(uint32_t handle, uint32_t crc) = 0;
+};
+
+// One worker job, owned by the worker once started.
+struct KplCrcJob {
+    KplCrc32Table table{};
+    std::string path;            // a file job when set and data is empty
+    std::vector<uint8_t> data;   // private copy of the caller's bytes
+    KplCrcProgress* progress = nullptr;  // not owned; must outlive IsAlive()==true
+    uint32_t handle = 0;
+};
+
+// 0 for null bytes or a count of 0. Without a live progress sink: the CRC of
+// the bytes at once. With one: starts a worker on a copy of the bytes and
+// returns its handle (nonzero), or 0 when no thread could be made; the CRC
+// then arrives through KplCrcProgress::Done.
+uint32_t KplCrc32(const KplCrc32Table& table, const void* bytes, size_t count,
+                  KplCrcProgress* progress);
+
+// The worker's body: walks the data (or the file) in 102400-byte chunks,
+// reporting the share done in percent after each, and returns the CRC. A file
+// that cannot be opened gives the CRC of nothing, 0.
+uint32_t KplCrcThreadProc(std::unique_ptr<KplCrcJob> job);
+
+// The caller owns the handle KplCrc32 returns: this waits for that worker to
+// end and releases it. False for a handle that is not a running job's.
+bool KplCrcCloseHandle(uint32_t handle);
