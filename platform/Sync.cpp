@@ -1,5 +1,7 @@
 #include "platform/Sync.h"
 
+#include <algorithm>
+
 // <chrono> itself is left out: it holds a literal that the GBK execution
 // charset cannot encode. The durations come with <condition_variable>.
 #include "platform/Clock.h"
@@ -16,16 +18,14 @@ constexpr uint64_t kLongestSleepNs = 3600ull * 1000000000ull;
 
 void WaitOnceUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
                    uint64_t deadlineNs) {
-    const bool isSystemClock = &CurrentClock() == &SystemClock();
-    if (deadlineNs == kNoDeadline && isSystemClock) {
+    if (deadlineNs == kNoDeadline) {  // no clock can end this wait
         cv.wait(lock);
         return;
     }
-    uint64_t now = MonotonicNs();
-    if (deadlineNs != kNoDeadline && now >= deadlineNs) return;
-    uint64_t sleepNs = deadlineNs == kNoDeadline ? kLongestSleepNs : deadlineNs - now;
-    if (sleepNs > kLongestSleepNs) sleepNs = kLongestSleepNs;
-    if (!isSystemClock && sleepNs > kInstalledClockRecheckNs) sleepNs = kInstalledClockRecheckNs;
+    const uint64_t now = MonotonicNs();
+    if (now >= deadlineNs) return;
+    uint64_t sleepNs = std::min(deadlineNs - now, kLongestSleepNs);
+    if (&CurrentClock() != &SystemClock()) sleepNs = std::min(sleepNs, kInstalledClockRecheckNs);
     cv.wait_for(lock, std::chrono::nanoseconds(sleepNs));
 }
 
