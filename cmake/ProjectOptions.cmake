@@ -1,6 +1,9 @@
 # Project-wide compile settings, applied per target by trvk_defaults().
 
 # g++ turns every narrow literal into GBK, the charset of the system's text.
+# The exec charset is named GB18030, GBK's superset: it gives every GBK
+# character exactly its GBK bytes, and unlike iconv's GBK it can also encode
+# the few non-GBK literals inside standard headers (<chrono>'s "\u00b5s").
 # clang accepts no exec charset but UTF-8; its builds (fuzzing) keep UTF-8
 # literals and define TRVK_UTF8_LITERALS so tests of the charset can tell.
 function(trvk_defaults target)
@@ -9,7 +12,7 @@ function(trvk_defaults target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=GBK)
+    target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=GB18030)
   else()
     target_compile_definitions(${target} PRIVATE TRVK_UTF8_LITERALS=1)
   endif()
