@@ -1,0 +1,442 @@
+#include "rules/TrvkTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Clock.h"
+#include "rules/ServerSettings.h"
+
+namespace {
+
+uint32_t Now() { return platform::TickCountMs(); }
+
+constexpr int kDealKeyRange = 216000;
+
+}  // namespace
+
+CTrvkTable::CTrvkTable(int tableId, int baseFactor, int levelUnit, int chairCount, int options,
+                       int sixth, int seventh, int cardCount, int deckCount, int handSize,
+                       int bottomSize, int kindCount, int kindStride, int secondKindCount,
+                       const int* minimumUnits, int playWait, int argument17, int autoPlayWait,
+                       int topBid, int bottomBid, int defaultBid, int auctionWait, int callWait,
+                       int bottomWait, int scoreStep, int scoreThreshold, int startRank,
+                       int topRank, CardSuitFn suit, CardValueFn value, CardOrderFn order)
+    : CCardTable(tableId, baseFactor, levelUnit, chairCount, options, sixth, seventh, cardCount,
+                 deckCount, handSize, bottomSize, kindCount, kindStride, secondKindCount,
+                 minimumUnits, playWait, argument17, autoPlayWait, topBid, bottomBid, defaultBid,
+                 auctionWait, callWait, bottomWait, scoreStep, scoreThreshold, startRank, topRank,
+                 suit, value, order) {
+    CTrvkTable::ResetGame(1);
+}
+
+CTrvkTable::~CTrvkTable() { CTrvkTable::ResetGame(1); }
+
+void CTrvkTable::ReadGameSet() {
+    const std::string path = GetSettingsPath();
+    maxAuction_ = ReadSetting(path, "gameset", "maxauction", 5);
+    trumpRank_ = ReadSetting(path, "gameset", "rank", startRank_);
+}
+
+void CTrvkTable::SetBlocksOperateTime(int seconds) {
+    if (!own_) return;
+    for (ChairBlock& block : own_->chairBlocks) block.operateTime = seconds;
+}
+
+void CTrvkTable::ResetGame(int full) {
+    CCardTable::ResetGame(full);
+    if (own_) InitTrvkTableInfo(own_.get());
+    operateTime_ = 30;
+    if (full) {
+        ReadGameSet();
+        if (own_) own_->recordedTrumpRank = trumpRank_;
+        std::fill(std::begin(chairValues_), std::end(chairValues_), 0);
+        SetBlocksOperateTime(30);
+        std::memset(scoreHistory_, 0, sizeof(scoreHistory_));
+        std::fill(std::begin(scoreTotals_), std::end(scoreTotals_), 0);
+    }
+}
+
+void CTrvkTable::ResetRound() {
+    CCardTable::ResetRound();
+    SetBlocksOperateTime(30);
+    ReadGameSet();
+    std::fill(std::begin(chairValues_), std::end(chairValues_), 0);
+    operateTime_ = 30;
+    callCount_ = 0;
+    bottomPoints_ = 0;
+    bottomMultiplier_ = 0;
+}
+
+TrvkTableInfo* CTrvkTable::GetOwnRecord() {
+    if (!own_) {
+        own_ = std::make_unique<TrvkTableInfo>();
+        InitTrvkTableInfo(own_.get());
+    }
+    return own_.get();
+}
+
+int32_t* CTrvkTable::GetOwnRecordPart() {
+    return reinterpret_cast<int32_t*>(GetOwnRecord()) + 96;
+}
+
+ChairBlock* CTrvkTable::GetChairBlock(int chair) {
+    if (chair < 0 || chair >= kTrvkChairs) return nullptr;
+    return &GetOwnRecord()->chairBlocks[chair];
+}
+
+const int* CTrvkTable::GetInitialHand(int chair) const {
+    if (initialHands_.empty() || chair < 0 || chair >= kTrvkChairs) return nullptr;
+    return initialHands_.data() + kHandCards * chair;
+}
+
+int CTrvkTable::ReadBaseScoreSetting() {
+    return ReadTableSetting(GetSettingsPath(), "basescore", tableId_, 0);
+}
+
+void CTrvkTable::ChooseBanker() {
+    // Settings of this table for this deal.
+    const std::string path = GetSettingsPath();
+    autoPlayWait_ = ReadTableSetting(path, "EntrustWait", tableId_, 2);
+    callWait_ = ReadTableSetting(path, "CallWait", tableId_, 25);
+    bottomWait_ = ReadTableSetting(path, "BottomWait", tableId_, 40);
+    auctionWait_ = ReadTableSetting(path, "AuctionWait", tableId_, 30);
+    ReadThrowWaits();
+    dealStartTick_ = Now();
+    TrvkTableInfo* own = GetOwnRecord();
+    SetBlocksOperateTime(operateTime_);
+    own->dealtCount = 0;
+    banker_ = ChooseFirstBanker();
+
+    // Shuffle: a random key per card, exchange-sorted descending.
+    const int cards = std::min(cardCount_, kTrvkCards);
+    int order[kTrvkCards];
+    int keys[kTrvkCards];
+    for (int i = 0; i < cards; ++i) {
+        order[i] = i;
+        keys[i] = random_.Below(kDealKeyRange);
+    }
+    SortCardsByKeyDesc(order, keys, cards);
+
+    for (int j = 0; j < cards; ++j) {
+        CardRecord& record = own->cards[j];
+        record.code = order[j];
+        record.kind = GetCardKindIndex(order[j]);
+        record.suit = GetSuit(order[j]);
+        record.value = GetValue(order[j]);
+        record.state = CARD_NOT_DEALT;
+        record.owner = -1;
+        record.position = j;
+        record.count = 0;
+    }
+    std::memset(hands_, 0, sizeof(hands_));
+    for (int round = 0; round < handSize_; ++round) {
+        for (int chair = 0; chair < chairCount_; ++chair) DealCardTo(chair);
+    }
+
+    initialHands_.assign(kTrvkCards, -1);
+    int filled[kTrvkChairs] = {};
+    for (int j = 0; j < cards; ++j) {
+        const CardRecord& record = own->cards[j];
+        if (record.owner < 0 || record.owner >= kTrvkChairs) continue;
+        if (filled[record.owner] < kHandCards) {
+            initialHands_[kHandCards * record.owner + filled[record.owner]++] = record.code;
+        }
+    }
+    SetTurn(banker_, callWait_ + 2);
+}
+
+void CTrvkTable::OnBeforeStart() { GetOwnRecord(); }
+
+int CTrvkTable::GetStartInfoSize() { return sizeof(TrvkStartInfo); }
+int CTrvkTable::BuildStartInfo(void* record, int length) {
+    return CCardTable::BuildStartInfo(record, length);
+}
+
+int CTrvkTable::GetTableInfoSize() { return sizeof(TrvkTableInfo); }
+int CTrvkTable::GetDealInfoSize() { return sizeof(TrvkDealInfo); }
+int CTrvkTable::GetResultInfoSize() { return sizeof(TrvkResultInfo); }
+
+void CTrvkTable::BuildRecordHeader(void* record, int length) {
+    if (!record || length < static_cast<int>(sizeof(TrvkRecordHeader))) return;
+    TrvkRecordHeader* header = static_cast<TrvkRecordHeader*>(record);
+    std::memcpy(header->gameId, gameId_, sizeof(header->gameId));
+    header->gamesPlayed = gamesPlayed_;
+    header->silverUnit = silverUnit_;
+    header->baseScore = baseScore_;
+    header->silverGame = allFlag4_ ? 1 : 0;
+    header->allFlag4000 = allFlag4000_ ? 1 : 0;
+    header->banker = banker_;
+    header->turnChair = turnChair_;
+    header->status = status_;
+    header->firstPlayWait = firstPlayWait_;
+    header->constant90 = 90;
+    header->constant3 = 3;
+    header->cardCount = kHandCards;
+    header->targetLevel = targetLevel_;
+    header->options = options_;
+    header->auctionWait = auctionWait_;
+    header->bottomWait = bottomWait_;
+    header->autoPlayWait = autoPlayWait_;
+    header->topBid = topBid_;
+    header->bottomBid = bottomBid_;
+    header->trumpSuit = trumpSuit_;
+    header->trumpRank = trumpRank_;
+    header->callWait = callWait_;
+    std::copy(std::begin(chairRanks_), std::end(chairRanks_), header->chairRanks);
+}
+
+int CTrvkTable::BuildDealInfo(void* record, int length, int chair, int headerOnly) {
+    if (!record || length < static_cast<int>(sizeof(TrvkDealInfo))) return 0;
+    std::memset(record, 0, length);
+    BuildRecordHeader(record, length);
+    if (headerOnly) return sizeof(TrvkDealInfo);
+    TrvkDealInfo* deal = static_cast<TrvkDealInfo*>(record);
+    std::fill(std::begin(deal->cards), std::end(deal->cards), -1);
+    if (own_ && chair >= 0 && chair < kTrvkChairs) {
+        int n = 0;
+        for (const CardRecord& card : own_->cards) {
+            if (card.state == CARD_IN_HAND && card.owner == chair && n < kHandCards) {
+                deal->cards[n++] = card.code;
+            }
+        }
+    }
+    return sizeof(TrvkDealInfo);
+}
+
+int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnView) {
+    if (!record || length < static_cast<int>(sizeof(TrvkTableInfo))) return 0;
+    const TrvkTableInfo& own = *GetOwnRecord();
+    TrvkTableInfo& copy = *static_cast<TrvkTableInfo*>(record);
+    // One pass: the header is built, words 96 on are copied from the own
+    // record and hidden in place; nothing copied is zero-filled first.
+    std::memset(&copy.header, 0, sizeof(copy.header));
+    BuildRecordHeader(&copy.header, sizeof(copy.header));
+    std::memcpy(reinterpret_cast<int32_t*>(&copy) + 96, reinterpret_cast<const int32_t*>(&own) + 96,
+                (2869 - 96) * sizeof(int32_t));
+    std::memset(copy.zero2869, 0, sizeof(copy.zero2869));
+    if (length > static_cast<int>(sizeof(TrvkTableInfo))) {
+        std::memset(static_cast<char*>(record) + sizeof(TrvkTableInfo), 0,
+                    length - sizeof(TrvkTableInfo));
+    }
+
+    int counts[kTrvkChairs];
+    for (int c = 0; c < kTrvkChairs; ++c) counts[c] = c < chairCount_ ? GetChairCardCount(c) : 0;
+
+    std::fill(std::begin(copy.header.cards), std::end(copy.header.cards), -1);
+    const bool ownView = !lookOnView && chair >= 0 && chair < kTrvkChairs;
+    copy.header.cardCount = chair >= 0 && chair < kTrvkChairs ? counts[chair] : 0;
+    if (turnClock_ != 0) {
+        const int left = GetPhaseWaitTime() - static_cast<int>((Now() - turnClock_) / 1000);
+        copy.header.turnSecondsLeft = left < 0 ? 2 : left;
+    }
+
+    const bool bottomShown = ownView && chair == banker_ &&
+                             (status_ & (TABLE_STATUS_BOTTOM | TABLE_STATUS_THROW)) != 0;
+    int held = 0;
+    for (CardRecord& card : copy.cards) {
+        bool shown;
+        switch (card.state) {
+        case CARD_IN_HAND:
+            card.count = card.owner >= 0 && card.owner < kTrvkChairs ? counts[card.owner] : 0;
+            shown = ownView && card.owner == chair;
+            if (shown && held < kHandCards) copy.header.cards[held++] = card.code;
+            break;
+        case CARD_PLAYED:
+            shown = !lookOnView;
+            break;
+        case CARD_IN_BOTTOM:
+            shown = bottomShown;
+            break;
+        case CARD_NOT_DEALT:
+        case CARD_TAKEN:
+            shown = false;
+            break;
+        default:
+            shown = true;
+            break;
+        }
+        if (!shown) {
+            // Kind, suit and value name the card as well as its code does.
+            card.code = card.kind = card.suit = card.value = -1;
+        }
+    }
+    if (ownView) copy.header.cardCount = held;
+
+    copy.recordedTrumpSuit = trumpSuit_;
+    copy.recordedTrumpRank = trumpRank_;
+    std::copy(std::begin(chairState_), std::end(chairState_), copy.chairState);
+    for (int c = 0; c < kTrvkChairs; ++c) {
+        std::copy(scoreHistory_[c], scoreHistory_[c] + kHistoryGames, copy.scoreHistory[c]);
+        copy.scoreTotals[c] = scoreTotals_[c];
+        copy.chairBlocks[c].cardsHeld = counts[c];
+        copy.chairBlocks[c].chairValue = 0;
+    }
+    if (ownView) copy.chairBlocks[chair].chairValue = chairValues_[chair];
+    return sizeof(TrvkTableInfo);
+}
+
+int CTrvkTable::BuildResultInfo(void* result, int length, int extra) {
+    if (!result || length < static_cast<int>(sizeof(TrvkResultInfo))) return 0;
+    if (!CCardTable::BuildResultInfo(result, length, extra)) return 0;
+    TrvkResultInfo* info = static_cast<TrvkResultInfo*>(result);
+    info->five = 5;
+    for (int c = 0; c < kTrvkChairs; ++c) {
+        const int* hand = GetInitialHand(c);
+        for (int i = 0; i < kHandCards; ++i) info->dealtHands[c][i] = hand ? hand[i] : -1;
+    }
+    info->kickTime = ReadSetting(GetSettingsPath(), "SoloAlone", "ResultKickTime", 120);
+    return 1;
+}
+
+int CTrvkTable::IsPartner(int a, int b) { return a == b || a == (b + 2) % chairCount_; }
+
+int CTrvkTable::ChooseFirstBanker() {
+    handSize_ = kHandCards;
+    bottomSize_ = 0;
+    scoreStep_ = 80;
+    trumpRank_ = GetStartTrumpRank();
+    GetOwnRecord()->recordedTrumpRank = trumpRank_;
+    maxAuction_ = ReadSetting(GetSettingsPath(), "gameset", "maxauction", 5);
+    // The bottom wait read from the settings stands.
+    return gamesPlayed_ == 1 ? RandomInt(random_, chairCount_) : banker_;
+}
+
+int CTrvkTable::GetStartBanker() { return banker_; }
+
+void CTrvkTable::EnterPlaying() { AddStatus(TABLE_STATUS_PLAYING | TABLE_STATUS_CALL_TRUMP); }
+
+int CTrvkTable::GetTimeoutChair(int turnChair, int seconds) {
+    if ((status_ & TABLE_STATUS_PLAYING) && (status_ & TABLE_STATUS_CALL_TRUMP)) {
+        return Now() - turnStamp_ > static_cast<uint32_t>(seconds) * 1000u ? banker_ : turnChair;
+    }
+    return CCardTable::GetTimeoutChair(turnChair, seconds);
+}
+
+int CTrvkTable::AllOthersAgreed(int chair) {
+    if (!IsChair(chair)) return 0;
+    for (int c = 0; c < chairCount_; ++c) {
+        if (c != chair && !leftFlags_[c] && !agreements_[chair][c]) return 0;
+    }
+    return 1;
+}
+
+void CTrvkTable::ReadThrowWaits() {
+    const std::string path = GetSettingsPath();
+    firstPlayWait_ = ReadTableSetting(path, "FirstThrowTime", tableId_, 30);
+    otherPlayWait_ = ReadTableSetting(path, "OtherThrowTime", tableId_, 30);
+    operateTime_ = ReadTableSetting(path, "OperateTime", tableId_, 30);
+}
+
+std::string CTrvkTable::GetSettingsPath() { return TrvkSettingsPath(); }
+
+int CTrvkTable::FirstCardOfChair(int chair) {
+    if (!own_) return -1;
+    for (const CardRecord& card : own_->cards) {
+        if (card.state == CARD_IN_HAND && card.owner == chair) return card.code;
+    }
+    return -1;
+}
+
+int CTrvkTable::CheckDeck() {
+    const TrvkTableInfo& own = *GetOwnRecord();
+    int residues[kHandCards] = {};
+    for (const CardRecord& card : own.cards) {
+        if (card.code < 0) return 0;
+        ++residues[card.code % kHandCards];
+    }
+    for (int count : residues) {
+        if (count != deckCount_) return 0;
+    }
+    return 1;
+}
+
+void CTrvkTable::EndAuction() {
+    RemoveStatus(TABLE_STATUS_AUCTION);
+    AddStatus(TABLE_STATUS_BOTTOM);
+}
+
+void CTrvkTable::EndTrumpCall() {
+    RemoveStatus(TABLE_STATUS_CALL_TRUMP);
+    AddStatus(TABLE_STATUS_THROW);
+}
+
+void CTrvkTable::EndBottom() { CCardTable::EndBottom(); }
+
+void CTrvkTable::EnterThrow() {
+    AddStatus(TABLE_STATUS_THROW);
+    if (GetOwnRecord()->playsInTrick < chairCount_) {
+        AddStatus(TABLE_STATUS_TRICK_OPEN);
+    } else {
+        RemoveStatus(TABLE_STATUS_TRICK_OPEN);
+    }
+}
+
+int CTrvkTable::GetPhaseWaitTime() {
+    if (status_ & TABLE_STATUS_AUCTION) return auctionWait_;
+    if (status_ & TABLE_STATUS_CALL_TRUMP) return callWait_;
+    if (status_ & TABLE_STATUS_BOTTOM) return bottomWait_;
+    return firstPlayWait_;
+}
+
+int CTrvkTable::GetSuit(int card) { return GetCardSuit(card, 0); }
+int CTrvkTable::GetValue(int card) { return GetCardValue(card, 0); }
+
+CardRecord* CTrvkTable::FindCardRecord(int card) {
+    for (CardRecord& record : GetOwnRecord()->cards) {
+        if (record.code == card) return &record;
+    }
+    return nullptr;
+}
+
+int CTrvkTable::GetServerTrumpRank(const void* record, int length) {
+    // Only a result record names the next banker in word 129; the start
+    // record holds score history there.
+    if (length != static_cast<int>(sizeof(TrvkResultInfo))) return trumpRank_;
+    const int chair = ResultWord(record, length, NextBankerWordIndex(), -1);
+    return chair >= 0 && chair < kTrvkChairs && IsChair(chair) ? chairRanks_[chair] : trumpRank_;
+}
+
+int CTrvkTable::IsGameMessage(int id) {
+    return (id >= 19840324 && id <= 19840332) || (id >= 19840335 && id <= 19840341) ||
+           (id >= 19840344 && id <= 19840347);
+}
+
+int CTrvkTable::DealCardTo(int chair) {
+    TrvkTableInfo* own = GetOwnRecord();
+    if (own->dealtCount >= std::min(cardCount_, kTrvkCards) || !IsChair(chair)) return -1;
+    CardRecord& record = own->cards[own->dealtCount];
+    record.state = CARD_IN_HAND;
+    record.owner = chair;
+    record.position = 0;
+    const int kind = KindOfCard(record.code);
+    if (kind >= 0 && kind < kKindCount) ++hands_[chair][kind];
+    ++own->dealtCount;
+    return record.code;
+}
+
+int CTrvkTable::MoveCard(int fromChair, int toChair, int card) {
+    CardRecord* record = FindCardRecord(card);
+    if (!record || record->owner != fromChair || !IsChair(fromChair) || !IsChair(toChair)) return 0;
+    record->owner = toChair;
+    const int kind = KindOfCard(card);
+    if (kind >= 0 && kind < kKindCount) {
+        if (hands_[fromChair][kind] > 0) --hands_[fromChair][kind];
+        ++hands_[toChair][kind];
+    }
+    return 1;
+}
+
+int CTrvkTable::KindIndexOf(const int* suit, const int* value) {
+    return kindStride_ * *suit + *value;
+}
+
+int CTrvkTable::CanPlayExtra() { return 1; }
+
+int CTrvkTable::HasTwoAndAce(const int* counts, int suit) {
+    for (int s = 0; s < 4; ++s) {
+        if (counts[s * kindStride_ + 1] > 0 && counts[s * kindStride_ + 13] > 0) {
+            return s == suit ? 2 : 1;
+        }
+    }
+    return 0;
+}
