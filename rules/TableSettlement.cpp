@@ -90,7 +90,11 @@ int CTableBase::BaseFromMinimum(const int* values, int factor) {
 
 void CTableBase::FillLevelTitlesOf(TableResultInfo& result, const TitleMap* titles) {
     if (HasFlagB0x1()) return;
-    for (int c = 0; c < chairCount_; ++c) LookupTitle(titles, result.levelAfter[c], result.title[c]);
+    for (int c = 0; c < chairCount_; ++c) {
+        // A level without a title leaves the field empty, not stale.
+        std::memset(result.title[c], 0, sizeof(result.title[c]));
+        LookupTitle(titles, result.levelAfter[c], result.title[c]);
+    }
 }
 
 void CTableBase::FillLevelTitles(void* result, int, const TitleMap* titles) {
