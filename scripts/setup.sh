@@ -9,8 +9,10 @@ packages=(
   clang libclang-rt-14-dev
   # libraries
   zlib1g-dev
+  libsdl2-dev libsdl2-image-dev libgif-dev libpng-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+  xvfb xdotool imagemagick
 )
 
 missing=()
