@@ -38,6 +38,13 @@ void CKplByteBuffer::Regrow(size_t capacity) {
     capacity_ = capacity;
 }
 
+void CKplByteBuffer::GrowFor(size_t n) {
+    // Appends double the block rather than add 1024 bytes at a time, so a
+    // buffer filled piece by piece is copied O(log n) times, not O(n).
+    if (capacity_ >= n) return;
+    Regrow(RoundUpToStep(n > 2 * capacity_ ? n : 2 * capacity_));
+}
+
 size_t CKplByteBuffer::Reserve(size_t n) {
     if (capacity_ >= n) return 0;
     Regrow(RoundUpToStep(n));
@@ -58,7 +65,7 @@ void CKplByteBuffer::Clear() {
 
 size_t CKplByteBuffer::Append(const void* bytes, size_t n) {
     if (n == 0) return 0;
-    Reserve(GetSize() + n);
+    GrowFor(GetSize() + n);
     std::memcpy(end_, bytes, n);
     end_ += n;
     return n;
@@ -66,7 +73,7 @@ size_t CKplByteBuffer::Append(const void* bytes, size_t n) {
 
 size_t CKplByteBuffer::Prepend(const void* bytes, size_t n) {
     if (n == 0) return 0;
-    Reserve(GetSize() + n);
+    GrowFor(GetSize() + n);
     std::memmove(begin_ + n, begin_, GetSize());
     std::memcpy(begin_, bytes, n);
     end_ += n;
@@ -90,4 +97,15 @@ size_t CKplByteBuffer::Read(void* dst, size_t n) {
     if (count == 0) return 0;
     std::memcpy(dst, begin_, count);
     return Consume(count);
+}
+
+uint8_t* CKplByteBuffer::Grow(size_t n) {
+    GrowFor(GetSize() + n);
+    uint8_t* at = end_;
+    end_ += n;
+    return at;
+}
+
+void CKplByteBuffer::Truncate(size_t n) {
+    if (n < GetSize()) end_ = begin_ + n;
 }

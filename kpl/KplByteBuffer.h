@@ -1,7 +1,8 @@
 #pragma once
 // The growable byte buffer that carries socket data. The data always starts
-// at the block's start; the block grows in steps of 1024 bytes and never
-// shrinks.
+// at the block's start; the capacity is a multiple of 1024 and never
+// shrinks. Reserve and Fit size the block exactly (rounded up to 1024);
+// Append, Prepend and Grow at least double it when it is too small.
 //
 //   begin_                end_                  begin_ + capacity_
 //   | data (GetSize())    | free                 |
@@ -38,12 +39,17 @@ public:
     // Copies up to n bytes from the front into dst and removes them: the
     // count read, or 0 when n exceeds the capacity.
     size_t Read(void* dst, size_t n);
+    // Extends the data by n bytes left for the caller to fill: their address.
+    uint8_t* Grow(size_t n);
+    // Keeps the first n bytes (nothing happens when n is not below the size).
+    void Truncate(size_t n);
     // The byte at offset; null without a block.
     uint8_t* GetData(size_t offset = 0) { return begin_ ? begin_ + offset : nullptr; }
     const uint8_t* GetData(size_t offset = 0) const { return begin_ ? begin_ + offset : nullptr; }
 
 private:
     void Regrow(size_t capacity);
+    void GrowFor(size_t n);
 
     uint8_t* begin_ = nullptr;
     uint8_t* end_ = nullptr;

@@ -187,6 +187,11 @@ uint32_t KplCrc32Direct(const void* bytes, size_t count) {
     return ~CrcRegister(0xFFFFFFFFu, static_cast<const uint8_t*>(bytes), count);
 }
 
+uint32_t KplCrc32Append(uint32_t crc, const void* bytes, size_t count) {
+    if (bytes == nullptr || count == 0) return crc;
+    return ~CrcRegister(~crc, static_cast<const uint8_t*>(bytes), count);
+}
+
 uint32_t KplCrc32(const KplCrc32Table& table, const void* bytes, size_t count,
                   KplCrcProgress* progress) {
     if (bytes == nullptr || count == 0) return 0;

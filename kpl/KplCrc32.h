@@ -35,6 +35,10 @@ void KplCrc32Update(const KplCrc32Table& table, const void* bytes, size_t count,
 // The finished CRC of a buffer, with no table: what the frame code calls.
 uint32_t KplCrc32Direct(const void* bytes, size_t count);
 
+// The CRC of the bytes behind a finished CRC `crc` followed by these bytes
+// (as zlib's crc32(crc, bytes, count)); 0 starts a new one.
+uint32_t KplCrc32Append(uint32_t crc, const void* bytes, size_t count);
+
 // Forces the table path even where carry-less multiply is there, so tests and
 // benchmarks reach it on any machine. Not for use while CRCs are computed.
 void KplCrc32ForcePortable(bool portable);

@@ -13,6 +13,9 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   xvfb xdotool imagemagick
+  # the Kpl format's oracles: OpenSSL (tests and benchmarks only) and the
+  # Python reference
+  libssl-dev python3 python3-cryptography
 )
 
 missing=()

@@ -1,0 +1,80 @@
+// The AES-NI path: the round instructions, eight blocks in flight so the
+// pipelined units stay busy. Compiled for the instructions with a function
+// attribute and reached only after a run-time check.
+#include <immintrin.h>
+
+#include "kpl/KplAesPaths.h"
+
+#define TRVK_AESNI __attribute__((target("aes,sse4.1")))
+
+namespace kpl_aes {
+
+bool HasAesNi() {
+    static const bool has = __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+
+namespace {
+
+constexpr size_t kInFlight = 8;
+
+TRVK_AESNI inline __m128i Load(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+TRVK_AESNI inline void Store(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+template <bool kDecrypt>
+TRVK_AESNI void Run(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out,
+                    size_t blocks) {
+    __m128i k[15];
+    for (int r = 0; r <= rounds; ++r) k[r] = Load(keys[r]);
+    size_t i = 0;
+    for (; i + kInFlight <= blocks; i += kInFlight) {
+        __m128i b[kInFlight];
+#pragma GCC unroll 8
+        for (size_t j = 0; j < kInFlight; ++j) b[j] = _mm_xor_si128(Load(in + 16 * (i + j)), k[0]);
+        for (int r = 1; r < rounds; ++r) {
+#pragma GCC unroll 8
+            for (size_t j = 0; j < kInFlight; ++j) {
+                b[j] = kDecrypt ? _mm_aesdec_si128(b[j], k[r]) : _mm_aesenc_si128(b[j], k[r]);
+            }
+        }
+#pragma GCC unroll 8
+        for (size_t j = 0; j < kInFlight; ++j) {
+            b[j] = kDecrypt ? _mm_aesdeclast_si128(b[j], k[rounds])
+                            : _mm_aesenclast_si128(b[j], k[rounds]);
+            Store(out + 16 * (i + j), b[j]);
+        }
+    }
+    for (; i < blocks; ++i) {
+        __m128i b = _mm_xor_si128(Load(in + 16 * i), k[0]);
+        for (int r = 1; r < rounds; ++r) {
+            b = kDecrypt ? _mm_aesdec_si128(b, k[r]) : _mm_aesenc_si128(b, k[r]);
+        }
+        b = kDecrypt ? _mm_aesdeclast_si128(b, k[rounds]) : _mm_aesenclast_si128(b, k[rounds]);
+        Store(out + 16 * i, b);
+    }
+}
+
+}  // namespace
+
+TRVK_AESNI void AesNiEncrypt(const uint8_t (*keys)[16], int rounds, const uint8_t* in,
+                             uint8_t* out, size_t blocks) {
+    Run<false>(keys, rounds, in, out, blocks);
+}
+
+TRVK_AESNI void AesNiDecrypt(const uint8_t (*keys)[16], int rounds, const uint8_t* in,
+                             uint8_t* out, size_t blocks) {
+    Run<true>(keys, rounds, in, out, blocks);
+}
+
+// With all four columns equal, ShiftRows moves nothing, so the last round
+// with a zero key is SubBytes alone.
+TRVK_AESNI uint32_t AesNiSubWord(uint32_t word) {
+    const __m128i s = _mm_aesenclast_si128(_mm_set1_epi32(static_cast<int>(word)), _mm_setzero_si128());
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
+}
+
+}  // namespace kpl_aes

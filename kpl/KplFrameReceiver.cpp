@@ -1,0 +1,266 @@
+#include "kpl/KplFrameReceiver.h"
+
+#include "kpl/KplCrc32.h"
+#include "kpl/KplEndian.h"
+
+const char* KplReceiveKindName(KplReceiveKind kind) {
+    switch (kind) {
+        case KplReceiveKind::kAccepted: return "accepted";
+        case KplReceiveKind::kDelivered: return "delivered";
+        case KplReceiveKind::kResponse: return "response";
+        case KplReceiveKind::kDropped: return "dropped";
+        case KplReceiveKind::kBadFrame: return "bad-frame";
+        case KplReceiveKind::kProtocolError: return "protocol-error";
+    }
+    return "?";
+}
+
+const char* KplReceiveReasonName(KplReceiveReason reason) {
+    switch (reason) {
+        case KplReceiveReason::kNone: return "";
+        case KplReceiveReason::kNoMessage: return "no-message";
+        case KplReceiveReason::kOutOfOrder: return "out-of-order";
+        case KplReceiveReason::kDuplicate: return "duplicate";
+        case KplReceiveReason::kLateResponse: return "late-response";
+        case KplReceiveReason::kDecodeFailed: return "decode-failed";
+        case KplReceiveReason::kFrameLength: return "frame-length";
+        case KplReceiveReason::kCrc: return "crc";
+        case KplReceiveReason::kType: return "type";
+        case KplReceiveReason::kMessageId: return "message-id";
+        case KplReceiveReason::kFragmentNumber: return "fragment-number";
+        case KplReceiveReason::kPieceLength: return "piece-length";
+        case KplReceiveReason::kNoResponseAwaited: return "no-response-awaited";
+        case KplReceiveReason::kResponseGap: return "response-gap";
+        case KplReceiveReason::kResponseIdAbove: return "response-id-above";
+        case KplReceiveReason::kTooLarge: return "too-large";
+    }
+    return "?";
+}
+
+std::string KplOutcomeLine(const KplReceiveOutcome& o) {
+    std::string line = std::string("outcome ") + KplReceiveKindName(o.kind);
+    if (o.reason != KplReceiveReason::kNone) line += std::string(" ") + KplReceiveReasonName(o.reason);
+    if (o.message && o.kind == KplReceiveKind::kDelivered) {
+        line += " msg=" + std::to_string(o.message->header.messageId) + " body=" +
+                std::to_string(o.message->bodyLength) + " wanted=" + std::to_string(o.envelope->responseWanted);
+    } else if (o.message && o.kind == KplReceiveKind::kResponse) {
+        line += " msg=" + std::to_string(o.message->header.messageId) + " body=" +
+                std::to_string(o.message->bodyLength);
+    }
+    return line;
+}
+
+namespace {
+
+void Set(KplReceiveOutcome& out, KplReceiveKind kind, KplReceiveReason reason = KplReceiveReason::kNone) {
+    out.kind = kind;
+    out.reason = reason;
+}
+
+}  // namespace
+
+KplFrameReceiver::KplFrameReceiver(const KplReceiverConfig& config) : config_(config) {}
+
+void KplFrameReceiver::Feed(const uint8_t* bytes, size_t count) {
+    if (protocolError_ || bytes == nullptr || count == 0) return;
+    if (readPos_ > 0) {
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(readPos_));
+        readPos_ = 0;
+    }
+    buffer_.insert(buffer_.end(), bytes, bytes + count);
+}
+
+bool KplFrameReceiver::PeekHeader(KplFragmentHeader& header) const {
+    const size_t avail = Buffered();
+    if (protocolError_ || avail < 4) return false;
+    const uint8_t* p = buffer_.data() + readPos_;
+    const int32_t n = KplLoadI32(p);
+    if (n < KPL_FRAME_OVERHEAD || n > config_.maxPieceSize + KPL_FRAME_OVERHEAD) return false;
+    if (avail < static_cast<size_t>(n) + 4) return false;
+    header = KplFragmentHeader::Load(p + KplFragmentHeader::kFrameOffset);
+    return true;
+}
+
+bool KplFrameReceiver::Next(KplReceiveOutcome& out) {
+    out = KplReceiveOutcome{};
+    if (protocolError_) return false;
+    const size_t avail = Buffered();
+    if (avail < 4) return false;
+    uint8_t* frame = buffer_.data() + readPos_;
+    const int32_t n = KplLoadI32(frame);
+    out.streamOffset = streamOffset_;
+    out.frameLength = n;
+    // Judged on the length alone, before any more is buffered: such a stream
+    // cannot be framed again, so it is reported once and then ignored.
+    if (n <= 0 || n > config_.maxPieceSize + KPL_FRAME_OVERHEAD) {
+        protocolError_ = true;
+        buffer_.clear();
+        buffer_.shrink_to_fit();
+        readPos_ = 0;
+        Set(out, KplReceiveKind::kProtocolError, KplReceiveReason::kFrameLength);
+        return true;
+    }
+    const size_t frameBytes = static_cast<size_t>(n) + 4;
+    if (avail < frameBytes) return false;
+    readPos_ += frameBytes;
+    streamOffset_ += frameBytes;
+
+    if (n <= KPL_FRAME_OVERHEAD) {
+        Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kFrameLength);
+        return true;
+    }
+    out.hasHeader = true;
+    out.header = KplFragmentHeader::Load(frame + KplFragmentHeader::kFrameOffset);
+    out.pieceLength = KplLoadI32(frame + KplFragmentHeader::kPieceLengthAt);
+    if (out.header.crcFlag != 0) {
+        const bool good = KplFrameCrc(frame, frameBytes) == out.header.crc;
+        out.crc = good ? KplCrcVerdict::kGood : KplCrcVerdict::kBad;
+        if (!good) {
+            Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kCrc);
+            return true;
+        }
+    }
+    // Every sender writes n - 56 here; anything else would read past the frame.
+    if (out.pieceLength != n - KPL_FRAME_OVERHEAD) {
+        Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kPieceLength);
+        return true;
+    }
+    if (out.header.type != KPL_FRAG_MESSAGE && out.header.type != KPL_FRAG_RESPONSE) {
+        Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kType);
+    } else if (out.header.messageId <= 0) {
+        Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kMessageId);
+    } else if (out.header.fragmentNumber <= 0) {
+        Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kFragmentNumber);
+    } else if (out.header.type == KPL_FRAG_MESSAGE) {
+        HandleMessageFragment(frame, out);
+    } else {
+        HandleResponseFragment(frame, out);
+    }
+    return true;
+}
+
+bool KplFrameReceiver::AppendFragment(CKplByteBuffer& target, const uint8_t* frame,
+                                      const KplReceiveOutcome& info) {
+    const size_t piece = 4 + static_cast<size_t>(info.pieceLength);
+    const bool first = info.header.fragmentNumber == 1;
+    const size_t base = first ? KplEnvelope::kWireSize : target.GetSize();
+    if (base + piece > KPL_MAX_MESSAGE_BYTES) return false;
+    if (first) {
+        target.Truncate(0);
+        KplEnvelope env;
+        env.socketHandle = config_.socketHandle;
+        env.messageId = info.header.messageId;
+        env.responseWanted = info.header.responseWanted;
+        env.connectionId = config_.connectionId;
+        env.Store(target.Grow(KplEnvelope::kWireSize));
+    }
+    target.Append(frame + KplFragmentHeader::kPieceLengthAt, piece);
+    return true;
+}
+
+void KplFrameReceiver::HandleMessageFragment(uint8_t* frame, KplReceiveOutcome& out) {
+    const KplFragmentHeader& h = out.header;
+    auto reset = [this] {
+        messageId_ = 0;
+        messageCount_ = 0;
+        messageBuffer_.Truncate(0);
+    };
+    if (messageId_ == 0) {
+        if (h.fragmentNumber != 1) {
+            Set(out, KplReceiveKind::kDropped, KplReceiveReason::kNoMessage);
+            return;
+        }
+    } else if (h.messageId != messageId_ || h.fragmentNumber != messageCount_ + 1) {
+        reset();
+        Set(out, KplReceiveKind::kDropped, KplReceiveReason::kOutOfOrder);
+        return;
+    }
+    if (!AppendFragment(messageBuffer_, frame, out)) {
+        reset();
+        Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kTooLarge);
+        return;
+    }
+    messageId_ = h.messageId;
+    messageCount_ = h.fragmentNumber;
+    if (h.lastFlag == 0) {
+        Set(out, KplReceiveKind::kAccepted);
+        return;
+    }
+    Decode(messageBuffer_, KplReceiveKind::kDelivered, out);
+    reset();
+}
+
+void KplFrameReceiver::HandleResponseFragment(uint8_t* frame, KplReceiveOutcome& out) {
+    const KplFragmentHeader& h = out.header;
+    CKplByteBuffer complete;
+    {
+        std::lock_guard<std::mutex> guard(responseLock_);
+        auto cancel = [this] {
+            expectedId_ = 0;
+            responseCount_ = 0;
+            responseBuffer_.Truncate(0);
+        };
+        if (expectedId_ == 0) {
+            Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kNoResponseAwaited);
+            return;
+        }
+        if (h.messageId < expectedId_) {
+            Set(out, KplReceiveKind::kDropped, KplReceiveReason::kLateResponse);
+            return;
+        }
+        if (h.messageId > expectedId_) {
+            cancel();
+            Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kResponseIdAbove);
+            return;
+        }
+        if (h.fragmentNumber <= responseCount_) {
+            Set(out, KplReceiveKind::kDropped, KplReceiveReason::kDuplicate);
+            return;
+        }
+        if (h.fragmentNumber > responseCount_ + 1) {
+            cancel();
+            Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kResponseGap);
+            return;
+        }
+        if (!AppendFragment(responseBuffer_, frame, out)) {
+            cancel();
+            Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kTooLarge);
+            return;
+        }
+        ++responseCount_;
+        if (h.lastFlag == 0) {
+            Set(out, KplReceiveKind::kAccepted);
+            return;
+        }
+        // The response is complete: back to idle here, under the lock, so a
+        // request that registers its id meanwhile is not cancelled afterwards.
+        complete = std::move(responseBuffer_);
+        expectedId_ = 0;
+        responseCount_ = 0;
+    }
+    Decode(complete, KplReceiveKind::kResponse, out);
+}
+
+void KplFrameReceiver::Decode(const CKplByteBuffer& reassembled, KplReceiveKind success,
+                              KplReceiveOutcome& out) {
+    if (KplDecodeMessage(reassembled.GetData(), reassembled.GetSize(), out.envelope, out.message,
+                         config_.key, config_.keyBits, config_.cipherFlags, config_.compressFlags,
+                         config_.maxPieceSize, &out.trace)) {
+        Set(out, success);
+    } else {
+        Set(out, KplReceiveKind::kDropped, KplReceiveReason::kDecodeFailed);
+    }
+}
+
+void KplFrameReceiver::ExpectResponse(int32_t messageId) {
+    std::lock_guard<std::mutex> guard(responseLock_);
+    responseBuffer_.Truncate(0);
+    expectedId_ = messageId;
+    responseCount_ = 0;
+}
+
+void KplFrameReceiver::GetResponseState(int32_t& expectedId, int32_t& count) const {
+    std::lock_guard<std::mutex> guard(responseLock_);
+    expectedId = expectedId_;
+    count = responseCount_;
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The receive side of one peer, without a socket: fed the bytes of the
+// connection in any chunking, it frames, checks and reassembles them and
+// yields one outcome per frame. The live socket owns one per peer and adds
+// reading, threads and delivery.
+//
+// Thread rule: Feed, Next, PeekHeader and SetConnectionId belong to the
+// worker thread that reads the connection. ExpectResponse and
+// GetResponseState may be called from any thread (a requester registering
+// the id it waits for); they take the response lock, which also guards the
+// response buffer the worker appends to.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kpl/KplByteBuffer.h"
+#include "kpl/KplCipher.h"
+#include "kpl/KplFrame.h"
+#include "kpl/KplMessage.h"
+#include "kpl/KplPackets.h"
+
+struct KplReceiverConfig {
+    const uint8_t* key = nullptr;  // not owned; outlives the receiver
+    int keyBits = 128;
+    uint32_t cipherFlags = KPL_CIPHER_AES;
+    uint32_t compressFlags = 0;
+    int maxPieceSize = KPL_MAX_PIECE_SIZE;
+    int32_t socketHandle = 0;  // written into every envelope
+    int32_t connectionId = 0;
+};
+
+enum class KplReceiveKind {
+    kAccepted,       // a fragment joined a message or response still open
+    kDelivered,      // a whole message: envelope and message are set
+    kResponse,       // the awaited response: envelope and message are set
+    kDropped,        // consumed without a notice (see reason)
+    kBadFrame,       // consumed; the socket reports KPL_MSG_SOCKET_ERROR
+    kProtocolError,  // the stream cannot be framed; all further input is ignored
+};
+
+enum class KplReceiveReason {
+    kNone,
+    kNoMessage,          // a fragment other than 1 with no message open
+    kOutOfOrder,         // breaks the open message: both dropped
+    kDuplicate,          // a response fragment already had
+    kLateResponse,       // a response to an earlier request than the awaited one
+    kDecodeFailed,       // the whole message or response did not decode
+    kFrameLength,        // n outside the valid range
+    kCrc,
+    kType,
+    kMessageId,
+    kFragmentNumber,
+    kPieceLength,        // piece length other than n - 56
+    kNoResponseAwaited,
+    kResponseGap,        // a response fragment beyond the next: the wait is cancelled
+    kResponseIdAbove,    // a response id above the awaited one: the wait is cancelled
+    kTooLarge,           // reassembly beyond KPL_MAX_MESSAGE_BYTES: the message is dropped
+};
+
+const char* KplReceiveKindName(KplReceiveKind kind);
+const char* KplReceiveReasonName(KplReceiveReason reason);
+
+struct KplReceiveOutcome;
+// One line naming an outcome: "outcome <kind>[ <reason>]", and for a message
+// " msg=<id> body=<length> wanted=<w>", for a response " msg=<id> body=<length>".
+std::string KplOutcomeLine(const KplReceiveOutcome& outcome);
+
+enum class KplCrcVerdict { kUnchecked, kGood, kBad };
+
+struct KplReceiveOutcome {
+    KplReceiveKind kind = KplReceiveKind::kAccepted;
+    KplReceiveReason reason = KplReceiveReason::kNone;
+    uint64_t streamOffset = 0;  // of the frame in the peer's byte stream
+    int32_t frameLength = 0;    // n
+    bool hasHeader = false;     // the frame was whole and long enough for one
+    KplFragmentHeader header;
+    int32_t pieceLength = 0;
+    KplCrcVerdict crc = KplCrcVerdict::kUnchecked;
+    // Set for kDelivered and kResponse.
+    std::unique_ptr<KplEnvelope> envelope;
+    std::unique_ptr<KplMessage> message;
+    KplDecodeTrace trace;
+};
+
+class KplFrameReceiver {
+public:
+    explicit KplFrameReceiver(const KplReceiverConfig& config);
+    KplFrameReceiver(const KplFrameReceiver&) = delete;
+    KplFrameReceiver& operator=(const KplFrameReceiver&) = delete;
+
+    // Buffers bytes of the stream; ignored after a protocol error.
+    void Feed(const uint8_t* bytes, size_t count);
+    // Takes the next whole frame: true with its outcome, false when more
+    // bytes are needed (or after the protocol error, reported once).
+    bool Next(KplReceiveOutcome& outcome);
+    // The header of the next whole frame, without taking it.
+    bool PeekHeader(KplFragmentHeader& header) const;
+    size_t Buffered() const { return buffer_.size() - readPos_; }
+    bool HasProtocolError() const { return protocolError_; }
+    void SetConnectionId(int32_t id) { config_.connectionId = id; }
+
+    // Awaits the response with this message id (0: none), emptying any
+    // partial response.
+    void ExpectResponse(int32_t messageId);
+    void GetResponseState(int32_t& expectedId, int32_t& count) const;
+
+private:
+    void HandleMessageFragment(uint8_t* frame, KplReceiveOutcome& out);
+    void HandleResponseFragment(uint8_t* frame, KplReceiveOutcome& out);
+    // Appends a fragment to a reassembly buffer, with the envelope image first
+    // on fragment 1: false when that would pass the size limit.
+    bool AppendFragment(CKplByteBuffer& target, const uint8_t* frame, const KplReceiveOutcome& frameInfo);
+    void Decode(const CKplByteBuffer& reassembled, KplReceiveKind success, KplReceiveOutcome& out);
+
+    KplReceiverConfig config_;
+    std::vector<uint8_t> buffer_;  // consumed up to readPos_, compacted once per Feed
+    size_t readPos_ = 0;
+    uint64_t streamOffset_ = 0;    // stream offset of buffer_[readPos_]
+    bool protocolError_ = false;
+
+    // Message reassembly (worker only).
+    int32_t messageId_ = 0;  // 0: none open
+    int32_t messageCount_ = 0;
+    CKplByteBuffer messageBuffer_;
+
+    // Response collection.
+    mutable std::mutex responseLock_;
+    int32_t expectedId_ = 0;       // guarded by responseLock_
+    int32_t responseCount_ = 0;    // guarded by responseLock_
+    CKplByteBuffer responseBuffer_;  // guarded by responseLock_
+};

@@ -1,0 +1,50 @@
+#pragma once
+// The encoded message cut into length-prefixed pieces and joined again, and
+// the two ends of the message path: serialize + encode for sending, join +
+// decode + parse for a reassembled buffer.
+//
+//   reassembled buffer: [envelope image 24][len 4][piece]...[len 4][piece]
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "kpl/KplCodec.h"
+#include "kpl/KplMessage.h"
+
+class CKplByteBuffer;
+
+// The client's largest piece; no socket may use a larger one.
+constexpr int KPL_MAX_PIECE_SIZE = 4000;
+// The most a reassembled message may hold.
+constexpr size_t KPL_MAX_MESSAGE_BYTES = 16u << 20;
+
+// Empties the destination and moves the source's bytes into pieces of
+// maxPiece bytes, the rest into a last one: the number of pieces (0 for an
+// empty source, or a maxPiece outside 1..KPL_MAX_PIECE_SIZE, which leaves
+// the source alone).
+int KplComposePackets(CKplByteBuffer& source, CKplByteBuffer& destination, int maxPiece);
+
+// Empties the destination and joins the pieces of the source into it: the
+// number joined, or 0 (logged) for a length above maxPiece, a length of 0 or
+// less, or one above the bytes left.
+int KplDecomposePackets(const uint8_t* source, size_t count, CKplByteBuffer& destination, int maxPiece);
+
+// Serializes the message and runs the codec's encoding: 1, or 0 when a step
+// fails (the output is then unspecified).
+int KplEncodeMessage(const KplMessage& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                     uint32_t compressFlags, CKplByteBuffer& encoded);
+
+// What the step headers of a decoded message said, for tools that show it.
+struct KplDecodeTrace {
+    KplCodecStepHeader cipher;
+    int32_t cipherDataLength = 0;
+    KplCodecStepHeader compress;
+    int32_t compressDataLength = 0;
+};
+
+// Decodes a reassembled buffer into a new envelope and message, both the
+// caller's on success (1). On failure (0) both out pointers are null.
+int KplDecodeMessage(const uint8_t* bytes, size_t count, std::unique_ptr<KplEnvelope>& envelope,
+                     std::unique_ptr<KplMessage>& message, const uint8_t* key, int keyBits,
+                     uint32_t cipherFlags, uint32_t compressFlags, int maxPiece,
+                     KplDecodeTrace* trace = nullptr);
