@@ -1,0 +1,138 @@
+#include "engine/BlitSimd.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+namespace blit {
+
+#if defined(__SSE2__)
+
+namespace {
+
+// Four pixels of the unrotated alpha rule at once. The 16-bit products
+// s x w + d x (255 - w) stay below 65536, so the lanes hold them exactly.
+template <bool Full>
+inline __m128i AlphaFour(__m128i s, __m128i d, __m128i o8) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i colourMask = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i a = _mm_srli_epi32(s, 24);
+    __m128i w = a;
+    if constexpr (!Full) w = _mm_srli_epi32(_mm_mullo_epi16(a, o8), 8);
+    const __m128i w16 = _mm_or_si128(w, _mm_slli_epi32(w, 16));
+    const __m128i wLo = _mm_unpacklo_epi32(w16, w16);
+    const __m128i wHi = _mm_unpackhi_epi32(w16, w16);
+    const __m128i k255 = _mm_set1_epi16(255);
+    const __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
+    const __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
+    const __m128i rLo = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(sLo, wLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(k255, wLo))), 8);
+    const __m128i rHi = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(sHi, wHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(k255, wHi))), 8);
+    const __m128i wTop = _mm_slli_epi32(w, 24);
+    const __m128i t = _mm_and_si128(d, alphaMask);
+    const __m128i blended = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(rLo, rHi), colourMask),
+                                         _mm_max_epu8(wTop, t));
+    const __m128i copied = _mm_or_si128(_mm_and_si128(s, colourMask), wTop);
+    const __m128i undrawn = _mm_cmpeq_epi32(t, zero);
+    __m128i result = _mm_or_si128(_mm_and_si128(undrawn, copied), _mm_andnot_si128(undrawn, blended));
+    const __m128i clear = _mm_cmpeq_epi32(a, zero);
+    return _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, result));
+}
+
+template <bool Full>
+void Run(const Placement& p, const uint8_t* source, int64_t stride, uint32_t o8) {
+    int64_t i0, i1, j0, j1;
+    VisibleSpan(p.x0, p.width, p.clip.left, p.clip.right, i0, i1);
+    VisibleSpan(p.y0, p.height, p.clip.top, p.clip.bottom, j0, j1);
+    const __m128i o8v = _mm_set1_epi32(int32_t(o8));
+    const int64_t spanBytes = (i1 - i0) * 4;
+    for (int64_t j = j0; j < j1; ++j) {
+        uint8_t* d = p.target + ((p.y0 + j) * p.targetWidth + p.x0 + i0) * 4;
+        const uint8_t* s = source + (j * stride + i0) * 4;
+        // Target rows lie a whole frame row apart, too far for the hardware
+        // prefetcher to follow; ask for the row after next in advance.
+        if (j + 2 < j1) {
+            const uint8_t* ahead = d + p.targetWidth * 8;
+            for (int64_t b = 0; b < spanBytes + 63; b += 64) {
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + b), _MM_HINT_T0);
+            }
+        }
+        int64_t n = i1 - i0;
+        const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
+        const __m128i zero = _mm_setzero_si128();
+        for (; n >= 4; n -= 4, d += 16, s += 16) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i sa = _mm_and_si128(sv, alphaMask);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero)) == 0xFFFF) continue;  // all clear
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+            if (Full && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphaMask)) == 0xFFFF) {
+                // All opaque: (s x 255) >> 8 is s - 1 for s > 0 and 0 for 0,
+                // the alpha max(255, t) = 255; an undrawn pixel takes s.
+                const __m128i blended = _mm_or_si128(_mm_subs_epu8(sv, _mm_set1_epi8(1)), alphaMask);
+                const __m128i undrawn = _mm_cmpeq_epi32(_mm_and_si128(dv, alphaMask), zero);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                                 _mm_or_si128(_mm_and_si128(undrawn, sv), _mm_andnot_si128(undrawn, blended)));
+                continue;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), AlphaFour<Full>(sv, dv, o8v));
+        }
+        if (n > 0) {
+            // The last one to three pixels through the same four-pixel rule;
+            // the padding has alpha 0 and changes nothing.
+            alignas(16) uint8_t sv[16] = {}, dv[16] = {};
+            std::memcpy(sv, s, size_t(n) * 4);
+            std::memcpy(dv, d, size_t(n) * 4);
+            const __m128i r = AlphaFour<Full>(_mm_load_si128(reinterpret_cast<const __m128i*>(sv)),
+                                              _mm_load_si128(reinterpret_cast<const __m128i*>(dv)), o8v);
+            _mm_store_si128(reinterpret_cast<__m128i*>(dv), r);
+            std::memcpy(d, dv, size_t(n) * 4);
+        }
+    }
+}
+
+}  // namespace
+
+uint32_t SimdBilinear(const uint8_t* p, int64_t stride, uint32_t fx, uint32_t fy) {
+    const uint32_t w11 = (fx * fy) >> 8, w10 = fx - w11, w01 = fy - w11;
+    const uint32_t w00 = 256 - w10 - w01 - w11;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    const __m128i bottom =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride * 4)), zero);
+    const __m128i wTop = _mm_set_epi16(short(w10), short(w10), short(w10), short(w10), short(w00),
+                                       short(w00), short(w00), short(w00));
+    const __m128i wBottom = _mm_set_epi16(short(w11), short(w11), short(w11), short(w11), short(w01),
+                                          short(w01), short(w01), short(w01));
+    // Each lane sums at most 255 x 256: exact in 16 bits.
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    sum = _mm_srli_epi16(sum, 8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+}
+
+bool HasSimd() { return true; }
+
+bool SimdUnrotatedAlpha(const Placement& p, const uint8_t* source, int64_t stride, bool full,
+                        uint32_t o8) {
+    if (full) {
+        Run<true>(p, source, stride, o8);
+    } else {
+        Run<false>(p, source, stride, o8);
+    }
+    return true;
+}
+
+#else
+
+bool SimdUnrotatedAlpha(const Placement&, const uint8_t*, int64_t, bool, uint32_t) { return false; }
+uint32_t SimdBilinear(const uint8_t*, int64_t, uint32_t, uint32_t) { return 0; }
+bool HasSimd() { return false; }
+
+#endif
+
+}  // namespace blit
