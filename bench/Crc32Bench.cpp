@@ -1,78 +1,71 @@
 // Our CRC-32 beside zlib's crc32 on the same 1 MiB and 4 KiB buffers; the
-// ratio printed is zlib's time over ours (above 1.0: ours is faster).
-#include <benchmark/benchmark.h>
+// ratio is zlib's time over ours (above 1.0: ours is faster). The portable
+// table path is measured too, for machines without carry-less multiply.
 #include <zlib.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <random>
 #include <vector>
 
+#include "bench/KplBench.h"
 #include "kpl/KplCrc32.h"
-#include "platform/Clock.h"
 
 namespace {
 
-std::vector<uint8_t> RandomBuffer(size_t n) {
-    std::vector<uint8_t> b(n);
-    std::mt19937 rng(7);
-    for (auto& x : b) x = static_cast<uint8_t>(rng());
+const std::vector<uint8_t>& Buffer(size_t n) {
+    static std::map<size_t, std::vector<uint8_t>> buffers;
+    auto& b = buffers[n];
+    if (b.empty()) {
+        b.resize(n);
+        std::mt19937 rng(7);
+        for (auto& x : b) x = static_cast<uint8_t>(rng());
+    }
     return b;
 }
 
 void BM_Ours(benchmark::State& state) {
-    const auto buf = RandomBuffer(static_cast<size_t>(state.range(0)));
+    const auto& buf = Buffer(static_cast<size_t>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(KplCrc32Direct(buf.data(), buf.size()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+void BM_OursPortable(benchmark::State& state) {
+    const auto& buf = Buffer(static_cast<size_t>(state.range(0)));
+    KplCrc32ForcePortable(true);
+    for (auto _ : state) benchmark::DoNotOptimize(KplCrc32Direct(buf.data(), buf.size()));
+    KplCrc32ForcePortable(false);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
 void BM_Zlib(benchmark::State& state) {
-    const auto buf = RandomBuffer(static_cast<size_t>(state.range(0)));
+    const auto& buf = Buffer(static_cast<size_t>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(crc32(0, buf.data(), static_cast<uInt>(buf.size())));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-BENCHMARK(BM_Ours)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(BM_Zlib)->Arg(4096)->Arg(1 << 20);
+constexpr int kSizes[] = {4096, 1 << 20};
 
-// Median of several timed rounds, so the printed ratio compares like with like.
-template <typename F>
-double MedianNsPerCall(F f, int calls) {
-    std::vector<double> rounds;
-    for (int r = 0; r < 15; ++r) {
-        const uint64_t t0 = platform::MonotonicNs();
-        for (int i = 0; i < calls; ++i) f();
-        const uint64_t t1 = platform::MonotonicNs();
-        rounds.push_back(static_cast<double>(t1 - t0) / calls);
-    }
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[rounds.size() / 2];
-}
-
-void PrintRatios() {
-    for (size_t n : {size_t{4096}, size_t{1} << 20}) {
-        const auto buf = RandomBuffer(n);
-        const int calls = n > 100000 ? 200 : 50000;
-        uint32_t sink = 0;
-        const double ours = MedianNsPerCall([&] { sink ^= KplCrc32Direct(buf.data(), n); }, calls);
-        const double zlib =
-            MedianNsPerCall([&] { sink ^= static_cast<uint32_t>(crc32(0, buf.data(), static_cast<uInt>(n))); }, calls);
-        KplCrc32ForcePortable(true);
-        const double tables = MedianNsPerCall([&] { sink ^= KplCrc32Direct(buf.data(), n); }, calls);
-        KplCrc32ForcePortable(false);
-        benchmark::DoNotOptimize(sink);
-        std::printf("crc32 %7zu B: ours %.2f GB/s, zlib %.2f GB/s, ratio %.2fx "
-                    "(portable tables %.2f GB/s, ratio %.2fx)\n",
-                    n, n / ours, n / zlib, zlib / ours, n / tables, zlib / tables);
+void Register() {
+    for (int n : kSizes) {
+        for (auto* bm : {&BM_Ours, &BM_OursPortable, &BM_Zlib}) {
+            const char* name = bm == &BM_Ours ? "BM_Ours" : bm == &BM_Zlib ? "BM_Zlib" : "BM_OursPortable";
+            benchmark::RegisterBenchmark(name, *bm)->Arg(n)->Repetitions(5)->ReportAggregatesOnly(true);
+        }
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    PrintRatios();
-    return 0;
+    Register();
+    return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& r) {
+        for (int n : kSizes) {
+            const std::string arg = "/" + std::to_string(n);
+            const double ours = r.Ns("BM_Ours" + arg), portable = r.Ns("BM_OursPortable" + arg),
+                         zlib = r.Ns("BM_Zlib" + arg);
+            if (ours <= 0 || zlib <= 0) continue;
+            std::printf("crc32 %7d B: ours %.0f MB/s, zlib %.0f MB/s, ratio %.2fx; portable tables %.0f MB/s, %.2fx\n",
+                        n, kpl_bench::MBps(n, ours), kpl_bench::MBps(n, zlib), zlib / ours,
+                        kpl_bench::MBps(n, portable), portable > 0 ? zlib / portable : 0);
+        }
+    });
 }

@@ -1,11 +1,13 @@
 // The AES-NI path: the round instructions, eight blocks in flight so the
-// pipelined units stay busy. Compiled for the instructions with a function
-// attribute and reached only after a run-time check.
+// pipelined units stay busy (sixteen where VAES runs two blocks per
+// register). Compiled for the instructions with function attributes and
+// reached only after run-time checks.
 #include <immintrin.h>
 
 #include "kpl/KplAesPaths.h"
 
 #define TRVK_AESNI __attribute__((target("aes,sse4.1")))
+#define TRVK_VAES __attribute__((target("vaes,avx2,aes,sse4.1")))
 
 namespace kpl_aes {
 
@@ -18,6 +20,42 @@ namespace {
 
 constexpr size_t kInFlight = 8;
 
+// With VAES each of the eight registers carries two blocks.
+bool HasVaes() {
+    static const bool has = HasAesNi() && __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx2");
+    return has;
+}
+
+template <bool kDecrypt>
+TRVK_VAES size_t RunWide(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out,
+                         size_t blocks) {
+    constexpr size_t kBlocks = 2 * kInFlight;
+    __m256i k[15];
+    for (int r = 0; r <= rounds; ++r) {
+        k[r] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(keys[r])));
+    }
+    size_t i = 0;
+    for (; i + kBlocks <= blocks; i += kBlocks) {
+        __m256i b[kInFlight];
+#pragma GCC unroll 8
+        for (size_t j = 0; j < kInFlight; ++j) {
+            b[j] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 16 * (i + 2 * j))), k[0]);
+        }
+        for (int r = 1; r < rounds; ++r) {
+#pragma GCC unroll 8
+            for (size_t j = 0; j < kInFlight; ++j) {
+                b[j] = kDecrypt ? _mm256_aesdec_epi128(b[j], k[r]) : _mm256_aesenc_epi128(b[j], k[r]);
+            }
+        }
+#pragma GCC unroll 8
+        for (size_t j = 0; j < kInFlight; ++j) {
+            b[j] = kDecrypt ? _mm256_aesdeclast_epi128(b[j], k[rounds]) : _mm256_aesenclast_epi128(b[j], k[rounds]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16 * (i + 2 * j)), b[j]);
+        }
+    }
+    return i;
+}
+
 TRVK_AESNI inline __m128i Load(const uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
@@ -28,9 +66,9 @@ TRVK_AESNI inline void Store(uint8_t* p, __m128i v) {
 template <bool kDecrypt>
 TRVK_AESNI void Run(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out,
                     size_t blocks) {
+    size_t i = HasVaes() ? RunWide<kDecrypt>(keys, rounds, in, out, blocks) : 0;
     __m128i k[15];
     for (int r = 0; r <= rounds; ++r) k[r] = Load(keys[r]);
-    size_t i = 0;
     for (; i + kInFlight <= blocks; i += kInFlight) {
         __m128i b[kInFlight];
 #pragma GCC unroll 8
