@@ -69,6 +69,7 @@ public:
     // Called inside Update after the drain, for scenarios that post or send.
     std::function<void(RecordingModule&)> onUpdate;
     size_t dropped = 0;
+    bool quiet = false;   // Update and OnMessage are not recorded
 
     int Init() override {
         trace_.Add(name_ + " Init -> " + std::to_string(initResult));
@@ -76,7 +77,8 @@ public:
     }
     void Release() override { trace_.Add(name_ + " Release"); }
     void Update() override {
-        trace_.Add(name_ + " Update queued=" + std::to_string(GetQueue().GetCount()) +
+        if (!quiet)
+            trace_.Add(name_ + " Update queued=" + std::to_string(GetQueue().GetCount()) +
                    " capacity=" + std::to_string(GetQueue().GetCapacity()));
         DrainQueue();
         if (onUpdate) onUpdate(*this);
@@ -85,7 +87,7 @@ public:
     uint32_t GetId() const override { return id_; }
     const char* GetName() const override { return name_.c_str(); }
     int32_t OnMessage(uint32_t code, uintptr_t param1, uintptr_t param2) override {
-        trace_.Add(name_ + " OnMessage " + std::to_string(code) + " " + Hex(param1) + " " + Hex(param2));
+        if (!quiet) trace_.Add(name_ + " OnMessage " + std::to_string(code) + " " + Hex(param1) + " " + Hex(param2));
         return answer;
     }
     uint32_t GetQueueLimit() const override { return queueLimit_; }
