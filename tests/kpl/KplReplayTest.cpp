@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "kpl/KplEndian.h"
 #include "kpl/KplFrameReceiver.h"
 #include "tests/kpl/KplTestSupport.h"
 
@@ -54,6 +55,16 @@ TEST(KplReplay, ServerStreamGivesTheExpectedOutcomesInAnyChunking) {
         }
         EXPECT_EQ(lines, expected);
     }
+}
+
+// The reference wrote the client's stream: its greeting, then the fixture
+// request exactly as our writer produces it.
+TEST(KplReplay, ClientStreamStartsWithTheGreetingAndTheFixtureFrame) {
+    const std::string raw = ReadText(kFixtures / "replay-c2s.bin");
+    ASSERT_GE(raw.size(), 25u + 144u);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(raw.data());
+    EXPECT_EQ(KplLoadI32(bytes), 21);
+    EXPECT_EQ(std::vector<uint8_t>(bytes + 25, bytes + 25 + 144), kpl_test::FromHex(kpl_test::kFixtureFrame));
 }
 
 }  // namespace

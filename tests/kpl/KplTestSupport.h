@@ -19,6 +19,14 @@ inline const uint8_t* FixtureKey() {
     return key;
 }
 
+// Request 201001, empty body, AES, response wanted, message id 1, sequence 1.
+inline constexpr const char kFixtureFrame[] =
+    "8c000000 01000000 01000000 01000000 5eba4c6d 00000000 00000000 01000000"
+    "01000000 01000000 00000000 01000000 00000000 00000000 54000000 00010000"
+    "30000000 00000000 00000000 40000000 8bd7c82b f357e8c6 dabdb0b8 bbb8b303"
+    "f0f90c6f 4c7a775d af8b6ee8 26aa637d c6a13b37 878f5b82 6f4f8162 a1c8d879"
+    "c6a13b37 878f5b82 6f4f8162 a1c8d879";
+
 inline std::vector<uint8_t> FromHex(const std::string& text) {
     std::vector<uint8_t> out;
     int high = -1;

@@ -5,18 +5,13 @@
 
 #include "kpl/KplEndian.h"
 #include "kpl/KplFrameReceiver.h"
+#include "kpl/KplLog.h"
+#include "tests/fixtures/TempDir.h"
 #include "tests/kpl/KplTestSupport.h"
 
 namespace {
 
 using namespace kpl_test;
-
-const char* kFixtureFrame =
-    "8c000000 01000000 01000000 01000000 5eba4c6d 00000000 00000000 01000000"
-    "01000000 01000000 00000000 01000000 00000000 00000000 54000000 00010000"
-    "30000000 00000000 00000000 40000000 8bd7c82b f357e8c6 dabdb0b8 bbb8b303"
-    "f0f90c6f 4c7a775d af8b6ee8 26aa637d c6a13b37 878f5b82 6f4f8162 a1c8d879"
-    "c6a13b37 878f5b82 6f4f8162 a1c8d879";
 
 KplReceiverConfig FixtureConfig() {
     KplReceiverConfig c;
@@ -182,8 +177,11 @@ TEST(KplWireFormat, FrameWithoutCrcIsAcceptedUnchecked) {
     EXPECT_EQ(out[0].crc, KplCrcVerdict::kUnchecked);
 }
 
-TEST(KplWireFormat, DecomposeRefusesBadPieceLengths) {
-    struct Case { std::vector<int32_t> words; int expected; const char* label; };
+TEST(KplWireFormat, DecomposeRefusesBadPieceLengthsAndLogsThem) {
+    testing_support::ScopedProgramDir dir;
+    testing_support::ScopedManualClock clock;
+    clock->SetLocalTime(2024, 3, 3, 9, 5, 7);
+    KplLogInit("Game", 0xA001D);
     auto build = [](const std::vector<int32_t>& lens, size_t dataBytes) {
         std::vector<uint8_t> out;
         for (int32_t len : lens) {
@@ -208,6 +206,11 @@ TEST(KplWireFormat, DecomposeRefusesBadPieceLengths) {
     EXPECT_EQ(out.GetSize(), 0u);
     const auto tooLong = build({4001}, 5000);
     EXPECT_EQ(KplDecomposePackets(tooLong.data(), tooLong.size(), out, 4000), 0);
+    const std::string stamp = "2024/03/03  09:05:07  ";
+    EXPECT_EQ(dir.Dir().Read("Game20240303.log"),
+              stamp + "packet decompose error! len = 0\r\n" + stamp + "packet decompose error! len = -1\r\n" +
+                  stamp + "packet decompose error! len = 50\r\n" + stamp + "packet length error! len = 4001\r\n");
+    KplLogInit(nullptr, 0);
 }
 
 TEST(KplWireFormat, DecodeRefusesShortOrInconsistentBuffers) {

@@ -14,6 +14,7 @@ python3-cryptography, from the format's own description:
 Modes:
   kpl_ref.py --driver PATH --work DIR   cross-check our program against this
   kpl_ref.py --write-replay FILE        write the server-to-client replay fixture
+  kpl_ref.py --write-client FILE        write the client-to-server fixture
 """
 import argparse
 import os
@@ -275,6 +276,19 @@ def write_replay(path):
         f.write(out)
 
 
+def write_client_stream(path):
+    """Client-to-server: the raw greeting frame (21 bytes of fixture text, no
+    header, no CRC), then two requests as the client sends them."""
+    greeting = b"fixture-greeting-0001"
+    assert len(greeting) == 21
+    w = Writer()
+    out = struct.pack("<i", len(greeting)) + greeting
+    out += w.message(encode(serialize(201001, b""), False), wanted=1)
+    out += w.message(encode(serialize(201002, bytes(range(256)) * 20), False), wanted=0)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--driver")
@@ -282,9 +296,13 @@ def main():
     ap.add_argument("--count", type=int, default=1000)
     ap.add_argument("--seed", type=int, default=20240303)
     ap.add_argument("--write-replay")
+    ap.add_argument("--write-client")
     args = ap.parse_args()
-    if args.write_replay:
-        write_replay(args.write_replay)
+    if args.write_replay or args.write_client:
+        if args.write_replay:
+            write_replay(args.write_replay)
+        if args.write_client:
+            write_client_stream(args.write_client)
         return 0
     if not args.driver:
         ap.error("--driver or --write-replay")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# kpldump over the server-to-client replay fixture: for every chunking the
-# outcome lines equal the hand-written list; a key file others can read is
-# refused.
+# kpldump over the replay fixtures of both directions: for every chunking
+# the outcome lines equal the hand-written lists; a key file others can read
+# is refused.
 # usage: kpldump_replay.sh KPLDUMP FIXTURE_DIR WORK_DIR
 set -euo pipefail
 dump=$1 fixtures=$2 work=$3
@@ -19,6 +19,18 @@ for chunk in "" 1 7 4096; do
   "$dump" "${args[@]}" "$fixtures/replay-s2c.bin" | grep '^outcome' > "$out"
   if ! diff -u "$fixtures/replay-s2c.expected" "$out"; then
     echo "outcomes differ with --chunk ${chunk:-none}"
+    status=1
+  fi
+done
+
+# The client's stream: the raw greeting first (only its length is shown).
+for chunk in "" 1 4096; do
+  args=(--dir c2s --key-file "$key")
+  [ -n "$chunk" ] && args+=(--chunk "$chunk")
+  out="$work/client-outcomes-${chunk:-whole}.txt"
+  "$dump" "${args[@]}" "$fixtures/replay-c2s.bin" | grep -E '^(greeting|outcome)' > "$out"
+  if ! diff -u "$fixtures/replay-c2s.expected" "$out"; then
+    echo "client outcomes differ with --chunk ${chunk:-none}"
     status=1
   fi
 done
