@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "rules/CardCodes.h"
+#include "rules/CombinationLists.h"
+#include "rules/PlayTypes.h"
 #include "rules/TableBase.h"
 
 // One bid of the auction.
@@ -136,6 +138,141 @@ public:
     virtual int TractorTypeOfUnit(int unit);
     virtual int SetTypeOfUnit(int unit);
 
+    // ---- Play analysis: classifying, ordering and comparing plays ----
+    // Every predicate takes the trump suit (4: none) and trump rank (a value
+    // 1..13) it is asked under; comparisons return 1 when the first stays
+    // ahead, -1 when the second is higher, 0 when equal, -2 when unordered.
+    // Count arrays have 64 entries by kind index.
+    virtual int GetPlayType(const int* cards, int n, int trumpSuit, int trumpRank);
+    virtual int IsJoker(int card);
+    virtual int IsFiveTenKing(const int* counts, int trumpSuit, int trumpRank);
+    virtual int FindHighestKindOfCount(const int* counts, int length, int minimum);
+    virtual int FindLowestKindAbove(const int* counts, int length, int minimum, uint32_t key);
+    virtual int AnalysePlay(int chair, const int* cards, int n, PlayAnalysis* analysis, int flags);
+    virtual int PickBeatingCandidate(const PlayRecord* toBeat, PlayAnalysis* analysis);
+    virtual int PickBestCandidate(PlayAnalysis* analysis);
+    virtual void MoveKindCards(int* target, int targetLength, int* source, int sourceLength,
+                               int kind, int n, int suit);
+    virtual int TryAddSingle(const int* cards, int n, int valid, PlayAnalysis* analysis);
+    virtual int MakeSingle(const int* cards, int n, PlayRecord* record);
+    virtual int TryAddPair(const int* cards, int n, int valid, PlayAnalysis* analysis);
+    virtual int MakePair(const int* cards, int n, const int* counts, int countsLength,
+                         PlayRecord* record);
+    virtual int TryAddFiveTenKing(const int* cards, int n, int valid, PlayAnalysis* analysis);
+    virtual int MakeFiveTenKing(const int* cards, int n, const int* counts, int countsLength,
+                                PlayRecord* record);
+    virtual int TryAddTriple(const int* cards, int n, int valid, PlayAnalysis* analysis);
+    virtual int MakeTriple(const int* cards, int n, const int* counts, int countsLength,
+                           PlayRecord* record);
+    virtual int TryAddPairTractor(const int* cards, int n, int valid, PlayAnalysis* analysis);
+    virtual int MakePairTractor(const int* cards, int n, const int* counts, int countsLength,
+                                PlayRecord* record, int units);
+    virtual int TryAddTripleTractor(const int* cards, int n, int valid, PlayAnalysis* analysis);
+    virtual int MakeTripleTractor(const int* cards, int n, const int* counts, int countsLength,
+                                  PlayRecord* record, int units);
+    virtual int AddWholeCandidate(const int* cards, int n, int valid, PlayAnalysis* analysis);
+
+    // Trumps and suit classes.
+    virtual int IsTrump(int suit, int value, int jokersOnly, int trumpSuit, int trumpRank);
+    virtual int IsTrumpOrSameSuit(int suit, int value, int trumpSuit, int trumpRank);
+    virtual int SuitClassOfKind(int kind, int trumpSuit, int trumpRank);
+    virtual int SuitClassOfCard(int card, int trumpSuit, int trumpRank);
+    virtual int CountInClass(const int* counts, int suitClass, int trumpSuit, int trumpRank);
+    virtual int CountInClassOfCards(const int* cards, int n, int suitClass, int trumpSuit,
+                                    int trumpRank);
+    virtual int CountClasses(const int* cards, int n, int trumpSuit, int trumpRank);
+    virtual int SingleSuitClass(const int* counts, int trumpSuit, int trumpRank);
+
+    // Comparing kinds, sets and plays.
+    virtual int CompareKinds(int a, int b, int firstWins, int jokersOnly, int trumpSuit,
+                             int trumpRank);
+    virtual int CompareSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int firstWins,
+                                     int jokersOnly, int trumpSuit, int trumpRank);
+    virtual int CompareTrumpSuitCards(int suitA, int valueA, int suitB, int valueB, int firstWins,
+                                      int jokersOnly, int trumpSuit, int trumpRank);
+    virtual int ComparePlainCards(int suitA, int valueA, int suitB, int valueB, int firstWins,
+                                  int trumpSuit, int trumpRank);
+    virtual int CompareCardKinds(int a, int b, int firstWins, int jokersOnly, int trumpSuit,
+                                 int trumpRank);
+    virtual int CompareCards(int a, int b, int trumpSuit, int trumpRank);
+    virtual int CompareSetsByTotal(const int* first, const int* second, int trumpSuit,
+                                   int trumpRank);
+    virtual int CompareSetsByFirstKind(const int* first, const int* second, int trumpSuit,
+                                       int trumpRank);
+    virtual int HighestRankedKind(const int* counts, int jokersOnly, int trumpSuit, int trumpRank);
+    virtual int LowestKind(const int* counts, int jokersOnly, int trumpSuit, int trumpRank);
+    virtual int LowestCard(const int* cards, int n, int jokersOnly, int trumpSuit, int trumpRank);
+    virtual int ComparePlays(const int* first, int firstType, const int* second, int secondType,
+                             int trumpSuit, int trumpRank);
+    virtual int CompareCardLists(int n, const int* first, int firstType, const int* second,
+                                 int secondType, int trumpSuit, int trumpRank);
+
+    // Throws: whether a selection may be led and whether a throw stands.
+    // `hands` holds one count array per chair.
+    virtual int GetThrowType(const int* otherCards, const int* cards, int n, int trumpSuit,
+                             int trumpRank);
+    virtual int GetThrowTypeChecked(const int* cards, int n, int trumpSuit, int trumpRank);
+    virtual int CheckThrow(const int* throwCounts, int thrower, const int (*hands)[kKindCount],
+                           int fill, int* forced, int trumpSuit, int trumpRank);
+    virtual int CheckThrowCards(const int* cards, int thrower, const int (*hands)[kKindCount],
+                                int fill, int* forced, int trumpSuit, int trumpRank);
+    // A follow against a mixed-throw lead: -1 with the matched part and its
+    // type filled when the follow can beat it, else 1.
+    virtual int CompareMixedThrowFollow(int n, const int* lead, int leadType, const int* follow,
+                                        int followType, int* part, int* partType, int trumpSuit,
+                                        int trumpRank);
+
+    // Tractors and combination search.
+    virtual int IsTractor(const int* counts, int minimumUnits, int unitSize, int trumpSuit,
+                          int trumpRank);
+    virtual int IsTractorRun(const int* counts, int minimumUnits, int unitSize, int trumpSuit,
+                             int trumpRank);
+    // `units` in: the wanted length (0 any); out: the length found.
+    virtual int FindTractor(int minimumUnits, int unitSize, int* counts, int suitClass,
+                            int* result, int remove, int* units, int trumpSuit, int trumpRank);
+    virtual int FindTractorOfClass(int minimumUnits, int unitSize, int* counts, int suitClass,
+                                   int* result, int remove, int* units, int trumpSuit,
+                                   int trumpRank);
+    virtual int FindSet(int size, int* counts, int suitClass, int* result, int remove,
+                        int trumpSuit, int trumpRank);
+    virtual int AreAdjacentKinds(int lower, int higher, int flag, int trumpSuit, int trumpRank);
+    virtual int AreAdjacentSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int flag,
+                                         int trumpSuit, int trumpRank);
+    virtual int AreAdjacentTrumpSuitKinds(int suitA, int valueA, int suitB, int valueB,
+                                          int trumpSuit, int trumpRank);
+    virtual int AreAdjacentPlainKinds(int suitA, int valueA, int suitB, int valueB, int trumpSuit,
+                                      int trumpRank);
+    virtual int StraddlesTrumpRank(int valueA, int valueB, int trumpRank);
+    virtual int IsOffSuitRankCard(int suit, int value, int trumpSuit, int trumpRank);
+    virtual int TopPlainKindOfTrumpSuit(int trumpSuit, int trumpRank);
+    virtual int NextPlainKind(int kind, int trumpSuit, int trumpRank);
+    virtual int NextTrumpSuitKind(int kind, int trumpSuit, int trumpRank);
+
+    // Combination lists: the counts are consumed by the decomposition.
+    virtual int DecomposeCounts(int* counts, int suitClass, CombinationLists* lists,
+                                int trumpSuit, int trumpRank);
+    virtual void FreeCombinationLists(CombinationLists* lists);
+    virtual int HasCombination(const CombinationLists* lists, int units, int unitSize);
+    virtual int TakeCombination(CombinationLists* lists, int units, int unitSize, int* result,
+                                int suitClass, int trumpSuit, int trumpRank);
+    virtual int RemoveCovered(CombinationLists* lists, int firstList, int unitSize,
+                              int* counts, int suitClass, int trumpSuit, int trumpRank);
+    virtual int TakeFromCombination(CombinationLists* lists, int list, int unitSize,
+                                    int position, int units, int* result, int suitClass,
+                                    int trumpSuit, int trumpRank);
+    virtual int TotalOfLists(const CombinationLists* lists);
+    virtual int CollectLists(const CombinationLists* lists, int* result);
+    virtual int CountKindsInLists(const CombinationLists* lists, int n);
+    virtual int ListsCover(const CombinationLists* lists, const int* counts);
+    virtual int SubtractFromLists(CombinationLists* lists, const int* counts, int suitClass,
+                                  int trumpSuit, int trumpRank);
+
+    virtual int GetPlayKey(const int* cards, int n, int trumpSuit, int trumpRank);
+    virtual int CountKindInCards(const int* cards, int n, int kind);
+    virtual int GetTypeKind(int type);
+    int AllDistinct(const int* cards, int n);
+    // ---- end of play analysis ----
+
     int GetTrumpSuit() const { return trumpSuit_; }
     int GetTrumpRank() const { return trumpRank_; }
     void SetTrumpSuit(int suit) { trumpSuit_ = suit; }
@@ -159,6 +296,42 @@ protected:
     virtual int NextBankerWordIndex() const { return kCardResultNextBankerWord; }
     // The word of a result record, or `fallback` when the record is too short.
     static int ResultWord(const void* result, int length, int word, int fallback);
+    // ---- Play analysis helpers ----
+    // The trump rank the kind scores are reckoned against (the game keeps it
+    // in its own record; the base has none).
+    virtual int RecordedTrumpRank() { return 0; }
+    // One throw check pass (all tractors from `topTractorUnit` down, then all
+    // sets; or size by size); the beaten part, when one is found, goes to
+    // `beaten`.
+    int CheckThrowPass(const int* throwCounts, int thrower, const int (*hands)[kKindCount],
+                       int suitClass, int interleaved, int topTractorUnit, int* beaten,
+                       int trumpSuit, int trumpRank);
+    // The mixed-throw follow comparison, starting its tractors at `topUnit`.
+    int CompareMixedThrowFollowFrom(int topUnit, int n, const int* lead, const int* follow,
+                                    int* part, int* partType, int trumpSuit, int trumpRank);
+    // Appends a found combination to the list its unit count names.
+    int AppendCombination(CombinationLists* lists, int list, const int* counts);
+    // The kinds holding at least `minimum` cards (of the class, or of any
+    // class for -1) in the ascending order tractors are sorted by: each kind
+    // goes before the first listed kind that ranks above it. Returns how many.
+    int SortKindsForTractor(const int* counts, int suitClass, int minimum, int* out,
+                            int trumpSuit, int trumpRank);
+    // The first combination in lists `units`..15 whose unit size is `unitSize`
+    // (or at least it); false when there is none.
+    bool FindCombination(const CombinationLists* lists, int units, int unitSize, bool atLeast,
+                         int* list, int* position);
+    // Whether the hand holds a tractor of the unit and class (any one of
+    // them) that CompareSetsByTotal puts over the thrown tractor.
+    int HandBeatsTractor(const int* hand, const int* thrown, int unitSize, int suitClass,
+                         int trumpSuit, int trumpRank);
+    // Whether the hand's highest set of the size and class beats the thrown set.
+    int HandBeatsSet(const int* hand, const int* thrown, int size, int suitClass, int trumpSuit,
+                     int trumpRank);
+    // Copies of the hands a throw is checked against: the thrower's hand
+    // without the thrown cards; `compared` marks the chairs that count.
+    void ThrowCheckHands(const int* throwCounts, int thrower, const int (*hands)[kKindCount],
+                         int (*copies)[kKindCount], bool* compared);
+    // ---- end of play analysis helpers ----
 
     int cardCount_;
     int deckCount_;

@@ -66,6 +66,106 @@ public:
     virtual int CanPlayExtra();
     virtual int HasTwoAndAce(const int* counts, int suit);
 
+    // ---- Play analysis: this game's rules ----
+    int PickCardsByCounts(const int* kindCounts, int* out, int chair) override;
+    int GetPlayType(const int* cards, int n, int trumpSuit, int trumpRank) override;
+    int IsFiveTenKing(const int* counts, int trumpSuit, int trumpRank) override;
+    // Both pick operations are empty in this game: 0, nothing changed.
+    int PickBeatingCandidate(const PlayRecord* toBeat, PlayAnalysis* analysis) override;
+    int PickBestCandidate(PlayAnalysis* analysis) override;
+    int IsTrump(int suit, int value, int jokersOnly, int trumpSuit, int trumpRank) override;
+    int CompareSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int firstWins,
+                             int jokersOnly, int trumpSuit, int trumpRank) override;
+    int CompareTrumpSuitCards(int suitA, int valueA, int suitB, int valueB, int firstWins,
+                              int jokersOnly, int trumpSuit, int trumpRank) override;
+    int ComparePlainCards(int suitA, int valueA, int suitB, int valueB, int firstWins,
+                          int trumpSuit, int trumpRank) override;
+    int ComparePlays(const int* first, int firstType, const int* second, int secondType,
+                     int trumpSuit, int trumpRank) override;
+    int GetTrickWinner() override;
+    int CheckThrow(const int* throwCounts, int thrower, const int (*hands)[kKindCount], int fill,
+                   int* forced, int trumpSuit, int trumpRank) override;
+    int CompareMixedThrowFollow(int n, const int* lead, int leadType, const int* follow,
+                                int followType, int* part, int* partType, int trumpSuit,
+                                int trumpRank) override;
+    int IsTractor(const int* counts, int minimumUnits, int unitSize, int trumpSuit,
+                  int trumpRank) override;
+    int AreAdjacentKinds(int lower, int higher, int flag, int trumpSuit, int trumpRank) override;
+    int AreAdjacentPlainKinds(int suitA, int valueA, int suitB, int valueB, int trumpSuit,
+                              int trumpRank) override;
+    int IsOffSuitRankCard(int suit, int value, int trumpSuit, int trumpRank) override;
+    int NextTrumpSuitKind(int kind, int trumpSuit, int trumpRank) override;
+    int DecomposeCounts(int* counts, int suitClass, CombinationLists* lists, int trumpSuit,
+                        int trumpRank) override;
+    int HasCombination(const CombinationLists* lists, int units, int unitSize) override;
+    int TakeCombination(CombinationLists* lists, int units, int unitSize, int* result,
+                        int suitClass, int trumpSuit, int trumpRank) override;
+    int CountKindInCards(const int* cards, int n, int kind) override;
+
+    virtual int IsJokerSuit(int suit);
+    virtual int IsTwo(int suit, int value);
+    virtual int IsTwoOrThree(int suit, int value);
+    virtual int IsRankCard(int suit, int value, int unused, int unused2, int rank);
+    virtual int IsSameColourThree(int suit, int value, int unused, int referenceSuit, int unused2);
+    virtual int GetTrumpLevel(int suit, int value, int trumpSuit, int trumpRank);
+    virtual int GetTrumpGrade(int suit, int value, int unused, int trumpSuit, int trumpRank);
+    virtual int LowestOrderCardOfChair(int chair);
+    virtual int PlayTypeOfCounts(const int* counts, int ignored, const int* trumpSuit,
+                                 const int* trumpRank);
+
+    // Display order of the current trump suit and rank.
+    virtual int BuildDisplayOrder(int trumpSuit, int trumpRank);
+    virtual int GetKindDisplayOrder(int suit, int value);
+    virtual int NextDisplayKind(int kind);
+    virtual int SortByDisplayOrder(const int* cards, int n, int* result, int unused);
+    virtual int KeepsDisplayOrder(int card);
+    int GetCardDisplayOrder(int card) const;
+
+    // Tractor and set helpers of the game.
+    virtual int AreAdjacentTrumps(int suitA, int valueA, int suitB, int valueB, int flag,
+                                  int trumpSuit, int trumpRank);
+    virtual int FindSetAmong(const int* size, const int* leastKinds, int* counts,
+                             const int* suitClass, int* result, int remove, const int* trumpSuit,
+                             const int* trumpRank);
+    virtual int HighestKindOfClass(const int* counts, const int* suitClass, const int* trumpSuit,
+                                   const int* trumpRank);
+    virtual int CountUnits(const int* counts, int type);
+    virtual int SmallestCount(const int* counts, int type);
+    virtual int CountThrowUnits(const PlayRecord* play);
+    virtual int UnitsOfType(const int* cards, int type);
+    int CountKindsWithAtLeast(const int* counts, int n, int suitClass);
+
+    // Combination lists in the order a lead asks for.
+    virtual int DecomposeForLead(int* counts, int suitClass, CombinationLists* lists,
+                                 int trumpSuit, int trumpRank, int leadType);
+    virtual int CountCombinations(const CombinationLists* lists, int units, int unitSize, int n);
+    virtual int HasCombinationOrTractor(const CombinationLists* lists, int units, int unitSize);
+    virtual int SubtractCountArrays(int* counts, const int* other, int n);
+
+    // Five-ten-kings and the throw helpers.
+    virtual int CompareFiveTenKingFollow(int n, const int* lead, int leadType, const int* follow,
+                                         int followType, int* part, int* partType, int trumpSuit,
+                                         int trumpRank);
+    virtual int FindFiveTenKingSets(int* counts, int suit, int n, int* result, int remove,
+                                    int trumpSuit, int trumpRank);
+    // `result` holds at least `length` entries.
+    virtual int SelectFiveTenKingSets(int* cards, int suit, int n, int* result, int remove,
+                                      int trumpSuit, int trumpRank, int length);
+    virtual int CountOfSuit(const int* cards, const int* length, const int* suit);
+    virtual int TrumpCardsOf(const int* cards, int* result, int trumpSuit, int trumpRank);
+    virtual int CardsOfClass(const int* cards, int* result, int n, int suitClass, int trumpSuit,
+                             int trumpRank);
+    virtual int IsTopOfClass(const int* hand, const int* play, int trumpSuit, int trumpRank);
+    virtual int TakeFiveTenKingSets(int* cards, int suit, int* result, int trumpSuit,
+                                    int trumpRank);
+    virtual int TakeTriples(int* cards, int suitClass, int* result, int trumpSuit, int trumpRank);
+    virtual int FiveTenKingSetCards(const int* cards, int suit, int trumpSuit, int trumpRank);
+    // The suit (0..3) of a list or count array holding exactly one card of
+    // those suits, -1 otherwise.
+    virtual int SuitOfLoneCard(const int* cards, int n);
+    virtual int SuitOfLoneCount(const int* counts);
+    // ---- end of play analysis ----
+
     // The own record, made fresh on first use.
     TrvkTableInfo* GetOwnRecord();
     int32_t* GetOwnRecordPart();  // from word 96
@@ -91,4 +191,9 @@ protected:
     int maxAuction_ = 5;
     int bottomPoints_ = 0;
     int bottomMultiplier_ = 0;
+    // ---- Play analysis state ----
+    int RecordedTrumpRank() override;
+    int displayOrderCards_[kTrvkCards] = {};  // by card code
+    int displayOrderKinds_[kTrvkCards] = {};  // by kind index; 64 and above stay 0
+    // ---- end of play analysis state ----
 };
