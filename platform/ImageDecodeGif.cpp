@@ -1,13 +1,15 @@
 // GIF through giflib's record reader, so that every size is checked before
 // anything is allocated for it. Frames are composed on the logical screen as
 // a viewer shows them (each frame's disposal honoured). They stay palette
-// indices when every frame uses one palette and at most one transparent
-// index; otherwise they become true colour.
+// indices when the frames' palettes merge into one of at most 256 entries
+// (a transparent entry included); otherwise they become true colour.
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/ImageDecode.h"
 
@@ -135,6 +137,62 @@ ImageDecodeError ReadFrames(GifFileType* gif, std::vector<RawFrame>& frames) {
     }
 }
 
+// One palette for all frames: the first frame's as it stands (so a file
+// with one palette keeps its indices), then each colour of a later frame's
+// palette that is not in it yet, and an entry for transparency when some
+// frame has it but the first names none. Fails past 256 entries.
+struct MergedPalette {
+    Colours colours;
+    std::vector<std::array<uint8_t, 256>> remap;  // per frame: its index -> the merged index
+    int key = NO_TRANSPARENT_COLOR;               // the merged transparent index
+};
+
+bool MergePalettes(const std::vector<RawFrame>& frames, bool hasTransparency, MergedPalette& merged) {
+    merged.colours = frames[0].colours;
+    merged.key = hasTransparency ? frames[0].transparent : NO_TRANSPARENT_COLOR;
+    auto count = [&] { return static_cast<int>(merged.colours.size() / 3); };
+    if (hasTransparency && merged.key == NO_TRANSPARENT_COLOR) merged.key = count();
+    if (merged.key > 255) return false;
+    // Pad up to the key, so that no colour is ever appended onto it.
+    while (merged.key >= count()) merged.colours.insert(merged.colours.end(), {0, 0, 0});
+    std::unordered_map<uint32_t, uint8_t> known;  // RGB -> merged index, the key left out
+    for (int i = 0; i < count(); ++i) {
+        const uint32_t rgb = (merged.colours[i * 3] << 16) | (merged.colours[i * 3 + 1] << 8) | merged.colours[i * 3 + 2];
+        if (i != merged.key) known.emplace(rgb, static_cast<uint8_t>(i));
+    }
+    merged.remap.resize(frames.size());
+    for (int i = 0; i < 256; ++i) merged.remap[0][i] = static_cast<uint8_t>(i);
+    for (size_t n = 1; n < frames.size(); ++n) {
+        const Colours& own = frames[n].colours;
+        const bool isSame = own == frames[0].colours;
+        std::array<bool, 256> isUsed{};
+        for (uint8_t index : frames[n].indices) isUsed[index] = true;
+        for (int i = 0; i < 256; ++i) {
+            if (!isUsed[i]) {
+                merged.remap[n][i] = 0;  // no pixel has it: it needs no entry
+                continue;
+            }
+            // Transparent pixels are never drawn; a shared palette keeps its
+            // indices, except that the key stands for transparency alone.
+            if (i == frames[n].transparent || (isSame && i != merged.key)) {
+                merged.remap[n][i] = static_cast<uint8_t>(i);
+                continue;
+            }
+            const size_t at = static_cast<size_t>(i) * 3;
+            const uint32_t rgb = at + 2 < own.size() ? (own[at] << 16) | (own[at + 1] << 8) | own[at + 2] : 0;
+            auto it = known.find(rgb);
+            if (it == known.end()) {
+                if (count() >= 256) return false;
+                merged.colours.insert(merged.colours.end(), {static_cast<uint8_t>(rgb >> 16),
+                                                             static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)});
+                it = known.emplace(rgb, static_cast<uint8_t>(count() - 1)).first;
+            }
+            merged.remap[n][i] = it->second;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 ImageDecodeError DecodeGifImage(const uint8_t* data, size_t size, DecodedImage& out) {
@@ -154,20 +212,18 @@ ImageDecodeError DecodeGifImage(const uint8_t* data, size_t size, DecodedImage& 
     if (frames.empty()) return readError == ImageDecodeError::None ? ImageDecodeError::Malformed : readError;
     if (readError == ImageDecodeError::TooLarge) return readError;
 
-    int key = NO_TRANSPARENT_COLOR;
-    bool isPaletted = true;
-    for (const RawFrame& f : frames) {
-        if (f.colours != frames[0].colours) isPaletted = false;
-        if (f.transparent == NO_TRANSPARENT_COLOR) continue;
-        if (key != NO_TRANSPARENT_COLOR && key != f.transparent) isPaletted = false;
-        key = f.transparent;
-    }
-    const bool hasTransparency = key != NO_TRANSPARENT_COLOR;
+    const bool hasTransparency = std::any_of(frames.begin(), frames.end(), [](const RawFrame& f) {
+        return f.transparent != NO_TRANSPARENT_COLOR;
+    });
+    MergedPalette merged;
+    const bool isPaletted = MergePalettes(frames, hasTransparency, merged);
+    const int key = merged.key;
 
     // What the screen holds where no frame has drawn: the transparent index
     // when there is one, else the background colour.
     const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const uint8_t backgroundIndex = static_cast<uint8_t>(hasTransparency ? key : std::clamp(gif->SBackGroundColor, 0, 255));
+    const uint8_t backgroundIndex =
+        static_cast<uint8_t>(hasTransparency && isPaletted ? key : std::clamp(gif->SBackGroundColor, 0, 255));
     uint8_t backgroundColour[4] = {0, 0, 0, 0};
     if (!hasTransparency) {
         const Colours& c = frames[0].colours;
@@ -188,7 +244,8 @@ ImageDecodeError DecodeGifImage(const uint8_t* data, size_t size, DecodedImage& 
     for (size_t p = 0; p < area; ++p) fillBackground(p);
 
     std::vector<uint8_t> saved;
-    for (const RawFrame& f : frames) {
+    for (size_t n = 0; n < frames.size(); ++n) {
+        const RawFrame& f = frames[n];
         if (f.disposal == DISPOSE_PREVIOUS) saved = screen;
         const int x0 = std::max(f.left, 0), y0 = std::max(f.top, 0);
         const int x1 = std::min(f.left + f.width, width), y1 = std::min(f.top + f.height, height);
@@ -198,7 +255,7 @@ ImageDecodeError DecodeGifImage(const uint8_t* data, size_t size, DecodedImage& 
                 if (index == f.transparent) continue;
                 const size_t pixel = static_cast<size_t>(y) * width + x;
                 if (isPaletted) {
-                    screen[pixel] = index;
+                    screen[pixel] = merged.remap[n][index];
                     continue;
                 }
                 const size_t at = static_cast<size_t>(index) * 3;
@@ -228,7 +285,7 @@ ImageDecodeError DecodeGifImage(const uint8_t* data, size_t size, DecodedImage& 
     out.height = height;
     out.isPaletted = isPaletted;
     if (isPaletted) {
-        SetDecodedPalette(out, frames[0].colours.data(), static_cast<int>(frames[0].colours.size() / 3));
+        SetDecodedPalette(out, merged.colours.data(), static_cast<int>(merged.colours.size() / 3));
         if (hasTransparency) {
             // A transparent index that no pixel uses makes nothing transparent.
             const auto usesKey = [&](const DecodedImage::Frame& frame) {

@@ -3,6 +3,7 @@
 // cleanly.
 #include "platform/ImageDecode.h"
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -64,7 +65,7 @@ TEST(ImageDecode, FixturesDecodeToTheirSizeFramesPaletteAndTransparency) {
         {"rgb.tga", 6, 4, 1, false, false, false, 256, 0, {0}},
         {"pal8.pcx", 6, 4, 1, true, false, false, 256, 256, {0}},
         {"diagonal.wbmp", 10, 3, 1, true, false, false, 256, 2, {0}},
-        {"anim.gif", 4, 4, 2, false, false, false, 256, 0, {40, 50}},  // two palettes: true colour
+        {"anim.gif", 4, 4, 2, true, false, false, 256, 3, {40, 50}},  // two palettes merged into one
         {"keyed.gif", 4, 4, 1, true, false, true, 1, 2, {40}},
         {"unusedkey.gif", 4, 4, 1, true, false, false, 256, 2, {40}},  // a key no pixel uses
         {"palette.png", 4, 2, 1, true, false, false, 256, 2, {0}},
@@ -118,15 +119,15 @@ TEST(ImageDecode, PixelsKeepTheirColoursAndRowsRunTopDown) {
     ASSERT_EQ(DecodeFixture("rgb.tga", image), ImageDecodeError::None);
     EXPECT_EQ(bgraAt(2, 1), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
 
-    ASSERT_EQ(DecodeFixture("anim.gif", image), ImageDecodeError::None);
-    EXPECT_EQ(bgraAt(3, 3), (std::vector<uint8_t>{0x00, 0x00, 0xFF, 0xFF}));
-    EXPECT_EQ(std::vector<uint8_t>(image.frames[1].pixels.begin(), image.frames[1].pixels.begin() + 4),
-              (std::vector<uint8_t>{0xFF, 0x00, 0x00, 0xFF}));
-
-    const auto entry = [&](int x, int y) {
-        const uint8_t index = image.frames[0].pixels[static_cast<size_t>(y) * image.width + x];
+    const auto entry = [&](int x, int y, size_t frame = 0) {
+        const uint8_t index = image.frames[frame].pixels[static_cast<size_t>(y) * image.width + x];
         return std::vector<uint8_t>(image.palette.begin() + index * 3, image.palette.begin() + index * 3 + 3);
     };
+    // The second frame has a palette of its own: its blue joins the first's.
+    ASSERT_EQ(DecodeFixture("anim.gif", image), ImageDecodeError::None);
+    EXPECT_EQ(entry(3, 3, 0), (std::vector<uint8_t>{0xFF, 0x00, 0x00}));
+    EXPECT_EQ(entry(0, 0, 1), (std::vector<uint8_t>{0x00, 0x00, 0xFF}));
+
     ASSERT_EQ(DecodeFixture("bmp4.bmp", image), ImageDecodeError::None);
     EXPECT_EQ(entry(0, 0), (std::vector<uint8_t>{0xFF, 0x00, 0x00}));
     EXPECT_EQ(entry(1, 1), (std::vector<uint8_t>{0x00, 0x00, 0xFF}));
@@ -153,6 +154,80 @@ TEST(ImageDecode, PixelsKeepTheirColoursAndRowsRunTopDown) {
 
     ASSERT_EQ(DecodeFixture("alpha-palette.png", image), ImageDecodeError::None);
     EXPECT_EQ(image.frames[0].pixels, (std::vector<uint8_t>{0, 0xFF, 1, 0x80, 2, 0, 2, 0, 1, 0x80, 0, 0xFF}));
+}
+
+// GIFs written by giflib's own encoder, for frame layouts ImageMagick does
+// not write: frames smaller than the screen, transparency in a later frame
+// with a palette of its own, and palettes that cannot merge.
+struct GifFrameSpec {
+    int left, top, width, height;
+    std::vector<GifColorType> palette;  // empty: the global one
+    int transparent;
+    std::vector<uint8_t> indices;
+};
+
+std::vector<uint8_t> WriteGif(int width, int height, const std::vector<GifColorType>& global,
+                              const std::vector<GifFrameSpec>& frames) {
+    std::vector<uint8_t> bytes;
+    auto write = [](GifFileType* gif, const GifByteType* data, int n) {
+        auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+        out->insert(out->end(), data, data + n);
+        return n;
+    };
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, write, &error);
+    EXPECT_NE(gif, nullptr);
+    ColorMapObject* globalMap = GifMakeMapObject(static_cast<int>(global.size()), global.data());
+    EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 8, 0, globalMap), GIF_OK);
+    for (const GifFrameSpec& f : frames) {
+        GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, f.transparent};
+        GifByteType extension[4];
+        const size_t length = EGifGCBToExtension(&control, extension);
+        EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension), GIF_OK);
+        ColorMapObject* local =
+            f.palette.empty() ? nullptr : GifMakeMapObject(static_cast<int>(f.palette.size()), f.palette.data());
+        EXPECT_EQ(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, local), GIF_OK);
+        std::vector<GifPixelType> pixels(f.indices.begin(), f.indices.end());
+        EXPECT_EQ(EGifPutLine(gif, pixels.data(), static_cast<int>(pixels.size())), GIF_OK);
+        GifFreeMapObject(local);
+    }
+    GifFreeMapObject(globalMap);
+    EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+    return bytes;
+}
+
+TEST(ImageDecode, GifFramesMergeTheirPalettesAndKeepOneTransparentIndex) {
+    const GifColorType red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, black{0, 0, 0};
+    // Frame 0 covers a corner only; frame 1 brings blue and transparency.
+    const std::vector<uint8_t> bytes = WriteGif(
+        4, 4, {red, green},
+        {{0, 0, 2, 2, {}, NO_TRANSPARENT_COLOR, {0, 0, 0, 0}}, {2, 2, 2, 1, {blue, black}, 1, {0, 1}}});
+    DecodedImage image;
+    ASSERT_EQ(DecodeBytes(".gif", bytes, image), ImageDecodeError::None);
+    ASSERT_TRUE(image.isPaletted);
+    ASSERT_EQ(image.frames.size(), 2u);
+    ASSERT_TRUE(image.isTransparent);  // the screen outside frame 0 shows through
+    EXPECT_EQ(image.paletteCount, 4);  // red, green, the transparent entry, blue
+    const std::vector<uint8_t>& last = image.frames[1].pixels;
+    const auto colourOf = [&](uint8_t index) {
+        return std::vector<uint8_t>(image.palette.begin() + index * 3, image.palette.begin() + index * 3 + 3);
+    };
+    EXPECT_EQ(colourOf(last[0]), (std::vector<uint8_t>{255, 0, 0}));
+    EXPECT_EQ(colourOf(last[2 * 4 + 2]), (std::vector<uint8_t>{0, 0, 255}));
+    EXPECT_EQ(last[2 * 4 + 3], image.colorKey);  // frame 1's transparent pixel kept the screen
+    EXPECT_EQ(last[3 * 4 + 3], image.colorKey);
+    EXPECT_NE(last[0], image.colorKey);
+
+    // 256 colours in the first palette and a new one in the second cannot
+    // share a palette: true colour, transparency as alpha.
+    std::vector<GifColorType> full;
+    for (int i = 0; i < 256; ++i) full.push_back({static_cast<GifByteType>(i), 0, 0});
+    const std::vector<uint8_t> wide =
+        WriteGif(2, 1, full, {{0, 0, 2, 1, {}, NO_TRANSPARENT_COLOR, {7, 9}}, {0, 0, 1, 1, {blue, black}, 1, {0}}});
+    ASSERT_EQ(DecodeBytes(".gif", wide, image), ImageDecodeError::None);
+    EXPECT_FALSE(image.isPaletted);
+    EXPECT_TRUE(image.hasAlpha);
+    EXPECT_EQ(image.frames[1].pixels, (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 9, 255}));
 }
 
 TEST(ImageDecode, MetafilesAndAnimatedPngAreRefused) {
