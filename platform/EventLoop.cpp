@@ -54,8 +54,11 @@ EventLoop::TurnResult EventLoop::RunOnce(Wait wait) {
     hasQuit_ = false;
     bool didWork = DispatchReady();
     if (!hasQuit_ && !didWork && !deferredTimer_ && wait == Wait::WhenIdle) {
-        const bool hasPaint = std::any_of(windows_.begin(), windows_.end(),
-                                          [](const Window* w) { return !w->InvalidRects().empty(); });
+        // A minimised window keeps its invalid area for later; it is no
+        // reason not to wait.
+        const bool hasPaint = std::any_of(windows_.begin(), windows_.end(), [](const Window* w) {
+            return !w->InvalidRects().empty() && !w->IsMinimised();
+        });
         if (!hasPaint) {
             backend_->WaitForEvent(queue_.NextTimerDueNs());
             DispatchReady();

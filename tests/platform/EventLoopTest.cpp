@@ -112,3 +112,32 @@ TEST(EventLoop, AWaitingLoopWakesForItsNextTimer) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace platform;
+
+// A minimised window's pending paint must not keep an idle loop spinning:
+// the loop waits for the timer instead of turning empty-handed (arming the
+// timer woke it once already).
+TEST(EventLoop, AMinimisedWindowsPendingPaintLetsTheLoopWait) {
+    MessageQueue queue;
+    auto backend = std::make_unique<NullWindowBackend>();
+    NullWindowBackend* null = backend.get();
+    EventLoop loop(std::move(backend), queue);
+    std::vector<uint32_t> ids;
+    auto window = PlainWindow(loop, ids);
+    null->SetMinimised(window->NativeId(), true);
+    ASSERT_FALSE(window->InvalidRects().empty());
+    window->SetTimer(1, 20);
+    int turns = 0;
+    while (ids.empty() && turns < 1000) {
+        loop.RunOnce(EventLoop::Wait::WhenIdle);
+        ++turns;
+    }
+    EXPECT_EQ(ids, (std::vector<uint32_t>{WM_TIMER}));
+    EXPECT_LE(turns, 2);
+    EXPECT_FALSE(window->InvalidRects().empty());
+}
+
+}  // namespace
