@@ -53,6 +53,8 @@ TEST_F(PlayTypeTest, GetPlayTypeClassifiesEachShape) {
          PLAY_MIXED_THROW},
         {"A A 2 2 of the trump suit", Copies({{kHearts, 14}, {kHearts, 2}}, 2), kHearts, ten,
          PLAY_PAIR_TRACTOR},
+        {"K K A A 2 2 of the trump suit", Copies({{kHearts, 13}, {kHearts, 14}, {kHearts, 2}}, 2),
+         kHearts, ten, PLAY_PAIR_TRACTOR},
         {"clubs twos with spades twos", Copies({{kClubs, 2}, {kSpades, 2}}, 2), kHearts, ten,
          PLAY_MIXED_THROW},
         {"joker pairs", Copies({{kJokers, kSmallJoker}, {kJokers, kBigJoker}}, 2), kHearts, ten,
