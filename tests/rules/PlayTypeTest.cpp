@@ -53,7 +53,7 @@ TEST_F(PlayTypeTest, GetPlayTypeClassifiesEachShape) {
          PLAY_MIXED_THROW},
         {"A A 2 2 of the trump suit", Copies({{kHearts, 14}, {kHearts, 2}}, 2), kHearts, ten,
          PLAY_PAIR_TRACTOR},
-        {"K K A A 2 2 of the trump suit", Copies({{kHearts, 13}, {kHearts, 14}, {kHearts, 2}}, 2),
+        {"Q Q K K A A of the trump suit", Copies({{kHearts, 12}, {kHearts, 13}, {kHearts, 14}}, 2),
          kHearts, ten, PLAY_PAIR_TRACTOR},
         {"clubs twos with spades twos", Copies({{kClubs, 2}, {kSpades, 2}}, 2), kHearts, ten,
          PLAY_MIXED_THROW},
