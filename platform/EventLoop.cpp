@@ -1,6 +1,7 @@
 #include "platform/EventLoop.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/Gbk.h"
 #include "platform/WindowMessages.h"
@@ -28,6 +29,7 @@ EventLoop::~EventLoop() {
 }
 
 std::unique_ptr<Window> EventLoop::CreateWindow(const WindowCreateInfo& info, WindowProc proc) {
+    assert(std::this_thread::get_id() == owner_ && "windows belong to the loop's thread");
     NativeWindowSpec spec;
     spec.titleUtf8 = GbkToUtf8(info.titleGbk);
     spec.screenRect = info.rect;
@@ -51,6 +53,7 @@ std::unique_ptr<Window> EventLoop::CreateWindow(const WindowCreateInfo& info, Wi
 }
 
 EventLoop::TurnResult EventLoop::RunOnce(Wait wait) {
+    assert(std::this_thread::get_id() == owner_ && "only the loop's thread turns it");
     hasQuit_ = false;
     bool didWork = DispatchReady();
     if (!hasQuit_ && !didWork && !deferredTimer_ && wait == Wait::WhenIdle) {

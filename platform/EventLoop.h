@@ -84,6 +84,7 @@ private:
     std::optional<Message> deferredTimer_;  // a timer's second firing in one turn, held for the next
     int quitCode_ = 0;
     bool hasQuit_ = false;
+    const std::thread::id owner_ = std::this_thread::get_id();
 };
 
 }  // namespace platform
