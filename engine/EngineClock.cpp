@@ -8,7 +8,7 @@ SystemEngineClock::SystemEngineClock()
 uint32_t SystemEngineClock::GetTime() {
     const int64_t counted = static_cast<int64_t>(platform::MonotonicNs()) - startCounter_;
     // counted * 1000 / frequency without the overflow of the product.
-    const int64_t elapsed = counted / (frequency_ / 1000);
+    const int64_t elapsed = counted / (kFrequency / 1000);
     if (elapsed >= last_) {
         last_ = elapsed;
         return static_cast<uint32_t>(elapsed);

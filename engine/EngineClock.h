@@ -22,8 +22,10 @@ public:
     int32_t Adjust(int32_t, int32_t) override { return 0; }
 
 private:
+    // The monotonic counter counts nanoseconds; a constant frequency lets the
+    // conversion compile to a multiplication.
+    static constexpr int64_t kFrequency = 1000000000;
     int64_t startCounter_ = 0;
-    int64_t frequency_ = 1000000000;   // the monotonic counter counts nanoseconds
     int64_t last_ = 0;
     uint32_t startTick_ = 0;
 };

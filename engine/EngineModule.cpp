@@ -12,19 +12,19 @@ void ModuleQueue::Push(const EngineMessage& message) {
     if (count_ + 1 >= storage_.size()) {
         // Double; the entries move to the start of the new storage in order.
         std::vector<EngineMessage> bigger(storage_.size() * 2);
-        for (size_t i = 0; i < count_; ++i) bigger[i] = storage_[(read_ + i) % storage_.size()];
+        for (size_t i = 0; i < count_; ++i) bigger[i] = storage_[(read_ + i) & (storage_.size() - 1)];
         storage_ = std::move(bigger);
         read_ = 0;
         write_ = count_;
     }
     storage_[write_] = message;
-    write_ = (write_ + 1) % storage_.size();
+    write_ = (write_ + 1) & (storage_.size() - 1);
     ++count_;
 }
 
 EngineMessage ModuleQueue::Pop() {
     const EngineMessage message = storage_[read_];
-    read_ = (read_ + 1) % storage_.size();
+    read_ = (read_ + 1) & (storage_.size() - 1);
     --count_;
     return message;
 }
@@ -76,8 +76,8 @@ void EngineModule::Attach(GameCore* core) {
 
 int32_t EngineModule::Detach() { return --referenceCount_; }
 
-size_t EngineModule::CollectMessages(PostedMessages& posted) {
-    if (queue_.GetCount() > GetQueueLimit()) {
+size_t EngineModule::CollectQueued(PostedMessages& posted) {
+    if (!queue_.IsEmpty() && queue_.GetCount() > GetQueueLimit()) {
         SendMessage(ZENTRIX_MODULE_ERROR_HANDLER, ZMSG_QUEUE_OVERFLOW, GetId(), 0);
         // Dropped messages may own records (pooled copies, actions, input
         // records); each goes back to its owner before the queue is emptied.

@@ -10,16 +10,17 @@
 #include <vector>
 
 #include "engine/EngineMessage.h"
+#include "engine/PostedMessages.h"
 
 class GameCore;
-class PostedMessages;
 
 inline constexpr uint32_t MODULE_ENABLED = 0x1;
 inline constexpr uint32_t MODULE_INITIALISED = 0x2;   // LoadModule skips Init
 inline constexpr uint32_t MODULE_GUARDED = 0x40;      // its tick runs inside a catch-all
 
 // A module's own message queue: a ring that doubles when it is one short of
-// full. Every drain empties it and resets both indices.
+// full (its capacity stays a power of two). Every drain empties it and
+// resets both indices.
 class ModuleQueue {
 public:
     ModuleQueue();
@@ -77,7 +78,11 @@ public:
 
     // Overflow check, then moves this module's posted messages into its queue
     // in posting order. Returns the number moved.
-    size_t CollectMessages(PostedMessages& posted);
+    size_t CollectMessages(PostedMessages& posted) {
+        // Most ticks most modules have nothing queued and nothing posted.
+        if (queue_.IsEmpty() && !posted.HasMessagesFor(GetId())) return 0;
+        return CollectQueued(posted);
+    }
     // Hands every queued message to OnMessage, then empties the queue.
     void DrainQueue();
 
@@ -92,6 +97,8 @@ protected:
     void MarkInitialised() { flags_ |= MODULE_INITIALISED; }
 
 private:
+    size_t CollectQueued(PostedMessages& posted);
+
     int32_t referenceCount_ = 0;
     uint32_t interval_ = 10;
     uint32_t lastRunTime_ = 0;

@@ -1,5 +1,8 @@
 // ObjectModule: view, dirty rectangles, draw order and the draw list.
+#include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "engine/DrawList.h"
 #include "engine/GameCore.h"
@@ -7,6 +10,101 @@
 #include "engine/ImageFrameSource.h"
 #include "engine/ObjectModule.h"
 #include "engine/SceneObject.h"
+
+namespace {
+
+// Which dirty rectangles may meet an object, so that a frame with many
+// rectangles does not try each against every object. A grid over the dirty
+// rectangles' bounding box lists the rectangles overlapping each cell; an
+// object is tried only against the rectangles in the cells its reach covers.
+// Whether an object is listed does not depend on which rectangle meets it
+// first, so the answer is that of trying them all.
+class DirtyRectIndex {
+public:
+    explicit DirtyRectIndex(const std::vector<Rect>& rects) : rects_(rects), stamps_(rects.size(), 0) {
+        if (rects.size() <= kDirectLimit) return;
+        bounds_ = rects.front();
+        for (const Rect& r : rects) bounds_ = UnionRect(bounds_, r);
+        cellWidth_ = std::max<int64_t>(1, (static_cast<int64_t>(bounds_.right) - bounds_.left + kCells - 1) / kCells);
+        cellHeight_ = std::max<int64_t>(1, (static_cast<int64_t>(bounds_.bottom) - bounds_.top + kCells - 1) / kCells);
+        cells_.resize(kCells * kCells);
+        for (uint32_t i = 0; i < rects.size(); ++i) {
+            int x0, y0, x1, y1;
+            if (!CellRange(rects[i], x0, y0, x1, y1)) continue;
+            for (int y = y0; y <= y1; ++y) {
+                for (int x = x0; x <= x1; ++x) cells_[y * kCells + x].push_back(i);
+            }
+        }
+    }
+
+    bool Meets(const DrawState& state) {
+        if (cells_.empty()) {
+            for (const Rect& r : rects_) {
+                if (RectMeetsObject(r, state)) return true;
+            }
+            return false;
+        }
+        int x0, y0, x1, y1;
+        if (!CellRange(Reach(state), x0, y0, x1, y1)) return false;
+        ++stamp_;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                for (uint32_t i : cells_[y * kCells + x]) {
+                    if (stamps_[i] == stamp_) continue;
+                    stamps_[i] = stamp_;
+                    if (RectMeetsObject(rects_[i], state)) return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr size_t kDirectLimit = 8;
+    static constexpr int kCells = 32;
+
+    // Everything a rectangle meeting the object can overlap: the bounding
+    // rectangle, or for a turned object its bounding square turned, which
+    // reaches up to sqrt(2) times as far from the centre.
+    static Rect Reach(const DrawState& state) {
+        const Rect b = BoundingRect(state);
+        if (state.angle == 0.0) return Rect{b.left, b.top, b.right + 1, b.bottom + 1};
+        const int64_t cx = TruncToInt(state.x);
+        const int64_t cy = TruncToInt(state.y);
+        const int64_t half = std::max({cx - b.left, b.right - cx, cy - b.top, b.bottom - cy, int64_t{0}});
+        const int64_t reach = static_cast<int64_t>(std::ceil(static_cast<double>(half) * 1.41421357)) + 2;
+        const auto clamp = [](int64_t v) {
+            return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        };
+        return Rect{clamp(cx - reach), clamp(cy - reach), clamp(cx + reach + 1), clamp(cy + reach + 1)};
+    }
+
+    // The cells a rectangle overlaps (edges included), false when it misses
+    // the grid.
+    bool CellRange(const Rect& r, int& x0, int& y0, int& x1, int& y1) const {
+        if (r.right < bounds_.left || r.left > bounds_.right || r.bottom < bounds_.top || r.top > bounds_.bottom) {
+            return false;
+        }
+        const auto cell = [](int64_t v, int64_t origin, int64_t size) {
+            return static_cast<int>(std::clamp<int64_t>((v - origin) / size, 0, kCells - 1));
+        };
+        x0 = cell(r.left, bounds_.left, cellWidth_);
+        x1 = cell(r.right, bounds_.left, cellWidth_);
+        y0 = cell(r.top, bounds_.top, cellHeight_);
+        y1 = cell(r.bottom, bounds_.top, cellHeight_);
+        return true;
+    }
+
+    const std::vector<Rect>& rects_;
+    Rect bounds_;
+    int64_t cellWidth_ = 1;
+    int64_t cellHeight_ = 1;
+    std::vector<std::vector<uint32_t>> cells_;
+    std::vector<uint32_t> stamps_;
+    uint32_t stamp_ = 0;
+};
+
+}  // namespace
 
 Rect ObjectModule::ViewBounds(const DrawState& state) const {
     Rect bounds = BoundingRect(state);
@@ -145,6 +243,7 @@ void ObjectModule::BuildDrawList() {
                     Rect{r.left - view_.left, r.top - view_.top, r.right - view_.left, r.bottom - view_.top});
             }
         }
+        DirtyRectIndex index(dirty_.Get());
         DrawNode** tail = &list->first;
         for (const DrawKey& key : drawOrder_) {
             SceneObject* o = key.entry->object;
@@ -152,16 +251,7 @@ void ObjectModule::BuildDrawList() {
             if (image == nullptr) continue;
             DrawState state;
             o->GetDrawState(state);
-            if (!full) {
-                bool meets = false;
-                for (const Rect& r : dirty_.Get()) {
-                    if (RectMeetsObject(r, state)) {
-                        meets = true;
-                        break;
-                    }
-                }
-                if (!meets) continue;
-            }
+            if (!full && !index.Meets(state)) continue;
             void* cell = nodePool_->Alloc(sizeof(DrawNode));
             if (cell == nullptr) break;
             state.x -= view_.left;

@@ -1,16 +1,23 @@
 #include "engine/PostedMessages.h"
 
 void PostedMessages::Append(const EngineMessage& message) {
-    byTarget_[message.target].push_back(message);
+    Bucket* bucket = Find(message.target);
+    if (bucket == nullptr) {
+        buckets_.push_back(std::make_unique<Bucket>(Bucket{message.target, {}}));
+        targets_.push_back(message.target);
+        bucket = buckets_.back().get();
+    }
+    bucket->messages.push_back(message);
     ++total_;
 }
 
 size_t PostedMessages::GetCountFor(uint32_t target) const {
-    const auto it = byTarget_.find(target);
-    return it == byTarget_.end() ? 0 : it->second.size();
+    const Bucket* bucket = Find(target);
+    return bucket == nullptr ? 0 : bucket->messages.size();
 }
 
 void PostedMessages::Clear() {
-    byTarget_.clear();
+    buckets_.clear();
+    targets_.clear();
     total_ = 0;
 }

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
+#include <memory>
+#include <vector>
 
 #include "engine/EngineMessage.h"
 
@@ -14,22 +15,45 @@ class PostedMessages {
 public:
     void Append(const EngineMessage& message);
     // Removes the messages for target in posting order, handing each to take.
+    // Messages that take posts for the same target wait for the next call.
     // Returns how many were taken.
     template <typename Take>
     size_t TakeFor(uint32_t target, Take take) {
-        auto it = byTarget_.find(target);
-        if (it == byTarget_.end() || it->second.empty()) return 0;
-        std::deque<EngineMessage> taken;
-        taken.swap(it->second);
-        total_ -= taken.size();
-        for (const EngineMessage& m : taken) take(m);
-        return taken.size();
+        Bucket* bucket = Find(target);
+        if (bucket == nullptr) return 0;
+        // Buckets never move, so take may post (even to new targets).
+        const size_t n = bucket->messages.size();
+        for (size_t i = 0; i < n; ++i) {
+            const EngineMessage m = bucket->messages.front();
+            bucket->messages.pop_front();
+            --total_;
+            take(m);
+        }
+        return n;
+    }
+    bool HasMessagesFor(uint32_t target) const {
+        const Bucket* bucket = Find(target);
+        return bucket != nullptr && !bucket->messages.empty();
     }
     size_t GetCount() const { return total_; }
     size_t GetCountFor(uint32_t target) const;
     void Clear();
 
 private:
-    std::unordered_map<uint32_t, std::deque<EngineMessage>> byTarget_;
+    struct Bucket {
+        uint32_t target;
+        std::deque<EngineMessage> messages;
+    };
+    // A handful of targets (the modules, the core, the odd unknown id): a
+    // short scan beats hashing.
+    Bucket* Find(uint32_t target) const {
+        for (size_t i = 0; i < targets_.size(); ++i) {
+            if (targets_[i] == target) return buckets_[i].get();
+        }
+        return nullptr;
+    }
+
+    std::vector<uint32_t> targets_;                  // targets_[i] is buckets_[i]->target
+    std::vector<std::unique_ptr<Bucket>> buckets_;
     size_t total_ = 0;
 };

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/DirtyRects.h"
+#include "engine/Geometry.h"
+
+#include <algorithm>
+#include <random>
 #include "tests/engine/EngineRecorders.h"
 #include "tests/fixtures/TempDir.h"
 
@@ -331,6 +335,64 @@ TEST_F(ObjectModuleTest, ViewOriginShiftsTheListAndNodes) {
     rig_.Tick();
     EXPECT_EQ(Lines(), (std::vector<std::string>{"t=15 draw origin=(500,400) rects=[390,290,410,310) nodes=o"}));
     (void)o;
+}
+
+}  // namespace
+
+namespace {
+
+// Many dirty rectangles take the indexed path of the draw list; the objects
+// listed must be exactly those some rectangle meets.
+TEST(DrawListSelection, ManyRectanglesListExactlyTheObjectsTheyMeet) {
+    ScopedProgramDir dir;
+    ScopedManualClock clock;
+    EngineRig rig(*clock);
+    rig.Tick();
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> pos(-50, 850), size(0, 60), angle(0, 3);
+    std::vector<RecordingObject*> objects;
+    for (int i = 0; i < 300; ++i) {
+        RecordingObject* o = rig.Add("o" + std::to_string(i), pos(gen), pos(gen) * 0.7, size(gen), size(gen));
+        if (angle(gen) == 0) {
+            o->SetAngle(37.0 * (i % 7));
+            o->Redraw();
+        }
+        objects.push_back(o);
+    }
+    rig.Tick();
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        rig.trace.Clear();
+        std::vector<Rect> added;
+        for (int i = 0; i < 40; ++i) {
+            const int x = pos(gen);
+            const int y = pos(gen);
+            const Rect r{x, y, x + 1 + size(gen), y + 1 + size(gen)};
+            rig.module->AddDirtyRect(r);
+        }
+        const std::vector<Rect> rects = rig.module->GetDirtyRects().Get();
+        ASSERT_GT(rects.size(), 8u) << "the indexed path";
+        std::string expected;
+        std::vector<std::pair<int, std::string>> inOrder;
+        for (RecordingObject* o : objects) {
+            const int index = rig.module->GetDrawIndex(o->GetId());
+            if (index < 0) continue;
+            DrawState s;
+            o->GetDrawState(s);
+            for (const Rect& r : rects) {
+                if (RectMeetsObject(r, s)) {
+                    inOrder.emplace_back(index, o->Label());
+                    break;
+                }
+            }
+        }
+        std::sort(inOrder.begin(), inOrder.end());
+        for (const auto& [index, label] : inOrder) expected += (expected.empty() ? "" : ",") + label;
+        rig.Tick();
+        ASSERT_EQ(rig.trace.Lines().size(), 1u);
+        const std::string& line = rig.trace.Lines()[0];
+        EXPECT_EQ(line.substr(line.find("nodes=") + 6), expected);
+    }
 }
 
 }  // namespace
