@@ -30,12 +30,12 @@ EventLoop::~EventLoop() {
 
 std::unique_ptr<Window> EventLoop::CreateWindow(const WindowCreateInfo& info, WindowProc proc) {
     assert(std::this_thread::get_id() == owner_ && "windows belong to the loop's thread");
-    NativeWindowSpec spec;
-    spec.titleUtf8 = GbkToUtf8(info.titleGbk);
-    spec.screenRect = info.rect;
-    spec.isBorderless = (info.style & WS_POPUP) != 0;
-    spec.isVisible = (info.style & WS_VISIBLE) != 0;
-    const NativeWindowId id = backend_->CreateNativeWindow(spec);
+    NativeWindowParams params;
+    params.titleUtf8 = GbkToUtf8(info.titleGbk);
+    params.screenRect = info.rect;
+    params.isBorderless = (info.style & WS_POPUP) != 0;
+    params.isVisible = (info.style & WS_VISIBLE) != 0;
+    const NativeWindowId id = backend_->CreateNativeWindow(params);
     if (id == 0) return nullptr;
     std::unique_ptr<Window> window(new Window(*this, id, std::move(proc), info.wantsDoubleClicks));
     windows_.push_back(window.get());

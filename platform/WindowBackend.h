@@ -21,7 +21,7 @@ namespace platform {
 
 using NativeWindowId = uint32_t;  // 0: none
 
-struct NativeWindowSpec {
+struct NativeWindowParams {
     std::string titleUtf8;
     IntRect screenRect;        // the client area on the screen
     bool isBorderless = false;
@@ -79,7 +79,7 @@ public:
     virtual ~WindowBackend() = default;
 
     // Windows. Create returns 0 when the system refuses.
-    virtual NativeWindowId CreateNativeWindow(const NativeWindowSpec& spec) = 0;
+    virtual NativeWindowId CreateNativeWindow(const NativeWindowParams& params) = 0;
     virtual void DestroyNativeWindow(NativeWindowId id) = 0;
     virtual void ShowNativeWindow(NativeWindowId id, bool isVisible) = 0;
     virtual IntSize ClientSize(NativeWindowId id) = 0;

@@ -136,21 +136,21 @@ void NullWindowBackend::Restore(NativeWindowId id) {
 
 void NullWindowBackend::RequestClose(NativeWindowId id) { Push(EventFor(BackendEvent::Kind::CloseRequested, id)); }
 
-NativeWindowId NullWindowBackend::CreateNativeWindow(const NativeWindowSpec& spec) {
+NativeWindowId NullWindowBackend::CreateNativeWindow(const NativeWindowParams& params) {
     const NativeWindowId id = nextId_++;
     NullWindow w;
-    w.spec = spec;
-    w.clientRect = spec.screenRect;
-    w.frameRect = spec.isBorderless
-                      ? spec.screenRect
-                      : IntRect{spec.screenRect.left - kFrameInsets.left, spec.screenRect.top - kFrameInsets.top,
-                                spec.screenRect.right + kFrameInsets.right,
-                                spec.screenRect.bottom + kFrameInsets.bottom};
-    w.isVisible = spec.isVisible;
+    w.params = params;
+    w.clientRect = params.screenRect;
+    w.frameRect = params.isBorderless
+                      ? params.screenRect
+                      : IntRect{params.screenRect.left - kFrameInsets.left, params.screenRect.top - kFrameInsets.top,
+                                params.screenRect.right + kFrameInsets.right,
+                                params.screenRect.bottom + kFrameInsets.bottom};
+    w.isVisible = params.isVisible;
     windows_.emplace(id, std::move(w));
-    if (spec.isVisible) focus_ = id;
-    Log("create " + std::to_string(id) + " " + RectText(spec.screenRect) + (spec.isBorderless ? " borderless" : "") +
-        " [" + spec.titleUtf8 + "]");
+    if (params.isVisible) focus_ = id;
+    Log("create " + std::to_string(id) + " " + RectText(params.screenRect) + (params.isBorderless ? " borderless" : "") +
+        " [" + params.titleUtf8 + "]");
     return id;
 }
 

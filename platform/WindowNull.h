@@ -21,7 +21,7 @@ namespace platform {
 class NullWindowBackend final : public WindowBackend {
 public:
     struct NullWindow {
-        NativeWindowSpec spec;
+        NativeWindowParams params;
         IntRect clientRect;     // on the screen
         IntRect frameRect;      // on the screen, frame included (the client's own for a borderless window)
         bool isMinimised = false;
@@ -62,7 +62,7 @@ public:
     void Restore(NativeWindowId id);
     void RequestClose(NativeWindowId id);
 
-    NativeWindowId CreateNativeWindow(const NativeWindowSpec& spec) override;
+    NativeWindowId CreateNativeWindow(const NativeWindowParams& params) override;
     void DestroyNativeWindow(NativeWindowId id) override;
     void ShowNativeWindow(NativeWindowId id, bool isVisible) override;
     IntSize ClientSize(NativeWindowId id) override;

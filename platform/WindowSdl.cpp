@@ -88,12 +88,12 @@ public:
         return true;
     }
 
-    NativeWindowId CreateNativeWindow(const NativeWindowSpec& spec) override {
-        uint32_t flags = spec.isVisible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-        if (spec.isBorderless) flags |= SDL_WINDOW_BORDERLESS;
+    NativeWindowId CreateNativeWindow(const NativeWindowParams& params) override {
+        uint32_t flags = params.isVisible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+        if (params.isBorderless) flags |= SDL_WINDOW_BORDERLESS;
         SDL_Window* window =
-            SDL_CreateWindow(spec.titleUtf8.c_str(), spec.screenRect.left, spec.screenRect.top,
-                             std::max(spec.screenRect.Width(), 1), std::max(spec.screenRect.Height(), 1), flags);
+            SDL_CreateWindow(params.titleUtf8.c_str(), params.screenRect.left, params.screenRect.top,
+                             std::max(params.screenRect.Width(), 1), std::max(params.screenRect.Height(), 1), flags);
         if (window == nullptr) {
             std::fprintf(stderr, "window: SDL refused a window: %s\n", SDL_GetError());
             return 0;
