@@ -3,6 +3,7 @@
 // addition chain, then the affine map) on four blocks at once; ShiftRows,
 // MixColumns and AddRoundKey work on bytes with shifts and masks only.
 #include <cstring>
+#include <initializer_list>
 
 #include "kpl/KplAesPaths.h"
 
@@ -26,53 +27,110 @@ inline uint64_t Transpose8x8(uint64_t x) {
     return x;
 }
 
-// Plane b, bit j = bit b of byte j.
-void ToPlanes(const uint8_t* bytes, Planes p) {
-    uint64_t t[8];
-    for (int k = 0; k < 8; ++k) {
-        uint64_t w;
-        std::memcpy(&w, bytes + 8 * k, 8);
-        t[k] = Transpose8x8(w);  // byte b holds bit b of bytes 8k..8k+7
+// Transposes 8 words as an 8x8 matrix of bytes: byte b of word k becomes
+// byte k of word b.
+inline void TransposeBytes(uint64_t t[8]) {
+    for (int k = 0; k < 4; ++k) {
+        const uint64_t x = t[k], y = t[k + 4];
+        t[k] = (x & 0x00000000FFFFFFFFULL) | (y << 32);
+        t[k + 4] = (x >> 32) | (y & 0xFFFFFFFF00000000ULL);
     }
-    for (int b = 0; b < 8; ++b) {
-        uint64_t plane = 0;
-        for (int k = 0; k < 8; ++k) plane |= ((t[k] >> (8 * b)) & 0xFF) << (8 * k);
-        p[b] = plane;
+    for (int k : {0, 1, 4, 5}) {
+        const uint64_t x = t[k], y = t[k + 2];
+        t[k] = (x & 0x0000FFFF0000FFFFULL) | ((y & 0x0000FFFF0000FFFFULL) << 16);
+        t[k + 2] = ((x >> 16) & 0x0000FFFF0000FFFFULL) | (y & 0xFFFF0000FFFF0000ULL);
+    }
+    for (int k = 0; k < 8; k += 2) {
+        const uint64_t x = t[k], y = t[k + 1];
+        t[k] = (x & 0x00FF00FF00FF00FFULL) | ((y & 0x00FF00FF00FF00FFULL) << 8);
+        t[k + 1] = ((x >> 8) & 0x00FF00FF00FF00FFULL) | (y & 0xFF00FF00FF00FF00ULL);
     }
 }
 
-void FromPlanes(const Planes p, uint8_t* bytes) {
+// Plane b, bit j = bit b of byte j.
+void ToPlanes(const uint8_t* bytes, Planes p) {
     for (int k = 0; k < 8; ++k) {
-        uint64_t t = 0;
-        for (int b = 0; b < 8; ++b) t |= ((p[b] >> (8 * k)) & 0xFF) << (8 * b);
-        const uint64_t w = Transpose8x8(t);
+        uint64_t w;
+        std::memcpy(&w, bytes + 8 * k, 8);
+        p[k] = Transpose8x8(w);  // byte b holds bit b of bytes 8k..8k+7
+    }
+    TransposeBytes(p);
+}
+
+void FromPlanes(const Planes p, uint8_t* bytes) {
+    uint64_t t[8];
+    for (int k = 0; k < 8; ++k) t[k] = p[k];
+    TransposeBytes(t);
+    for (int k = 0; k < 8; ++k) {
+        const uint64_t w = Transpose8x8(t[k]);
         std::memcpy(bytes + 8 * k, &w, 8);
     }
 }
 
-// Reduces a 15-coefficient product modulo x^8 + x^4 + x^3 + x + 1.
-inline void Reduce(uint64_t p[15], Planes r) {
-    for (int k = 14; k >= 8; --k) {
-        p[k - 4] ^= p[k];
-        p[k - 5] ^= p[k];
-        p[k - 7] ^= p[k];
-        p[k - 8] ^= p[k];
-    }
-    for (int i = 0; i < 8; ++i) r[i] = p[i];
-}
-
+// Schoolbook product of the planes, reduced modulo x^8 + x^4 + x^3 + x + 1.
+// Written out so every coefficient stays in a register.
 void GfMul(const Planes a, const Planes b, Planes r) {
-    uint64_t p[15] = {};
-    for (int i = 0; i < 8; ++i) {
-        for (int j = 0; j < 8; ++j) p[i + j] ^= a[i] & b[j];
-    }
-    Reduce(p, r);
+    const uint64_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6], a7 = a[7];
+    const uint64_t b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3], b4 = b[4], b5 = b[5], b6 = b[6], b7 = b[7];
+    uint64_t p0 = (a0 & b0);
+    uint64_t p1 = (a0 & b1) ^ (a1 & b0);
+    uint64_t p2 = (a0 & b2) ^ (a1 & b1) ^ (a2 & b0);
+    uint64_t p3 = (a0 & b3) ^ (a1 & b2) ^ (a2 & b1) ^ (a3 & b0);
+    uint64_t p4 = (a0 & b4) ^ (a1 & b3) ^ (a2 & b2) ^ (a3 & b1) ^ (a4 & b0);
+    uint64_t p5 = (a0 & b5) ^ (a1 & b4) ^ (a2 & b3) ^ (a3 & b2) ^ (a4 & b1) ^ (a5 & b0);
+    uint64_t p6 = (a0 & b6) ^ (a1 & b5) ^ (a2 & b4) ^ (a3 & b3) ^ (a4 & b2) ^ (a5 & b1) ^ (a6 & b0);
+    uint64_t p7 = (a0 & b7) ^ (a1 & b6) ^ (a2 & b5) ^ (a3 & b4) ^ (a4 & b3) ^ (a5 & b2) ^ (a6 & b1) ^ (a7 & b0);
+    uint64_t p8 = (a1 & b7) ^ (a2 & b6) ^ (a3 & b5) ^ (a4 & b4) ^ (a5 & b3) ^ (a6 & b2) ^ (a7 & b1);
+    uint64_t p9 = (a2 & b7) ^ (a3 & b6) ^ (a4 & b5) ^ (a5 & b4) ^ (a6 & b3) ^ (a7 & b2);
+    uint64_t p10 = (a3 & b7) ^ (a4 & b6) ^ (a5 & b5) ^ (a6 & b4) ^ (a7 & b3);
+    uint64_t p11 = (a4 & b7) ^ (a5 & b6) ^ (a6 & b5) ^ (a7 & b4);
+    uint64_t p12 = (a5 & b7) ^ (a6 & b6) ^ (a7 & b5);
+    uint64_t p13 = (a6 & b7) ^ (a7 & b6);
+    uint64_t p14 = (a7 & b7);
+    // x^8 = x^4 + x^3 + x + 1, from the top down.
+    p10 ^= p14;
+    p9 ^= p14;
+    p7 ^= p14;
+    p6 ^= p14;
+    p9 ^= p13;
+    p8 ^= p13;
+    p6 ^= p13;
+    p5 ^= p13;
+    p8 ^= p12;
+    p7 ^= p12;
+    p5 ^= p12;
+    p4 ^= p12;
+    p7 ^= p11;
+    p6 ^= p11;
+    p4 ^= p11;
+    p3 ^= p11;
+    p6 ^= p10;
+    p5 ^= p10;
+    p3 ^= p10;
+    p2 ^= p10;
+    p5 ^= p9;
+    p4 ^= p9;
+    p2 ^= p9;
+    p1 ^= p9;
+    p4 ^= p8;
+    p3 ^= p8;
+    p1 ^= p8;
+    p0 ^= p8;
+    r[0] = p0; r[1] = p1; r[2] = p2; r[3] = p3; r[4] = p4; r[5] = p5; r[6] = p6; r[7] = p7;
 }
 
+// Squaring is linear in GF(2^8): a^2 = sum a_i x^2i (cross terms cancel),
+// with x^8, x^10, x^12, x^14 reduced once by hand.
 void GfSquare(const Planes a, Planes r) {
-    uint64_t p[15] = {};
-    for (int i = 0; i < 8; ++i) p[2 * i] = a[i];  // cross terms cancel in GF(2)
-    Reduce(p, r);
+    const uint64_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4], a5 = a[5], a6 = a[6], a7 = a[7];
+    r[0] = a0 ^ a4 ^ a6;
+    r[1] = a4 ^ a6 ^ a7;
+    r[2] = a1 ^ a5;
+    r[3] = a4 ^ a5 ^ a6 ^ a7;
+    r[4] = a2 ^ a4 ^ a7;
+    r[5] = a5 ^ a6;
+    r[6] = a3 ^ a5;
+    r[7] = a6 ^ a7;
 }
 
 // x^254: the inverse of x, and 0 for 0.
