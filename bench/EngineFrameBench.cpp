@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/KplBench.h"
 #include "engine/GameCore.h"
 #include "engine/Geometry.h"
 #include "engine/ImageFrameSource.h"
@@ -232,38 +233,17 @@ BENCHMARK(BM_PeerFrame);
 BENCHMARK(BM_CoreRun);
 BENCHMARK(BM_PeerRun);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") {
-                times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        Print("frame bookkeeping vs multiset + pixman region", "BM_EngineFrame", "BM_PeerFrame");
-        Print("GameCore::Run with 10,000 waiting vs deque buckets", "BM_CoreRun", "BM_PeerRun");
-    }
-
-private:
-    void Print(const char* label, const char* ours, const char* peer) const {
-        const auto o = times_.find(ours);
-        const auto p = times_.find(peer);
-        if (o == times_.end() || p == times_.end() || o->second <= 0) return;
-        std::printf("%s: %.2fx (peer time / our time; above 1 is faster)\n", label, p->second / o->second);
-    }
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& r) {
+        if (r.Ns("BM_EngineFrame/") > 0) {
+            std::printf("frame bookkeeping vs multiset + pixman region: %.2fx (peer time / our time; above 1 is faster)\n",
+                        r.Ns("BM_PeerFrame/") / r.Ns("BM_EngineFrame/"));
+        }
+        if (r.Ns("BM_CoreRun/") > 0) {
+            std::printf("GameCore::Run with 10,000 waiting vs deque buckets: %.2fx (peer time / our time; above 1 is faster)\n",
+                        r.Ns("BM_PeerRun/") / r.Ns("BM_CoreRun/"));
+        }
+    });
 }

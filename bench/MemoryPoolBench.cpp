@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/KplBench.h"
 #include "engine/MemoryPool.h"
 
 namespace {
@@ -59,41 +60,17 @@ BENCHMARK(BM_MallocPair);
 BENCHMARK(BM_PoolBatch);
 BENCHMARK(BM_MallocBatch);
 
-// Collects each run's time per iteration so the ratio can be printed after
-// the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") {
-                times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        Print("pair", "BM_PoolPair", "BM_MallocPair");
-        Print("batch of 1000", "BM_PoolBatch", "BM_MallocBatch");
-    }
-
-private:
-    void Print(const char* label, const char* ours, const char* peer) const {
-        const auto o = times_.find(ours);
-        const auto p = times_.find(peer);
-        if (o == times_.end() || p == times_.end() || o->second <= 0) return;
-        std::printf("MemoryPool vs malloc/free, %s: %.2fx (peer time / our time; above 1 is faster)\n", label,
-                    p->second / o->second);
-    }
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& r) {
+        if (r.Ns("BM_PoolPair/") > 0) {
+            std::printf("MemoryPool vs malloc/free, pair: %.2fx (peer time / our time; above 1 is faster)\n",
+                        r.Ns("BM_MallocPair/") / r.Ns("BM_PoolPair/"));
+        }
+        if (r.Ns("BM_PoolBatch/") > 0) {
+            std::printf("MemoryPool vs malloc/free, batch of 1000: %.2fx (peer time / our time; above 1 is faster)\n",
+                        r.Ns("BM_MallocBatch/") / r.Ns("BM_PoolBatch/"));
+        }
+    });
 }
