@@ -165,9 +165,18 @@ int FirstNonZeroIndex(const int* values, int n) {
 }
 
 int SumInts(const int* values, int n) {
-    int sum = 0;
-    for (int i = 0; i < n; ++i) sum += values[i];
-    return sum;
+    // Four running sums keep the adds independent (hands are summed for
+    // every record a table builds).
+    int sums[4] = {0, 0, 0, 0};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        sums[0] += values[i];
+        sums[1] += values[i + 1];
+        sums[2] += values[i + 2];
+        sums[3] += values[i + 3];
+    }
+    for (; i < n; ++i) sums[0] += values[i];
+    return sums[0] + sums[1] + sums[2] + sums[3];
 }
 
 int ContainsCard(const int* cards, int n, int card) {

@@ -12,6 +12,10 @@ uint32_t Now() { return platform::TickCountMs(); }
 
 constexpr int kDealKeyRange = 216000;
 
+// Code, kind, suit and value of a card record (compiler vector extension).
+using IdentityWords = int32_t __attribute__((vector_size(16)));
+static_assert(sizeof(IdentityWords) == 4 * sizeof(int32_t));
+
 }  // namespace
 
 CTrvkTable::CTrvkTable(int tableId, int baseFactor, int levelUnit, int chairCount, int options,
@@ -207,60 +211,75 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
     if (!record || length < static_cast<int>(sizeof(TrvkTableInfo))) return 0;
     const TrvkTableInfo& own = *GetOwnRecord();
     TrvkTableInfo& copy = *static_cast<TrvkTableInfo*>(record);
-    // One pass: the header is built, words 96 on are copied from the own
-    // record and hidden in place; nothing copied is zero-filled first.
-    std::memset(&copy.header, 0, sizeof(copy.header));
-    BuildRecordHeader(&copy.header, sizeof(copy.header));
-    std::memcpy(reinterpret_cast<int32_t*>(&copy) + 96, reinterpret_cast<const int32_t*>(&own) + 96,
-                (2869 - 96) * sizeof(int32_t));
-    std::memset(copy.zero2869, 0, sizeof(copy.zero2869));
     if (length > static_cast<int>(sizeof(TrvkTableInfo))) {
         std::memset(static_cast<char*>(record) + sizeof(TrvkTableInfo), 0,
                     length - sizeof(TrvkTableInfo));
     }
+    // One pass: the header is built, the words around the card records are
+    // copied from the own record, the card records are copied one by one;
+    // nothing is zero-filled that is copied anyway.
+    std::memset(&copy.header, 0, sizeof(copy.header));
+    BuildRecordHeader(&copy.header, sizeof(copy.header));
+    std::memcpy(copy.trickChairs, own.trickChairs,
+                reinterpret_cast<const char*>(own.cards) - reinterpret_cast<const char*>(own.trickChairs));
+    std::memcpy(&copy.lastCallChair, &own.lastCallChair,
+                reinterpret_cast<const char*>(own.zero2869) - reinterpret_cast<const char*>(&own.lastCallChair));
+    std::memset(copy.zero2869, 0, sizeof(copy.zero2869));
 
+    const bool validChair = chair >= 0 && chair < kTrvkChairs;
+    const bool ownView = !lookOnView && validChair;
     int counts[kTrvkChairs];
     for (int c = 0; c < kTrvkChairs; ++c) counts[c] = c < chairCount_ ? GetChairCardCount(c) : 0;
-
-    std::fill(std::begin(copy.header.cards), std::end(copy.header.cards), -1);
-    const bool ownView = !lookOnView && chair >= 0 && chair < kTrvkChairs;
-    copy.header.cardCount = chair >= 0 && chair < kTrvkChairs ? counts[chair] : 0;
     if (turnClock_ != 0) {
         const int left = GetPhaseWaitTime() - static_cast<int>((Now() - turnClock_) / 1000);
         copy.header.turnSecondsLeft = left < 0 ? 2 : left;
     }
 
+    // Mask per state: 0 keeps a record's identity, -1 hides it. In-hand
+    // cards are decided by their owner below.
+    const int32_t hidden = -1;
     const bool bottomShown = ownView && chair == banker_ &&
                              (status_ & (TABLE_STATUS_BOTTOM | TABLE_STATUS_THROW)) != 0;
+    int32_t maskOfState[16];
+    std::fill(std::begin(maskOfState), std::end(maskOfState), 0);
+    maskOfState[CARD_NOT_DEALT] = hidden;
+    maskOfState[CARD_TAKEN] = hidden;
+    maskOfState[CARD_PLAYED] = lookOnView ? hidden : 0;
+    maskOfState[CARD_IN_BOTTOM] = bottomShown ? 0 : hidden;
+    const int viewer = ownView ? chair : -2;
+
+    std::fill(std::begin(copy.header.cards), std::end(copy.header.cards), -1);
     int held = 0;
-    for (CardRecord& card : copy.cards) {
-        bool shown;
-        switch (card.state) {
-        case CARD_IN_HAND:
-            card.count = card.owner >= 0 && card.owner < kTrvkChairs ? counts[card.owner] : 0;
-            shown = ownView && card.owner == chair;
-            if (shown && held < kHandCards) copy.header.cards[held++] = card.code;
-            break;
-        case CARD_PLAYED:
-            shown = !lookOnView;
-            break;
-        case CARD_IN_BOTTOM:
-            shown = bottomShown;
-            break;
-        case CARD_NOT_DEALT:
-        case CARD_TAKEN:
-            shown = false;
-            break;
-        default:
-            shown = true;
-            break;
-        }
-        if (!shown) {
-            // Kind, suit and value name the card as well as its code does.
-            card.code = card.kind = card.suit = card.value = -1;
-        }
+    // Each card record is written once, from the own record, with what this
+    // view may not see hidden on the way and without branching on its state.
+    int32_t countOfOwner[kTrvkChairs + 1] = {0};  // index owner + 1; -1 and others 0
+    for (int c = 0; c < kTrvkChairs; ++c) countOfOwner[c + 1] = counts[c];
+    const CardRecord* source = own.cards;
+    CardRecord* target = copy.cards;
+    for (int j = 0; j < kTrvkCards; ++j) {
+        const CardRecord& from = source[j];
+        CardRecord& to = target[j];
+        const int32_t state = from.state;
+        const int32_t owner = from.owner;
+        const bool inHand = state == CARD_IN_HAND;
+        const bool ownCard = inHand && owner == viewer;
+        const int32_t stateMask = static_cast<uint32_t>(state) < 16u ? maskOfState[state] : 0;
+        const int32_t mask = inHand ? (ownCard ? 0 : hidden) : stateMask;
+        const uint32_t ownerSlot = static_cast<uint32_t>(owner + 1);
+        const int32_t ownerCount = ownerSlot <= kTrvkChairs ? countOfOwner[ownerSlot] : 0;
+        // Kind, suit and value name the card as well as its code does: the
+        // four go together, as one lane-wise OR.
+        IdentityWords identity;
+        IdentityWords rest;
+        std::memcpy(&identity, &from.code, sizeof(identity));
+        std::memcpy(&rest, &from.state, sizeof(rest));
+        identity |= IdentityWords{mask, mask, mask, mask};
+        std::memcpy(&to.code, &identity, sizeof(identity));
+        std::memcpy(&to.state, &rest, sizeof(rest));
+        to.count = inHand ? ownerCount : from.count;
+        if (ownCard && held < kHandCards) copy.header.cards[held++] = from.code;
     }
-    if (ownView) copy.header.cardCount = held;
+    copy.header.cardCount = ownView ? held : (validChair ? counts[chair] : 0);
 
     copy.recordedTrumpSuit = trumpSuit_;
     copy.recordedTrumpRank = trumpRank_;

@@ -1,0 +1,156 @@
+// A chair's copy of the game's table record in the middle of a game, built
+// by BuildTableInfo, beside a plain memcpy of the same 11,492 bytes. The copy
+// hides cards on the way, so the budget is a small multiple of the memcpy.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rules/TrvkTable.h"
+
+namespace {
+
+class MidGameTable : public CTrvkTable {
+public:
+    MidGameTable()
+        : CTrvkTable(-1, -1, 1, 4, 0x8028, 0, 3, 216, 4, 54, 0, 64, 14, 17, nullptr, 30, 4, 2, 200,
+                     120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf, CardOrderOf) {
+        SeedRandom(1);
+        for (int chair = 0; chair < 4; ++chair) {
+            auto player = std::make_unique<TablePlayer>();
+            player->userId = 100 + chair;
+            player->chair = chair;
+            AddPlayer(std::move(player));
+        }
+        StartParameters start;
+        start.minimumScore = -1000000;
+        start.maximumScore = 1000000;
+        start.gamesPerPlayer = 1000;
+        start.gamesPerTable = 1000;
+        int failed = 0;
+        StartGame(&failed, start);
+        // Half the hands played out, a trick under way, a buried bottom.
+        TrvkTableInfo* own = GetOwnRecord();
+        for (int j = 0; j < 216; ++j) {
+            CardRecord& card = own->cards[j];
+            const int state = j < 100 ? CARD_PLAYED : j < 103 ? CARD_IN_TRICK : j < 111 ? CARD_IN_BOTTOM : CARD_IN_HAND;
+            if (state != CARD_IN_HAND) --hands_[card.owner][card.kind];
+            card.state = state;
+        }
+        SetStatus(TABLE_STATUS_PLAYING | TABLE_STATUS_THROW | TABLE_STATUS_TRICK_OPEN);
+    }
+};
+
+MidGameTable& Table() {
+    static MidGameTable table;
+    return table;
+}
+
+void BM_BuildTableInfo(benchmark::State& state) {
+    MidGameTable& table = Table();
+    std::vector<unsigned char> copy(sizeof(TrvkTableInfo));
+    int chair = 0;
+    for (auto _ : state) {
+        table.BuildTableInfo(copy.data(), static_cast<int>(copy.size()), chair, 0);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+        chair = (chair + 1) & 3;
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sizeof(TrvkTableInfo)));
+}
+BENCHMARK(BM_BuildTableInfo);
+
+void BM_Memcpy(benchmark::State& state) {
+    MidGameTable& table = Table();
+    std::vector<unsigned char> copy(sizeof(TrvkTableInfo));
+    for (auto _ : state) {
+        std::memcpy(copy.data(), table.GetOwnRecord(), sizeof(TrvkTableInfo));
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(sizeof(TrvkTableInfo)));
+}
+BENCHMARK(BM_Memcpy);
+
+// The two side by side in one loop, so that a busy machine slows both alike:
+// each iteration times a burst of copies and a burst of memcpys.
+void BM_Interleaved(benchmark::State& state) {
+    constexpr int kBurst = 32;
+    MidGameTable& table = Table();
+    std::vector<unsigned char> copy(sizeof(TrvkTableInfo));
+    std::vector<double> ratios;
+    double oursNs = 0;
+    double peerNs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBurst; ++i) {
+            table.BuildTableInfo(copy.data(), static_cast<int>(copy.size()), i & 3, 0);
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kBurst; ++i) {
+            std::memcpy(copy.data(), table.GetOwnRecord(), sizeof(TrvkTableInfo));
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        const double ours = std::chrono::duration<double, std::nano>(t1 - t0).count();
+        const double peer = std::chrono::duration<double, std::nano>(t2 - t1).count();
+        oursNs += ours;
+        peerNs += peer;
+        ratios.push_back(ours / peer);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double iterations = static_cast<double>(state.iterations()) * kBurst;
+    state.counters["build_ns"] = oursNs / iterations;
+    state.counters["memcpy_ns"] = peerNs / iterations;
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_Interleaved);
+
+// Keeps each run's time per iteration to print the ratio at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            // With repetitions the median stands for the run.
+            if (run.run_type == Run::RT_Iteration) {
+                nsPerIteration.emplace(run.run_name.function_name, run.GetAdjustedRealTime());
+            } else if (run.aggregate_name == "median") {
+                nsPerIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+            if (run.run_name.function_name == "BM_Interleaved" && run.counters.count("ratio") &&
+                (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")) {
+                interleavedRatio = run.counters.at("ratio");
+            }
+        }
+    }
+    std::map<std::string, double> nsPerIteration;
+    double interleavedRatio = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.nsPerIteration["BM_BuildTableInfo"];
+    const double peer = reporter.nsPerIteration["BM_Memcpy"];
+    if (ours > 0 && peer > 0) {
+        std::printf("BuildTableInfo %.0f ns, memcpy %.0f ns of 11492 bytes: ratio %.2fx (budget 3x)\n",
+                    ours, peer, ours / peer);
+    }
+    if (reporter.interleavedRatio > 0) {
+        std::printf("interleaved, median of bursts: ratio %.2fx (budget 3x)\n", reporter.interleavedRatio);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
