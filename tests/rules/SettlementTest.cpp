@@ -354,3 +354,60 @@ TEST_F(SettlementTest, LeaverIsSettledAgainstItsHolding) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettlementTest, EndAndLeaveRecords) {
+    SettledTable table;
+    Start(table, {100, 500, 800, 1000}, [](StartParameters&) {});
+    table.scoreChanges = {30, -10, 0, -20};
+    std::vector<int32_t> result(108, 0);
+    clock->AdvanceMs(125000);  // a game of 2 minutes 5 seconds: the limit is in seconds
+    ASSERT_EQ(table.EndGame(result.data(), 432, 0, 0, nullptr), 1);
+
+    EndRecordHeader header;
+    EndRecordLine lines[4];
+    table.BuildEndHeader(result.data(), 432, 0, 55, &header, lines);
+    EXPECT_EQ(header.chairCount, 4);
+    EXPECT_EQ(header.tableId, 9);
+    EXPECT_EQ(header.value, 55);
+    EXPECT_EQ(header.flags, 0);  // every player plays for silver, no limit
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(lines[c].userId, 80 + c);
+        EXPECT_EQ(lines[c].tableId, 9);
+        EXPECT_EQ(lines[c].value, 55);
+        EXPECT_EQ(lines[c].chair, c);
+        EXPECT_EQ(lines[c].minutes, 2);
+        EXPECT_EQ(lines[c].seconds, 125);
+        EXPECT_EQ(lines[c].one, 1);
+        EXPECT_EQ(lines[c].won + lines[c].lost + lines[c].drawn, 1);
+        EXPECT_EQ(lines[c].scoreChange, table.scoreChanges[c]);
+    }
+    EXPECT_EQ(lines[0].won, 1);
+    EXPECT_EQ(lines[2].drawn, 1);
+    table.AddToTotals(lines, 4);
+    EXPECT_EQ(table.GetPlayer(3)->totalMinutes, 2);
+
+    table.GetPlayer(1)->away = 1;
+    EndRecordLine leave[4] = {};
+    EXPECT_EQ(table.BuildLeaveHeader(nullptr, 0, 0, 66, &header, leave), 3);
+    EXPECT_EQ(header.chairCount, 3);
+    EXPECT_EQ(header.flags, 0x1);
+    EXPECT_EQ(leave[1].chair, 2);
+    EXPECT_EQ(leave[1].tableId, 9);
+    EXPECT_EQ(leave[1].value, 66);
+    EXPECT_EQ(leave[3].tableId, 0);  // no fourth line was written
+
+    LeaverLine leaver{};
+    ASSERT_EQ(table.SettleLeaver(&leaver, 1, 1, nullptr), 1);
+    LeaverLine record{};
+    ASSERT_EQ(table.BuildLeaverRecord(&leaver, &header, &record), 1);
+    EXPECT_EQ(header.chairCount, 1);
+    EXPECT_EQ(header.flags, 0x100 | 0x1);
+    EXPECT_EQ(record.chair, 1);                    // word 1 keeps the chair
+    EXPECT_EQ(record.baseScore, table.GetBaseScoreValue());  // word 4 the base score
+    EXPECT_EQ(record.minutes, 2);
+}
+
+}  // namespace

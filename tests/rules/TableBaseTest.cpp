@@ -368,3 +368,61 @@ TEST_F(TableBaseTest, RemovedRecordLeavesNoPointerBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+int SuitFromAnotherGame(int card, int) { return card % 4; }
+int ValueFromAnotherGame(int card, int) { return card % 7; }
+int OrderFromAnotherGame(int card, int, int) { return -card; }
+
+TEST_F(TableBaseTest, ASecondTableWithOtherCallbacksChangesCardsForTheFirst) {
+    testing_support::ScopedCardCallbacks restore;
+    auto first = MakeGameTable();
+    EXPECT_EQ(GetCardSuit(61), 1);
+    EXPECT_EQ(first->GetSuit(61), 1);
+    CCardTable second(2, 0, 1, 4, 0, 0, 0, 216, 4, 54, 0, 64, 14, 17, nullptr, 30, 4, 2, 200, 120,
+                      120, 30, 25, 40, 80, 160, 2, 13, SuitFromAnotherGame, ValueFromAnotherGame,
+                      OrderFromAnotherGame);
+    EXPECT_EQ(GetCardSuit(61), 61 % 4);
+    EXPECT_EQ(first->GetSuit(61), 61 % 4);
+    EXPECT_EQ(first->GetValue(61), 61 % 7);
+    EXPECT_EQ(GetCardOrder(61), -61);
+}
+
+TEST_F(TableBaseTest, ResultWordsOfTheGameAndTheServerTrumpRank) {
+    auto table = MakeGameTable();
+    SeatFour(*table);
+    int failed = 0;
+    ASSERT_EQ(table->StartGame(&failed, OpenStart()), START_OK);
+    for (int c = 0; c < 4; ++c) table->SetChairRank(c, 3 + c);
+    const int banker = table->GetBankerChair();
+
+    std::vector<int32_t> result(356, 0);
+    result[129] = (banker + 2) % 4;  // the next banker: the banker's partner
+    result[161] = -7;                // a dealt card in this record, not a chair
+    EXPECT_EQ(table->IsWinningChair(result.data(), 1424, 0), 1);
+    result[129] = (banker + 1) % 4;
+    EXPECT_EQ(table->IsWinningChair(result.data(), 1424, 0), 0);
+
+    table->SetTargetLevel(9);
+    result[120] = 0;  // no completed cycles
+    EXPECT_EQ(table->GetResultFlagsA(result.data(), 1424), 1);
+    result[120] = 1;
+    EXPECT_EQ(table->GetResultFlagsA(result.data(), 1424), 0);
+    EXPECT_EQ(table->GetResultFlagsB(result.data(), 1424), 0);  // option 0x10000 is clear
+
+    // Only a result record names the chair whose rank is played next.
+    result[129] = 2;
+    EXPECT_EQ(table->GetServerTrumpRank(result.data(), 1424), 5);
+    result[129] = 9;
+    EXPECT_EQ(table->GetServerTrumpRank(result.data(), 1424), table->GetTrumpRank());
+    std::vector<int32_t> start(274, 0);
+    start[129] = 2;
+    start[1] = 0x2;
+    table->StartFromServer(start.data(), 1096);
+    EXPECT_EQ(table->GetTrumpRank(), 2);
+    EXPECT_EQ(table->GetTrumpSuit(), 3);
+    EXPECT_EQ(table->GetBankerChair(), banker);
+}
+
+}  // namespace
