@@ -2,6 +2,7 @@
 // pipelined units stay busy (sixteen where VAES runs two blocks per
 // register). Compiled for the instructions with function attributes and
 // reached only after run-time checks.
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include "kpl/KplAesPaths.h"
@@ -11,8 +12,14 @@
 
 namespace kpl_aes {
 
+// Read from CPUID leaf 1 (ECX bit 25 AES, bit 19 SSE4.1): clang's
+// __builtin_cpu_supports does not know "aes".
 bool HasAesNi() {
-    static const bool has = __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse4.1");
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+        return (c & (1u << 25)) != 0 && (c & (1u << 19)) != 0;
+    }();
     return has;
 }
 
@@ -20,9 +27,16 @@ namespace {
 
 constexpr size_t kInFlight = 8;
 
-// With VAES each of the eight registers carries two blocks.
+// With VAES each of the eight registers carries two blocks. Not every
+// compiler's __builtin_cpu_supports knows VAES, so its CPUID bit (leaf 7,
+// ECX bit 9) is read directly; AVX2 brings the operating system's YMM check.
 bool HasVaes() {
-    static const bool has = HasAesNi() && __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx2");
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!HasAesNi() || !__builtin_cpu_supports("avx2")) return false;
+        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+        return (c & (1u << 9)) != 0;
+    }();
     return has;
 }
 
