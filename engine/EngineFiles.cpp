@@ -65,6 +65,15 @@ void SplitAtCommas(std::string_view text, Append append) {
     }
 }
 
+// The path with every '/' turned into '\' (never inside a GBK character).
+std::string WithBackslashes(std::string_view path) {
+    std::string out(path);
+    ForEachCharacter(path, [&](size_t i, bool single) {
+        if (single && out[i] == '/') out[i] = '\\';
+    });
+    return out;
+}
+
 }  // namespace
 
 std::string GetProgramDir() {
@@ -82,7 +91,7 @@ std::string MakeProgramPath(std::string_view relativeName) { return GetProgramDi
 
 std::optional<std::string> ReadWholeFile(std::string_view path) {
     if (path.empty()) return std::nullopt;
-    std::string systemPath(path);
+    const std::string systemPath = WithBackslashes(path);
     std::string contents;
     bool ok = false;
     if (std::FILE* f = std::fopen(ToNative(systemPath).c_str(), "rb")) {

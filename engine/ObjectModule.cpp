@@ -8,7 +8,6 @@
 
 #include "engine/DrawList.h"
 #include "engine/GameCore.h"
-#include "engine/Geometry.h"
 #include "engine/SceneObject.h"
 
 namespace {
@@ -184,8 +183,10 @@ void ObjectModule::Unregister(uint32_t id) {
         object->GetDrawState(current);
         if (object->IsShown() && object->IsDrawingEnabled()) {
             // Its last drawn area, and where it is now when that differs.
-            dirty_.Add(ViewBounds(entry->saved), view_);
-            if (!SameGeometry(entry->saved, current)) dirty_.Add(ViewBounds(current), view_);
+            const Rect last = ViewBounds(entry->saved);
+            const Rect now = ViewBounds(current);
+            dirty_.Add(last, view_);
+            if (!(now == last)) dirty_.Add(now, view_);
         }
         RemoveFromOrder(*entry);
     }

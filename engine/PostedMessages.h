@@ -21,14 +21,12 @@ public:
     size_t TakeFor(uint32_t target, Take take) {
         Bucket* bucket = Find(target);
         if (bucket == nullptr) return 0;
-        // Buckets never move, so take may post (even to new targets).
+        // Buckets never move and a deque's elements stay in place when it
+        // grows at the back, so take may post (even to new targets).
         const size_t n = bucket->messages.size();
-        for (size_t i = 0; i < n; ++i) {
-            const EngineMessage m = bucket->messages.front();
-            bucket->messages.pop_front();
-            --total_;
-            take(m);
-        }
+        for (size_t i = 0; i < n; ++i) take(bucket->messages[i]);
+        bucket->messages.erase(bucket->messages.begin(), bucket->messages.begin() + static_cast<std::ptrdiff_t>(n));
+        total_ -= n;
         return n;
     }
     bool HasMessagesFor(uint32_t target) const {

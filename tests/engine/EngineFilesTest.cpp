@@ -51,8 +51,8 @@ TEST(EngineFiles, MissingFileIsLoggedAndGivesNothing) {
     ScopedManualClock clock;
     clock->SetLocalTime(2024, 3, 3, 9, 5, 7);
     EXPECT_FALSE(ReadWholeFile("").has_value());
-    const std::string path = MakeProgramPath("nope.dat");
-    EXPECT_FALSE(ReadWholeFile(path).has_value());
+    const std::string path = MakeProgramPath("sub\\nope.dat");
+    EXPECT_FALSE(ReadWholeFile(MakeProgramPath("sub/nope.dat")).has_value()) << "logged with backslashes";
     // "文件%s 打开失败!" in GBK.
     EXPECT_EQ(dir.Dir().Read("Game20240303.log"),
               "2024/03/03     09:05:07      \xCE\xC4\xBC\xFE" + path + " \xB4\xF2\xBF\xAA\xCA\xA7\xB0\xDC!\r\n");
