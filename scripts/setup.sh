@@ -10,6 +10,7 @@ packages=(
   # libraries
   zlib1g-dev
   libsdl2-dev libsdl2-image-dev libgif-dev libpng-dev
+  libsdl2-mixer-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont sox
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   xvfb xdotool imagemagick
