@@ -331,6 +331,22 @@ protected:
     // without the thrown cards; `compared` marks the chairs that count.
     void ThrowCheckHands(const int* throwCounts, int thrower, const int (*hands)[kKindCount],
                          int (*copies)[kKindCount], bool* compared);
+    // Kind comparisons and suit classes are asked again and again under one
+    // trump suit and rank (every search sorts the kinds of a class), so their
+    // answers are kept per trump suit, rank and options word. Each entry is
+    // computed on first use by the virtual steps, so overrides still decide.
+    struct KindOrderCache {
+        static constexpr int8_t kUnknown = 99;
+        int trumpSuit = -99;
+        int trumpRank = -99;
+        int options = 0;
+        int8_t compare[2][2][kKindCount][kKindCount];  // [first wins][jokers only][a][b]
+        int8_t suitClass[kKindCount];
+    };
+    KindOrderCache& KindOrderFor(int trumpSuit, int trumpRank);
+    int CompareKindsUncached(int a, int b, int firstWins, int jokersOnly, int trumpSuit,
+                             int trumpRank);
+    KindOrderCache kindOrderCache_;
     // ---- end of play analysis helpers ----
 
     int cardCount_;

@@ -12,7 +12,9 @@ int CCardTable::SortKindsForTractor(const int* counts, int suitClass, int minimu
                                     int trumpSuit, int trumpRank) {
     int n = 0;
     for (int kind = 1; kind < kKindCount; ++kind) {
-        if (counts[kind] == 0 || counts[kind] < minimum || kind % kindStride_ == 0) continue;
+        if (counts[kind] == 0 || counts[kind] < minimum || SplitKind(kind, kindStride_).value == 0) {
+            continue;
+        }
         if (suitClass != -1 && SuitClassOfKind(kind, trumpSuit, trumpRank) != suitClass) continue;
         int at = 0;
         while (at < n && CompareKinds(out[at], kind, 0, 1, trumpSuit, trumpRank) <= 0) ++at;
@@ -110,7 +112,7 @@ int CCardTable::FindSet(int size, int* counts, int suitClass, int* result, int r
     int marked[kKindCount] = {};
     bool any = false;
     for (int kind = 1; kind < kKindCount; ++kind) {
-        if (counts[kind] < size || kind % kindStride_ == 0) continue;
+        if (counts[kind] < size || SplitKind(kind, kindStride_).value == 0) continue;
         if (SuitClassOfKind(kind, trumpSuit, trumpRank) != suitClass) continue;
         marked[kind] = 1;
         any = true;
@@ -126,8 +128,8 @@ int CCardTable::FindSet(int size, int* counts, int suitClass, int* result, int r
 
 int CCardTable::AreAdjacentKinds(int lower, int higher, int flag, int trumpSuit, int trumpRank) {
     if (lower == higher) return 0;
-    const int suitA = lower / kindStride_, valueA = lower % kindStride_;
-    const int suitB = higher / kindStride_, valueB = higher % kindStride_;
+    const auto [suitA, valueA] = SplitKind(lower, kindStride_);
+    const auto [suitB, valueB] = SplitKind(higher, kindStride_);
     const int trumpA = IsTrumpOrSameSuit(suitA, valueA, trumpSuit, trumpRank);
     const int trumpB = IsTrumpOrSameSuit(suitB, valueB, trumpSuit, trumpRank);
     if (!trumpA && !trumpB) {

@@ -341,9 +341,28 @@ int CCardTable::IsTrumpOrSameSuit(int suit, int value, int trumpSuit, int trumpR
     return IsTrump(suit, value, 0, trumpSuit, trumpRank) || suit == trumpSuit ? 1 : 0;
 }
 
+CCardTable::KindOrderCache& CCardTable::KindOrderFor(int trumpSuit, int trumpRank) {
+    KindOrderCache& cache = kindOrderCache_;
+    if (cache.trumpSuit != trumpSuit || cache.trumpRank != trumpRank ||
+        cache.options != options_) {
+        std::memset(cache.compare, KindOrderCache::kUnknown, sizeof(cache.compare));
+        std::memset(cache.suitClass, KindOrderCache::kUnknown, sizeof(cache.suitClass));
+        cache.trumpSuit = trumpSuit;
+        cache.trumpRank = trumpRank;
+        cache.options = options_;
+    }
+    return cache;
+}
+
 int CCardTable::SuitClassOfKind(int kind, int trumpSuit, int trumpRank) {
-    const int suit = kind / kindStride_;
-    return IsTrump(suit, kind % kindStride_, 0, trumpSuit, trumpRank) ? trumpSuit : suit;
+    const auto [suit, value] = SplitKind(kind, kindStride_);
+    const bool cached = kind >= 0 && kind < kKindCount && trumpSuit >= -1 && trumpSuit <= 4;
+    if (!cached) return IsTrump(suit, value, 0, trumpSuit, trumpRank) ? trumpSuit : suit;
+    int8_t& slot = KindOrderFor(trumpSuit, trumpRank).suitClass[kind];
+    if (slot == KindOrderCache::kUnknown) {
+        slot = static_cast<int8_t>(IsTrump(suit, value, 0, trumpSuit, trumpRank) ? trumpSuit : suit);
+    }
+    return slot;
 }
 
 int CCardTable::SuitClassOfCard(int card, int trumpSuit, int trumpRank) {
@@ -353,12 +372,10 @@ int CCardTable::SuitClassOfCard(int card, int trumpSuit, int trumpRank) {
 int CCardTable::CountInClass(const int* counts, int suitClass, int trumpSuit, int trumpRank) {
     int total = 0;
     for (int kind = 0; kind < kKindCount; ++kind) {
-        const int value = kind % kindStride_;
-        if (value == 0 || counts[kind] == 0) continue;
-        const int suit = kind / kindStride_;
-        const bool inClass = IsTrump(suit, value, 0, trumpSuit, trumpRank) ? suitClass == trumpSuit
-                                                                           : suit == suitClass;
-        if (inClass) total += counts[kind];
+        if (counts[kind] == 0) continue;
+        // A trump counts in the trump suit's class, any other card in its suit's.
+        if (SplitKind(kind, kindStride_).value == 0) continue;
+        if (SuitClassOfKind(kind, trumpSuit, trumpRank) == suitClass) total += counts[kind];
     }
     return total;
 }
@@ -381,9 +398,15 @@ int CCardTable::CountClasses(const int* cards, int n, int trumpSuit, int trumpRa
 }
 
 int CCardTable::SingleSuitClass(const int* counts, int trumpSuit, int trumpRank) {
+    // One pass over the kinds: the classes 0..4 that CountInClass finds cards in.
+    bool seen[5] = {};
     int classes = 0;
-    for (int suitClass = 0; suitClass < 5; ++suitClass) {
-        if (CountInClass(counts, suitClass, trumpSuit, trumpRank) != 0) ++classes;
+    for (int kind = 0; kind < kKindCount && classes < 2; ++kind) {
+        if (counts[kind] == 0 || SplitKind(kind, kindStride_).value == 0) continue;
+        const int suitClass = SuitClassOfKind(kind, trumpSuit, trumpRank);
+        if (suitClass < 0 || suitClass > 4 || seen[suitClass]) continue;
+        seen[suitClass] = true;
+        ++classes;
     }
     if (classes >= 2) return -1;
     for (int kind = 1; kind < kKindCount; ++kind) {
@@ -397,8 +420,23 @@ int CCardTable::SingleSuitClass(const int* counts, int trumpSuit, int trumpRank)
 int CCardTable::CompareKinds(int a, int b, int firstWins, int jokersOnly, int trumpSuit,
                              int trumpRank) {
     if (a == b) return 0;
-    const int suitA = a / kindStride_, valueA = a % kindStride_;
-    const int suitB = b / kindStride_, valueB = b % kindStride_;
+    if (a < 0 || a >= kKindCount || b < 0 || b >= kKindCount) {
+        return CompareKindsUncached(a, b, firstWins, jokersOnly, trumpSuit, trumpRank);
+    }
+    const int first = firstWins ? 1 : 0, jokers = jokersOnly ? 1 : 0;
+    int8_t& slot = KindOrderFor(trumpSuit, trumpRank).compare[first][jokers][a][b];
+    if (slot == KindOrderCache::kUnknown) {
+        slot = static_cast<int8_t>(
+            CompareKindsUncached(a, b, first, jokers, trumpSuit, trumpRank));
+    }
+    return slot;
+}
+
+int CCardTable::CompareKindsUncached(int a, int b, int firstWins, int jokersOnly, int trumpSuit,
+                                     int trumpRank) {
+    if (a == b) return 0;
+    const auto [suitA, valueA] = SplitKind(a, kindStride_);
+    const auto [suitB, valueB] = SplitKind(b, kindStride_);
     const int trumpA = IsTrumpOrSameSuit(suitA, valueA, trumpSuit, trumpRank);
     const int trumpB = IsTrumpOrSameSuit(suitB, valueB, trumpSuit, trumpRank);
     if (trumpA && !trumpB) return 1;

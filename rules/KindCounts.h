@@ -21,3 +21,27 @@ inline int OnlyKind(const int* counts) {
     }
     return kind;
 }
+
+// Suit and value of a kind index. The game's stride is 14; dividing by the
+// constant lets the compiler avoid a hardware division on the hot paths of
+// the comparisons and searches.
+struct KindParts {
+    int suit;
+    int value;
+};
+inline KindParts SplitKind(int kind, int stride) {
+    if (stride == 14) return {kind / 14, kind % 14};
+    return {kind / stride, kind % stride};
+}
+
+// Whether every kind held is held exactly unitSize times (and some kind is):
+// the shape a tractor of that unit needs before any rule is asked.
+inline bool HasUnitShape(const int* counts, int unitSize) {
+    bool any = false;
+    for (int i = 1; i < kKindCount; ++i) {
+        if (counts[i] == 0) continue;
+        if (counts[i] != unitSize) return false;
+        any = true;
+    }
+    return any;
+}

@@ -291,15 +291,15 @@ int CTrvkTable::LowestOrderCardOfChair(int chair) {
 
 int CTrvkTable::IsTractor(const int* counts, int minimumUnits, int unitSize, int trumpSuit,
                           int trumpRank) {
-    if (minimumUnits == 0) return 0;
+    if (minimumUnits == 0 || !HasUnitShape(counts, unitSize)) return 0;
     if (SingleSuitClass(counts, trumpSuit, trumpRank) == -1) return 0;
     return IsTractorRun(counts, minimumUnits, unitSize, trumpSuit, trumpRank);
 }
 
 int CTrvkTable::AreAdjacentKinds(int lower, int higher, int flag, int trumpSuit, int trumpRank) {
     if (lower == higher) return 0;
-    const int suitA = lower / kindStride_, valueA = lower % kindStride_;
-    const int suitB = higher / kindStride_, valueB = higher % kindStride_;
+    const auto [suitA, valueA] = SplitKind(lower, kindStride_);
+    const auto [suitB, valueB] = SplitKind(higher, kindStride_);
     const int trumpA = IsTrumpOrSameSuit(suitA, valueA, trumpSuit, trumpRank);
     const int trumpB = IsTrumpOrSameSuit(suitB, valueB, trumpSuit, trumpRank);
     if (trumpA && trumpB) {

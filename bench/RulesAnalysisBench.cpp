@@ -1,0 +1,185 @@
+// Play analysis on the worst hands the client meets: 54 cards of one suit
+// class, full of fours, sets and tractors. No library implements these
+// rules, so the reference is the budget they are called in: every time is
+// printed as a share of the engine's 5 ms tick (column tick_share), beside
+// the heap allocations made per call (column allocs, expected 0).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "rules/TrvkTable.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+}  // namespace
+
+// The counting operator new allocates with malloc, so the matching deletes
+// free with free; g++ cannot see that pairing once they are inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr double kTickSeconds = 0.005;
+constexpr int kHearts = 2;
+constexpr int kClubs = 1;
+constexpr int kTen = 9;  // trump rank value
+
+int Card(int suit, int value, int deck) { return suit * 52 + deck * 13 + value - 1; }
+
+class BenchTable : public CTrvkTable {
+public:
+    explicit BenchTable(int options = 0x8028)
+        : CTrvkTable(-1, -1, 1, 4, options, 0, 3, 216, 4, 54, 0, 64, 14, 17, nullptr, 30, 4, 2,
+                     200, 120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf,
+                     CardOrderOf) {
+        trumpSuit_ = kHearts;
+        trumpRank_ = kTen;
+    }
+};
+
+// 54 trumps under hearts and the ten: all four of every plain heart but the
+// two and the ten (44), the eight jokers and two heart twos.
+std::vector<int> TrumpHand() {
+    std::vector<int> cards;
+    for (int value = 2; value <= 13; ++value) {
+        if (value == kTen) continue;
+        for (int deck = 0; deck < 4; ++deck) cards.push_back(Card(kHearts, value, deck));
+    }
+    for (int joker = 208; joker < 216; ++joker) cards.push_back(joker);
+    cards.push_back(Card(kHearts, 1, 0));
+    cards.push_back(Card(kHearts, 1, 1));
+    cards.resize(kPlayCards, -1);
+    return cards;
+}
+
+// Reports allocations per call and the time as a share of the tick.
+void Finish(benchmark::State& state, long allocationsBefore) {
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["allocs"] =
+        static_cast<double>(g_allocations.load() - allocationsBefore) / iterations;
+    state.counters["tick_share"] = benchmark::Counter(
+        iterations * kTickSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_DecomposeForLead(benchmark::State& state) {
+    BenchTable table;
+    const int leadType = static_cast<int>(state.range(0));
+    std::vector<int> counts(kKindCount, 0);
+    const auto hand = TrumpHand();
+    CountCardKinds(hand.data(), kPlayCards, counts.data(), kKindCount, 0);
+    CombinationLists lists;
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        int work[kKindCount];
+        std::copy(counts.begin(), counts.end(), work);
+        table.DecomposeForLead(work, kHearts, &lists, kHearts, kTen, leadType);
+        benchmark::DoNotOptimize(lists.Combinations());
+        table.FreeCombinationLists(&lists);
+    }
+    Finish(state, before);
+}
+BENCHMARK(BM_DecomposeForLead)->Arg(0)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->Arg(256);
+
+void BM_GetPlayType54(benchmark::State& state) {
+    BenchTable table;
+    const auto hand = TrumpHand();
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(table.GetPlayType(hand.data(), kPlayCards, kHearts, kTen));
+    }
+    Finish(state, before);
+}
+BENCHMARK(BM_GetPlayType54);
+
+// With mixed throws allowed, the throw is tested against the other cards.
+void BM_GetThrowType(benchmark::State& state) {
+    BenchTable table(static_cast<int>(state.range(0)));
+    const auto hand = TrumpHand();
+    std::vector<int> others;
+    for (int value = 2; value <= 13; ++value) {
+        if (value != kTen) others.push_back(Card(kHearts, value, value % 4));
+    }
+    others.resize(kPlayCards, -1);
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            table.GetThrowType(others.data(), hand.data(), kPlayCards, kHearts, kTen));
+    }
+    Finish(state, before);
+}
+BENCHMARK(BM_GetThrowType)->Arg(0x8028)->Arg(0x8028 | 0x40);
+
+// A clubs throw of two pair tractors, pairs and singles against three full
+// hands of clubs sets and tractors (the thrower's own included).
+void BM_CheckThrow(benchmark::State& state) {
+    BenchTable table;
+    int thrown[kKindCount] = {};
+    for (int value : {12, 13}) thrown[kClubs * 14 + value] = 2;  // K K A A
+    for (int value : {7, 8}) thrown[kClubs * 14 + value] = 2;    // 8 8 9 9
+    thrown[kClubs * 14 + 5] = 2;
+    thrown[kClubs * 14 + 3] = 1;
+    thrown[kClubs * 14 + 2] = 1;
+    int hands[kMaxChairs][kKindCount] = {};
+    for (int chair = 0; chair < 4; ++chair) {
+        for (int value = 2; value <= 13; ++value) {
+            if (value != kTen) hands[chair][kClubs * 14 + value] = chair == 0 ? 0 : 1 + value % 3;
+        }
+    }
+    for (int kind = 1; kind < kKindCount; ++kind) hands[0][kind] += thrown[kind];
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(table.CheckThrow(thrown, 0, hands, 0, nullptr, kHearts, kTen));
+    }
+    Finish(state, before);
+}
+BENCHMARK(BM_CheckThrow);
+
+// A four-play trick: a mixed throw led and answered three times in trumps.
+void BM_GetTrickWinner(benchmark::State& state) {
+    BenchTable table;
+    TrvkTableInfo* own = table.GetOwnRecord();
+    auto fill = [](PlayRecord& play, std::vector<int> cards, int type) {
+        cards.resize(kPlayCards, -1);
+        std::copy(cards.begin(), cards.end(), play.cards);
+        play.type = type;
+        play.count = CountValidCards(play.cards, kPlayCards);
+    };
+    const bool mixed = state.range(0) != 0;
+    fill(own->plays[0],
+         {Card(kClubs, 7, 0), Card(kClubs, 7, 1), Card(kClubs, 8, 0), Card(kClubs, 8, 1),
+          Card(kClubs, 9, 0), Card(kClubs, 9, 1), Card(kClubs, 12, 0)},
+         mixed ? PLAY_MIXED_THROW : PLAY_PAIR_TRACTOR);
+    for (int i = 1; i < 4; ++i) {
+        const int low = 2 + i;
+        fill(own->plays[i],
+             {Card(kHearts, low, 0), Card(kHearts, low, 1), Card(kHearts, low + 1, 0),
+              Card(kHearts, low + 1, 1), Card(kHearts, low + 2, 0), Card(kHearts, low + 2, 1),
+              208 + i},
+             mixed ? PLAY_MIXED_THROW : PLAY_PAIR_TRACTOR);
+    }
+    own->playsInTrick = 3;
+    const long before = g_allocations.load();
+    for (auto _ : state) benchmark::DoNotOptimize(table.GetTrickWinner());
+    Finish(state, before);
+}
+BENCHMARK(BM_GetTrickWinner)->Arg(0)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
