@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# check_skin.sh <skinpack> <skins dir>: the built package holds the card
+# images with one frame per card, the backs, the animation and the paletted
+# image, under the names the game asks for.
+set -euo pipefail
+skinpack=$1
+package=$2/common.zxr
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for size in 50x68 71x96 82x110 98x132; do
+  w=${size%x*}; h=${size#*x}
+  "$skinpack" extract "$package" "牌正面$size.imge" "$work/face.pps"
+  "$skinpack" info "$work/face.pps" | grep -q "^frames *54 of $w x $h\$" || { echo "faces $size: not 54 frames of $size"; exit 1; }
+  "$skinpack" extract "$package" "牌背面$size.imge" "$work/back.png"
+done
+"$skinpack" extract "$package" demo_spin.imge "$work/spin.pps"
+"$skinpack" info "$work/spin.pps" | grep -q '^frames *4 of 32 x 32$' || { echo "demo_spin: not 4 frames"; exit 1; }
+"$skinpack" info "$work/spin.pps" | grep -q '^3 .* 120 ' || { echo "demo_spin: durations"; exit 1; }
+"$skinpack" extract "$package" demo_chip.imge "$work/chip.png"
+file "$work/chip.png" | grep -q colormap || { echo "demo_chip: not paletted"; exit 1; }
+"$skinpack" extract "$package" demo_table.imge "$work/table.png"
+echo "skin: all checks passed"

@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""Draws the stand-in skin's source images (our own drawing, standard library
+only) into skin/common/:
+
+  牌正面WxH.png   card faces, one frame per card stacked downwards: frames 0-51
+                  diamonds, clubs, hearts, spades, each 2..A; 52 small joker,
+                  53 big joker (sizes 50x68, 71x96, 82x110, 98x132)
+  牌背面WxH.png   card backs of the same sizes
+  demo_table.png  a table background
+  demo_chip.png   a paletted image with a transparent key index
+  demo_spin.png   a 4-frame animation strip
+
+skin/frames.txt says which images are strips; the build turns those into
+.pps images and packs the folder (skin/build_skin.sh).
+"""
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, 'common')
+
+# 3x5 digits and letters for the ranks.
+GLYPHS = {
+    '2': ['111', '001', '111', '100', '111'], '3': ['111', '001', '111', '001', '111'],
+    '4': ['101', '101', '111', '001', '001'], '5': ['111', '100', '111', '001', '111'],
+    '6': ['111', '100', '111', '101', '111'], '7': ['111', '001', '010', '010', '010'],
+    '8': ['111', '101', '111', '101', '111'], '9': ['111', '101', '111', '001', '111'],
+    '1': ['010', '110', '010', '010', '111'], '0': ['111', '101', '101', '101', '111'],
+    'J': ['011', '001', '001', '101', '111'], 'Q': ['111', '101', '101', '111', '011'],
+    'K': ['101', '110', '100', '110', '101'], 'A': ['010', '101', '111', '101', '101'],
+    'O': ['111', '101', '101', '101', '111'], 'E': ['111', '100', '111', '100', '111'],
+    'R': ['110', '101', '110', '101', '101'],
+}
+RANKS = ['2', '3', '4', '5', '6', '7', '8', '9', '10', 'J', 'Q', 'K', 'A']
+SUITS = ['diamond', 'club', 'heart', 'spade']
+RED, BLACK = (200, 30, 40), (25, 25, 30)
+
+
+def png(path, width, height, rows, palette=None, alphas=None):
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+    kind = 3 if palette else 6
+    raw = b''.join(b'\x00' + bytes(r) for r in rows)
+    data = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, kind, 0, 0, 0))
+    if palette:
+        data += chunk(b'PLTE', bytes(c for rgb in palette for c in rgb))
+        if alphas:
+            data += chunk(b'tRNS', bytes(alphas))
+    data += chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
+    with open(path, 'wb') as f:
+        f.write(data)
+
+
+def inside_suit(suit, u, v):
+    """Whether (u, v) in [-1, 1]^2 lies in the suit's shape (v grows down)."""
+    if suit == 'diamond':
+        return abs(u) / 0.75 + abs(v) <= 1
+    if suit == 'heart':
+        return ((u - 0.45) ** 2 + (v + 0.35) ** 2 <= 0.25 or (u + 0.45) ** 2 + (v + 0.35) ** 2 <= 0.25
+                or (v >= -0.35 and abs(u) <= 0.95 * (1 - (v + 0.35) / 1.35)))
+    if suit == 'spade':
+        top = ((u - 0.45) ** 2 + (v - 0.2) ** 2 <= 0.25 or (u + 0.45) ** 2 + (v - 0.2) ** 2 <= 0.25
+               or (v <= 0.2 and abs(u) <= 0.95 * (1 - (0.2 - v) / 1.2)))
+        return top or (abs(u) <= 0.12 and 0.2 <= v <= 1) or (v >= 0.8 and abs(u) <= 0.4)
+    if suit == 'club':
+        return (u ** 2 + (v + 0.45) ** 2 <= 0.2 or (u - 0.45) ** 2 + (v - 0.1) ** 2 <= 0.2
+                or (u + 0.45) ** 2 + (v - 0.1) ** 2 <= 0.2 or (abs(u) <= 0.12 and -0.2 <= v <= 1)
+                or (v >= 0.8 and abs(u) <= 0.4))
+    return False
+
+
+class Canvas:
+    def __init__(self, w, h, fill=(0, 0, 0, 0)):
+        self.w, self.h = w, h
+        self.px = [list(fill) for _ in range(w * h)]
+
+    def set(self, x, y, rgba):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.px[y * self.w + x] = list(rgba)
+
+    def rows(self):
+        return [[c for p in self.px[y * self.w:(y + 1) * self.w] for c in p] for y in range(self.h)]
+
+
+def rounded(canvas, radius, face, border):
+    w, h = canvas.w, canvas.h
+    for y in range(h):
+        for x in range(w):
+            cx = radius - x if x < radius else x - (w - 1 - radius) if x > w - 1 - radius else 0
+            cy = radius - y if y < radius else y - (h - 1 - radius) if y > h - 1 - radius else 0
+            d = math.hypot(cx, cy)
+            if d > radius + 0.5:
+                continue
+            edge = d > radius - 0.7 or x == 0 or y == 0 or x == w - 1 or y == h - 1
+            alpha = 255 if d <= radius - 0.5 else 128
+            canvas.set(x, y, (*(border if edge else face(x, y)), alpha))
+
+
+def text(canvas, string, x, y, scale, colour, flip=False):
+    for i, ch in enumerate(string):
+        for gy, line in enumerate(GLYPHS[ch]):
+            for gx, bit in enumerate(line):
+                if bit != '1':
+                    continue
+                for sy in range(scale):
+                    for sx in range(scale):
+                        px = x + (i * 4 + gx) * scale + sx
+                        py = y + gy * scale + sy
+                        if flip:
+                            px, py = canvas.w - 1 - px, canvas.h - 1 - py
+                        canvas.set(px, py, (*colour, 255))
+
+
+def pip(canvas, suit, cx, cy, size, colour, flip=False):
+    for y in range(int(cy - size), int(cy + size) + 1):
+        for x in range(int(cx - size), int(cx + size) + 1):
+            u, v = (x - cx) / size, (y - cy) / size
+            if inside_suit(suit, u, -v if flip else v):
+                canvas.set(x, y, (*colour, 255))
+
+
+def card_face(w, h, frame):
+    c = Canvas(w, h)
+    rounded(c, max(3, w // 12), lambda x, y: (250, 250, 246), (60, 60, 70))
+    scale = max(1, w // 30)
+    if frame >= 52:
+        colour = BLACK if frame == 52 else RED
+        for i, ch in enumerate('JOKER'):
+            text(c, ch, 3, 3 + i * 6 * scale, scale, colour)
+        star = min(w, h) * 0.28
+        for y in range(h):
+            for x in range(w):
+                u, v = x - w / 2, y - h / 2
+                r = math.hypot(u, v)
+                a = math.atan2(v, u)
+                if r <= star * (0.55 + 0.45 * math.cos(5 * a)) and r <= star:
+                    c.set(x, y, (*colour, 255))
+        return c
+    suit, rank = SUITS[frame // 13], RANKS[frame % 13]
+    colour = RED if suit in ('diamond', 'heart') else BLACK
+    text(c, rank, 3, 3, scale, colour)
+    text(c, rank, 3, 3, scale, colour, flip=True)
+    small = max(2, w // 14)
+    pip(c, suit, 3 + small, 5 * scale + 5 + small, small, colour)
+    pip(c, suit, w - 4 - small, h - 6 - 5 * scale - small, small, colour, flip=True)
+    pip(c, suit, w / 2, h / 2, w * 0.22, colour)
+    return c
+
+
+def card_back(w, h):
+    def face(x, y):
+        lattice = (x + y) % 8 < 2 or (x - y) % 8 < 2
+        return (40, 70, 170) if lattice else (25, 40, 120)
+    c = Canvas(w, h)
+    rounded(c, max(3, w // 12), face, (230, 230, 240))
+    return c
+
+
+def strip(frames):
+    w, h = frames[0].w, frames[0].h
+    rows = []
+    for f in frames:
+        rows += f.rows()
+    return w, h * len(frames), rows
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for w, h in [(50, 68), (71, 96), (82, 110), (98, 132)]:
+        png(os.path.join(OUT, '牌正面%dx%d.png' % (w, h)), *strip([card_face(w, h, f) for f in range(54)]))
+        back = card_back(w, h)
+        png(os.path.join(OUT, '牌背面%dx%d.png' % (w, h)), w, h, back.rows())
+
+    table = Canvas(800, 600)
+    for y in range(600):
+        for x in range(800):
+            d = math.hypot(x - 400, y - 300) / 500
+            g = int(110 - 50 * d) + ((x * 7 + y * 13) % 5)
+            table.set(x, y, (20, g, 40, 255))
+    png(os.path.join(OUT, 'demo_table.png'), 800, 600, table.rows())
+
+    # 16 colours; index 0 is the transparent key.
+    palette = [(0, 0, 0)] + [(40 + i * 13, 200 - i * 9, 60 + i * 11) for i in range(15)]
+    rows = []
+    for y in range(48):
+        row = []
+        for x in range(48):
+            r = math.hypot(x - 23.5, y - 23.5)
+            row.append(0 if r > 23 else 1 + int(r) % 15)
+        rows.append(row)
+    png(os.path.join(OUT, 'demo_chip.png'), 48, 48, rows, palette=palette, alphas=[0])
+
+    frames = []
+    for n in range(4):
+        f = Canvas(32, 32)
+        angle = n * math.pi / 4
+        for y in range(32):
+            for x in range(32):
+                u, v = x - 15.5, y - 15.5
+                along = u * math.cos(angle) + v * math.sin(angle)
+                across = -u * math.sin(angle) + v * math.cos(angle)
+                if abs(along) <= 14 and abs(across) <= 3:
+                    f.set(x, y, (250, 210, 40, 255))
+        frames.append(f)
+    png(os.path.join(OUT, 'demo_spin.png'), *strip(frames))
+
+
+if __name__ == '__main__':
+    main()
