@@ -97,24 +97,6 @@ void Run(const Placement& p, const uint8_t* source, int64_t stride, uint32_t o8)
 
 }  // namespace
 
-uint32_t SimdBilinear(const uint8_t* p, int64_t stride, uint32_t fx, uint32_t fy) {
-    const uint32_t w11 = (fx * fy) >> 8, w10 = fx - w11, w01 = fy - w11;
-    const uint32_t w00 = 256 - w10 - w01 - w11;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-    const __m128i bottom =
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride * 4)), zero);
-    const __m128i wTop = _mm_set_epi16(short(w10), short(w10), short(w10), short(w10), short(w00),
-                                       short(w00), short(w00), short(w00));
-    const __m128i wBottom = _mm_set_epi16(short(w11), short(w11), short(w11), short(w11), short(w01),
-                                          short(w01), short(w01), short(w01));
-    // Each lane sums at most 255 x 256: exact in 16 bits.
-    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
-    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
-    sum = _mm_srli_epi16(sum, 8);
-    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
-}
-
 bool HasSimd() { return true; }
 
 bool SimdUnrotatedAlpha(const Placement& p, const uint8_t* source, int64_t stride, bool full,
@@ -130,7 +112,6 @@ bool SimdUnrotatedAlpha(const Placement& p, const uint8_t* source, int64_t strid
 #else
 
 bool SimdUnrotatedAlpha(const Placement&, const uint8_t*, int64_t, bool, uint32_t) { return false; }
-uint32_t SimdBilinear(const uint8_t*, int64_t, uint32_t, uint32_t) { return 0; }
 bool HasSimd() { return false; }
 
 #endif

@@ -5,6 +5,10 @@
 
 #include "engine/BlitLoops.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace blit {
 
 // The unrotated alpha loop for true-colour sources without a matte. False
@@ -16,7 +20,28 @@ bool SimdUnrotatedAlpha(const Placement& p, const uint8_t* source, int64_t strid
 // Whether the vector forms below exist on this processor.
 bool HasSimd();
 // The bilinear sample of the 2 x 2 block at p (stride in pixels) with the
-// 8-bit fractions fx and fy, exact to the scalar sampler.
-uint32_t SimdBilinear(const uint8_t* p, int64_t stride, uint32_t fx, uint32_t fy);
+// 8-bit fractions fx and fy, exact to the scalar sampler. Inline, so that
+// the samples of a row overlap in the pipeline.
+#if defined(__SSE2__)
+inline uint32_t SimdBilinear(const uint8_t* p, int64_t stride, uint32_t fx, uint32_t fy) {
+    const uint32_t w11 = (fx * fy) >> 8, w10 = fx - w11, w01 = fy - w11;
+    const uint32_t w00 = 256 - w10 - w01 - w11;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    const __m128i bottom =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride * 4)), zero);
+    const __m128i wTop = _mm_set_epi16(short(w10), short(w10), short(w10), short(w10), short(w00),
+                                       short(w00), short(w00), short(w00));
+    const __m128i wBottom = _mm_set_epi16(short(w11), short(w11), short(w11), short(w11), short(w01),
+                                          short(w01), short(w01), short(w01));
+    // Each lane sums at most 255 x 256: exact in 16 bits.
+    __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+    sum = _mm_srli_epi16(sum, 8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+}
+#else
+inline uint32_t SimdBilinear(const uint8_t*, int64_t, uint32_t, uint32_t) { return 0; }
+#endif
 
 }  // namespace blit

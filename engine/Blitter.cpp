@@ -95,11 +95,32 @@ std::unique_ptr<uint8_t[]> SmoothScale(const BlitSource& source, int32_t newWidt
     const int64_t stepY = (source.height < 2 || newHeight < 2)
                               ? 0
                               : (int64_t(source.height - 1) << 16) / (newHeight - 1);
+    // Positions grow with the column, so the columns sampled bilinearly (not
+    // on the first or last source column) form one run [first, last).
+    int64_t first = 0;
+    while (first < newWidth && ((first * stepX) >> 16) <= 0) ++first;
+    int64_t last = first;
+    while (last < newWidth && ((last * stepX) >> 16) < source.width - 1) ++last;
     uint8_t* w = out.get();
     for (int64_t j = 0; j < newHeight; ++j) {
-        for (int64_t i = 0; i < newWidth; ++i, w += 4) {
-            Store(w, SmoothAt<Vector>(source, i * stepX, j * stepY));
+        const int64_t y = j * stepY, iy = y >> 16;
+        if (iy <= 0 || iy >= source.height - 1) {
+            for (int64_t i = 0; i < newWidth; ++i, w += 4) Store(w, NearestAt(source, i * stepX, y));
+            continue;
         }
+        const uint32_t fy = uint32_t(y >> 8) & 255;
+        const uint8_t* row = source.pixels + iy * source.stride * 4;
+        int64_t i = 0;
+        for (; i < first; ++i, w += 4) Store(w, NearestAt(source, i * stepX, y));
+        for (; i < last; ++i, w += 4) {
+            const int64_t x = i * stepX;
+            if constexpr (Vector) {
+                Store(w, SimdBilinear(row + (x >> 16) * 4, source.stride, uint32_t(x >> 8) & 255, fy));
+            } else {
+                Store(w, BilinearAt(source, x, y));
+            }
+        }
+        for (; i < newWidth; ++i, w += 4) Store(w, NearestAt(source, i * stepX, y));
     }
     return out;
 }
