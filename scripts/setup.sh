@@ -10,9 +10,11 @@ packages=(
   # libraries
   zlib1g-dev
   libsdl2-dev libsdl2-image-dev libgif-dev libpng-dev
+  libfreetype-dev libfontconfig-dev fonts-arphic-uming fonts-wqy-zenhei
   libsdl2-mixer-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont sox
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+  libsdl2-ttf-dev
   xvfb xdotool imagemagick
   # the Kpl format's oracles: OpenSSL (tests and benchmarks only) and the
   # Python reference

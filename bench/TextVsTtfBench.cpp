@@ -1,0 +1,195 @@
+// The text renderer beside SDL2_ttf: a 40-line chat page, GBK mixed with
+// ASCII at 15 px, drawn into a 400 x 800 32-bit buffer, one call per line.
+//
+// Ours is TextRenderer::DrawText with the glyph cache warm, locked and given
+// its font state per line as a canvas does (the canvas's own DrawText is not
+// measured here: it is a thin wrapper that lives with the canvases). The peer
+// is TTF_RenderUTF8_Blended of the same lines (converted to UTF-8 once,
+// before timing), with the same font file and size, blitted onto an ARGB
+// surface of the same size. For reference, ours also runs uncached, every
+// glyph rendered through FreeType as the GDI design drew each one afresh.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/KplBench.h"
+#include "engine/TextRenderer.h"
+#include "platform/Font.h"
+#include "platform/Gbk.h"
+
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 800;
+constexpr int kSize = 15;
+constexpr int kLines = 40;
+constexpr int kLineStep = 20;
+
+// The fixed-advance width of a line at kSize.
+int LineWidth(const std::string& line) {
+    int width = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (static_cast<unsigned char>(line[i]) > 0x80) {
+            ++i;
+            width += kSize;
+        } else {
+            width += (kSize + 1) / 2;
+        }
+    }
+    return width;
+}
+
+// 40 chat lines of GBK mixed with ASCII (the literals are GBK), each filling
+// the 400 px of the page.
+const std::vector<std::string>& ChatLines() {
+    static const std::vector<std::string> lines = [] {
+        const char* names[] = {"player_07", "Sky_2026", "tractor88", "lucky_ace", "moon_fox"};
+        const char* phrases[] = {"出牌", "好牌", "加油", "主牌", "对子", "拖拉机", "升级", "红桃"};
+        const char* tails[] = {"play the pair of 10s now!", "who leads the trump? ok, 3 kings",
+                               "nice trick, keep the jokers", "score 80 + 25 = 105, level up",
+                               "wait for me, back in 2 min..."};
+        std::vector<std::string> out;
+        for (int i = 0; i < kLines; ++i) {
+            std::string line = std::string("[") + names[i % 5] + "] ";
+            line += phrases[i % 8];
+            line += phrases[(i * 3 + 1) % 8];
+            line += " ";
+            line += tails[i % 5];
+            // Filled with ASCII to the width of the page.
+            const std::string filler = " / good game, well played";
+            for (size_t f = 0; LineWidth(line) + (kSize + 1) / 2 <= kWidth; ++f) {
+                line += filler[f % filler.size()];
+            }
+            out.push_back(line);
+        }
+        return out;
+    }();
+    return lines;
+}
+
+int GlyphCount() {
+    int n = 0;
+    for (const std::string& line : ChatLines()) {
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (static_cast<unsigned char>(line[i]) > 0x80) {
+                ++i;
+            }
+            ++n;
+        }
+    }
+    return n;
+}
+
+platform::FontFile ChatFont() {
+    static const platform::FontFile file =
+        platform::MatchFont("宋体", 400, false).value_or(platform::FontFile{"", 0});
+    return file;
+}
+
+FontState ChatState() {
+    FontState s{};
+    SetFontFace(s, "宋体");
+    s.size = kSize;
+    s.wideAdvance = kSize;
+    s.weight = 400;
+    s.colour = 0xffffff;
+    s.wrap = 1;
+    s.opacity = 255;
+    return s;
+}
+
+void DrawPage(TextRenderer& renderer, std::vector<uint8_t>& pixels) {
+    const FontState state = ChatState();
+    const std::vector<std::string>& lines = ChatLines();
+    for (int i = 0; i < kLines; ++i) {
+        renderer.Lock();
+        FontState saved{};
+        renderer.GetFont(&saved);
+        renderer.SetFont(&state);
+        renderer.DrawText(pixels.data(), kWidth, kHeight, 0, i * kLineStep, lines[i]);
+        renderer.SetFont(&saved);
+        renderer.Unlock();
+    }
+}
+
+void BM_Ours(benchmark::State& state, size_t cacheBytes) {
+    platform::FreeTypeOptions options;
+    options.cacheBytes = cacheBytes;
+    TextRenderer renderer(platform::CreateFreeTypeGlyphSource(options));
+    renderer.Init();
+    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4, 0);
+    DrawPage(renderer, pixels);  // warms the cache
+    for (auto _ : state) {
+        DrawPage(renderer, pixels);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * GlyphCount());
+    const platform::GlyphCacheStats stats = renderer.Glyphs().CacheStats();
+    state.counters["cached_glyphs"] = double(stats.entries);
+}
+
+void BM_SdlTtf(benchmark::State& state) {
+    if (TTF_Init() != 0) {
+        state.SkipWithError("TTF_Init failed");
+        return;
+    }
+    TTF_Font* font = TTF_OpenFontIndex(ChatFont().path.c_str(), kSize, ChatFont().index);
+    if (font == nullptr) {
+        state.SkipWithError("TTF_OpenFontIndex failed");
+        TTF_Quit();
+        return;
+    }
+    std::vector<std::string> utf8;
+    for (const std::string& line : ChatLines()) {
+        utf8.push_back(platform::GbkToUtf8(line));
+    }
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    const SDL_Color white{255, 255, 255, 255};
+    auto drawPage = [&] {
+        for (int i = 0; i < kLines; ++i) {
+            SDL_Surface* line = TTF_RenderUTF8_Blended(font, utf8[i].c_str(), white);
+            if (line != nullptr) {
+                SDL_Rect at{0, i * kLineStep, line->w, line->h};
+                SDL_BlitSurface(line, nullptr, target, &at);
+                SDL_FreeSurface(line);
+            }
+        }
+    };
+    drawPage();  // warms SDL_ttf's own glyph cache
+    for (auto _ : state) {
+        drawPage();
+        benchmark::DoNotOptimize(target->pixels);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * GlyphCount());
+    SDL_FreeSurface(target);
+    TTF_CloseFont(font);
+    TTF_Quit();
+}
+
+BENCHMARK_CAPTURE(BM_Ours, cached, size_t{8} << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlTtf)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Ours, uncached, size_t{0})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& r) {
+        std::printf("chat page: %d lines, %d glyphs at %d px into %d x %d, font %s:%d\n", kLines, GlyphCount(),
+                    kSize, kWidth, kHeight, ChatFont().path.c_str(), ChatFont().index);
+        std::printf("ours is TextRenderer::DrawText (CanvasObject::DrawText is not part of this build)\n");
+        const double peer = r.Ns("BM_SdlTtf/");
+        for (const char* name : {"cached", "uncached"}) {
+            const double ours = r.Ns(std::string("BM_Ours/") + name + "/");
+            if (ours > 0 && peer > 0) {
+                std::printf("text vs SDL2_ttf, %s: %.2fx (SDL2_ttf time / our time; above 1 is faster)\n", name,
+                            peer / ours);
+            }
+        }
+    });
+}
