@@ -194,24 +194,19 @@ void BM_CoreRun(benchmark::State& state) {
 // The same tick (lock, engine time, each module collecting and running in
 // load order, then the core's own messages) with the posted messages in an
 // unordered_map of per-target deques, each module's queue a std::vector.
-void BM_PeerRun(benchmark::State& state) {
-    platform::ManualClock clock;
-    platform::ScopedClock installed(clock);
-    SystemEngineClock engineClock;
+struct PeerCore {
+    SystemEngineClock clock;
     std::unordered_map<uint32_t, std::deque<EngineMessage>> buckets;
     std::vector<std::unique_ptr<DrainModule>> modules;
-    std::vector<std::vector<EngineMessage>> queues(5);
-    for (uint32_t id = 1001; id <= 1005; ++id) {
-        modules.push_back(std::make_unique<DrainModule>(id));
-        modules.back()->Enable();
-    }
-    for (int i = 0; i < 10000; ++i) buckets[4242].push_back(EngineMessage(4242, 1, static_cast<uintptr_t>(i)));
+    std::vector<std::vector<EngineMessage>> queues;
     std::recursive_mutex lock;
-    for (auto _ : state) {
-        clock.AdvanceMs(5);
-        buckets[1002].push_back(EngineMessage(1002, 7));
+
+    void Post(const EngineMessage& m) { buckets[m.target].push_back(m); }
+
+    // Kept out of line, like GameCore::Run, so that the two are measured alike.
+    __attribute__((noinline)) void Run() {
         std::lock_guard<std::recursive_mutex> held(lock);
-        const uint32_t now = engineClock.GetTime();
+        const uint32_t now = clock.GetTime();
         for (size_t i = 0; i < modules.size(); ++i) {
             const auto it = buckets.find(modules[i]->GetId());
             if (it != buckets.end()) {
@@ -225,6 +220,23 @@ void BM_PeerRun(benchmark::State& state) {
         }
         const auto zero = buckets.find(0);
         if (zero != buckets.end()) zero->second.clear();
+    }
+};
+
+void BM_PeerRun(benchmark::State& state) {
+    platform::ManualClock clock;
+    platform::ScopedClock installed(clock);
+    PeerCore peer;
+    peer.queues.resize(5);
+    for (uint32_t id = 1001; id <= 1005; ++id) {
+        peer.modules.push_back(std::make_unique<DrainModule>(id));
+        peer.modules.back()->Enable();
+    }
+    for (int i = 0; i < 10000; ++i) peer.Post(EngineMessage(4242, 1, static_cast<uintptr_t>(i)));
+    for (auto _ : state) {
+        clock.AdvanceMs(5);
+        peer.Post(EngineMessage(1002, 7));
+        peer.Run();
     }
 }
 

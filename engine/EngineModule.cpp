@@ -71,6 +71,7 @@ void EngineModule::SetGuarded(bool guarded) {
 
 void EngineModule::Attach(GameCore* core) {
     core_ = core;
+    collectingFrom_ = nullptr;
     ++referenceCount_;
 }
 
@@ -84,7 +85,7 @@ size_t EngineModule::CollectQueued(PostedMessages& posted) {
         while (!queue_.IsEmpty()) OnDroppedMessage(queue_.Pop());
         queue_.Clear();
     }
-    return posted.TakeFor(GetId(), [this](const EngineMessage& m) { queue_.Push(m); });
+    return posted.TakeFrom(*bucket_, [this](const EngineMessage& m) { queue_.Push(m); });
 }
 
 void EngineModule::DrainQueue() {

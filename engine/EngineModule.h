@@ -79,8 +79,12 @@ public:
     // Overflow check, then moves this module's posted messages into its queue
     // in posting order. Returns the number moved.
     size_t CollectMessages(PostedMessages& posted) {
+        if (collectingFrom_ != &posted) {
+            bucket_ = &posted.BucketFor(GetId());
+            collectingFrom_ = &posted;
+        }
         // Most ticks most modules have nothing queued and nothing posted.
-        if (queue_.IsEmpty() && !posted.HasMessagesFor(GetId())) return 0;
+        if (queue_.IsEmpty() && bucket_->messages.empty()) return 0;
         return CollectQueued(posted);
     }
     // Hands every queued message to OnMessage, then empties the queue.
@@ -105,4 +109,7 @@ private:
     uint32_t flags_ = 0;
     ModuleQueue queue_;
     GameCore* core_ = nullptr;   // not owned: the core owns the module
+    // This module's bucket among the posted messages it collects from.
+    const PostedMessages* collectingFrom_ = nullptr;
+    PostedMessages::Bucket* bucket_ = nullptr;
 };

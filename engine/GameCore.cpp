@@ -118,36 +118,46 @@ void GameCore::UnloadAllModules() {
 uint32_t GameCore::GetTime() { return clock_ != nullptr ? clock_->GetTime() : 0; }
 
 void GameCore::Run() {
-    std::vector<std::string> crashTexts;
+    crashTexts_.clear();
     {
         EngineLockGuard locked(*this);
         const uint32_t now = GetTime();
         // By index: a module may load or unload modules while it runs.
-        for (size_t i = 0; i < modules_.size(); ++i) RunModule(*modules_[i], now, crashTexts);
-        // Messages posted to the core while these run wait for the next tick.
-        posted_.TakeFor(0, [this](const EngineMessage& m) { OnMessage(m.code, m.param1, m.param2); });
+        for (size_t i = 0; i < modules_.size(); ++i) {
+            EngineModule& module = *modules_[i];
+            if (module.IsGuarded()) {
+                RunGuarded(module, now);
+            } else {
+                module.CollectMessages(posted_);
+                module.Run(now);
+            }
+        }
+        // The core's own messages; those they post wait for the next tick.
+        if (posted_.HasMessagesFor(0)) {
+            std::vector<EngineMessage> mine;
+            posted_.TakeFor(0, [&mine](const EngineMessage& m) { mine.push_back(m); });
+            for (const EngineMessage& m : mine) OnMessage(m.code, m.param1, m.param2);
+        }
     }
     // Outside the locked tick: a modal box must not re-enter a tick.
-    for (const std::string& text : crashTexts) {
+    if (crashTexts_.empty()) return;
+    const std::vector<std::string> texts = std::move(crashTexts_);
+    crashTexts_.clear();
+    for (const std::string& text : texts) {
         platform::ShowMessageBox(text, platform::ProgramFileName(), platform::MB_OK, host_);
     }
 }
 
-void GameCore::RunModule(EngineModule& module, uint32_t now, std::vector<std::string>& crashTexts) {
-    if (!module.IsGuarded()) {
-        module.CollectMessages(posted_);
-        module.Run(now);
-        return;
-    }
+void GameCore::RunGuarded(EngineModule& module, uint32_t now) {
     try {
         module.CollectMessages(posted_);
         module.Run(now);
     } catch (...) {
-        ReportCrash(module, crashTexts);
+        ReportCrash(module);
     }
 }
 
-void GameCore::ReportCrash(EngineModule& module, std::vector<std::string>& crashTexts) {
+void GameCore::ReportCrash(EngineModule& module) {
     module.Disable();
     uint32_t id = module.GetId();
     if (SendMessage(ZENTRIX_MODULE_ERROR_HANDLER, ZMSG_MODULE_CRASHED, reinterpret_cast<uintptr_t>(&id), 0)) return;
@@ -155,7 +165,7 @@ void GameCore::ReportCrash(EngineModule& module, std::vector<std::string>& crash
     text += module.GetName();
     text += ">因故障关闭!";
     WriteGameLog("%s", text.c_str());
-    crashTexts.push_back(std::move(text));
+    crashTexts_.push_back(std::move(text));
 }
 
 bool GameCore::SendMessage(uint32_t target, uint32_t code, uintptr_t param1, uintptr_t param2) {

@@ -80,8 +80,8 @@ public:
     size_t GetPostedCount() const { return posted_.GetCount(); }
 
 private:
-    void RunModule(EngineModule& module, uint32_t now, std::vector<std::string>& crashTexts);
-    void ReportCrash(EngineModule& module, std::vector<std::string>& crashTexts);
+    void RunGuarded(EngineModule& module, uint32_t now);
+    void ReportCrash(EngineModule& module);
 
     std::unique_ptr<EngineClock> clock_;
     std::vector<std::unique_ptr<EngineModule>> modules_;   // load order
@@ -91,4 +91,5 @@ private:
     std::map<uint32_t, int32_t> ints_;
     std::map<uint32_t, std::string> strings_;
     EngineHost* host_ = nullptr;   // not owned
+    std::vector<std::string> crashTexts_;   // boxes to show once the tick is unlocked
 };

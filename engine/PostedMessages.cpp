@@ -1,13 +1,14 @@
 #include "engine/PostedMessages.h"
 
+PostedMessages::Bucket& PostedMessages::BucketFor(uint32_t target) {
+    if (Bucket* bucket = Find(target)) return *bucket;
+    buckets_.push_back(std::make_unique<Bucket>(Bucket{target, {}}));
+    targets_.push_back(target);
+    return *buckets_.back();
+}
+
 void PostedMessages::Append(const EngineMessage& message) {
-    Bucket* bucket = Find(message.target);
-    if (bucket == nullptr) {
-        buckets_.push_back(std::make_unique<Bucket>(Bucket{message.target, {}}));
-        targets_.push_back(message.target);
-        bucket = buckets_.back().get();
-    }
-    bucket->messages.push_back(message);
+    BucketFor(message.target).messages.push_back(message);
     ++total_;
 }
 

@@ -13,19 +13,29 @@
 
 class PostedMessages {
 public:
+    // One target's messages. A bucket stays where it is until Clear, so a
+    // module may keep a pointer to its own.
+    struct Bucket {
+        uint32_t target;
+        std::deque<EngineMessage> messages;
+    };
+
+    // The target's bucket, made empty when it has none yet.
+    Bucket& BucketFor(uint32_t target);
     void Append(const EngineMessage& message);
-    // Removes the messages for target in posting order, handing each to take.
-    // Messages that take posts for the same target wait for the next call.
-    // Returns how many were taken.
+    // Removes the messages for target in posting order, handing each to take,
+    // which must not post for the same target. Returns how many were taken.
     template <typename Take>
     size_t TakeFor(uint32_t target, Take take) {
         Bucket* bucket = Find(target);
-        if (bucket == nullptr) return 0;
-        // Buckets never move and a deque's elements stay in place when it
-        // grows at the back, so take may post (even to new targets).
-        const size_t n = bucket->messages.size();
-        for (size_t i = 0; i < n; ++i) take(bucket->messages[i]);
-        bucket->messages.erase(bucket->messages.begin(), bucket->messages.begin() + static_cast<std::ptrdiff_t>(n));
+        return bucket != nullptr ? TakeFrom(*bucket, take) : 0;
+    }
+    template <typename Take>
+    size_t TakeFrom(Bucket& bucket, Take take) {
+        const size_t n = bucket.messages.size();
+        if (n == 0) return 0;
+        for (const EngineMessage& m : bucket.messages) take(m);
+        bucket.messages.clear();   // keeps its storage for the next posts
         total_ -= n;
         return n;
     }
@@ -38,10 +48,6 @@ public:
     void Clear();
 
 private:
-    struct Bucket {
-        uint32_t target;
-        std::deque<EngineMessage> messages;
-    };
     // A handful of targets (the modules, the core, the odd unknown id): a
     // short scan beats hashing.
     Bucket* Find(uint32_t target) const {
