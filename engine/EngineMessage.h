@@ -118,7 +118,7 @@ inline constexpr uint32_t EVT_CURSOR_REFRESH = 19840360;
 inline constexpr uint32_t EVT_DRAG_MOVE = 19840372;
 inline constexpr uint32_t EVT_SHOW = 19840375;
 inline constexpr uint32_t EVT_HIDE = 19840376;
-inline constexpr uint32_t EVT_FREE_PAYLOAD = 19840388;
+inline constexpr uint32_t EVT_FREE_PAYLOAD = 19840388;     // frees param1, which came from malloc
 inline constexpr uint32_t EVT_FREE_PAYLOAD_2 = 19840389;
 
 // Input state bits.

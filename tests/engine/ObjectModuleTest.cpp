@@ -396,3 +396,28 @@ TEST(DrawListSelection, ManyRectanglesListExactlyTheObjectsTheyMeet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlainSceneObject, ReceivesEventsButIsNeverDrawn) {
+    ScopedProgramDir dir;
+    ScopedManualClock clock;
+    EngineRig rig(*clock);
+    rig.Tick();
+    SceneObject* plain = rig.module->CreateObject(nullptr);
+    plain->SetSize(50, 50);
+    plain->MoveTo(100, 100);
+    plain->Show();
+    plain->BindEvent(EVT_CLICK, plain->GetId(), 80000001);
+    plain->Redraw();
+    EXPECT_TRUE(plain->IsInputEnabled());
+    EXPECT_EQ(rig.module->HitTest(100, 100), plain) << "in the draw order, so it can be hit";
+    RecordingObject* sender = rig.Add("sender", 10, 10, 4, 4, false);
+    EXPECT_EQ(sender->SendEvent(EngineMessage(plain->GetId(), 80000002)), 1);
+    rig.trace.Clear();
+    rig.Tick();
+    ASSERT_EQ(rig.trace.Lines().size(), 1u);
+    EXPECT_EQ(rig.trace.Lines()[0], "t=10 draw origin=(400,300) rects=[75,75,125,125)[8,8,12,12) nodes=");
+}
+
+}  // namespace
