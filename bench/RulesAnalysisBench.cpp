@@ -1,13 +1,15 @@
 // Play analysis on the worst hands the client meets: 54 cards of one suit
 // class, full of fours, sets and tractors. No library implements these
-// rules, so the reference is the budget they are called in: every time is
-// printed as a share of the engine's 5 ms tick (column tick_share), beside
-// the heap allocations made per call (column allocs, expected 0).
+// rules, so the reference is the budget they are called in: after the runs a
+// summary prints each time (the median when repeated) as a share of the
+// engine's 5 ms tick, beside the heap allocations per call (expected 0).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "rules/TrvkTable.h"
@@ -68,14 +70,47 @@ std::vector<int> TrumpHand() {
     return cards;
 }
 
-// Reports allocations per call and the time as a share of the tick.
+// Reports the heap allocations made per call.
 void Finish(benchmark::State& state, long allocationsBefore) {
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["allocs"] =
-        static_cast<double>(g_allocations.load() - allocationsBefore) / iterations;
-    state.counters["tick_share"] = benchmark::Counter(
-        iterations * kTickSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["allocs"] = static_cast<double>(g_allocations.load() - allocationsBefore) /
+                               static_cast<double>(state.iterations());
 }
+
+// The console report, then one line a benchmark: CPU time per call and its
+// share of the tick.
+class TickShareReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            const double ns = run.GetAdjustedCPUTime() *
+                              (run.time_unit == benchmark::kMicrosecond   ? 1e3
+                               : run.time_unit == benchmark::kMillisecond ? 1e6
+                                                                          : 1.0);
+            const auto allocs = run.counters.find("allocs");
+            lines_.push_back({run.run_name.str(), ns,
+                              allocs == run.counters.end() ? 0.0 : allocs->second.value});
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-34s %12s %16s %10s\n", "call", "ns/call", "share of 5 ms", "allocs");
+        for (const Line& line : lines_) {
+            std::printf("%-34s %12.0f %15.3f%% %10.2f\n", line.name.c_str(), line.ns,
+                        100.0 * line.ns * 1e-9 / kTickSeconds, line.allocs);
+        }
+    }
+
+private:
+    struct Line {
+        std::string name;
+        double ns;
+        double allocs;
+    };
+    std::vector<Line> lines_;
+};
 
 void BM_DecomposeForLead(benchmark::State& state) {
     BenchTable table;
@@ -182,4 +217,11 @@ BENCHMARK(BM_GetTrickWinner)->Arg(0)->Arg(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TickShareReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
