@@ -86,6 +86,19 @@ std::vector<uint8_t> RleEncode(const uint8_t* data, size_t count) {
     return out;
 }
 
+// out ^= other, eight bytes at a time.
+void XorBytes(uint8_t* out, const uint8_t* other, uint64_t count) {
+    uint64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, out + i, 8);
+        std::memcpy(&b, other + i, 8);
+        a ^= b;
+        std::memcpy(out + i, &a, 8);
+    }
+    for (; i < count; ++i) out[i] ^= other[i];
+}
+
 // --- reading the file -------------------------------------------------------
 
 template <typename T>
@@ -322,8 +335,10 @@ void MergePixels(const uint8_t* colour, const uint8_t* alpha, uint8_t* pixels, s
                  int bits) {
     if (bits == 32) {
         for (size_t i = 0; i < pixelCount; ++i) {
-            std::memcpy(pixels + i * 4, colour + i * 3, 3);
-            pixels[i * 4 + 3] = alpha ? alpha[i] : 255;
+            const uint8_t* c = colour + i * 3;
+            const uint32_t pixel = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 |
+                                   uint32_t(alpha ? alpha[i] : 255) << 24;
+            std::memcpy(pixels + i * 4, &pixel, 4);
         }
     } else {
         for (size_t i = 0; i < pixelCount; ++i) {
@@ -365,7 +380,8 @@ std::vector<uint8_t> EncodePps(const ImageDescriptor& image, const uint8_t* extB
         if (!plain.ok) return {};
         if (n > 0) {
             const uint8_t* previous = frame - sizes.frameBytes;
-            for (uint64_t i = 0; i < sizes.frameBytes; ++i) xored[i] = frame[i] ^ previous[i];
+            std::memcpy(xored.data(), frame, sizes.frameBytes);
+            XorBytes(xored.data(), previous, sizes.frameBytes);
             EncodedFrame delta = EncodeFrame(xored.data(), image, compression, sizes);
             if (!delta.ok) return {};
             if (delta.Length() < plain.Length()) {
@@ -499,10 +515,7 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor* out) {
         if (!DecodeFrame(h, sizes, frames[n], frame, colourScratch.data(), alphaScratch.data())) {
             return 0;
         }
-        if (n > 0 && (frames[n].header.flags & PPS_FRAME_XOR)) {
-            const uint8_t* previous = frame - sizes.frameBytes;
-            for (uint64_t i = 0; i < sizes.frameBytes; ++i) frame[i] ^= previous[i];
-        }
+        if (n > 0 && (frames[n].header.flags & PPS_FRAME_XOR)) XorBytes(frame, frame - sizes.frameBytes, sizes.frameBytes);
         // After the XOR: the alpha of an opaque frame is not XOR data.
         if (!paletted && !(h.flags & IMG_ALPHA)) SetOpaqueAlpha(frame, pixels, h);
         if (image.durations) image.durations[n] = frames[n].header.durationMs;
