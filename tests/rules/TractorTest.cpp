@@ -29,6 +29,13 @@ TEST_F(TractorTest, FindTractorOfClassTakesTheHighestRunCutAtTheWantedLength) {
     EXPECT_EQ(result, Counts({{Kind(kClubs, 9), 2}, {Kind(kClubs, 10), 2}}));
     EXPECT_EQ(units, 2);
 
+    units = 2;  // a wanted length the top run reaches
+    ASSERT_EQ(table.FindTractorOfClass(2, 2, counts.data(), kClubs, result.data(), 0, &units,
+                                       kSpades, rank),
+              1);
+    EXPECT_EQ(result, Counts({{Kind(kClubs, 9), 2}, {Kind(kClubs, 10), 2}}));
+    EXPECT_EQ(units, 2);
+
     units = 3;  // the top run is shorter than wanted, though a lower one would do
     EXPECT_EQ(table.FindTractorOfClass(2, 2, counts.data(), kClubs, result.data(), 0, &units,
                                        kSpades, rank),
