@@ -64,8 +64,9 @@ public:
     virtual void SetFullRedrawMode(int on);
 
     // Scheduler records: zeroed, with the next id; null once the pools are gone.
-    // The action keeps the object's id, so that a start after the object's
-    // destruction is recognised.
+    // An action gets its object here and nowhere else: it keeps the object's
+    // id with it, so that a start after the object's destruction is
+    // recognised (an object set later, without its id, never runs).
     virtual TimedAction* NewAction(SceneObject* object = nullptr);
     virtual ActionGroup* NewGroup();
 
