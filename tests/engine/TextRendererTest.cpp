@@ -11,6 +11,8 @@
 
 #include "engine/TextRenderer.h"
 #include "platform/Font.h"
+#include "platform/MessageBox.h"
+#include "tests/fixtures/TempDir.h"
 
 namespace {
 
@@ -282,6 +284,46 @@ TEST_F(StubTextTest, FitTextTable) {
         EXPECT_EQ(at.x, c.x) << c.name;
         EXPECT_EQ(at.y, c.y) << c.name;
     }
+}
+
+// A glyph source whose font library did not start.
+class UnavailableGlyphs final : public platform::GlyphSource {
+public:
+    void SelectFont(const platform::GlyphFont&) override {}
+    platform::GlyphCoverage Glyph(std::string_view, int) override { return {}; }
+    bool IsAvailable() const override { return false; }
+};
+
+TEST(TextRendererInit, StartsFromTheInitialStateAndReportsAMissingFontLibrary) {
+    testing_support::ScopedProgramDir dir;
+    testing_support::ScopedManualClock clock;
+    clock->SetLocalTime(2026, 5, 6, 7, 8, 9);
+    std::vector<platform::MessageBoxRequest> boxes;
+    platform::ScopedMessageBoxHandler handler([&boxes](const platform::MessageBoxRequest& box) {
+        boxes.push_back(box);
+        return platform::IDOK;
+    });
+
+    TextRenderer working(platform::CreateStubGlyphSource());
+    FontState busy = State(20);
+    busy.pitch = 3;
+    busy.rowspace = 4;
+    working.SetFont(&busy);
+    working.Init();
+    FontState s{};
+    working.GetFont(&s);
+    EXPECT_EQ(s.colour, 0xff7d327du);
+    EXPECT_EQ(s.size, 0);
+    EXPECT_EQ(s.pitch, 0);
+    EXPECT_EQ(s.rowspace, 0);
+    EXPECT_TRUE(boxes.empty());
+
+    TextRenderer broken(std::make_unique<UnavailableGlyphs>());
+    broken.Init();
+    EXPECT_EQ(dir.Dir().Read("Game20260506.log"),
+              "2026/05/06     07:08:09      字体创建错误，m_hBitmap==NULL||m_data==NULL\r\n");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "字体创建");
 }
 
 TEST(TextRendererGlyphs, LabelsInkEveryCellAndNothingOutsideTheText) {
