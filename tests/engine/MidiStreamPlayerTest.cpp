@@ -112,6 +112,28 @@ TEST(MidiStreamConverter, ALoopedSongStartsOverAndAnEmptyOneDoesNotSpin) {
     EXPECT_EQ(silent.Fill(buffer, false, true), MIDI_CONVERT_DONE);
 }
 
+TEST(MidiStreamConverter, EmptyTracksEndAtOnceAndRewindKeepsThemEnded) {
+    smf::Track note;
+    note.Event(0, {0x90, 60, 100}).Event(480, {0x80, 60, 0}).End();
+    const smf::Bytes file = smf::File(1, 480, {smf::Track(), note, smf::Track()});
+    MidiStreamConverter converter;
+    ASSERT_TRUE(converter.Load(file.data(), file.size()));
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn);
+        MidiStreamBuffer buffer;
+        uint32_t events = 0;
+        int result = MIDI_CONVERT_OK;
+        for (int i = 0; i < 10 && result == MIDI_CONVERT_OK; ++i) {
+            result = converter.Fill(buffer, i == 0, false);
+            events += buffer.filled / 12;
+        }
+        EXPECT_EQ(result, MIDI_CONVERT_DONE);
+        EXPECT_EQ(events, 2u);
+        converter.Rewind();
+        converter.ClearState();
+    }
+}
+
 // A song of controller-7 changes: 127 at the start, 64 at tick 480, end at 960.
 smf::Bytes VolumeSong() {
     smf::Track track;
