@@ -25,10 +25,20 @@ constexpr uint32_t kAlign = 8;
 // A block's data size is 32-bit; keep the rounding below from overflowing.
 constexpr uint64_t kMaxDataSize = std::numeric_limits<uint32_t>::max() - 2 * kAlign;
 
-// Pools are used on the engine's thread, but the counters are process-wide
-// and cheap to keep exact with relaxed atomics.
+// Process-wide figures for the details overlay. Pools live on the engine's
+// thread, so a plain load and store (atomic, to stay free of data races,
+// but without the cost of a locked read-modify-write on every cell) keeps
+// them exact there; pools used at once on two threads could lose a count,
+// never memory.
 std::atomic<uint64_t> gObtainedBytes{0};
 std::atomic<uint64_t> gHandedOutBytes{0};
+
+void Add(std::atomic<uint64_t>& counter, uint64_t n) {
+    counter.store(counter.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+}
+void Subtract(std::atomic<uint64_t>& counter, uint64_t n) {
+    counter.store(counter.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
+}
 
 constexpr uint64_t RoundUp(uint64_t n) { return (n + kAlign - 1) & ~static_cast<uint64_t>(kAlign - 1); }
 
@@ -49,10 +59,10 @@ MemoryPool::MemoryPool(uint32_t cellSize, uint32_t cellsPerBlock) {
 
 MemoryPool::~MemoryPool() {
     const uint64_t handedOut = GetInUseBytes();
-    gHandedOutBytes.fetch_sub(handedOut, std::memory_order_relaxed);
+    Subtract(gHandedOutBytes, handedOut);
     for (Block* b = firstBlock_; b != nullptr;) {
         Block* next = b->next;
-        gObtainedBytes.fetch_sub(sizeof(Block) + b->dataSize, std::memory_order_relaxed);
+        Subtract(gObtainedBytes, sizeof(Block) + b->dataSize);
         std::free(b);
         b = next;
     }
@@ -79,7 +89,7 @@ MemoryPool::Block* MemoryPool::AddBlock(uint32_t dataSize) {
     ++blockCount_;
     totalBytes_ += dataSize;
     freeBytes_ += dataSize;
-    gObtainedBytes.fetch_add(sizeof(Block) + dataSize, std::memory_order_relaxed);
+    Add(gObtainedBytes, sizeof(Block) + dataSize);
     return block;
 }
 
@@ -104,7 +114,7 @@ void* MemoryPool::AllocFrom(Block* block, uint32_t n) {
             chunk->size = n;
             chunk->nextFree = 0;
             freeBytes_ -= n;
-            gHandedOutBytes.fetch_add(n, std::memory_order_relaxed);
+            Add(gHandedOutBytes, n);
             return data + payload;
         }
         link = &chunk->nextFree;
@@ -149,7 +159,7 @@ void MemoryPool::Free(void* p) {
         if (at < start + kHeaderBytes || at >= start + b->dataSize) continue;
         auto* chunk = reinterpret_cast<ChunkHeader*>(bytes - kHeaderBytes);
         freeBytes_ += chunk->size;
-        gHandedOutBytes.fetch_sub(chunk->size, std::memory_order_relaxed);
+        Subtract(gHandedOutBytes, chunk->size);
         chunk->nextFree = b->freeHead;
         b->freeHead = static_cast<uint32_t>(at - start);
         return;
@@ -157,7 +167,7 @@ void MemoryPool::Free(void* p) {
 }
 
 void MemoryPool::Reset() {
-    gHandedOutBytes.fetch_sub(GetInUseBytes(), std::memory_order_relaxed);
+    Subtract(gHandedOutBytes, GetInUseBytes());
     for (Block* b = firstBlock_; b != nullptr; b = b->next) MakeSingleFreeChunk(b);
     freeBytes_ = totalBytes_;
 }
