@@ -7,6 +7,8 @@
 #include "engine/EngineFiles.h"
 #include "engine/EngineLog.h"
 #include "engine/ResourceModule.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
 
 MusicModule::MusicModule(std::unique_ptr<platform::Audio> audio, platform::MidiSynthSettings midi)
     : audio_(audio != nullptr ? std::move(audio) : platform::CreateSdlAudio()),
@@ -24,7 +26,8 @@ MusicModule::~MusicModule() {
 
 platform::MidiSynthSettings MusicModule::DefaultMidiSettings() {
     platform::MidiSynthSettings settings;
-    settings.soundfontPath = platform::DefaultSoundfontPath();
+    settings.soundfontPath = platform::GetPrivateProfileString("Sound", "SoundFont", platform::DefaultSoundfontPath(),
+                                                               platform::ConfigDir() + "sound.ini");
     return settings;
 }
 

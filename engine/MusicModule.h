@@ -60,6 +60,8 @@ public:
     // delivers it and frees the copy.
     void SendFinished(const EngineMessage& message);
 
+    // The soundfont named by [Sound] SoundFont in sound.ini of the user's
+    // configuration folder, else the General MIDI font from Debian.
     static platform::MidiSynthSettings DefaultMidiSettings();
 
     size_t GetPlayingCount() const;

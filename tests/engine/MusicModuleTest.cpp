@@ -4,6 +4,7 @@
 // and the MIDI song's entries.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "engine/MusicModule.h"
 #include "engine/ResourceModule.h"
 #include "platform/AudioScripted.h"
+#include "platform/Paths.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/midi/SmfBuilder.h"
 #include "tests/fixtures/midi/WavBuilder.h"
@@ -287,6 +289,34 @@ TEST_F(MusicModuleTest, WithoutAnAudioDeviceTheModuleDeclinesAndTheEngineRunsOn)
         logs.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     EXPECT_NE(logs.find("MusicModule: no audio device"), std::string::npos);
+}
+
+TEST(MusicModuleSettings, TheSoundfontComesFromTheSoundSettings) {
+    testing_support::TempDir config;
+    platform::SetConfigDirOverride(config.Path());
+    EXPECT_EQ(MusicModule::DefaultMidiSettings().soundfontPath, platform::DefaultSoundfontPath());
+    config.Write("sound.ini", "[Sound]\r\nSoundFont = /opt/fonts/Other GM.sf2\r\n");
+    EXPECT_EQ(MusicModule::DefaultMidiSettings().soundfontPath, "/opt/fonts/Other GM.sf2");
+    platform::SetConfigDirOverride("");
+}
+
+TEST(MusicModuleDevice, WithoutAnSdlAudioDriverInitFailsAndTheEngineRunsOn) {
+    testing_support::ScopedProgramDir programDir;
+    const char* previous = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    GameCore core;
+    core.Init(nullptr);
+    ASSERT_EQ(core.LoadModule(std::make_unique<ResourceModule>(), true, false), ZENTRIX_RETURN_OK);
+    EXPECT_EQ(core.LoadModule(std::make_unique<MusicModule>(), true, false), ZENTRIX_RETURN_MODULE_INITIAL_FAILD);
+    EXPECT_EQ(core.FindModule(ZENTRIX_MODULE_MUSIC), nullptr);
+    core.Run();
+    EXPECT_NE(core.FindModule(ZENTRIX_MODULE_RESOURCE), nullptr);
+    if (previous != nullptr) {
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    } else {
+        unsetenv("SDL_AUDIODRIVER");
+    }
 }
 
 }  // namespace
