@@ -19,6 +19,19 @@ struct ConnectTimes {
     std::map<int, int64_t> since;  // descriptor -> wall seconds when connected
 };
 
+// Marks a descriptor whose connection ended.
+constexpr int64_t kDisconnected = INT64_MIN;
+
+struct ResolveHook {
+    std::mutex lock;
+    std::function<bool(const std::string&)> unresolvable;
+};
+
+ResolveHook& Hook() {
+    static ResolveHook* hook = new ResolveHook;
+    return *hook;
+}
+
 ConnectTimes& Times() {
     static ConnectTimes* times = new ConnectTimes;  // sockets may close during exit
     return *times;
@@ -35,6 +48,11 @@ bool ResolveIpv4(const std::string& host, uint32_t& addressNetworkOrder) {
     if (inet_pton(AF_INET, host.c_str(), &dotted) == 1) {
         addressNetworkOrder = dotted.s_addr;
         return true;
+    }
+    {
+        ResolveHook& h = Hook();
+        std::lock_guard<std::mutex> guard(h.lock);
+        if (h.unresolvable && h.unresolvable(host)) return false;
     }
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -66,6 +84,7 @@ int SocketConnectedSeconds(int fd) {
     std::lock_guard<std::mutex> guard(t.lock);
     auto it = t.since.find(fd);
     if (it == t.since.end()) return 0;
+    if (it->second == kDisconnected) return -1;
     const int64_t age = UnixSeconds() - it->second;
     return age < 0 ? 0 : static_cast<int>(age);
 }
@@ -80,6 +99,18 @@ void ForgetSocket(int fd) {
     ConnectTimes& t = Times();
     std::lock_guard<std::mutex> guard(t.lock);
     t.since.erase(fd);
+}
+
+void NoteSocketDisconnected(int fd) {
+    ConnectTimes& t = Times();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.since[fd] = kDisconnected;
+}
+
+void SetUnresolvableHostHook(std::function<bool(const std::string& host)> hook) {
+    ResolveHook& h = Hook();
+    std::lock_guard<std::mutex> guard(h.lock);
+    h.unresolvable = std::move(hook);
 }
 
 }  // namespace platform

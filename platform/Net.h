@@ -2,6 +2,7 @@
 // The few socket questions the Kpl utilities ask: turning host text into an
 // IPv4 address, and whether a socket is connected and for how long.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -29,5 +30,12 @@ int SocketConnectedSeconds(int fd);
 // descriptor when it closes it; the age comes from the current clock.
 void NoteSocketConnected(int fd);
 void ForgetSocket(int fd);
+// The connection ended (end of stream, error, shutdown): the descriptor reads
+// as not connected until it is noted connected again or forgotten.
+void NoteSocketDisconnected(int fd);
+
+// For tests: while a hook is set, a host name (never a dotted address) for
+// which it returns true does not resolve. Null removes it.
+void SetUnresolvableHostHook(std::function<bool(const std::string& host)> hook);
 
 }  // namespace platform

@@ -1,0 +1,194 @@
+#pragma once
+// The Kpl connection object: one TCP socket, one worker thread that reads it,
+// reassembles frames (KplFrameReceiver) and posts every incoming message to
+// the owner, and the sending half with its synchronous requests.
+//
+// Thread rule: the owner's thread calls Connect, Attach, Start, Stop,
+// SetCodec and Request (one sending thread at a time); Stop may also come
+// from another thread while a request waits, and ends that wait at once.
+// The worker thread reads, parses, decodes, stores responses and posts.
+// GetId, GetHandle and IsConnected may be called from any thread.
+//
+// Delivery: each message (and each closed or error notice) reaches the owner
+// as one KPL_WM_SOCKET_MESSAGE whose payload is a KplDelivery owning the
+// envelope and the message; wparam and lparam carry their addresses (they
+// stay owned by the payload). A post never blocks; once the owner's queue is
+// closed it fails and the records are freed.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "kpl/KplFrame.h"
+#include "kpl/KplFrameReceiver.h"
+#include "kpl/KplMessage.h"
+#include "platform/MessageQueue.h"
+#include "platform/Sync.h"
+
+namespace platform {
+class TcpWake;
+class Window;
+}  // namespace platform
+
+constexpr uint32_t KPL_WM_SOCKET_MESSAGE = 2025;
+constexpr int KPL_MODE_CLIENT = 0;
+constexpr int KPL_MODE_AWAIT_PEER = 1;
+// How long a send may wait for the socket to take more bytes by default.
+constexpr int KPL_SEND_STALL_MS = 1000;
+
+// The payload of KPL_WM_SOCKET_MESSAGE; the receiver owns both records.
+struct KplDelivery {
+    std::unique_ptr<KplEnvelope> envelope;
+    std::unique_ptr<KplMessage> message;
+};
+
+struct KplStartParams {
+    int socketHandle = -1;
+    platform::Window* ownerWindow = nullptr;        // not owned
+    platform::MessageQueue* ownerThread = nullptr;  // not owned
+    int mode = KPL_MODE_CLIENT;
+    const void* greeting = nullptr;  // sent as a raw frame in mode 0
+    int greetingLength = 0;
+    int waitMs = 0;                  // mode 1: how long to wait for the peer's first bytes
+    const char* host = nullptr;
+    int port = 0;
+    int connectTimeoutS = 0;
+    int skipConnect = 0;             // 1: the socket is already connected
+};
+
+// The next connection id of the process: 1, 2, ...
+int32_t KplNextSocketId();
+
+// One remote endpoint: its receive side, its send counters and the response
+// handed from the worker to a waiting request. Shared by the socket's map and
+// every request running on it, so a request never outlives its peer.
+struct KplPeer {
+    explicit KplPeer(const KplReceiverConfig& config) : receiver(config) {}
+
+    std::atomic<int> closingCount{0};  // above 0: sends and requests refuse the peer
+    KplFrameReceiver receiver;         // worker only, but ExpectResponse
+    KplFrameWriter writer;
+
+    std::mutex messageLock;
+    std::condition_variable changed;  // a response stored, data for mode 1, or stop
+    int32_t awaitedId = 0;            // guarded by messageLock: the request waiting, 0 none
+    int32_t responseId = 0;           // guarded by messageLock: the stored response's id, 0 none
+    KplMessage response;              // guarded by messageLock
+    bool hasSeenData = false;         // guarded by messageLock: the first read of mode 1 went by
+    bool hasFirstData = false;        // guarded by messageLock: mode 1's signal, not yet taken
+};
+
+class CKplSocket {
+public:
+    // The key is not owned and must outlive the socket's use of it.
+    CKplSocket(const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressFlags, int crcAlways,
+               int maxPieceSize);
+    // Stops the socket first: a worker must never outlive its object.
+    virtual ~CKplSocket();
+    CKplSocket(const CKplSocket&) = delete;
+    CKplSocket& operator=(const CKplSocket&) = delete;
+
+    // Creates a socket and starts on it, connecting to host and port within
+    // connectTimeoutS. The socket kind is not used.
+    virtual int Connect(const char* host, int port, int connectTimeoutS, platform::Window* ownerWindow,
+                        platform::MessageQueue* ownerThread, int mode, const void* greeting, int greetingLength,
+                        int waitMs, int socketKind);
+    // Ends every wait at once, wakes and joins the worker, then closes the
+    // socket and frees the peers; the id reads 0. Returns at once when the
+    // socket never started; it can be started again.
+    virtual void Stop();
+    // Starts on a socket that is already connected (after a proxy handshake)
+    // and takes it over: the socket is closed by Stop, also when Attach fails.
+    // The connect time-out has no effect.
+    virtual int Attach(int socket, platform::Window* ownerWindow, platform::MessageQueue* ownerThread, int mode,
+                       const void* greeting, int greetingLength, int waitMs, const char* host, int port,
+                       int connectTimeoutS);
+    // Sends the request and, when the envelope's response-wanted word is
+    // nonzero, waits up to timeoutMs for the response to this request's own
+    // message id: 1 with a copy of it in `response`, else 0. timedOut is set
+    // to 0 on entry and to 1 when the wait ended without the response
+    // (time-out or Stop). Flags 0 take the socket's defaults.
+    virtual int Request(const KplEnvelope& envelope, const KplMessage& request, KplMessage& response, int& timedOut,
+                        int timeoutMs, uint32_t cipherFlags, uint32_t compressFlags, int crcFlag,
+                        const char* host, int port);
+
+    int GetHandle() const { return fd_.load(); }
+    int32_t GetId() const { return id_.load(); }
+    void SetId(int32_t id) { id_.store(id); }
+    int IsConnected() const;
+    virtual int SetCodec(const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressFlags);
+    virtual int Start(const KplStartParams& params);
+
+    // How long one send may stall on a full socket before it gives up.
+    void SetSendStallMs(int ms) { sendStallMs_ = ms; }
+    int32_t GetBytesReceived() const { return bytesReceived_.load(); }
+    // Read events the worker handled since the start.
+    int32_t GetReadEvents() const { return readEvents_.load(); }
+
+protected:
+    // 1: received messages whose cipher step was not applied are dropped.
+    std::atomic<int> requireCipher_{0};
+
+private:
+    using PeerPtr = std::shared_ptr<KplPeer>;
+
+    bool ConnectSocket(const char* host, int port, int connectTimeoutS, int skip);
+    bool AddPeer(const char* host, int port);
+    PeerPtr FindPeer(const char* host, int port) const;
+    PeerPtr GetFirstPeer() const;
+    void MarkPeersClosing();
+    void RemoveAllPeers();
+    void WakePeers();
+
+    // Worker.
+    void WorkerLoop();
+    // Reads what the socket has and parses it; false when the input ended.
+    bool OnReadable();
+    void HandleOutcome(const PeerPtr& peer, KplReceiveOutcome& outcome, bool& stopParsing);
+    bool IsAcceptable(const KplReceiveOutcome& outcome) const;
+    void DeliverResponse(const PeerPtr& peer, KplReceiveOutcome& outcome);
+    void NotifyNotice(int32_t noticeId);
+    void Deliver(std::unique_ptr<KplEnvelope> envelope, std::unique_ptr<KplMessage> message);
+    // The connection ended: only the first caller posts its notice.
+    void EndConnection(int32_t noticeId);
+    bool WaitPeerEvent(int waitMs, const char* host, int port);
+
+    // Sending (sendLock_ held).
+    bool SendMessage(const PeerPtr& peer, const CKplByteBuffer& composed, int responseWanted, int crcFlag,
+                     int32_t& messageId);
+    bool SendRaw(const void* bytes, int count);
+    size_t SendAll(const uint8_t* bytes, size_t count);
+    bool CanSend() const;
+
+    const uint8_t* key_;
+    int keyBits_;
+    uint32_t cipherFlags_;
+    uint32_t compressFlags_;
+    int crcAlways_;
+    int maxPieceSize_;
+    int sendStallMs_ = KPL_SEND_STALL_MS;
+
+    std::atomic<int> fd_{-1};
+    std::atomic<int32_t> id_{0};
+    platform::Window* ownerWindow_ = nullptr;        // written by Start only, before the worker runs
+    platform::MessageQueue* ownerThread_ = nullptr;  // likewise
+    int mode_ = KPL_MODE_CLIENT;
+
+    std::thread worker_;
+    std::unique_ptr<platform::TcpWake> wake_;  // ends the worker's and the senders' polls
+    platform::Event workerReady_{platform::Event::Reset::Manual};
+    std::atomic<bool> isStopping_{false};
+    std::atomic<bool> hasEnded_{false};  // the connection ended; its notice went out
+    std::atomic<uint64_t> generation_{0};  // one more per Stop: ends the waits of the run before
+    std::atomic<int32_t> bytesReceived_{0};
+    std::atomic<int32_t> readEvents_{0};
+
+    mutable std::mutex socketLock_;
+    std::map<std::string, PeerPtr> peers_;  // guarded by socketLock_
+    std::mutex sendLock_;  // one message's frames at a time; Stop closes the socket under it
+};

@@ -1,0 +1,135 @@
+// The worker of CKplSocket: reading, parsing, responses and delivery.
+#include <vector>
+
+#include "kpl/KplSocket.h"
+#include "platform/Tcp.h"
+#include "platform/Window.h"
+
+namespace {
+
+constexpr size_t kReadChunk = 4096;
+
+}  // namespace
+
+void CKplSocket::WorkerLoop() {
+    const int wakeFd = wake_->Fd();
+    workerReady_.Set();
+    bool isInputOpen = true;
+    while (!isStopping_.load()) {
+        // Once the input ended the socket is left out, so a closed stream
+        // cannot wake the loop again and again.
+        const platform::TcpPollResult r = platform::TcpPoll(isInputOpen ? fd_.load() : -1, true, false, wakeFd, -1);
+        if (r.woken || isStopping_.load()) break;
+        if (isInputOpen && (r.readable || r.hangup)) isInputOpen = OnReadable();
+    }
+}
+
+bool CKplSocket::OnReadable() {
+    ++readEvents_;
+    const int fd = fd_.load();
+    PeerPtr peer = GetFirstPeer();  // a TCP connection has its one peer
+    std::vector<uint8_t> incoming;
+    uint8_t chunk[kReadChunk];
+    platform::TcpIo last = platform::TcpIo::kWouldBlock;
+    for (;;) {
+        size_t got = 0;
+        last = platform::TcpRecv(fd, chunk, sizeof chunk, got);
+        if (last != platform::TcpIo::kDone) break;
+        incoming.insert(incoming.end(), chunk, chunk + got);
+    }
+    bytesReceived_ += static_cast<int32_t>(incoming.size());
+
+    if (peer && !incoming.empty()) {
+        bool isFirstSignal = false;
+        if (mode_ == KPL_MODE_AWAIT_PEER) {
+            std::lock_guard<std::mutex> guard(peer->messageLock);
+            if (!peer->hasSeenData) {
+                // The peer's first bytes only release the waiting Start.
+                peer->hasSeenData = true;
+                peer->hasFirstData = true;
+                peer->changed.notify_all();
+                isFirstSignal = true;
+            }
+        }
+        if (!isFirstSignal) {
+            peer->receiver.Feed(incoming.data(), incoming.size());
+            KplReceiveOutcome outcome;
+            bool stopParsing = false;
+            while (!stopParsing && peer->receiver.Next(outcome)) HandleOutcome(peer, outcome, stopParsing);
+        }
+    }
+
+    if (last == platform::TcpIo::kClosed) {
+        platform::TcpNoteDisconnected(fd);
+        EndConnection(KPL_MSG_SOCKET_CLOSED);
+        return false;
+    }
+    if (last == platform::TcpIo::kError) {
+        platform::TcpNoteDisconnected(fd);
+        EndConnection(KPL_MSG_SOCKET_ERROR);
+        return false;
+    }
+    return true;
+}
+
+bool CKplSocket::IsAcceptable(const KplReceiveOutcome& outcome) const {
+    return requireCipher_.load() == 0 || outcome.trace.cipher.stepFlags != 0;
+}
+
+void CKplSocket::HandleOutcome(const PeerPtr& peer, KplReceiveOutcome& outcome, bool& stopParsing) {
+    switch (outcome.kind) {
+        case KplReceiveKind::kDelivered:
+            if (IsAcceptable(outcome)) Deliver(std::move(outcome.envelope), std::move(outcome.message));
+            break;
+        case KplReceiveKind::kResponse:
+            if (IsAcceptable(outcome)) DeliverResponse(peer, outcome);
+            break;
+        case KplReceiveKind::kBadFrame:
+        case KplReceiveKind::kProtocolError:
+            // The rest of this read waits for the next one, as the owner is
+            // told now and may close the connection.
+            NotifyNotice(KPL_MSG_SOCKET_ERROR);
+            stopParsing = true;
+            break;
+        case KplReceiveKind::kAccepted:
+        case KplReceiveKind::kDropped:
+            break;
+    }
+}
+
+void CKplSocket::DeliverResponse(const PeerPtr& peer, KplReceiveOutcome& outcome) {
+    const int32_t id = outcome.envelope->messageId;
+    std::lock_guard<std::mutex> guard(peer->messageLock);
+    // Only the request waiting for this very id may take it; a late answer
+    // to one that gave up is dropped here.
+    if (id == 0 || id != peer->awaitedId) return;
+    peer->response = std::move(*outcome.message);
+    peer->responseId = id;
+    peer->changed.notify_all();
+}
+
+void CKplSocket::EndConnection(int32_t noticeId) {
+    if (hasEnded_.exchange(true)) return;
+    NotifyNotice(noticeId);
+}
+
+void CKplSocket::NotifyNotice(int32_t noticeId) {
+    if (ownerWindow_ == nullptr && ownerThread_ == nullptr) return;
+    auto envelope = std::make_unique<KplEnvelope>();
+    envelope->socketHandle = fd_.load();
+    envelope->connectionId = GetId();
+    Deliver(std::move(envelope), KplMakeNotice(noticeId));
+}
+
+void CKplSocket::Deliver(std::unique_ptr<KplEnvelope> envelope, std::unique_ptr<KplMessage> message) {
+    if (ownerWindow_ == nullptr && ownerThread_ == nullptr) return;  // decoded and freed
+    const auto wparam = reinterpret_cast<uintptr_t>(envelope.get());
+    const auto lparam = reinterpret_cast<intptr_t>(message.get());
+    auto payload = platform::MakePayload<KplDelivery>(KplDelivery{std::move(envelope), std::move(message)});
+    // A failed post frees the payload with both records.
+    if (ownerWindow_ != nullptr) {
+        (void)ownerWindow_->Post(KPL_WM_SOCKET_MESSAGE, wparam, lparam, std::move(payload));
+    } else {
+        (void)ownerThread_->Post(nullptr, KPL_WM_SOCKET_MESSAGE, wparam, lparam, std::move(payload));
+    }
+}

@@ -1,0 +1,228 @@
+#include "tests/kpl/KplTestServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "kpl/KplByteBuffer.h"
+#include "kpl/KplEndian.h"
+#include "kpl/KplPackets.h"
+
+namespace kpl_test {
+
+KplTestServer::KplTestServer(const uint8_t* key) : key_(key) {
+    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sin;
+    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0 ||
+        listen(listenFd_, 4) != 0 || getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sin), &len) != 0)
+        return;
+    port_ = ntohs(sin.sin_port);
+    thread_ = std::thread([this] { Run(); });
+}
+
+KplTestServer::~KplTestServer() {
+    isClosing_ = true;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        isReading_ = true;
+        changed_.notify_all();
+    }
+    if (listenFd_ >= 0) shutdown(listenFd_, SHUT_RDWR);
+    CloseClient();
+    if (thread_.joinable()) thread_.join();
+    if (listenFd_ >= 0) close(listenFd_);
+    if (clientFd_ >= 0) close(clientFd_);
+}
+
+void KplTestServer::Run() {
+    pollfd p{listenFd_, POLLIN, 0};
+    while (!isClosing_ && poll(&p, 1, 50) == 0) {
+    }
+    if (isClosing_) return;
+    const int fd = accept(listenFd_, nullptr, nullptr);
+    if (fd < 0) return;
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    {
+        std::lock_guard<std::mutex> guard(sendMutex_);
+        clientFd_ = fd;
+        accepted_.notify_all();
+    }
+    uint8_t chunk[65536];
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return isReading_ || isClosing_; });
+        }
+        if (isClosing_) break;
+        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (n <= 0) {
+            hasClientEnded_ = true;
+            changed_.notify_all();
+            break;
+        }
+        received_.insert(received_.end(), chunk, chunk + n);
+        Parse();
+        changed_.notify_all();
+    }
+}
+
+void KplTestServer::Parse() {
+    for (;;) {
+        const size_t avail = received_.size() - parsed_;
+        if (avail < 4) return;
+        const uint8_t* p = received_.data() + parsed_;
+        const int32_t n = KplLoadI32(p);
+        if (n < 0 || avail < static_cast<size_t>(n) + 4) return;
+        parsed_ += static_cast<size_t>(n) + 4;
+        if (!greetingSeen_) {  // the raw greeting frame
+            greetingSeen_ = true;
+            continue;
+        }
+        if (n < KPL_FRAME_OVERHEAD) continue;
+        const KplFragmentHeader h = KplFragmentHeader::Load(p + 4);
+        std::vector<Frame>& parts = pending_[h.messageId];
+        parts.emplace_back(p, p + n + 4);
+        if (!h.lastFlag) continue;
+
+        ServerRequest r;
+        r.frameMessageId = h.messageId;
+        r.responseWanted = h.responseWanted;
+        r.frames = static_cast<int>(parts.size());
+        CKplByteBuffer reassembled;
+        KplEnvelope env;
+        env.messageId = h.messageId;
+        env.Store(reassembled.Grow(KplEnvelope::kWireSize));
+        for (const Frame& f : parts) {
+            r.headers.push_back(KplFragmentHeader::Load(f.data() + 4));
+            r.pieceLengths.push_back(KplLoadI32(f.data() + KplFragmentHeader::kPieceLengthAt));
+            reassembled.Append(f.data() + KplFragmentHeader::kPieceLengthAt, f.size() - KplFragmentHeader::kPieceLengthAt);
+        }
+        pending_.erase(h.messageId);
+        std::unique_ptr<KplEnvelope> envelope;
+        std::unique_ptr<KplMessage> message;
+        KplDecodeTrace trace;
+        if (KplDecodeMessage(reassembled.GetData(), reassembled.GetSize(), envelope, message, key_, 128, 0x100, 0,
+                             KPL_MAX_PIECE_SIZE, &trace)) {
+            r.requestId = message->header.messageId;
+            if (message->body) r.body.assign(reinterpret_cast<const char*>(message->body.get()), message->bodyLength);
+            r.cipherFlags = static_cast<uint32_t>(trace.cipher.stepFlags);
+        }
+        requests_.push_back(r);
+        auto it = script_.find(r.requestId);
+        if (it != script_.end() && r.responseWanted) {
+            FrameOptions o;
+            o.pieceSize = it->second.pieceSize;
+            o.crc = it->second.crc;
+            (void)PushAll(Frames(r.frameMessageId, it->second.resultCode, it->second.body, o));
+        }
+    }
+}
+
+void KplTestServer::Script(int32_t requestId, const ScriptedAnswer& answer) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    script_[requestId] = answer;
+}
+
+std::vector<Frame> KplTestServer::Frames(int32_t frameMessageId, int32_t messageId, const std::string& body,
+                                         const FrameOptions& o) {
+    KplMessage m(messageId, body.data(), static_cast<int32_t>(body.size()));
+    CKplByteBuffer encoded, composed;
+    if (!KplEncodeMessage(m, key_, 128, o.cipherFlags, o.compressFlags, encoded)) return {};
+    // Pieces of any size the test asks for, also above the client's limit.
+    std::vector<Frame> frames;
+    size_t pos = 0;
+    int number = 0;
+    const size_t total = encoded.GetSize();
+    while (pos < total) {
+        const size_t len = std::min(static_cast<size_t>(o.pieceSize), total - pos);
+        KplFragmentHeader h;
+        h.type = o.type;
+        h.sequence = ++nextSequence_;
+        h.messageId = frameMessageId;
+        h.fragmentNumber = ++number;
+        h.lastFlag = pos + len == total ? 1 : 0;
+        h.responseWanted = o.responseWanted;
+        CKplByteBuffer out;
+        KplWriteFrame(h, encoded.GetData(pos), len, o.crc, out);
+        frames.emplace_back(out.GetData(), out.GetData() + out.GetSize());
+        pos += len;
+    }
+    return frames;
+}
+
+bool KplTestServer::Push(const Frame& bytes) {
+    std::unique_lock<std::mutex> guard(sendMutex_);
+    accepted_.wait_for(guard, std::chrono::seconds(2), [this] { return clientFd_ >= 0; });
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        if (clientFd_ < 0) return false;
+        const ssize_t n = send(clientFd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool KplTestServer::PushAll(const std::vector<Frame>& frames) {
+    Frame all;
+    for (const Frame& f : frames) all.insert(all.end(), f.begin(), f.end());
+    return Push(all);
+}
+
+bool KplTestServer::WaitForRequests(size_t n, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= n; });
+}
+
+bool KplTestServer::WaitForBytes(size_t n, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return received_.size() >= n; });
+}
+
+bool KplTestServer::WaitForClientEnd(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return hasClientEnded_; });
+}
+
+std::vector<ServerRequest> KplTestServer::Requests() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return requests_;
+}
+
+std::vector<uint8_t> KplTestServer::Received() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return received_;
+}
+
+void KplTestServer::CloseClient() {
+    std::lock_guard<std::mutex> guard(sendMutex_);
+    if (clientFd_ >= 0) shutdown(clientFd_, SHUT_RDWR);
+}
+
+void KplTestServer::SetSmallReceiveBuffer() {
+    const int size = 4096;
+    setsockopt(listenFd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+}
+
+void KplTestServer::StopReading() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    isReading_ = false;
+}
+
+void KplTestServer::Resume() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    isReading_ = true;
+    changed_.notify_all();
+}
+
+}  // namespace kpl_test

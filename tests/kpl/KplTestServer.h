@@ -1,0 +1,111 @@
+#pragma once
+// A game-server stand-in for the socket tests, on 127.0.0.1 with its own
+// blocking POSIX sockets (never CKplSocket): it accepts one connection,
+// records every byte, decodes the requests with the wire format's receiver,
+// answers them from a script or on the test's word, pushes notifications and
+// injects faults. Every wait is bounded and wakes on the event, never by
+// sleeping.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kpl/KplFrame.h"
+#include "kpl/KplMessage.h"
+
+namespace kpl_test {
+
+using Frame = std::vector<uint8_t>;
+
+struct ServerRequest {
+    int32_t frameMessageId = 0;  // the fragment header's message id
+    int32_t requestId = 0;       // the message header's id
+    int32_t responseWanted = 0;
+    std::string body;
+    int frames = 0;
+    std::vector<KplFragmentHeader> headers;  // of each frame, in order
+    std::vector<int32_t> pieceLengths;
+    uint32_t cipherFlags = 0;                // of the cipher step header
+};
+
+struct ScriptedAnswer {
+    int32_t resultCode = 0;
+    std::string body;
+    int pieceSize = 4000;
+    bool crc = true;
+};
+
+struct FrameOptions {
+    int32_t type = KPL_FRAG_RESPONSE;
+    int pieceSize = 4000;
+    bool crc = true;
+    uint32_t cipherFlags = 0x100;
+    uint32_t compressFlags = 0;
+    int32_t responseWanted = 0;
+};
+
+class KplTestServer {
+public:
+    // The key the requests are decoded and the answers encoded with (not owned).
+    explicit KplTestServer(const uint8_t* key);
+    ~KplTestServer();
+    KplTestServer(const KplTestServer&) = delete;
+    KplTestServer& operator=(const KplTestServer&) = delete;
+
+    int Port() const { return port_; }
+    // A small receive buffer for the connection still to come, so that a
+    // server that stops reading stalls the client soon.
+    void SetSmallReceiveBuffer();
+    // Answers every request with this request id without being asked.
+    void Script(int32_t requestId, const ScriptedAnswer& answer);
+    // The frames of one message (a response to frameMessageId, or a
+    // notification with that message id).
+    std::vector<Frame> Frames(int32_t frameMessageId, int32_t messageId, const std::string& body,
+                              const FrameOptions& options = {});
+    // Writes bytes to the client (blocking); false once it is gone.
+    bool Push(const Frame& bytes);
+    bool PushAll(const std::vector<Frame>& frames);
+    // Waits up to timeoutMs until n requests were decoded.
+    bool WaitForRequests(size_t n, int timeoutMs = 2000);
+    // Waits until at least n bytes arrived.
+    bool WaitForBytes(size_t n, int timeoutMs = 2000);
+    // Waits until the client closed its side.
+    bool WaitForClientEnd(int timeoutMs = 2000);
+    std::vector<ServerRequest> Requests();
+    std::vector<uint8_t> Received();
+    // Ends the connection from the server side.
+    void CloseClient();
+    // The server stops reading until Resume (the client's sends then stall).
+    void StopReading();
+    void Resume();
+
+private:
+    void Run();
+    void Parse();  // mutex_ held
+
+    const uint8_t* key_;
+    int listenFd_ = -1;
+    int clientFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> isClosing_{false};
+    std::thread thread_;
+    std::mutex sendMutex_;
+    std::condition_variable accepted_;  // with sendMutex_: clientFd_ is set
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool isReading_ = true;      // guarded by mutex_
+    bool hasClientEnded_ = false;  // guarded by mutex_
+    std::vector<uint8_t> received_;   // guarded by mutex_
+    size_t parsed_ = 0;               // guarded by mutex_: bytes of received_ taken apart
+    bool greetingSeen_ = false;       // guarded by mutex_
+    std::map<int32_t, std::vector<Frame>> pending_;  // guarded by mutex_: frames by message id
+    std::vector<ServerRequest> requests_;  // guarded by mutex_
+    std::map<int32_t, ScriptedAnswer> script_;  // guarded by mutex_
+    int32_t nextSequence_ = 0;
+};
+
+}  // namespace kpl_test
