@@ -15,10 +15,9 @@
 namespace {
 
 constexpr int kBlock = 1024;
-// Seconds of audio each side rendered: FluidSynth's player runs on a little
-// past the last event, so the ratio is also given per second of audio.
-double g_ourSeconds = 0;
-double g_peerSeconds = 0;
+// Both sides render exactly the song's 60 s: FluidSynth's player would run on
+// past the last event into cheap silence, which would flatter it.
+constexpr size_t kFrames = size_t{60} * 44100 / kBlock * kBlock;
 const std::vector<uint8_t>& Song() {
     static const std::vector<uint8_t> song = smf::LongSong(60);
     return song;
@@ -36,15 +35,11 @@ void BM_OurPlayer(benchmark::State& state) {
     size_t frames = 0;
     for (auto _ : state) {
         player.Play(false);
-        frames = 0;
-        do {
-            player.GetStream().Render(block.data(), kBlock);
-            frames += kBlock;
-        } while (!player.Update());
+        for (frames = 0; frames < kFrames; frames += kBlock) player.GetStream().Render(block.data(), kBlock);
         benchmark::DoNotOptimize(block.data());
+        player.Stop(true);
     }
-    g_ourSeconds = static_cast<double>(frames) / 44100.0;
-    state.counters["seconds"] = g_ourSeconds;
+    state.counters["seconds"] = static_cast<double>(frames) / 44100.0;
 }
 
 void BM_FluidPlayer(benchmark::State& state) {
@@ -62,17 +57,14 @@ void BM_FluidPlayer(benchmark::State& state) {
         fluid_player_t* player = new_fluid_player(synth);
         fluid_player_add_mem(player, Song().data(), Song().size());
         fluid_player_play(player);
-        frames = 0;
-        while (fluid_player_get_status(player) == FLUID_PLAYER_PLAYING) {
+        for (frames = 0; frames < kFrames; frames += kBlock) {
             fluid_synth_write_s16(synth, kBlock, block.data(), 0, 2, block.data(), 1, 2);
-            frames += kBlock;
         }
         benchmark::DoNotOptimize(block.data());
         delete_fluid_player(player);
         fluid_synth_all_sounds_off(synth, -1);
     }
-    g_peerSeconds = static_cast<double>(frames) / 44100.0;
-    state.counters["seconds"] = g_peerSeconds;
+    state.counters["seconds"] = static_cast<double>(frames) / 44100.0;
     delete_fluid_synth(synth);
     delete_fluid_settings(settings);
 }
@@ -88,10 +80,6 @@ int main(int argc, char** argv) {
             std::printf("MIDI render, 60 s song: ours %.1f ms, FluidSynth's player %.1f ms: %.3fx (our time / peer time; target at most 1.05)\n",
                         r.Ns("BM_OurPlayer/") / 1e6, r.Ns("BM_FluidPlayer/") / 1e6,
                         r.Ns("BM_OurPlayer/") / r.Ns("BM_FluidPlayer/"));
-            if (g_ourSeconds > 0 && g_peerSeconds > 0) {
-                std::printf("per second of audio (%.2f s against %.2f s): %.3fx\n", g_ourSeconds, g_peerSeconds,
-                            (r.Ns("BM_OurPlayer/") / g_ourSeconds) / (r.Ns("BM_FluidPlayer/") / g_peerSeconds));
-            }
         }
     });
 }
