@@ -55,9 +55,9 @@ void Run(const Placement& p, const uint8_t* source, int64_t stride, uint32_t o8)
         uint8_t* d = p.target + ((p.y0 + j) * p.targetWidth + p.x0 + i0) * 4;
         const uint8_t* s = source + (j * stride + i0) * 4;
         // Target rows lie a whole frame row apart, too far for the hardware
-        // prefetcher to follow; ask for the row after next in advance.
-        if (j + 2 < j1) {
-            const uint8_t* ahead = d + p.targetWidth * 8;
+        // prefetcher to follow; ask for the row three ahead in advance.
+        if (j + 3 < j1) {
+            const uint8_t* ahead = d + p.targetWidth * 12;
             for (int64_t b = 0; b < spanBytes + 63; b += 64) {
                 _mm_prefetch(reinterpret_cast<const char*>(ahead + b), _MM_HINT_T0);
             }
@@ -65,20 +65,23 @@ void Run(const Placement& p, const uint8_t* source, int64_t stride, uint32_t o8)
         int64_t n = i1 - i0;
         const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
         const __m128i zero = _mm_setzero_si128();
+        const __m128i colourOnes = _mm_set1_epi32(0x00010101);
         for (; n >= 4; n -= 4, d += 16, s += 16) {
             const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
             const __m128i sa = _mm_and_si128(sv, alphaMask);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero)) == 0xFFFF) continue;  // all clear
-            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
             if (Full && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphaMask)) == 0xFFFF) {
                 // All opaque: (s x 255) >> 8 is s - 1 for s > 0 and 0 for 0,
-                // the alpha max(255, t) = 255; an undrawn pixel takes s.
-                const __m128i blended = _mm_or_si128(_mm_subs_epu8(sv, _mm_set1_epi8(1)), alphaMask);
+                // and the alpha max(255, t) stays 255; an undrawn pixel takes
+                // s as it is. So subtract 1 from the colour bytes of the
+                // pixels over drawn ones, saturating at 0.
+                const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
                 const __m128i undrawn = _mm_cmpeq_epi32(_mm_and_si128(dv, alphaMask), zero);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                                 _mm_or_si128(_mm_and_si128(undrawn, sv), _mm_andnot_si128(undrawn, blended)));
+                const __m128i ones = _mm_andnot_si128(undrawn, colourOnes);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_subs_epu8(sv, ones));
                 continue;
             }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero)) == 0xFFFF) continue;  // all clear
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), AlphaFour<Full>(sv, dv, o8v));
         }
         if (n > 0) {
