@@ -237,6 +237,42 @@ TEST(MidiStreamPlayer, SongsWithNothingOrACorruptMiddleStillEnd) {
     EXPECT_LT(endedAt, 4000);
 }
 
+// Loses every buffer the stream hands back while it is told to.
+class LosingPlayer : public MidiStreamPlayer {
+public:
+    LosingPlayer() : MidiStreamPlayer({}, nullptr) {}
+    bool isLosing = false;
+    void OnMidiOutDone(platform::MidiBuffer* header) override {
+        if (!isLosing) MidiStreamPlayer::OnMidiOutDone(header);
+    }
+};
+
+TEST(MidiStreamPlayer, StopWhileNoBufferComesBackStillClosesAndReopens) {
+    testing_support::ScopedProgramDir programDir;
+    LosingPlayer player;
+    player.SetReturnWaitMs(50);
+    ASSERT_TRUE(player.Open(VolumeSong()));
+    ASSERT_TRUE(player.Play(false));
+    RenderMs(player, 100);
+    player.isLosing = true;
+    EXPECT_TRUE(player.Stop(true));
+    player.isLosing = false;
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(player.GetStatus(), MIDI_STATUS_NORMAL);
+    EXPECT_TRUE(player.GetStream().IsOpen());
+    std::string logs;
+    for (const auto& entry : std::filesystem::directory_iterator(programDir.Path())) {
+        std::ifstream log(entry.path());
+        logs.append(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(logs.find("buffers not returned within 50 ms"), std::string::npos);
+    // And it plays again from the start.
+    ASSERT_TRUE(player.Play(false));
+    RenderMs(player, 100);
+    EXPECT_EQ(player.GetChannelVolume(3), 100);
+    EXPECT_GT(RenderUntilFinished(player, 3000), 0);
+}
+
 // Must run on a real audio thread: SDL's dummy driver plays a 20 ms song
 // while the owner plays, pauses, continues, stops and lets it end.
 TEST(MidiStreamPlayerThreads, TwoHundredRoundsRaceTheAudioThreadCleanly) {
