@@ -15,6 +15,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # Packing the fixture's folder gives the fixture byte for byte.
 "$skinpack" pack "$fixtures/three" three.zxr
 cmp three.zxr "$fixtures/three.zxr" || fail "pack differs from the fixture"
+if command -v python3 > /dev/null; then
+  python3 "$fixtures/make_fixture.py" "$fixtures/three" independent.zxr
+  cmp three.zxr independent.zxr || fail "pack differs from make_fixture.py"
+fi
 
 # The listing names the keys and the extension.
 "$skinpack" list three.zxr > list.txt
