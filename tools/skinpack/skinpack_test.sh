@@ -31,6 +31,14 @@ grep -q '79f76c42 513d56da da6cb974' list.txt || fail "list: the GBK name"
 cmp song.bmp "$fixtures/three/宋体.bmp" || fail "extract of the GBK name"
 if "$skinpack" extract three.zxr missing.imge > /dev/null 2>&1; then fail "extract of a missing name"; fi
 
+# --pps stores the images as .pps under the same keys; other files stay as they are.
+"$skinpack" pack "$fixtures/three" pps.zxr --pps
+"$skinpack" list pps.zxr > pps.txt
+[ "$(grep -c ' 602174b1 \.pps' pps.txt)" = 2 ] || fail "--pps: the two images are not .pps"
+grep -q '2829e930 2d592777 117ecc0e .* 33b83214 \.wav' pps.txt || fail "--pps: the sound changed"
+"$skinpack" extract pps.zxr btn_StartGame.imge btn.pps
+"$skinpack" info btn.pps | grep -q '^frames *1 of 2 x 2$' || fail "--pps: the image does not decode"
+
 # Two files with one key are refused; so is an empty folder.
 mkdir dup empty
 printf a > dup/btn.png
