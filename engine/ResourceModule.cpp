@@ -280,6 +280,14 @@ const uint8_t* ResourceModule::GetBytes(const ResourceKey& key) {
     return record != nullptr ? record->data.data() : nullptr;
 }
 
+void ResourceModule::DropData(const ResourceKey& key) {
+    auto it = records_.find(key);
+    if (it == records_.end()) return;
+    ResourceRecord& record = it->second;
+    const bool isRereadable = record.file != nullptr || (record.flags == RES_LOOSE_FILE && !record.path.empty());
+    if (isRereadable) std::vector<uint8_t>().swap(record.data);
+}
+
 void ResourceModule::Remove(const ResourceKey& key) { records_.erase(key); }
 
 void ResourceModule::RemoveByPath(std::string_view path) { Remove(MakeResourceKey(LookupNameOf(path))); }

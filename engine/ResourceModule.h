@@ -81,6 +81,9 @@ public:
     const ResourceRecord* GetData(const ResourceKey& key);
     // The record's bytes (followed by a zero byte), or null.
     const uint8_t* GetBytes(const ResourceKey& key);
+    // Drops the record's loaded bytes when they can be read again from its
+    // file; bytes that exist only in memory are kept.
+    void DropData(const ResourceKey& key);
     void Remove(const ResourceKey& key);
     void RemoveByPath(std::string_view path);
 
