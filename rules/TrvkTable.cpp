@@ -252,8 +252,7 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
     int held = 0;
     // Each card record is written once, from the own record, with what this
     // view may not see hidden on the way and without branching on its state.
-    // Index owner + 1: -1 and owners outside the game count 0.
-    int32_t countOfOwner[kTrvkChairs + 2] = {0};
+    int32_t countOfOwner[kTrvkChairs + 1] = {0};  // index owner + 1; -1 and others 0
     for (int c = 0; c < kTrvkChairs; ++c) countOfOwner[c + 1] = counts[c];
     const CardRecord* source = own.cards;
     CardRecord* target = copy.cards;
@@ -263,13 +262,11 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
         const int32_t state = from.state;
         const int32_t owner = from.owner;
         const bool inHand = state == CARD_IN_HAND;
-        const bool ownCard = inHand & (owner == viewer);
-        // States past the table (and negative ones) land on its last entry,
-        // which shows the card like every state without a rule.
-        const int32_t stateMask = maskOfState[std::min(static_cast<uint32_t>(state), 15u)];
-        const int32_t mask = inHand ? -static_cast<int32_t>(!ownCard) : stateMask;
-        const uint32_t ownerSlot =
-            std::min(static_cast<uint32_t>(owner + 1), static_cast<uint32_t>(kTrvkChairs + 1));
+        const bool ownCard = inHand && owner == viewer;
+        const int32_t stateMask = static_cast<uint32_t>(state) < 16u ? maskOfState[state] : 0;
+        const int32_t mask = inHand ? (ownCard ? 0 : hidden) : stateMask;
+        const uint32_t ownerSlot = static_cast<uint32_t>(owner + 1);
+        const int32_t ownerCount = ownerSlot <= kTrvkChairs ? countOfOwner[ownerSlot] : 0;
         // Kind, suit and value name the card as well as its code does: the
         // four go together, as one lane-wise OR.
         IdentityWords identity;
@@ -279,7 +276,7 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
         identity |= IdentityWords{mask, mask, mask, mask};
         std::memcpy(&to.code, &identity, sizeof(identity));
         std::memcpy(&to.state, &rest, sizeof(rest));
-        to.count = inHand ? countOfOwner[ownerSlot] : from.count;
+        to.count = inHand ? ownerCount : from.count;
         if (ownCard && held < kHandCards) copy.header.cards[held++] = from.code;
     }
     copy.header.cardCount = ownView ? held : (validChair ? counts[chair] : 0);
