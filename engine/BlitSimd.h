@@ -30,10 +30,13 @@ inline uint32_t SimdBilinear(const uint8_t* p, int64_t stride, uint32_t fx, uint
     const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
     const __m128i bottom =
         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride * 4)), zero);
-    const __m128i wTop = _mm_set_epi16(short(w10), short(w10), short(w10), short(w10), short(w00),
-                                       short(w00), short(w00), short(w00));
-    const __m128i wBottom = _mm_set_epi16(short(w11), short(w11), short(w11), short(w11), short(w01),
-                                          short(w01), short(w01), short(w01));
+    // [w00 x 4, w10 x 4] and [w01 x 4, w11 x 4] as 16-bit lanes.
+    __m128i wTop = _mm_cvtsi32_si128(int(w00 | w10 << 16));
+    wTop = _mm_unpacklo_epi16(wTop, wTop);
+    wTop = _mm_unpacklo_epi32(wTop, wTop);
+    __m128i wBottom = _mm_cvtsi32_si128(int(w01 | w11 << 16));
+    wBottom = _mm_unpacklo_epi16(wBottom, wBottom);
+    wBottom = _mm_unpacklo_epi32(wBottom, wBottom);
     // Each lane sums at most 255 x 256: exact in 16 bits.
     __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
     sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
