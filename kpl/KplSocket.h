@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kpl/KplFrame.h"
 #include "kpl/KplFrameReceiver.h"
@@ -78,6 +79,7 @@ struct KplPeer {
     std::condition_variable changed;  // a response stored, data for mode 1, or stop
     int32_t awaitedId = 0;            // guarded by messageLock: the request waiting, 0 none
     int32_t responseId = 0;           // guarded by messageLock: the stored response's id, 0 none
+    std::atomic<int32_t> readyId{0};  // responseId, readable without the lock for a short spin
     KplMessage response;              // guarded by messageLock
     bool hasSeenData = false;         // guarded by messageLock: the first read of mode 1 went by
     bool hasFirstData = false;        // guarded by messageLock: mode 1's signal, not yet taken
@@ -152,6 +154,7 @@ private:
     void HandleOutcome(const PeerPtr& peer, KplReceiveOutcome& outcome, bool& stopParsing);
     bool IsAcceptable(const KplReceiveOutcome& outcome) const;
     void DeliverResponse(const PeerPtr& peer, KplReceiveOutcome& outcome);
+    std::unique_ptr<KplEnvelope> MakeNoticeEnvelope() const;
     void NotifyNotice(int32_t noticeId);
     void Deliver(std::unique_ptr<KplEnvelope> envelope, std::unique_ptr<KplMessage> message);
     // The connection ended: only the first caller posts its notice.
@@ -187,6 +190,7 @@ private:
     std::atomic<uint64_t> generation_{0};  // one more per Stop: ends the waits of the run before
     std::atomic<int32_t> bytesReceived_{0};
     std::atomic<int32_t> readEvents_{0};
+    std::vector<KplDelivery> batch_;  // worker only: what one read produced, posted after it
 
     mutable std::mutex socketLock_;
     std::map<std::string, PeerPtr> peers_;  // guarded by socketLock_

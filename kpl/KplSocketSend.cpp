@@ -6,6 +6,13 @@
 #include "platform/Clock.h"
 #include "platform/Tcp.h"
 
+namespace {
+
+// Pauses of a few tens of nanoseconds each: some tens of microseconds in all.
+constexpr int kResponseSpins = 20000;
+
+}  // namespace
+
 bool CKplSocket::CanSend() const {
     const int fd = fd_.load();
     return !isStopping_.load() && !hasEnded_.load() && fd > 0 && IsConnected();
@@ -56,6 +63,7 @@ bool CKplSocket::SendMessage(const PeerPtr& peer, const CKplByteBuffer& composed
             std::lock_guard<std::mutex> peerGuard(peer->messageLock);
             peer->awaitedId = messageId;
             peer->responseId = 0;
+            peer->readyId.store(0, std::memory_order_relaxed);
             KplFreeMessageBody(peer->response);
         }
         peer->receiver.ExpectResponse(messageId);
@@ -100,12 +108,19 @@ int CKplSocket::Request(const KplEnvelope& envelope, const KplMessage& request, 
     if (!isWanted) return 1;
 
     const uint64_t deadline = platform::DeadlineAfterMs(timeoutMs > 0 ? static_cast<uint32_t>(timeoutMs) : 0u);
+    // A loopback or LAN answer often comes within tens of microseconds: a
+    // short spin saves the wake-up of a sleeping thread on the way back.
+    for (int i = 0; i < kResponseSpins && peer->readyId.load(std::memory_order_acquire) != messageId &&
+                    !isStopping_.load(std::memory_order_relaxed);
+         ++i)
+        __builtin_ia32_pause();
     std::unique_lock<std::mutex> lock(peer->messageLock);
     for (;;) {
         if (peer->responseId == messageId) {
             response = std::move(peer->response);
             peer->response = KplMessage();
             peer->responseId = 0;
+            peer->readyId.store(0, std::memory_order_relaxed);
             peer->awaitedId = 0;
             return 1;
         }

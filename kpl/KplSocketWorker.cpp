@@ -58,6 +58,10 @@ bool CKplSocket::OnReadable() {
             while (!stopParsing && peer->receiver.Next(outcome)) HandleOutcome(peer, outcome, stopParsing);
         }
     }
+    // Posted together after the read, so that the owner, woken once, finds
+    // them all rather than being woken for each.
+    for (KplDelivery& d : batch_) Deliver(std::move(d.envelope), std::move(d.message));
+    batch_.clear();
 
     if (last == platform::TcpIo::kClosed) {
         platform::TcpNoteDisconnected(fd);
@@ -79,7 +83,7 @@ bool CKplSocket::IsAcceptable(const KplReceiveOutcome& outcome) const {
 void CKplSocket::HandleOutcome(const PeerPtr& peer, KplReceiveOutcome& outcome, bool& stopParsing) {
     switch (outcome.kind) {
         case KplReceiveKind::kDelivered:
-            if (IsAcceptable(outcome)) Deliver(std::move(outcome.envelope), std::move(outcome.message));
+            if (IsAcceptable(outcome)) batch_.push_back({std::move(outcome.envelope), std::move(outcome.message)});
             break;
         case KplReceiveKind::kResponse:
             if (IsAcceptable(outcome)) DeliverResponse(peer, outcome);
@@ -88,7 +92,7 @@ void CKplSocket::HandleOutcome(const PeerPtr& peer, KplReceiveOutcome& outcome, 
         case KplReceiveKind::kProtocolError:
             // The rest of this read waits for the next one, as the owner is
             // told now and may close the connection.
-            NotifyNotice(KPL_MSG_SOCKET_ERROR);
+            batch_.push_back({MakeNoticeEnvelope(), KplMakeNotice(KPL_MSG_SOCKET_ERROR)});
             stopParsing = true;
             break;
         case KplReceiveKind::kAccepted:
@@ -105,6 +109,7 @@ void CKplSocket::DeliverResponse(const PeerPtr& peer, KplReceiveOutcome& outcome
     if (id == 0 || id != peer->awaitedId) return;
     peer->response = std::move(*outcome.message);
     peer->responseId = id;
+    peer->readyId.store(id, std::memory_order_release);
     peer->changed.notify_all();
 }
 
@@ -113,12 +118,16 @@ void CKplSocket::EndConnection(int32_t noticeId) {
     NotifyNotice(noticeId);
 }
 
-void CKplSocket::NotifyNotice(int32_t noticeId) {
-    if (ownerWindow_ == nullptr && ownerThread_ == nullptr) return;
+std::unique_ptr<KplEnvelope> CKplSocket::MakeNoticeEnvelope() const {
     auto envelope = std::make_unique<KplEnvelope>();
     envelope->socketHandle = fd_.load();
     envelope->connectionId = GetId();
-    Deliver(std::move(envelope), KplMakeNotice(noticeId));
+    return envelope;
+}
+
+void CKplSocket::NotifyNotice(int32_t noticeId) {
+    if (ownerWindow_ == nullptr && ownerThread_ == nullptr) return;
+    Deliver(MakeNoticeEnvelope(), KplMakeNotice(noticeId));
 }
 
 void CKplSocket::Deliver(std::unique_ptr<KplEnvelope> envelope, std::unique_ptr<KplMessage> message) {

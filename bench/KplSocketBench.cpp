@@ -1,0 +1,307 @@
+// Live sockets on loopback, each beside plain TCP doing the same bytes:
+//  - the round trip of CKplSocket::Request (the 144-byte fixture request and
+//    a 144-byte answer) beside a blocking TCP_NODELAY ping-pong of 144 bytes;
+//    medians and p99 of single round trips, and their ratio;
+//  - notifications of 1,424 and 11,492 bytes pushed back to back by the
+//    peer and delivered to the owner queue, beside a plain client that reads
+//    the same stream and splits it at the length fields; the rate ratio.
+// The peers are our own threads with blocking POSIX sockets.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "bench/KplBench.h"
+#include "kpl/KplByteBuffer.h"
+#include "kpl/KplEndian.h"
+#include "kpl/KplFrame.h"
+#include "kpl/KplPackets.h"
+#include "kpl/KplSocket.h"
+#include "platform/Clock.h"
+#include "platform/MessageQueue.h"
+#include "platform/Sync.h"
+
+namespace {
+
+const uint8_t kKey[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+constexpr int kFrameBytes = 144;
+constexpr int kNotificationsPerBurst = 64;
+
+void NoDelay(int fd) {
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+bool ReadExactly(int fd, uint8_t* p, size_t n) {
+    while (n > 0) {
+        const ssize_t got = recv(fd, p, n, 0);
+        if (got <= 0) return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const uint8_t* p, size_t n) {
+    while (n > 0) {
+        const ssize_t put = send(fd, p, n, MSG_NOSIGNAL);
+        if (put <= 0) return false;
+        p += put;
+        n -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// A loopback listener whose one connection is served by `serve` on a thread.
+class Peer {
+public:
+    template <typename Serve>
+    explicit Peer(Serve serve) {
+        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sin{};
+        sin.sin_family = AF_INET;
+        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof sin;
+        bind(listen_, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+        listen(listen_, 1);
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&sin), &len);
+        port_ = ntohs(sin.sin_port);
+        thread_ = std::thread([this, serve] {
+            const int fd = accept(listen_, nullptr, nullptr);
+            if (fd < 0) return;
+            NoDelay(fd);
+            client_ = fd;
+            serve(fd);
+            close(fd);
+        });
+    }
+    ~Peer() {
+        shutdown(listen_, SHUT_RDWR);
+        if (client_ >= 0) shutdown(client_, SHUT_RDWR);
+        thread_.join();
+        close(listen_);
+    }
+    int Port() const { return port_; }
+
+private:
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<int> client_{-1};
+    std::thread thread_;
+};
+
+int PlainConnect(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    NoDelay(fd);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sin.sin_port = htons(static_cast<uint16_t>(port));
+    connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+    return fd;
+}
+
+// The encoded "OK" answer with result 0: one 88-byte piece.
+CKplByteBuffer& AnswerPiece() {
+    static CKplByteBuffer* piece = [] {
+        auto* p = new CKplByteBuffer;
+        KplEncodeMessage(KplMessage(0, "OK", 2), kKey, 128, KPL_CIPHER_AES, 0, *p);
+        return p;
+    }();
+    return *piece;
+}
+
+struct Samples {
+    std::vector<double> ns;
+    double Quantile(double q) {
+        if (ns.empty()) return 0;
+        std::sort(ns.begin(), ns.end());
+        return ns[std::min(ns.size() - 1, static_cast<size_t>(q * static_cast<double>(ns.size())))];
+    }
+};
+Samples g_kplTrip, g_plainTrip;
+
+void BM_KplRequestRoundTrip(benchmark::State& state) {
+    Peer peer([](int fd) {
+        uint8_t greeting[25];
+        if (!ReadExactly(fd, greeting, sizeof greeting)) return;
+        uint8_t frame[kFrameBytes];
+        int32_t sequence = 0;
+        CKplByteBuffer out;
+        while (ReadExactly(fd, frame, sizeof frame)) {
+            KplFragmentHeader h;
+            h.type = KPL_FRAG_RESPONSE;
+            h.sequence = ++sequence;
+            h.messageId = KplLoadI32(frame + 4 + 24);
+            h.fragmentNumber = 1;
+            h.lastFlag = 1;
+            out.Truncate(0);
+            KplWriteFrame(h, AnswerPiece().GetData(), AnswerPiece().GetSize(), true, out);
+            if (!WriteAll(fd, out.GetData(), out.GetSize())) return;
+        }
+    });
+    platform::MessageQueue queue;
+    CKplSocket socket(kKey, 128, KPL_CIPHER_AES, 0, 1, KPL_MAX_PIECE_SIZE);
+    const char greeting[21] = "ABCDEFGHIJKLMNOPQRST";
+    if (!socket.Connect("127.0.0.1", peer.Port(), 10, nullptr, &queue, KPL_MODE_CLIENT, greeting, 21, 0, 0)) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    const KplMessage request(201001, nullptr, 0);
+    KplEnvelope wanted;
+    wanted.responseWanted = 1;
+    for (auto _ : state) {
+        const uint64_t start = platform::MonotonicNs();
+        KplMessage response;
+        int timedOut = 0;
+        if (!socket.Request(wanted, request, response, timedOut, 2000, 0, 0, 1, nullptr, 0)) {
+            state.SkipWithError("request failed");
+            break;
+        }
+        g_kplTrip.ns.push_back(static_cast<double>(platform::MonotonicNs() - start));
+    }
+    socket.Stop();
+}
+
+void BM_PlainPingPong(benchmark::State& state) {
+    Peer peer([](int fd) {
+        uint8_t frame[kFrameBytes];
+        while (ReadExactly(fd, frame, sizeof frame))
+            if (!WriteAll(fd, frame, sizeof frame)) return;
+    });
+    const int fd = PlainConnect(peer.Port());
+    uint8_t frame[kFrameBytes] = {};
+    for (auto _ : state) {
+        const uint64_t start = platform::MonotonicNs();
+        WriteAll(fd, frame, sizeof frame);
+        ReadExactly(fd, frame, sizeof frame);
+        g_plainTrip.ns.push_back(static_cast<double>(platform::MonotonicNs() - start));
+    }
+    close(fd);
+}
+
+// One burst of notifications of the body size, as frames on the wire.
+std::vector<uint8_t> Burst(int bodyBytes) {
+    std::vector<uint8_t> body(static_cast<size_t>(bodyBytes), 0x5a);
+    KplFrameWriter writer;
+    CKplByteBuffer all;
+    for (int i = 0; i < kNotificationsPerBurst; ++i) {
+        CKplByteBuffer encoded, composed;
+        KplEncodeMessage(KplMessage(30000 + i, body.data(), bodyBytes), kKey, 128, KPL_CIPHER_AES, 0, encoded);
+        KplComposePackets(encoded, composed, KPL_MAX_PIECE_SIZE);
+        writer.WriteFragments(composed.GetData(), composed.GetSize(), writer.NextMessageId(), KPL_FRAG_MESSAGE, 0,
+                              true, all);
+    }
+    return std::vector<uint8_t>(all.GetData(), all.GetData() + all.GetSize());
+}
+
+void BM_KplNotifications(benchmark::State& state) {
+    const std::vector<uint8_t> burst = Burst(static_cast<int>(state.range(0)));
+    // After the greeting every request frame (no response wanted) asks the
+    // peer for one burst.
+    Peer peer([&burst](int fd) {
+        uint8_t head[25];
+        if (!ReadExactly(fd, head, sizeof head)) return;
+        uint8_t frame[kFrameBytes];
+        while (ReadExactly(fd, frame, sizeof frame))
+            if (!WriteAll(fd, burst.data(), burst.size())) return;
+    });
+    platform::MessageQueue queue;
+    CKplSocket socket(kKey, 128, KPL_CIPHER_AES, 0, 1, KPL_MAX_PIECE_SIZE);
+    const char greeting[21] = "ABCDEFGHIJKLMNOPQRST";
+    if (!socket.Connect("127.0.0.1", peer.Port(), 10, nullptr, &queue, KPL_MODE_CLIENT, greeting, 21, 0, 0)) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    const KplMessage request(201001, nullptr, 0);
+    KplEnvelope notWanted;
+    for (auto _ : state) {
+        KplMessage response;
+        int timedOut = 0;
+        if (!socket.Request(notWanted, request, response, timedOut, 0, 0, 0, 1, nullptr, 0)) {
+            state.SkipWithError("request failed");
+            break;
+        }
+        int delivered = 0;
+        while (delivered < kNotificationsPerBurst) {
+            platform::Message m;
+            if (queue.Get(m, platform::DeadlineAfterMs(2000)) != platform::MessageQueue::GetResult::Message) {
+                state.SkipWithError("delivery stalled");
+                return;
+            }
+            auto* d = platform::PayloadAs<KplDelivery>(m);
+            benchmark::DoNotOptimize(d);
+            ++delivered;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kNotificationsPerBurst);
+    socket.Stop();
+}
+
+void BM_PlainSplit(benchmark::State& state) {
+    const std::vector<uint8_t> burst = Burst(static_cast<int>(state.range(0)));
+    Peer peer([&burst](int fd) {
+        uint8_t go;
+        while (ReadExactly(fd, &go, 1))
+            if (!WriteAll(fd, burst.data(), burst.size())) return;
+    });
+    const int fd = PlainConnect(peer.Port());
+    std::vector<uint8_t> buffer;
+    std::vector<uint8_t> chunk(65536);
+    for (auto _ : state) {
+        uint8_t go = 1;
+        WriteAll(fd, &go, 1);
+        int messages = 0;
+        size_t pos = 0;
+        buffer.clear();
+        while (messages < kNotificationsPerBurst) {
+            const ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
+            if (got <= 0) break;
+            buffer.insert(buffer.end(), chunk.data(), chunk.data() + got);
+            // Split at the length fields; a frame with the last flag ends a message.
+            while (buffer.size() - pos >= 4) {
+                const size_t n = static_cast<size_t>(KplLoadI32(buffer.data() + pos)) + 4;
+                if (buffer.size() - pos < n) break;
+                messages += KplLoadI32(buffer.data() + pos + 4 + 32) != 0;
+                pos += n;
+            }
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kNotificationsPerBurst);
+    close(fd);
+}
+
+BENCHMARK(BM_KplRequestRoundTrip)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_PlainPingPong)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_KplNotifications)->Arg(1424)->Arg(11492)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_PlainSplit)->Arg(1424)->Arg(11492)->MinTime(0.5)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& r) {
+        const double kMedian = g_kplTrip.Quantile(0.5), kP99 = g_kplTrip.Quantile(0.99);
+        const double pMedian = g_plainTrip.Quantile(0.5), pP99 = g_plainTrip.Quantile(0.99);
+        std::printf("round trip: Kpl median %.1f us p99 %.1f us; plain median %.1f us p99 %.1f us\n", kMedian / 1e3,
+                    kP99 / 1e3, pMedian / 1e3, pP99 / 1e3);
+        if (pMedian > 0 && pP99 > 0)
+            std::printf("round trip ratio (Kpl / plain): median %.2fx, p99 %.2fx (target: median <= 1.5x)\n",
+                        kMedian / pMedian, kP99 / pP99);
+        for (const char* size : {"1424", "11492"}) {
+            const double kpl = r.Ns(std::string("BM_KplNotifications/") + size);
+            const double plain = r.Ns(std::string("BM_PlainSplit/") + size);
+            if (kpl > 0 && plain > 0)
+                std::printf("notifications of %s bytes: Kpl %.0f/s, plain %.0f/s, ratio %.2f (target >= 0.67)\n", size,
+                            kNotificationsPerBurst * 1e9 / kpl, kNotificationsPerBurst * 1e9 / plain, plain / kpl);
+        }
+    });
+}
