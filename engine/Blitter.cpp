@@ -112,14 +112,14 @@ std::unique_ptr<uint8_t[]> SmoothScale(const BlitSource& source, int32_t newWidt
         const uint8_t* row = source.pixels + iy * source.stride * 4;
         int64_t i = 0;
         for (; i < first; ++i, w += 4) Store(w, NearestAt(source, i * stepX, y));
-        for (; i < last; ++i, w += 4) {
-            const int64_t x = i * stepX;
-            if constexpr (Vector) {
-                Store(w, SimdBilinear(row + (x >> 16) * 4, source.stride, uint32_t(x >> 8) & 255, fy));
-            } else {
-                Store(w, BilinearAt(source, x, y));
+        if constexpr (Vector) {
+            for (; i + 1 < last; i += 2, w += 8) {
+                const int64_t xa = i * stepX, xb = xa + stepX;
+                SimdBilinearPair(row + (xa >> 16) * 4, row + (xb >> 16) * 4, source.stride,
+                                 uint32_t(xa >> 8) & 255, uint32_t(xb >> 8) & 255, fy, w);
             }
         }
+        for (; i < last; ++i, w += 4) Store(w, BilinearAt(source, i * stepX, y));
         for (; i < newWidth; ++i, w += 4) Store(w, NearestAt(source, i * stepX, y));
     }
     return out;
