@@ -15,27 +15,8 @@
 namespace {
 
 using display_test::MakeImage;
+using display_test::NullWindowRig;
 using display_test::PaintRig;
-
-// A null-backend window that the module invalidates and presents to.
-struct NullWindowRig {
-    NullWindowRig() {
-        auto backend = std::make_unique<platform::NullWindowBackend>();
-        null = backend.get();
-        loop = std::make_unique<platform::EventLoop>(std::move(backend), queue);
-        platform::WindowCreateInfo info;
-        info.rect = {0, 0, 8, 6};
-        info.style = platform::WS_POPUP | platform::WS_VISIBLE;
-        window = loop->CreateWindow(info, [](platform::Window& w, platform::Message& m) {
-            return platform::DefaultWindowProc(w, m);
-        });
-        loop->RunOnce(platform::EventLoop::Wait::Never);   // the creation paint
-    }
-    platform::MessageQueue queue;
-    platform::NullWindowBackend* null = nullptr;
-    std::unique_ptr<platform::EventLoop> loop;
-    std::unique_ptr<platform::Window> window;
-};
 
 class GdiPaintModuleTest : public ::testing::Test {
 protected:
