@@ -20,7 +20,7 @@ packages=(
   # Python reference
   libssl-dev python3 python3-cryptography
   # real proxies the proxy socket is tested against
-  microsocks python3-twisted ncat
+  microsocks python3-twisted tinyproxy
 )
 
 missing=()

@@ -34,7 +34,7 @@ protected:
         ASSERT_EQ(socket_.SelectBuiltinKey(2, KPL_CIPHER_AES, 0), 1);
     }
 
-    // Check 1's connect: greeting and its zero byte, mode 0, owner thread.
+    // The game connection's connect: greeting with its zero byte, mode 0, owner thread.
     void Connect(CKplSocket& socket) {
         ASSERT_EQ(socket.Connect("127.0.0.1", server_.Port(), 10, nullptr, &queue_, KPL_MODE_CLIENT,
                                  kpl_test::kFixtureGreeting, 21, 10000, 0),
@@ -311,6 +311,19 @@ TEST_F(KplSocketTest, WithoutOwnerMessagesAreDecodedAndFreed) {
     // The answer comes after the notification: both went through the worker.
     EXPECT_EQ(Request(socket_, kFixtureRequest, "", response, timedOut), 1);
     EXPECT_FALSE(kpl_test::HasPending(queue_));
+}
+
+TEST_F(KplSocketTest, PostsToAClosedQueueFreeTheirRecords) {
+    server_.Script(kFixtureRequest, {0, "OK"});
+    Connect(socket_);
+    queue_.Close();
+    kpl_test::FrameOptions note;
+    note.type = KPL_FRAG_MESSAGE;
+    ASSERT_TRUE(server_.PushAll(server_.Frames(2, 61001, std::string(5000, 'f'), note)));
+    KplMessage response;
+    int timedOut = 0;
+    // Answered after the notification: the worker went past the failed post.
+    EXPECT_EQ(Request(socket_, kFixtureRequest, "", response, timedOut), 1);
 }
 
 TEST_F(KplSocketTest, AwaitPeerModeDiscardsThePeersFirstBytes) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "kpl/KplClientSocket.h"
+#include "platform/Clock.h"
 #include "platform/Net.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/kpl/KplSocketFixture.h"
@@ -314,6 +315,21 @@ TEST_F(ProxySocketTest, SilentAndTricklingProxiesEndAtTheDeadline) {
         StubProxy trickle({{0, "\r\n\r\n", "HTTP/1.1 200 "}}, "x");
         EXPECT_EQ(Wait(trickle, PROXY_HTTP, "127.0.0.1"), 0);
     }
+}
+
+TEST_F(ProxySocketTest, CancelEndsTheWaitAtOnce) {
+    StubProxy silent({{3, "", ""}});
+    proxy_.SetDeadlineMs(30000);
+    std::thread canceller([&] {
+        // Once the method request arrived the wait is under way.
+        while (silent.Received().size() < 3) std::this_thread::yield();
+        proxy_.Cancel();
+    });
+    const uint64_t start = platform::MonotonicNs();
+    EXPECT_EQ(Wait(silent, PROXY_SOCKS5, "127.0.0.1"), 0);
+    canceller.join();
+    EXPECT_LT(platform::MonotonicNs() - start, 5000000000ull);  // far below the 30 s deadline
+    EXPECT_EQ(proxy_.GetHandle(), -1);
 }
 
 TEST_F(ProxySocketTest, SendDuringTheHandshakeWouldBlock) {

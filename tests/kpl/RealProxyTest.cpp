@@ -1,5 +1,5 @@
 // The proxy socket against real proxies from Debian, each started here on a
-// free loopback port, with check 1's round trip through every tunnel.
+// free loopback port, with the fixture round trip through every tunnel.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -126,7 +126,7 @@ protected:
         return proxy_.ConnectWait(host, server_.Port(), type, "127.0.0.1", port_, user, password, 10);
     }
 
-    // Check 1's request through the tunnel after Attach.
+    // The fixture request through the tunnel after Attach.
     void RoundTrip() {
         ASSERT_EQ(socket_.Attach(proxy_.Detach(), nullptr, &queue_, KPL_MODE_CLIENT, socket_.GetConnectGreeting(), 21,
                                  0, nullptr, 0, 5),
@@ -185,9 +185,13 @@ TEST_F(RealProxyTest, TwistedSocks4ByAddressAndSocks4aByName) {
     RoundTrip();
 }
 
-TEST_F(RealProxyTest, NcatHttpConnectWithBasic) {
-    Start("ncat", {"ncat", "-l", "127.0.0.1", std::to_string(port_), "-k", "--allow", "127.0.0.1", "--proxy-type",
-                   "http", "--proxy-auth", "u:p"});
+TEST_F(RealProxyTest, TinyproxyHttpConnectWithBasic) {
+    // Bound to loopback, open to loopback only, CONNECT only to the server.
+    dir_.Write("tinyproxy.conf", "Port " + std::to_string(port_) +
+                                     "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 10\nMaxClients 8\n"
+                                     "LogLevel Critical\nBasicAuth u p\nConnectPort " +
+                                     std::to_string(server_.Port()) + "\n");
+    Start("tinyproxy", {"tinyproxy", "-d", "-c", dir_.Path() + "tinyproxy.conf"});
     EXPECT_EQ(Wait(PROXY_HTTP, "127.0.0.1", "u", "wrong"), 0);
     EXPECT_EQ(proxy_.GetLastProxyError(), PROXY_ERR_HANDSHAKE);
     ASSERT_EQ(Wait(PROXY_HTTP, "127.0.0.1", "u", "p"), 1) << proxy_.GetLastProxyError();
