@@ -1,0 +1,162 @@
+#include "engine/ZentrixWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/ObjectModule.h"
+#include "engine/PaintModule.h"
+#include "engine/RecordingMusicModule.h"
+#include "platform/EventLoop.h"
+#include "platform/MessageQueue.h"
+#include "platform/WindowMessages.h"
+#include "platform/WindowNull.h"
+#include "tests/fixtures/TempDir.h"
+
+namespace {
+
+using platform::EventLoop;
+
+class LayoutCounter : public PanelObject {
+public:
+    explicit LayoutCounter(int* layouts) : layouts_(layouts) {}
+    void OnLayout() override { ++*layouts_; }
+    void OnCopyData(const CopyData* data) override { lastCopy = data; }
+    const CopyData* lastCopy = nullptr;
+
+private:
+    int* layouts_;
+};
+
+// The engine started from WM_CREATE, as the frame's window does; resizes counted.
+class TestWnd : public CZentrixWnd {
+public:
+    using CZentrixWnd::CZentrixWnd;
+    int resizes = 0;
+    int layouts = 0;
+    bool startEngine = true;
+    uintptr_t initResult = 0;
+    void OnEngineResize() override {
+        ++resizes;
+        CZentrixWnd::OnEngineResize();
+    }
+
+protected:
+    int OnCreate() override {
+        if (startEngine) initResult = InitEngine(std::make_unique<LayoutCounter>(&layouts));
+        return 0;
+    }
+};
+
+class ZentrixWndTest : public ::testing::Test {
+protected:
+    ZentrixWndTest() {
+        auto backend = std::make_unique<platform::NullWindowBackend>();
+        null_ = backend.get();
+        loop_ = std::make_unique<EventLoop>(std::move(backend), queue_);
+    }
+    std::unique_ptr<TestWnd> Make(bool startEngine = true) {
+        auto wnd = std::make_unique<TestWnd>(*loop_);
+        wnd->startEngine = startEngine;
+        EXPECT_TRUE(wnd->Create("测试", platform::WS_POPUP | platform::WS_VISIBLE, 0, {0, 0, 640, 480}));
+        return wnd;
+    }
+    void Turn() { loop_->RunOnce(EventLoop::Wait::Never); }
+
+    testing_support::ScopedProgramDir dir_;
+    testing_support::ScopedManualClock clock_;
+    platform::MessageQueue queue_;
+    platform::NullWindowBackend* null_ = nullptr;
+    std::unique_ptr<EventLoop> loop_;
+};
+
+// Run in a process of its own (one test per process), so these are the
+// process's first two engine windows.
+TEST_F(ZentrixWndTest, EngineWindowsTakeConsecutiveTimerIds) {
+    auto first = Make();
+    auto second = Make();
+    EXPECT_EQ(first->GetTimerId(), 19840323u);
+    EXPECT_EQ(second->GetTimerId(), 19840324u);
+    EXPECT_EQ(first->initResult, 19840323u);
+}
+
+TEST_F(ZentrixWndTest, LoadsTheFiveModulesAndLaysTheRootOutAtTheFirstSize) {
+    auto wnd = Make();
+    GameCore& core = *wnd->GetCore();
+    for (uint32_t id = ZENTRIX_MODULE_RESOURCE; id <= ZENTRIX_MODULE_INPUT; ++id) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(core.FindModule(id), nullptr);
+    }
+    EXPECT_EQ(core.FindModule(ZENTRIX_MODULE_MUSIC)->IsGuarded(), 0);
+    EXPECT_EQ(core.FindModule(ZENTRIX_MODULE_INPUT)->IsGuarded(), 1);
+    EXPECT_EQ(wnd->GetClientWidth(), 640);
+    EXPECT_EQ(wnd->resizes, 1) << "the size event right after creation";
+    EXPECT_EQ(wnd->layouts, 2) << "at InitEngine (0 x 0) and at the first size";
+    auto* paint = static_cast<PaintModule*>(core.FindModule(ZENTRIX_MODULE_PAINT));
+    EXPECT_EQ(paint->GetWidth(), 640);
+    auto* objects = static_cast<ObjectModule*>(core.FindModule(ZENTRIX_MODULE_OBJECT));
+    EXPECT_EQ(objects->GetViewRect(), (Rect{0, 0, 640, 480}));
+    EXPECT_NE(wnd->GetRootScene(), nullptr);
+    EXPECT_EQ(core.GetHwnd(), wnd.get());
+}
+
+TEST_F(ZentrixWndTest, SizeEventsOfOneSizeResizeOnceAndZeroSizesNothing) {
+    auto wnd = Make();
+    const platform::NativeWindowId id = wnd->GetWindow()->NativeId();
+    null_->Resize(id, 800, 600);
+    Turn();
+    null_->Resize(id, 800, 600);
+    Turn();
+    EXPECT_EQ(wnd->resizes, 2);
+    wnd->GetWindow()->Send(platform::WM_SIZE, platform::SIZE_MINIMIZED, platform::MakeLparam(0, 0));
+    EXPECT_EQ(wnd->resizes, 2);
+    EXPECT_EQ(wnd->GetClientWidth(), 800);
+}
+
+TEST_F(ZentrixWndTest, InputBeforeTheEngineMakesNoCapture) {
+    auto wnd = Make(false);
+    null_->ClearCalls();
+    const platform::NativeWindowId id = wnd->GetWindow()->NativeId();
+    null_->Press(id, platform::MouseButton::Left, 10, 10);
+    null_->Release(id, platform::MouseButton::Left, 10, 10);
+    Turn();
+    for (const std::string& call : null_->Calls()) EXPECT_EQ(call.find("capture"), std::string::npos) << call;
+    EXPECT_EQ(loop_->MouseCursor().CaptureWindow(), nullptr);
+
+    auto started = Make();
+    null_->Press(started->GetWindow()->NativeId(), platform::MouseButton::Left, 10, 10);
+    Turn();
+    EXPECT_EQ(loop_->MouseCursor().CaptureWindow(), started->GetWindow());
+}
+
+TEST_F(ZentrixWndTest, TheTimerTicksTheEngineEveryFiveMilliseconds) {
+    auto wnd = Make();
+    auto* paint = static_cast<PaintModule*>(wnd->GetCore()->FindModule(ZENTRIX_MODULE_PAINT));
+    for (int i = 0; i < 40; ++i) {
+        clock_->AdvanceMs(5);
+        Turn();
+    }
+    // The paint module updates when more than 10 ms have passed: every 15 ms.
+    EXPECT_NEAR(paint->GetFps(), 1000.0 / 15, 2.0);
+}
+
+TEST_F(ZentrixWndTest, DestroyUnloadsEveryModuleAndKillsTheTimer) {
+    auto wnd = Make();
+    platform::Window* window = wnd->GetWindow();
+    const uintptr_t timer = wnd->GetTimerId();
+    window->Destroy();
+    for (uint32_t id = ZENTRIX_MODULE_RESOURCE; id <= ZENTRIX_MODULE_INPUT; ++id) {
+        EXPECT_EQ(wnd->GetCore()->FindModule(id), nullptr);
+    }
+    EXPECT_EQ(wnd->GetRootScene(), nullptr);
+    EXPECT_FALSE(window->KillTimer(timer)) << "already killed";
+}
+
+TEST_F(ZentrixWndTest, CopiedDataReachesTheRootScene) {
+    auto wnd = Make();
+    const CopyData data{7, 3, "abc"};
+    wnd->OnCopyData(&data);
+    EXPECT_EQ(static_cast<LayoutCounter*>(wnd->GetRootScene())->lastCopy, &data);
+}
+
+}  // namespace
