@@ -167,6 +167,8 @@ private:
     bool SendRaw(const void* bytes, int count);
     size_t SendAll(const uint8_t* bytes, size_t count);
     bool CanSend() const;
+    // Ends a connection whose stream went out of step: one error notice.
+    void BreakConnection();
 
     const uint8_t* key_;
     int keyBits_;

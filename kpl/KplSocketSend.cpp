@@ -18,6 +18,13 @@ bool CKplSocket::CanSend() const {
     return !isStopping_.load() && !hasEnded_.load() && fd > 0 && IsConnected();
 }
 
+void CKplSocket::BreakConnection() {
+    // The end is claimed before the shutdown, so the worker, which sees the
+    // shutdown as an end of stream, adds no closed notice of its own.
+    EndConnection(KPL_MSG_SOCKET_ERROR);
+    platform::TcpShutdown(fd_.load());
+}
+
 size_t CKplSocket::SendAll(const uint8_t* bytes, size_t count) {
     const int fd = fd_.load();
     size_t sent = 0;
@@ -44,10 +51,7 @@ bool CKplSocket::SendRaw(const void* bytes, int count) {
     if (count > 0) frame.Append(bytes, static_cast<size_t>(count));
     const size_t sent = SendAll(frame.GetData(), frame.GetSize());
     if (sent == frame.GetSize()) return true;
-    if (sent > 0) {
-        platform::TcpShutdown(fd_.load());
-        EndConnection(KPL_MSG_SOCKET_ERROR);
-    }
+    if (sent > 0) BreakConnection();
     return false;
 }
 
@@ -79,11 +83,8 @@ bool CKplSocket::SendMessage(const PeerPtr& peer, const CKplByteBuffer& composed
             return sent == length;
         });
     if (frames > 0) return true;
-    if (messageBytes > 0) {
-        // Part of a message went out: the stream is out of step for good.
-        platform::TcpShutdown(fd_.load());
-        EndConnection(KPL_MSG_SOCKET_ERROR);
-    }
+    // Part of a message went out: the stream is out of step for good.
+    if (messageBytes > 0) BreakConnection();
     return false;
 }
 

@@ -205,7 +205,9 @@ std::vector<uint8_t> KplTestServer::Received() {
 }
 
 void KplTestServer::CloseClient() {
-    std::lock_guard<std::mutex> guard(sendMutex_);
+    std::unique_lock<std::mutex> guard(sendMutex_);
+    // The client may have connected before the server thread accepted it.
+    if (!isClosing_) accepted_.wait_for(guard, std::chrono::seconds(2), [this] { return clientFd_ >= 0; });
     if (clientFd_ >= 0) shutdown(clientFd_, SHUT_RDWR);
 }
 
