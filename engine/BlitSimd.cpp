@@ -3,8 +3,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
-#include <xmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace blit {
@@ -44,8 +43,72 @@ inline __m128i AlphaFour(__m128i s, __m128i d, __m128i o8) {
     return _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, result));
 }
 
+// One row of n pixels, four at a time, then the last one to three.
 template <bool Full>
-void Run(const Placement& p, const uint8_t* source, int64_t stride, uint32_t o8) {
+inline void RowSse2(uint8_t* d, const uint8_t* s, int64_t n, __m128i o8v) {
+    const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colourOnes = _mm_set1_epi32(0x00010101);
+    for (; n >= 4; n -= 4, d += 16, s += 16) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i sa = _mm_and_si128(sv, alphaMask);
+        if (Full && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphaMask)) == 0xFFFF) {
+            // All opaque: (s x 255) >> 8 is s - 1 for s > 0 and 0 for 0,
+            // and the alpha max(255, t) stays 255; an undrawn pixel takes
+            // s as it is. So subtract 1 from the colour bytes of the
+            // pixels over drawn ones, saturating at 0.
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+            const __m128i undrawn = _mm_cmpeq_epi32(_mm_and_si128(dv, alphaMask), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                             _mm_subs_epu8(sv, _mm_andnot_si128(undrawn, colourOnes)));
+            continue;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero)) == 0xFFFF) continue;  // all clear
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), AlphaFour<Full>(sv, dv, o8v));
+    }
+    if (n > 0) {
+        // The padding has alpha 0 and changes nothing.
+        alignas(16) uint8_t sv[16] = {}, dv[16] = {};
+        std::memcpy(sv, s, size_t(n) * 4);
+        std::memcpy(dv, d, size_t(n) * 4);
+        const __m128i r = AlphaFour<Full>(_mm_load_si128(reinterpret_cast<const __m128i*>(sv)),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(dv)), o8v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(dv), r);
+        std::memcpy(d, dv, size_t(n) * 4);
+    }
+}
+
+// Eight pixels at a time where all eight are opaque or all clear (most of a
+// sprite); mixed groups go through the four-pixel rule.
+template <bool Full>
+__attribute__((target("avx2"))) void RowAvx2(uint8_t* d, const uint8_t* s, int64_t n, __m128i o8v) {
+    const __m256i alphaMask = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colourOnes = _mm256_set1_epi32(0x00010101);
+    for (; n >= 8; n -= 8, d += 32, s += 32) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+        const __m256i sa = _mm256_and_si256(sv, alphaMask);
+        if (Full && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alphaMask)) == -1) {
+            const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+            const __m256i undrawn = _mm256_cmpeq_epi32(_mm256_and_si256(dv, alphaMask), zero);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                                _mm256_subs_epu8(sv, _mm256_andnot_si256(undrawn, colourOnes)));
+            continue;
+        }
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, zero)) == -1) continue;
+        RowSse2<Full>(d, s, 8, o8v);
+    }
+    RowSse2<Full>(d, s, n, o8v);
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+template <bool Full>
+void Run(const Placement& p, const uint8_t* source, int64_t stride, uint32_t o8, bool wide) {
     int64_t i0, i1, j0, j1;
     VisibleSpan(p.x0, p.width, p.clip.left, p.clip.right, i0, i1);
     VisibleSpan(p.y0, p.height, p.clip.top, p.clip.bottom, j0, j1);
@@ -62,38 +125,10 @@ void Run(const Placement& p, const uint8_t* source, int64_t stride, uint32_t o8)
                 _mm_prefetch(reinterpret_cast<const char*>(ahead + b), _MM_HINT_T0);
             }
         }
-        int64_t n = i1 - i0;
-        const __m128i alphaMask = _mm_set1_epi32(int32_t(0xFF000000u));
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i colourOnes = _mm_set1_epi32(0x00010101);
-        for (; n >= 4; n -= 4, d += 16, s += 16) {
-            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-            const __m128i sa = _mm_and_si128(sv, alphaMask);
-            if (Full && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, alphaMask)) == 0xFFFF) {
-                // All opaque: (s x 255) >> 8 is s - 1 for s > 0 and 0 for 0,
-                // and the alpha max(255, t) stays 255; an undrawn pixel takes
-                // s as it is. So subtract 1 from the colour bytes of the
-                // pixels over drawn ones, saturating at 0.
-                const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-                const __m128i undrawn = _mm_cmpeq_epi32(_mm_and_si128(dv, alphaMask), zero);
-                const __m128i ones = _mm_andnot_si128(undrawn, colourOnes);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_subs_epu8(sv, ones));
-                continue;
-            }
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero)) == 0xFFFF) continue;  // all clear
-            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), AlphaFour<Full>(sv, dv, o8v));
-        }
-        if (n > 0) {
-            // The last one to three pixels through the same four-pixel rule;
-            // the padding has alpha 0 and changes nothing.
-            alignas(16) uint8_t sv[16] = {}, dv[16] = {};
-            std::memcpy(sv, s, size_t(n) * 4);
-            std::memcpy(dv, d, size_t(n) * 4);
-            const __m128i r = AlphaFour<Full>(_mm_load_si128(reinterpret_cast<const __m128i*>(sv)),
-                                              _mm_load_si128(reinterpret_cast<const __m128i*>(dv)), o8v);
-            _mm_store_si128(reinterpret_cast<__m128i*>(dv), r);
-            std::memcpy(d, dv, size_t(n) * 4);
+        if (wide) {
+            RowAvx2<Full>(d, s, i1 - i0, o8v);
+        } else {
+            RowSse2<Full>(d, s, i1 - i0, o8v);
         }
     }
 }
@@ -103,18 +138,19 @@ void Run(const Placement& p, const uint8_t* source, int64_t stride, uint32_t o8)
 bool HasSimd() { return true; }
 
 bool SimdUnrotatedAlpha(const Placement& p, const uint8_t* source, int64_t stride, bool full,
-                        uint32_t o8) {
+                        uint32_t o8, bool allowAvx2) {
+    const bool wide = allowAvx2 && HasAvx2();
     if (full) {
-        Run<true>(p, source, stride, o8);
+        Run<true>(p, source, stride, o8, wide);
     } else {
-        Run<false>(p, source, stride, o8);
+        Run<false>(p, source, stride, o8, wide);
     }
     return true;
 }
 
 #else
 
-bool SimdUnrotatedAlpha(const Placement&, const uint8_t*, int64_t, bool, uint32_t) { return false; }
+bool SimdUnrotatedAlpha(const Placement&, const uint8_t*, int64_t, bool, uint32_t, bool) { return false; }
 bool HasSimd() { return false; }
 
 #endif

@@ -11,11 +11,12 @@
 
 namespace blit {
 
-// The unrotated alpha loop for true-colour sources without a matte. False
-// when this processor has no vector form (the caller then runs the scalar
-// loop).
+// The unrotated alpha loop for true-colour sources without a matte, on
+// SSE2, or AVX2 where allowed and the processor has it (chosen at run
+// time). False when this processor has no vector form (the caller then runs
+// the scalar loop).
 bool SimdUnrotatedAlpha(const Placement& p, const uint8_t* source, int64_t stride, bool full,
-                        uint32_t o8);
+                        uint32_t o8, bool allowAvx2);
 
 // Whether the vector forms below exist on this processor.
 bool HasSimd();

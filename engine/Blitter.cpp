@@ -340,7 +340,8 @@ void DrawImageToTarget(const BlitTarget& target, DrawParams& params, const Image
     const int32_t drawnW = params.width, drawnH = params.height;
     if (drawnW <= 0 || drawnH <= 0) return;
 
-    const bool vector = g_path.load(std::memory_order_relaxed) == BlitPath::Best && HasSimd();
+    const BlitPath path = g_path.load(std::memory_order_relaxed);
+    const bool vector = path != BlitPath::Scalar && HasSimd();
     const bool invert = (params.flags & DRAW_INVERT) && (flags & IMG_TRANSPARENT);
     const bool rotated = withAlpha ? params.angle != 0.0 : std::trunc(params.angle) != 0.0;
     const bool smooth = !invert && rotated && (params.flags & DRAW_SMOOTH_ROTATE);
@@ -437,7 +438,7 @@ void DrawImageToTarget(const BlitTarget& target, DrawParams& params, const Image
     const bool ontoOpaque = (params.flags & DRAW_ONTO_OPAQUE) != 0;
     if (!paletted && withAlpha) {
         if (vector && !rotated && !ontoOpaque && !withMatte &&
-            SimdUnrotatedAlpha(p, src.base, src.stride, full, o8)) {
+            SimdUnrotatedAlpha(p, src.base, src.stride, full, o8, path == BlitPath::Best)) {
             return;
         }
         DispatchAlphaLike(p, rotated, vector, c, s, trueColour, ontoOpaque, full, withMatte, o8, m);

@@ -100,7 +100,8 @@ void BlendSmoothPixel(uint8_t* target, uint32_t source, uint32_t o8);
 // Which implementation runs the loops that have a vector form. The scalar
 // loops are the reference the vector ones are tested against.
 enum class BlitPath {
-    Best,    // the vector loops where the processor has them
+    Best,    // the widest vector loops the processor has
+    Sse2,    // vector loops, but none wider than SSE2
     Scalar,  // the reference loops only
 };
 void SetBlitPath(BlitPath path);

@@ -193,7 +193,7 @@ TEST(Blitter, PerPixelRules) {
         one.pixels = std::move(nine);
         one.byteSize = bytes * 9;
         one.width = one.height = 3;
-        for (BlitPath path : {BlitPath::Best, BlitPath::Scalar}) {
+        for (BlitPath path : {BlitPath::Best, BlitPath::Sse2, BlitPath::Scalar}) {
             SetBlitPath(path);
             Canvas canvas(5, 5, c.target);
             Draw(canvas, At(2, 2, 3, 3, c.angle, c.drawFlags), one, c.opacity, c.matte);
@@ -407,7 +407,7 @@ TEST(Blitter, RandomDrawsAgreeWithTheReferenceAndStayInside) {
                                 IMG_PALETTE, IMG_PALETTE | IMG_ALPHA, IMG_PALETTE | IMG_TRANSPARENT};
     for (uint32_t format : formats) {
         for (int n = 0; n < 3; ++n) {
-            int w = uniform(1, 13), h = uniform(1, 11), frames = uniform(1, 3);
+            int w = uniform(1, 19), h = uniform(1, 11), frames = uniform(1, 3);
             if (format & IMG_PALETTE) {
                 std::vector<uint8_t> bytes(size_t(w) * h * frames * ((format & IMG_ALPHA) ? 2 : 1));
                 for (auto& b : bytes) b = uint8_t(uniform(0, 3) == 0 ? uniform(0, 255) : uniform(0, 20));
@@ -416,9 +416,13 @@ TEST(Blitter, RandomDrawsAgreeWithTheReferenceAndStayInside) {
                 images.push_back(std::move(image));
             } else {
                 std::vector<Pixel> px(size_t(w) * h * frames);
+                // The first image is mostly opaque and the second mostly clear,
+                // as sprites are, so that whole vector groups take the fast paths.
+                const int common = n == 0 ? 255 : n == 1 ? 0 : -1;
                 for (auto& p : px) {
                     int kind = uniform(0, 3);
                     uint8_t a = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(uniform(0, 255));
+                    if (common >= 0 && uniform(0, 15) != 0) a = uint8_t(common);
                     p = Bgra(uint8_t(uniform(0, 255)), uint8_t(uniform(0, 255)), uint8_t(uniform(0, 255)), a);
                 }
                 images.push_back(TrueColour(w, h, px, format, frames));
@@ -457,7 +461,8 @@ TEST(Blitter, RandomDrawsAgreeWithTheReferenceAndStayInside) {
         BlitTarget a = reference.Target();
         DrawParams pa = params;
         DrawImageToTarget(a, pa, image, srcX, srcY, srcW, srcH, opacity, matte);
-        SetBlitPath(BlitPath::Best);
+        // Alternate the vector widths, each checked against the reference.
+        SetBlitPath(n % 2 == 0 ? BlitPath::Best : BlitPath::Sse2);
         BlitTarget b = vector.Target();
         DrawParams pb = params;
         DrawImageToTarget(b, pb, image, srcX, srcY, srcW, srcH, opacity, matte);
@@ -475,6 +480,7 @@ TEST(Blitter, RandomDrawsAgreeWithTheReferenceAndStayInside) {
             }
         }
     }
+    SetBlitPath(BlitPath::Best);
 }
 
 }  // namespace
