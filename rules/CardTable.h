@@ -273,6 +273,36 @@ public:
     int AllDistinct(const int* cards, int n);
     // ---- end of play analysis ----
 
+    // ---- Follow rules and hints ----
+    // Hands and follows are card lists of the hand's length, -1 padded; the
+    // lead is a 64-entry card list. IsLegalFollow is 1 when the follow may be
+    // played. The structure check in fill mode adds the cards a follow must
+    // hold to `followCounts`; in check mode it is 1 when the follow keeps the
+    // lead's structure.
+    virtual int IsLegalFollow(const int* hand, int handLength, const int* follow,
+                              int followLength, int leadClass, int leadCount, const int* lead,
+                              int trumpSuit, int trumpRank);
+    virtual int CheckFollowStructure(const int* lead, int length, int leadClass,
+                                     const int* handCounts, int* followCounts, int fill,
+                                     int trumpSuit, int trumpRank);
+    virtual int CheckFollowCounts(const int* leadCounts, int leadClass, const int* handCounts,
+                                  int* followCounts, int fill, int trumpSuit, int trumpRank);
+    // Whether the lists answer a lead combination of k units of size v: 1
+    // with such a combination (the game also answers 2 for a pair tractor
+    // standing in for a four).
+    virtual int FollowAnswer(const CombinationLists* lists, int units, int unitSize);
+    // Writes a follow of n cards into `hint` (handLength entries); 1.
+    // Takes `units` units of `unitSize` cards from the first combination of
+    // lists `units`..15 that has them (unit size at least `unitSize`, or
+    // exactly it when `exact`), lowest units first so that what is taken
+    // from a tractor is a tractor itself, and adds them to `result`; the rest
+    // of that combination goes back into the lists. 0 when none has them.
+    virtual int TakeLowestUnits(CombinationLists* lists, int units, int unitSize, int exact,
+                                int* result, int suitClass, int trumpSuit, int trumpRank);
+    virtual int SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n,
+                              const int* lead, int trumpSuit, int trumpRank);
+    // ---- end of follow rules and hints ----
+
     int GetTrumpSuit() const { return trumpSuit_; }
     int GetTrumpRank() const { return trumpRank_; }
     void SetTrumpSuit(int suit) { trumpSuit_ = suit; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rules/CardTable.h"
+#include "rules/ThrowMessage.h"
 
 class CTrvkTable : public CCardTable {
 public:
@@ -166,6 +167,59 @@ public:
     virtual int SuitOfLoneCount(const int* counts);
     // ---- end of play analysis ----
 
+    // ---- Follow rules and hints ----
+    int CheckFollowCounts(const int* leadCounts, int leadClass, const int* handCounts,
+                          int* followCounts, int fill, int trumpSuit, int trumpRank) override;
+    int FollowAnswer(const CombinationLists* lists, int units, int unitSize) override;
+    int SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n,
+                      const int* lead, int trumpSuit, int trumpRank) override;
+    // The lowest card of the 54-entry list whose kind it holds once, -1 when
+    // none; `index` gets its position.
+    virtual int LowestSingle(const int* cards, int trumpSuit, int trumpRank, int* index);
+    // For each kind upward, as many of the list's cards of that kind as the
+    // counts ask, in list order, into `result` (n entries); their number.
+    virtual int TakeListCardsForCounts(const int* counts, const int* cards, int n, int* result);
+    virtual int IsInHint(int card, const int* hint);
+    // Quick selection: the cards of runs of adjacent multiples, and of five,
+    // ten and king sets. x, y and z are passed on and not read.
+    virtual int SelectMultiples(const int* hand, int length, int* result, int x, int y,
+                                int minimum, int z);
+    virtual int SelectFiveTenKings(const int* hand, int length, int* result, int x, int y);
+    virtual int MarkMultiples(const int* counts, int* marks, int x, int y, int minimum, int z);
+    virtual int MarkFiveTenKings(const int* counts, int* marks, int x, int y);
+    // ---- end of follow rules and hints ----
+
+    // ---- Throws and tricks ----
+    // A throw request or play notification is a ThrowMessage. ValidateThrow:
+    // 1 accepted (the cards copied to `result`, 64 entries), -1 refused with
+    // the forced play in `result`, 0 rejected; a rejected or refused throw
+    // changes nothing.
+    virtual int ValidateThrow(const ThrowMessage* request, int* result);
+    // Enters an accepted play into the own record; 0.
+    virtual int PlayCards(ThrowMessage* request);
+    // Closes the trick when it is complete and gives the next turn; 1 when
+    // the game's play is over.
+    virtual int AfterPlay(ThrowMessage* notification);
+    // The chair's cards in hand (54 entries, -1 padded); their number.
+    virtual int GetChairHand(int chair, int* result);
+    // The chair's play in the current trick (64 entries); its card count.
+    virtual int GetPlayOfChair(int chair, int* result);
+    virtual void AddTrickPoints(int card);
+    virtual int AwardTrickPoints(int chair);
+    virtual void SetCardState(int code, int owner, int state);
+    virtual void MarkTrickPlayed();
+    virtual void MarkTrickTaken();
+    virtual void MarkPlayedTaken();
+    virtual int GetRecordedTrumpRank();
+    virtual void SetRecordedTrumpRank(int rank);
+    virtual int UpdateChairTime(int chair);
+    virtual int IsChairTurnOver(int chair);
+    virtual int NextBiddingChair();
+    int GetBottomPoints() const { return bottomPoints_; }
+    int GetBottomMultiplier() const { return bottomMultiplier_; }
+    int GetPlayOver() const { return playOver_; }
+    // ---- end of throws and tricks ----
+
     // The own record, made fresh on first use.
     TrvkTableInfo* GetOwnRecord();
     int32_t* GetOwnRecordPart();  // from word 96
@@ -191,6 +245,9 @@ protected:
     int maxAuction_ = 5;
     int bottomPoints_ = 0;
     int bottomMultiplier_ = 0;
+    // ---- Throws and tricks state ----
+    int playOver_ = 0;  // bit 0x1: the last trick is closed
+    // ---- end of throws and tricks state ----
     // ---- Play analysis state ----
     int RecordedTrumpRank() override;
     int displayOrderCards_[kTrvkCards] = {};  // by card code

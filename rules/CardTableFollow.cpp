@@ -1,0 +1,112 @@
+// CCardTable follow rules: whether a follow is legal, the structure a lead
+// demands of it, and the base form of the follow hint.
+#include <algorithm>
+#include <cstring>
+
+#include "rules/CardTable.h"
+#include "rules/FollowDemands.h"
+#include "rules/KindCounts.h"
+
+int CCardTable::IsLegalFollow(const int* hand, int handLength, const int* follow,
+                              int followLength, int leadClass, int leadCount, const int* lead,
+                              int trumpSuit, int trumpRank) {
+    if (followLength != leadCount) return 0;
+    if (!hand || !follow || !lead || handLength <= 0) return 0;
+    // The follow list must hold as many cards as it claims.
+    if (CountValidCards(follow, handLength) != followLength) return 0;
+    const int h = CountInClassOfCards(hand, handLength, leadClass, trumpSuit, trumpRank);
+    const int f = CountInClassOfCards(follow, handLength, leadClass, trumpSuit, trumpRank);
+    if (f != std::min(h, leadCount)) return 0;
+    if (!(options_ & 0x20)) return 1;
+    int handCounts[kKindCount] = {};
+    int followCounts[kKindCount] = {};
+    CountCardKinds(hand, handLength, handCounts, kKindCount, options_);
+    CountCardKinds(follow, handLength, followCounts, kKindCount, options_);
+    return CheckFollowStructure(lead, kPlayCards, leadClass, handCounts, followCounts, 0,
+                                trumpSuit, trumpRank);
+}
+
+int CCardTable::CheckFollowStructure(const int* lead, int length, int leadClass,
+                                     const int* handCounts, int* followCounts, int fill,
+                                     int trumpSuit, int trumpRank) {
+    int leadCounts[kKindCount] = {};
+    CountCardKinds(lead, length, leadCounts, kKindCount, options_);
+    return CheckFollowCounts(leadCounts, leadClass, handCounts, followCounts, fill, trumpSuit,
+                             trumpRank);
+}
+
+int CCardTable::CheckFollowCounts(const int* leadCounts, int leadClass, const int* handCounts,
+                                  int* followCounts, int fill, int trumpSuit, int trumpRank) {
+    FollowDemands demands(*this, leadClass, followCounts, fill != 0, true, trumpSuit, trumpRank);
+    int lead[kKindCount], hand[kKindCount], follow[kKindCount];
+    std::memcpy(lead, leadCounts, sizeof(lead));
+    std::memcpy(hand, handCounts, sizeof(hand));
+    std::memcpy(follow, followCounts, sizeof(follow));
+    CombinationLists leadLists;
+    CCardTable::DecomposeCounts(lead, leadClass, &leadLists, trumpSuit, trumpRank);
+    CCardTable::DecomposeCounts(hand, leadClass, &demands.hand, trumpSuit, trumpRank);
+    if (!fill) CCardTable::DecomposeCounts(follow, leadClass, &demands.follow, trumpSuit, trumpRank);
+    const int legal = demands.AnswerMixedLead(leadLists, CountTotal(leadCounts));
+    return fill ? 1 : legal;
+}
+
+int CCardTable::FollowAnswer(const CombinationLists* lists, int units, int unitSize) {
+    return HasCombination(lists, units, unitSize) ? 1 : 0;
+}
+
+int CCardTable::TakeLowestUnits(CombinationLists* lists, int units, int unitSize, int exact,
+                                int* result, int suitClass, int trumpSuit, int trumpRank) {
+    int list = 0, position = 0;
+    if (!FindCombination(lists, units, unitSize, !exact, &list, &position)) return 0;
+    int rest[kKindCount];
+    std::memcpy(rest, lists->At(list, position), sizeof(rest));
+    int kinds[kKindCount];
+    const int held = SortKindsForTractor(rest, -1, unitSize, kinds, trumpSuit, trumpRank);
+    for (int i = 0; i < std::min(units, held); ++i) {
+        rest[kinds[i]] -= unitSize;
+        result[kinds[i]] += unitSize;
+    }
+    lists->Remove(list, position);
+    DecomposeCounts(rest, suitClass, lists, trumpSuit, trumpRank);
+    return 1;
+}
+
+int CCardTable::SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n,
+                              const int* lead, int trumpSuit, int trumpRank) {
+    FillInvalidCards(hint, handLength);
+    const int wanted = std::clamp(n, 0, handLength);
+    int given = 0;
+    auto inHint = [&](int card) { return ContainsCard(hint, given, card) != 0; };
+    auto inClass = [&](int card) {
+        return SuitClassOfCard(card, trumpSuit, trumpRank) == leadClass;
+    };
+    const int d = CountInClassOfCards(hand, handLength, leadClass, trumpSuit, trumpRank);
+    if (d > wanted) {
+        if (options_ & 0x20) {
+            int handCounts[kKindCount] = {};
+            int demanded[kKindCount] = {};
+            CountCardKinds(hand, handLength, handCounts, kKindCount, options_);
+            CheckFollowStructure(lead, kPlayCards, leadClass, handCounts, demanded, 1, trumpSuit,
+                                 trumpRank);
+            for (int kind = 1; kind < kKindCount; ++kind) {
+                for (int i = 0; i < handLength && demanded[kind] > 0 && given < wanted; ++i) {
+                    if (hand[i] >= 0 && KindOfCard(hand[i]) == kind && !inHint(hand[i])) {
+                        hint[given++] = hand[i];
+                        --demanded[kind];
+                    }
+                }
+            }
+        }
+        for (int i = 0; i < handLength && given < wanted; ++i) {
+            if (hand[i] >= 0 && inClass(hand[i]) && !inHint(hand[i])) hint[given++] = hand[i];
+        }
+        return 1;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < handLength && given < wanted; ++i) {
+            if (hand[i] < 0 || inHint(hand[i])) continue;
+            if ((pass == 0) == inClass(hand[i])) hint[given++] = hand[i];
+        }
+    }
+    return 1;
+}

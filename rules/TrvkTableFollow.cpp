@@ -1,0 +1,307 @@
+// CTrvkTable follow rules: the structure a lead of each type demands, the
+// follow hint, and quick selection of multiples and five-ten-kings.
+#include <algorithm>
+#include <cstring>
+
+#include "kpl/KplLog.h"
+#include "rules/FollowDemands.h"
+#include "rules/KindCounts.h"
+#include "rules/TrvkTable.h"
+
+namespace {
+
+// Tractor leads: each tractor of the lead, longest list first.
+void DemandTractorLead(FollowDemands& d, const CombinationLists& lead, int leadType) {
+    for (int list = kCombinationListCount - 1; list >= 2; --list) {
+        for (int p = 0; p < lead.Size(list); ++p) {
+            const int n = list;
+            const int u = CountTotal(lead.At(list, p)) / list;
+            int r = n * u;
+            if (leadType == PLAY_QUAD_TRACTOR || leadType == PLAY_TRIPLE_TRACTOR) {
+                const int lowest = leadType == PLAY_QUAD_TRACTOR ? 1 : 2;
+                for (int k = n; k >= lowest && r >= 2; --k) {
+                    while (r >= k * u && r >= 2 && d.Demand(k, u)) r -= k * u;
+                }
+                // Then shorter triple or pair tractors for what is left.
+                for (bool again = true; again && r > 3;) {
+                    again = false;
+                    for (int m = r; m >= 4 && !again; --m) {
+                        if (leadType == PLAY_QUAD_TRACTOR && m % 3 == 0 && m / 3 > 1 &&
+                            d.Demand(m / 3, 3)) {
+                            r -= m;
+                            again = true;
+                        } else if (m % 2 == 0 && m / 2 > 1 && d.Demand(m / 2, 2)) {
+                            r -= m;
+                            again = true;
+                        }
+                        if (m < 5) break;
+                    }
+                }
+            } else {
+                for (bool again = true; again && r > 3;) {
+                    again = false;
+                    for (int m = r; m >= 4 && !again; --m) {
+                        if (m % 2 == 0 && m / 2 > 1 && d.Demand(m / 2, 2)) {
+                            r -= m;
+                            again = true;
+                        }
+                        if (m < 5) break;
+                    }
+                }
+                if (r >= 4 && d.Demand(1, 4)) r -= 4;
+            }
+            const int first = (r > 2 && leadType != PLAY_PAIR_TRACTOR) ? 3 : 2;
+            for (int size = first; size >= 2 && r >= 2; --size) {
+                while (r >= size && d.Demand(1, size)) r -= size;
+            }
+            if (d.Failed()) return;
+        }
+    }
+}
+
+}  // namespace
+
+int CTrvkTable::FollowAnswer(const CombinationLists* lists, int units, int unitSize) {
+    return HasCombinationOrTractor(lists, units, unitSize);
+}
+
+int CTrvkTable::CheckFollowCounts(const int* leadCounts, int leadClass, const int* handCounts,
+                                  int* followCounts, int fill, int trumpSuit, int trumpRank) {
+    const int b = PlayTypeOfCounts(leadCounts, 0, &trumpSuit, &trumpRank);
+    if (!fill) {
+        const int c = PlayTypeOfCounts(followCounts, 0, &trumpSuit, &trumpRank);
+        // A follow that beats the lead keeps its structure whatever it is.
+        if (b != 0 && c != 0 && b != PLAY_MIXED_THROW && c != PLAY_MIXED_THROW &&
+            ComparePlays(leadCounts, b, followCounts, c, trumpSuit, trumpRank) < 0) {
+            return 1;
+        }
+    }
+    FollowDemands d(*this, leadClass, followCounts, fill != 0, false, trumpSuit, trumpRank);
+    int lead[kKindCount], hand[kKindCount], follow[kKindCount];
+    std::memcpy(lead, leadCounts, sizeof(lead));
+    std::memcpy(hand, handCounts, sizeof(hand));
+    std::memcpy(follow, followCounts, sizeof(follow));
+    CombinationLists leadLists;
+    DecomposeCounts(lead, leadClass, &leadLists, trumpSuit, trumpRank);
+    DecomposeForLead(hand, leadClass, &d.hand, trumpSuit, trumpRank, b);
+    if (!fill) DecomposeForLead(follow, leadClass, &d.follow, trumpSuit, trumpRank, b);
+
+    int legal = 1;
+    switch (b) {
+    case PLAY_FOUR:
+        if (d.Demand(1, 4) || d.Demand(2, 2) || d.Demand(1, 3)) break;
+        if (CountCombinations(&d.hand, 1, 2, 2)) {
+            d.Demand(1, 2);
+            d.Demand(1, 2);
+        } else {
+            d.Demand(1, 2);
+        }
+        break;
+    case PLAY_QUAD_TRACTOR:
+    case PLAY_TRIPLE_TRACTOR:
+    case PLAY_PAIR_TRACTOR:
+        DemandTractorLead(d, leadLists, b);
+        break;
+    case PLAY_MIXED_THROW:
+        legal = d.AnswerMixedLead(leadLists, CountTotal(leadCounts));
+        break;
+    default:
+        for (int p = 0; p < leadLists.Size(1); ++p) {
+            int s = std::min(CountTotal(leadLists.At(1, p)), 4);
+            for (int r = s; r > 1 && s >= 1; --s) {
+                while (r >= s && d.Demand(1, s)) r -= s;
+            }
+        }
+        break;
+    }
+    if (fill) return 1;
+    return legal && !d.Failed() ? 1 : 0;
+}
+
+int CTrvkTable::LowestSingle(const int* cards, int trumpSuit, int trumpRank, int* index) {
+    int counts[kKindCount] = {};
+    CountCardKinds(cards, kHandCards, counts, kKindCount, 0);
+    int best = -1;
+    for (int i = 0; i < kHandCards; ++i) {
+        if (cards[i] < 0) continue;
+        const int kind = GetCardKindIndex(cards[i], 0);
+        if (kind <= 0 || kind >= kKindCount || counts[kind] != 1) continue;
+        if (best < 0 || CompareKinds(kind, GetCardKindIndex(cards[best], 0), 0, 0, trumpSuit,
+                                     trumpRank) < 0) {
+            best = i;
+        }
+    }
+    if (index) *index = best;
+    return best < 0 ? -1 : cards[best];
+}
+
+int CTrvkTable::TakeListCardsForCounts(const int* counts, const int* cards, int n, int* result) {
+    int taken = 0;
+    for (int kind = 1; kind < kKindCount; ++kind) {
+        int wanted = counts[kind];
+        for (int i = 0; i < n && wanted > 0; ++i) {
+            if (cards[i] >= 0 && GetCardKindIndex(cards[i], 0) == kind) {
+                result[taken++] = cards[i];
+                --wanted;
+            }
+        }
+    }
+    return taken;
+}
+
+int CTrvkTable::IsInHint(int card, const int* hint) {
+    return card >= 0 && ContainsCard(hint, kHandCards, card) ? 1 : 0;
+}
+
+int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n,
+                              const int* lead, int trumpSuit, int trumpRank) {
+    const int length = std::clamp(handLength, 0, kHandCards);
+    FillInvalidCards(hint, handLength);
+    const int wanted = std::clamp(n, 0, length);
+    int given = 0;
+    auto inHint = [&](int card) { return ContainsCard(hint, given, card) != 0; };
+    auto classOf = [&](int card) { return SuitClassOfCard(card, trumpSuit, trumpRank); };
+    const int d = CountInClassOfCards(hand, length, leadClass, trumpSuit, trumpRank);
+    if (d > wanted) {
+        int demanded[kHandCards];
+        int got = 0;
+        if (options_ & 0x20) {
+            int handCounts[kKindCount] = {};
+            int demandedCounts[kKindCount] = {};
+            CountCardKinds(hand, length, handCounts, kKindCount, options_);
+            CheckFollowStructure(lead, kPlayCards, leadClass, handCounts, demandedCounts, 1,
+                                 trumpSuit, trumpRank);
+            got = std::min(TakeListCardsForCounts(demandedCounts, hand, length, demanded), wanted);
+        }
+        // The demanded cards, then the lowest singles of the class, then any
+        // class cards in hand order. The structure check takes combinations
+        // in the order the follow breaks up into, which the cards added to
+        // the demanded ones can change (a third card turns a pair into a
+        // triple); so when that hint does not pass the check, the singles
+        // are first drawn from the kinds the hint already holds, and then
+        // from kinds it does not, and the first hint that passes stands.
+        for (int variant = 0; variant < 3; ++variant) {
+            FillInvalidCards(hint, handLength);
+            given = 0;
+            for (int i = 0; i < got; ++i) hint[given++] = demanded[i];
+            int rest[kHandCards];
+            FillInvalidCards(rest, kHandCards);
+            for (int i = 0; i < length; ++i) {
+                if (hand[i] >= 0 && classOf(hand[i]) == leadClass && !inHint(hand[i])) {
+                    rest[i] = hand[i];
+                }
+            }
+            if (variant > 0) {
+                // Cards whose kind the hint holds (variant 1) or lacks (2).
+                int held[kKindCount] = {};
+                CountCardKinds(hint, given, held, kKindCount, 0);
+                int preferred[kHandCards];
+                FillInvalidCards(preferred, kHandCards);
+                for (int i = 0; i < kHandCards; ++i) {
+                    if (rest[i] >= 0 && (held[GetCardKindIndex(rest[i], 0)] > 0) == (variant == 1)) {
+                        preferred[i] = rest[i];
+                    }
+                }
+                for (int index = -1; given < wanted;) {
+                    const int card = LowestSingle(preferred, trumpSuit, trumpRank, &index);
+                    if (card < 0) break;
+                    hint[given++] = card;
+                    preferred[index] = rest[index] = -1;
+                }
+            }
+            for (int index = -1; given < wanted;) {
+                const int card = LowestSingle(rest, trumpSuit, trumpRank, &index);
+                if (card < 0) break;
+                hint[given++] = card;
+                rest[index] = -1;
+            }
+            for (int i = 0; i < length && given < wanted; ++i) {
+                if (rest[i] >= 0) hint[given++] = rest[i];
+            }
+            if (!(options_ & 0x20) ||
+                IsLegalFollow(hand, handLength, hint, given, leadClass, n, lead, trumpSuit,
+                              trumpRank)) {
+                return 1;
+            }
+        }
+        return 1;
+    }
+    // Every class card, then cards of plain suits, trumps only when nothing
+    // else is left.
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < length && given < wanted; ++i) {
+            const int card = hand[i];
+            if (card < 0 || inHint(card)) continue;
+            const int c = classOf(card);
+            const bool take = pass == 0   ? c == leadClass
+                              : pass == 1 ? c != leadClass && c != trumpSuit
+                                          : true;
+            if (take) hint[given++] = card;
+        }
+    }
+    return 1;
+}
+
+int CTrvkTable::MarkMultiples(const int* counts, int* marks, int, int, int minimum, int) {
+    int kept[kKindCount] = {};
+    for (int kind = 1; kind < kKindCount; ++kind) {
+        if (counts[kind] >= minimum && counts[kind] > 0) kept[kind] = counts[kind];
+    }
+    for (int kind = 1; kind < kKindCount; ++kind) {
+        if (!kept[kind]) continue;
+        const int next = NextDisplayKind(kind);
+        KplLog("%d,%d", kind, next);
+        if (next <= 0 || next >= kKindCount || !kept[next]) continue;
+        const int mark = std::min(kept[kind], kept[next]);
+        marks[kind] = std::max(marks[kind], mark);
+        marks[next] = std::max(marks[next], mark);
+    }
+    return 1;
+}
+
+int CTrvkTable::MarkFiveTenKings(const int* counts, int* marks, int, int) {
+    for (int suit = 0; suit < 4; ++suit) {
+        const int five = suit * kindStride_ + 4, ten = suit * kindStride_ + 9,
+                  king = suit * kindStride_ + 12;
+        const int least = std::min({counts[five], counts[ten], counts[king]});
+        if (least == 0) continue;
+        marks[five] = marks[ten] = marks[king] = least;
+    }
+    return 1;
+}
+
+namespace {
+
+// In hand order, one card for each mark its kind still has.
+int CopyMarked(const int* hand, int length, int* marks, int* result) {
+    FillInvalidCards(result, length);
+    int copied = 0;
+    for (int i = 0; i < length; ++i) {
+        if (hand[i] < 0) continue;
+        const int kind = GetCardKindIndex(hand[i], 0);
+        if (kind > 0 && kind < kKindCount && marks[kind] > 0) {
+            --marks[kind];
+            result[copied++] = hand[i];
+        }
+    }
+    return copied;
+}
+
+}  // namespace
+
+int CTrvkTable::SelectMultiples(const int* hand, int length, int* result, int x, int y,
+                                int minimum, int z) {
+    int counts[kKindCount] = {};
+    int marks[kKindCount] = {};
+    CountCardKinds(hand, length, counts, kKindCount, 0);
+    MarkMultiples(counts, marks, x, y, minimum, z);
+    return CopyMarked(hand, length, marks, result);
+}
+
+int CTrvkTable::SelectFiveTenKings(const int* hand, int length, int* result, int x, int y) {
+    int counts[kKindCount] = {};
+    int marks[kKindCount] = {};
+    CountCardKinds(hand, length, counts, kKindCount, 0);
+    MarkFiveTenKings(counts, marks, x, y);
+    return CopyMarked(hand, length, marks, result);
+}

@@ -1,0 +1,135 @@
+// The follow hint and quick selection: fixed cases, and the property that
+// every hint is a legal follow of n distinct cards of the hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kpl/KplLog.h"
+#include "tests/fixtures/TempDir.h"
+#include "tests/rules/selfplay/FollowProperty.h"
+#include "tests/fixtures/rules/PlayCards.h"
+#include "tests/fixtures/rules/ScopedCardCallbacks.h"
+#include "tests/rules/selfplay/HandLists.h"
+
+namespace {
+
+using namespace testing_support;
+
+std::multiset<int> Valid(const std::vector<int>& cards) {
+    std::multiset<int> valid;
+    for (int card : cards) {
+        if (card >= 0) valid.insert(card);
+    }
+    return valid;
+}
+
+class HintTest : public ::testing::Test {
+protected:
+    HintTest() { table_.SetTrumps(kSpades, RankOf(2)); }
+
+    std::vector<int> Hint(const std::vector<int>& hand, int leadClass, int n,
+                          const std::vector<int>& lead) {
+        std::vector<int> hint(kHandCards, 7);
+        EXPECT_EQ(table_.SuggestFollow(hand.data(), kHandCards, hint.data(), leadClass, n,
+                                       lead.data(), kSpades, RankOf(2)),
+                  1);
+        return hint;
+    }
+
+    ScopedGameCardCallbacks callbacks_;
+    PlayTable table_;
+};
+
+TEST_F(HintTest, Cases) {
+    const auto heartPair = Copies({{kHearts, 9}}, 2);
+    const auto clubTractor = Copies({{kClubs, 7}, {kClubs, 8}}, 2);
+    struct Case {
+        const char* label;
+        std::vector<int> hand;
+        int n;
+        std::vector<int> lead;
+        std::vector<int> hint;
+    };
+    const std::vector<Case> cases = {
+        {"the two nines", Hand({List({Card(kHearts, 3)}), Copies({{kHearts, 9}}, 2), clubTractor}),
+         2, Copies({{kHearts, 6}}, 2), Copies({{kHearts, 9}}, 2)},
+        {"the three and the five, lowest singles",
+         Hand({List({Card(kHearts, 13), Card(kHearts, 5), Card(kHearts, 3)}), clubTractor}), 2,
+         heartPair, List({Card(kHearts, 3), Card(kHearts, 5)})},
+        {"one heart, then two plain cards before trumps",
+         Hand({List({Card(kSpades, 4), Card(kHearts, 6), Card(kJokers, kBigJoker),
+                     Card(kClubs, 9), Card(kDiamonds, 11), Card(kClubs, 3)})}),
+         3, Copies({{kHearts, 10}}, 3),
+         List({Card(kHearts, 6), Card(kClubs, 9), Card(kDiamonds, 11)})},
+        {"trumps when nothing else is left",
+         Hand({List({Card(kSpades, 4), Card(kHearts, 6), Card(kJokers, kBigJoker)})}), 3,
+         Copies({{kHearts, 10}}, 3),
+         List({Card(kHearts, 6), Card(kSpades, 4), Card(kJokers, kBigJoker)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int leadClass = table_.GetPlayKey(c.lead.data(), kPlayCards, kSpades, RankOf(2));
+        EXPECT_EQ(Valid(Hint(c.hand, leadClass, c.n, c.lead)), Valid(c.hint));
+    }
+}
+
+TEST_F(HintTest, HintIsWrittenInHandOrderAndFilledWithInvalid) {
+    const auto hand =
+        Hand({List({Card(kSpades, 4), Card(kHearts, 6), Card(kJokers, kBigJoker),
+                    Card(kClubs, 9), Card(kDiamonds, 11)})});
+    const auto hint = Hint(hand, kHearts, 3, Copies({{kHearts, 10}}, 3));
+    EXPECT_EQ(std::vector<int>(hint.begin(), hint.begin() + 4),
+              (std::vector<int>{Card(kHearts, 6), Card(kClubs, 9), Card(kDiamonds, 11), -1}));
+    EXPECT_TRUE(std::all_of(hint.begin() + 3, hint.end(), [](int c) { return c == -1; }));
+}
+
+TEST_F(HintTest, SelectMultiplesTakesRunsOfPairsAndLogsEachKind) {
+    ScopedProgramDir dir;
+    ScopedManualClock clock;
+    clock->SetLocalTime(2024, 3, 3, 9, 5, 7);
+    KplLogInit("Rules", 0);
+    table_.BuildDisplayOrder(kSpades, RankOf(2));
+    const auto hand = Hand({Copies({{kClubs, 7}, {kClubs, 8}, {kClubs, 13}}, 2),
+                            List({Card(kHearts, 3)})});
+    std::vector<int> result(kHandCards, 0);
+    EXPECT_EQ(table_.SelectMultiples(hand.data(), kHandCards, result.data(), 0, 0, 2, 0), 4);
+    EXPECT_EQ(Valid(result), Valid(Copies({{kClubs, 7}, {kClubs, 8}}, 2)));
+    const std::string log = dir.Dir().Read("Rules20240303.log");
+    char line[64];
+    for (int face : {7, 8, 13}) {
+        const int kind = Kind(kClubs, face);
+        std::snprintf(line, sizeof(line), "  %d,%d\r\n", kind, table_.NextDisplayKind(kind));
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    }
+    KplLogInit(nullptr, 0);
+}
+
+TEST_F(HintTest, SelectFiveTenKingsTakesTheSmallestCountOfEach) {
+    const auto hand = Hand({Copies({{kSpades, 5}, {kSpades, 13}}, 2),
+                            List({Card(kSpades, 10), Card(kHearts, 5), Card(kHearts, 10)})});
+    std::vector<int> result(kHandCards, 0);
+    EXPECT_EQ(table_.SelectFiveTenKings(hand.data(), kHandCards, result.data(), 0, 0), 3);
+    EXPECT_EQ(Valid(result),
+              Valid(List({Card(kSpades, 5), Card(kSpades, 10), Card(kSpades, 13)})));
+}
+
+TEST_F(HintTest, RandomHintsAreLegalFollowsOfEveryLeadType) {
+    HintPropertyStats stats;
+    int failures = 0;
+    for (uint32_t seed = 1; seed <= 10000; ++seed) {
+        const std::string failure = CheckRandomHint(table_, seed, &stats);
+        if (!failure.empty()) { ++failures; if (failures < 4) ADD_FAILURE() << failure; }
+    }
+    EXPECT_EQ(failures, 0);
+    for (int type : {PLAY_SINGLE, PLAY_PAIR, PLAY_TRIPLE, PLAY_FOUR, PLAY_PAIR_TRACTOR,
+                     PLAY_TRIPLE_TRACTOR, PLAY_QUAD_TRACTOR, PLAY_MIXED_THROW}) {
+        EXPECT_GT(stats.leads[type], 0) << "lead type " << type;
+    }
+}
+
+}  // namespace
