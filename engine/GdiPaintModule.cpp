@@ -91,6 +91,7 @@ void GdiPaintModule::CopyRect(const std::vector<uint8_t>& from, std::vector<uint
 
 void GdiPaintModule::ComposeFrame(std::unique_ptr<DrawList> list) {
     if (list == nullptr) return;
+    ++composedFrames_;
     SetViewOrigin(list->originX, list->originY);
     const int32_t w = GetWidth();
     const int32_t h = GetHeight();

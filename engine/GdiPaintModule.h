@@ -61,6 +61,8 @@ public:
     const std::vector<uint8_t>& GetBackgroundBuffer() const { return background_; }
     // The rectangles the last composed frame asked the window to repaint.
     const std::vector<Rect>& GetLastInvalidated() const { return lastInvalidated_; }
+    // Frames composed so far.
+    uint64_t GetComposedFrames() const { return composedFrames_; }
     void SetWindow(platform::Window* window) { window_ = window; }
 
 private:
@@ -72,4 +74,5 @@ private:
     platform::WindowSurface bitmap_;
     platform::Window* window_;   // not owned
     std::vector<Rect> lastInvalidated_;
+    uint64_t composedFrames_ = 0;
 };
