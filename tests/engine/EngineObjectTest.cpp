@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/EngineObject.h"
+#include "engine/GdiPaintModule.h"
+#include "engine/ObjectModule.h"
+#include "engine/RecordingMusicModule.h"
+#include "engine/SpriteObject.h"
+#include "tests/engine/EngineRecorders.h"
+#include "tests/fixtures/TempDir.h"
+#include "tests/fixtures/display/DisplayFixtures.h"
+
+namespace {
+
+using testing_support::ScopedManualClock;
+
+// Records what reaches the frame buffer directly.
+class DirectPaintProbe : public GdiPaintModule {
+public:
+    void PaintDirect(const ImageRef* ref, int32_t x, int32_t y, int32_t width, int32_t height,
+                     double angle) override {
+        last = {x, y, width, height};
+        GdiPaintModule::PaintDirect(ref, x, y, width, height, angle);
+    }
+    Rect last;
+};
+
+class EngineObjectTest : public ::testing::Test {
+protected:
+    EngineObjectTest() {
+        core_.Init(nullptr);
+        auto res = std::make_unique<ResourceModule>();
+        resources_ = res.get();
+        core_.LoadModule(std::move(res), true, false);
+        auto objects = std::make_unique<ObjectModule>();
+        objects_ = objects.get();
+        core_.LoadModule(std::move(objects), true, false);
+        auto paint = std::make_unique<DirectPaintProbe>();
+        paint_ = paint.get();
+        core_.LoadModule(std::move(paint), true, false);
+        paint_->Resize(64, 48);
+        objects_->Register(me_, nullptr);
+    }
+    std::string RunLog() const {
+        std::ifstream in(dir_.Path() + "GameRun.log", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    testing_support::ScopedProgramDir dir_;
+    ScopedManualClock clock_;
+    engine_test::Trace trace_;   // before the core: objects log into it as they go
+    GameCore core_;
+    ResourceModule* resources_ = nullptr;
+    ObjectModule* objects_ = nullptr;
+    DirectPaintProbe* paint_ = nullptr;
+    EngineObject* me_ = new EngineObject();
+};
+
+TEST_F(EngineObjectTest, SettingsWithoutACoreAndUnsetKeys) {
+    EngineObject loose;
+    EXPECT_EQ(loose.GetIntSetting(3), -2);
+    EXPECT_EQ(loose.GetStringSetting(3), nullptr);
+    loose.SetIntSetting(3, 9);   // nothing to store it in, and no fault
+    EXPECT_EQ(me_->GetIntSetting(123456), -1);
+    me_->SetIntSetting(123456, 7);
+    EXPECT_EQ(me_->GetIntSetting(123456), 7);
+    me_->SetStringSetting(123457, "abc");
+    EXPECT_STREQ(me_->GetStringSetting(123457), "abc");
+}
+
+TEST_F(EngineObjectTest, EventSinkSendsOnlyWhileBothSettingsAreSet) {
+    engine_test::Trace& trace = trace_;
+    auto* sink = new engine_test::RecordingObject(trace, "sink");
+    objects_->Register(sink, nullptr);
+    me_->SetIntSetting(ZSET_EVENT_SINK_OBJECT, 0);
+    me_->SetIntSetting(ZSET_EVENT_SINK_CODE, 555);
+    me_->SendToEventSink(1, 2);
+    EXPECT_TRUE(trace.Lines().empty());
+    me_->SetIntSetting(ZSET_EVENT_SINK_OBJECT, static_cast<int32_t>(sink->GetId()));
+    me_->SendToEventSink(1, 2);
+    ASSERT_EQ(trace.Lines().size(), 1u);
+    EXPECT_EQ(trace.Lines()[0], "sink OnEvent 555 1 2");
+}
+
+TEST_F(EngineObjectTest, ImageFrameOutOfRangeIsLoggedAndWrapped) {
+    const ImageDescriptor d = display_test::MakeImage(4, 4, 3);
+    resources_->AddData("cards.pps", display_test::PpsBytes(d));
+    ImageRef ref;
+    me_->GetImage(&ref, "cards", 5);
+    ASSERT_NE(ref.descriptor, nullptr);
+    EXPECT_EQ(ref.frame, 2);
+    EXPECT_NE(RunLog().find("res \"cards\" invalid frame(5)!"), std::string::npos);
+    me_->GetImage(&ref, "nothing", 0);
+    EXPECT_EQ(ref.descriptor, nullptr);
+    EXPECT_NE(RunLog().find("res \"nothing\" does not exists!"), std::string::npos);
+}
+
+TEST_F(EngineObjectTest, PaintDirectWithoutASizeCoversTheScreen) {
+    const ImageDescriptor d = display_test::MakeImage(4, 4);
+    resources_->AddData("dot.pps", display_test::PpsBytes(d));
+    ImageRef ref;
+    me_->GetImage(&ref, "dot", 0);
+    me_->PaintDirect(&ref, 3, 4, 0, 0, 0.0);
+    EXPECT_EQ(paint_->last.right, 64);
+    EXPECT_EQ(paint_->last.bottom, 48);
+    me_->PaintDirect(&ref, 3, 4, 5, -1, 0.0);
+    EXPECT_EQ(paint_->last.right, 5);
+    EXPECT_EQ(paint_->last.bottom, 48);
+    EXPECT_EQ(me_->GetScreenWidth(), 64);
+    EXPECT_EQ(me_->GetScreenHeight(), 48);
+}
+
+TEST_F(EngineObjectTest, ModulesObjectsAndResources) {
+    EXPECT_EQ(me_->GetObjectModule(), objects_);
+    EXPECT_EQ(static_cast<void*>(me_->GetPaintModule()), static_cast<void*>(paint_));
+    EXPECT_EQ(me_->GetResourceModule(), resources_);
+    EXPECT_EQ(me_->GetMusicModule(), nullptr);
+    EXPECT_EQ(me_->GetInputModule(), nullptr);
+    EXPECT_EQ(me_->PlaySound("a.wav", 1, nullptr), 0u);   // no music module: nothing to reach
+
+    const ImageDescriptor d = display_test::MakeImage(6, 5);
+    resources_->AddData("face.pps", display_test::PpsBytes(d));
+    ImageRef ref;
+    me_->GetImage(&ref, "face", 0);
+    SpriteObject* sprite = me_->CreateSprite(&ref);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_NE(sprite->GetId(), 0u);
+    EXPECT_EQ(sprite->GetWidth(), 6.0);
+    EXPECT_EQ(sprite->GetHeight(), 5.0);
+    sprite->SetName("face-sprite");
+    EXPECT_EQ(me_->FindObjectByName("face-sprite"), sprite);
+    EXPECT_EQ(me_->FindObjectById(sprite->GetId()), sprite);
+    const uint32_t id = sprite->GetId();
+    me_->DestroyObject(sprite, 0);
+    EXPECT_EQ(me_->FindObjectById(id), nullptr);
+
+    resources_->AddData("raw.pps", std::vector<uint8_t>{1, 2, 3});   // recorded as "raw.imge"
+    const uint8_t* raw = me_->GetResourceData("raw.imge");
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw[2], 3);
+    EXPECT_EQ(me_->GetResourceData("raw"), nullptr);   // no extension is added
+
+    const std::string out = dir_.Path() + "face-copy.pps";
+    EXPECT_EQ(me_->SaveImageAsPps("face", out.c_str()), 1);
+    EXPECT_TRUE(std::ifstream(out).good());
+    EXPECT_EQ(me_->SaveImageAsPps("absent", out.c_str()), 0);
+}
+
+}  // namespace
