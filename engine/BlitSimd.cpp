@@ -43,6 +43,20 @@ inline __m128i AlphaFour(__m128i s, __m128i d, __m128i o8) {
     return _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, result));
 }
 
+// One to three pixels into the low lanes of a vector, the rest zero.
+inline __m128i LoadPixels(const uint8_t* p, int64_t n) {
+    if (n == 2) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i first = n == 1 ? _mm_setzero_si128() : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i last = _mm_cvtsi32_si128(int(Load(p + (n - 1) * 4)));
+    return n == 1 ? last : _mm_unpacklo_epi64(first, last);
+}
+
+inline void StorePixels(uint8_t* p, __m128i v, int64_t n) {
+    if (n >= 2) _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    if (n == 1) Store(p, uint32_t(_mm_cvtsi128_si32(v)));
+    if (n == 3) Store(p + 8, uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8))));
+}
+
 // One row of n pixels, four at a time, then the last one to three.
 template <bool Full>
 inline void RowSse2(uint8_t* d, const uint8_t* s, int64_t n, __m128i o8v) {
@@ -68,14 +82,11 @@ inline void RowSse2(uint8_t* d, const uint8_t* s, int64_t n, __m128i o8v) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), AlphaFour<Full>(sv, dv, o8v));
     }
     if (n > 0) {
-        // The padding has alpha 0 and changes nothing.
-        alignas(16) uint8_t sv[16] = {}, dv[16] = {};
-        std::memcpy(sv, s, size_t(n) * 4);
-        std::memcpy(dv, d, size_t(n) * 4);
-        const __m128i r = AlphaFour<Full>(_mm_load_si128(reinterpret_cast<const __m128i*>(sv)),
-                                          _mm_load_si128(reinterpret_cast<const __m128i*>(dv)), o8v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(dv), r);
-        std::memcpy(d, dv, size_t(n) * 4);
+        // The last one to three pixels through the same rule; the padding
+        // has alpha 0 and changes nothing. Loaded and stored in pieces, as
+        // a copy through memory would stall the vector load behind it.
+        const __m128i r = AlphaFour<Full>(LoadPixels(s, n), LoadPixels(d, n), o8v);
+        StorePixels(d, r, n);
     }
 }
 
