@@ -354,6 +354,11 @@ int InputModule::OnInputLost() {
     SetSystemCursorShown(true);
     cursorShown_ = true;
     ResetState();
+    // Nothing from before the loss pairs with what comes after it: no double
+    // click with an earlier press, no character with an earlier lead byte.
+    lastPressTime_ = 0;
+    pendingLead_ = 0;
+    restAccumulator_ = 0;
     firstPressSeen_ = false;
     return 0;
 }

@@ -70,14 +70,17 @@ protected:
     std::unique_ptr<EventLoop> loop_;
 };
 
-// Run in a process of its own (one test per process), so these are the
-// process's first two engine windows.
+// ctest runs each test in a process of its own, so these are the process's
+// first two engine windows; with other tests before it in one process only
+// the step between them can be checked.
 TEST_F(ZentrixWndTest, EngineWindowsTakeConsecutiveTimerIds) {
     auto first = Make();
     auto second = Make();
-    EXPECT_EQ(first->GetTimerId(), 19840323u);
-    EXPECT_EQ(second->GetTimerId(), 19840324u);
-    EXPECT_EQ(first->initResult, 19840323u);
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
+        EXPECT_EQ(first->GetTimerId(), 19840323u);
+    }
+    EXPECT_EQ(second->GetTimerId(), first->GetTimerId() + 1);
+    EXPECT_EQ(first->initResult, first->GetTimerId()) << "InitEngine answers the timer id";
 }
 
 TEST_F(ZentrixWndTest, LoadsTheFiveModulesAndLaysTheRootOutAtTheFirstSize) {
