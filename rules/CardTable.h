@@ -303,6 +303,44 @@ public:
                               const int* lead, int trumpSuit, int trumpRank);
     // ---- end of follow rules and hints ----
 
+    // ---- Auction ----
+    // Records and judges one bid; `over` is set to 1 when the auction has
+    // ended. 1 when the bid was taken, 0 when it was refused (outside the
+    // auction, not from the turn chair, or past the bid table), with nothing
+    // changed.
+    virtual int Bid(const BidMessage* bid, int* over);
+    virtual int EndAuctionStep();
+    int GetBidCount() const { return bidCount_; }
+    int GetCurrentBid() const { return currentBid_; }
+    // ---- end of auction ----
+
+    // ---- Trump calls and the bottom ----
+    // A refused call or bury changes nothing; the refused calls are logged.
+    virtual int TrumpCall(const TrumpCallMessage* call);
+    virtual int CallStep(const TrumpCallMessage* call);
+    virtual int CallStatusStep(int lastWord);
+    virtual int CallTurnStep(int caller, int lastWord);
+    virtual int EndCalls();
+    virtual int BankerAfterCalls();
+    // The bury message: word 3 the chair, the bottom's cards from word 8 on.
+    virtual int BuryBottomStep(const int32_t* message, int words);
+    virtual int HasRepeatedKind(const int* cards);
+    int GetCallCount() const { return callCount_; }
+    int GetLastCaller() const { return lastCaller_; }
+    const CallEntry& GetCallEntry(int chair) const { return calls_[chair]; }
+    // ---- end of trump calls and the bottom ----
+
+    // ---- Points and levels ----
+    // Levels the winning side moves for the defenders' points of the result;
+    // `defendersWon` is set to 1 when the defenders take over.
+    virtual int LevelSteps(const void* result, int length, int* defendersWon);
+    virtual int AdvanceRank(int chair, int steps, int* cycles);
+    virtual int ApplyRankChanges(const void* result, int length, int* defendersWon, int* cycles);
+    virtual int RankAfterGame(int oldRank, int newRank);
+    virtual int NextBanker(const void* result, int length, int defendersWon);
+    int ComputeLevelChanges(void* result, int length) override;
+    // ---- end of points and levels ----
+
     int GetTrumpSuit() const { return trumpSuit_; }
     int GetTrumpRank() const { return trumpRank_; }
     void SetTrumpSuit(int suit) { trumpSuit_ = suit; }

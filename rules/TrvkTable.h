@@ -220,6 +220,41 @@ public:
     int GetPlayOver() const { return playOver_; }
     // ---- end of throws and tricks ----
 
+    // ---- Auction ----
+    // The game's auction ends after one round of bids, the best one winning
+    // (a later equal bid replacing an earlier one), or at once at the top bid.
+    int Bid(const BidMessage* bid, int* over) override;
+    int EndAuctionStep() override;
+    // ---- end of auction ----
+
+    // ---- Trump calls and the bottom ----
+    // The banker's trump setting under 0x40: one card it holds.
+    int TrumpCall(const TrumpCallMessage* call) override;
+    int EndCalls() override;
+    void GiveBottomToBanker() override;
+    // `cards` is the bury message (word 3 the chair, the cards from word 8),
+    // `n` its length in words.
+    void BuryCards(const int* cards, int n) override;
+    int BuryBottomStep(const int32_t* message, int words) override;
+    int HasRepeatedKind(const int* cards) override;
+    // A call during the deal with 1 to 4 trump-rank cards of one suit.
+    virtual int DealCall(const DealCallMessage* call);
+    // The trump turned: word 1 the chair, word 2 the suit, word 3 the count.
+    virtual int TrumpTurned(const int32_t* message);
+    virtual int RefreshDisplayOrder();
+    int GetCallType() const { return callType_; }
+    // ---- end of trump calls and the bottom ----
+
+    // ---- Points and levels ----
+    int GetDefenderPoints() override;
+    int LevelSteps(const void* result, int length, int* defendersWon) override;
+    int ComputeLevelChanges(void* result, int length) override;
+    int ComputeChanges(void* result, int length) override;
+    void PrepareNextGame(void* result, int length) override;
+    void ApplyResultToPlayers(void* result, int length) override;
+    void CancelResult(void* result, int length) override;
+    // ---- end of points and levels ----
+
     // The own record, made fresh on first use.
     TrvkTableInfo* GetOwnRecord();
     int32_t* GetOwnRecordPart();  // from word 96
