@@ -101,6 +101,15 @@ std::unique_ptr<uint8_t[]> SmoothScale(const BlitSource& source, int32_t newWidt
     while (first < newWidth && ((first * stepX) >> 16) <= 0) ++first;
     int64_t last = first;
     while (last < newWidth && ((last * stepX) >> 16) < source.width - 1) ++last;
+    // The bilinear columns' block offsets and x fractions, shared by every row.
+    std::vector<int32_t> offsets;
+    std::vector<uint32_t> fractions;
+    if constexpr (Vector) {
+        for (int64_t i = first; i < last; ++i) {
+            offsets.push_back(int32_t(((i * stepX) >> 16) * 4));
+            fractions.push_back(uint32_t((i * stepX) >> 8) & 255);
+        }
+    }
     uint8_t* w = out.get();
     for (int64_t j = 0; j < newHeight; ++j) {
         const int64_t y = j * stepY, iy = y >> 16;
@@ -113,10 +122,9 @@ std::unique_ptr<uint8_t[]> SmoothScale(const BlitSource& source, int32_t newWidt
         int64_t i = 0;
         for (; i < first; ++i, w += 4) Store(w, NearestAt(source, i * stepX, y));
         if constexpr (Vector) {
-            for (; i + 1 < last; i += 2, w += 8) {
-                const int64_t xa = i * stepX, xb = xa + stepX;
-                SimdBilinearPair(row + (xa >> 16) * 4, row + (xb >> 16) * 4, source.stride,
-                                 uint32_t(xa >> 8) & 255, uint32_t(xb >> 8) & 255, fy, w);
+            for (; i + 3 < last; i += 4, w += 16) {
+                SimdBilinearQuad(row, source.stride, &offsets[size_t(i - first)],
+                                 &fractions[size_t(i - first)], fy, w);
             }
         }
         for (; i < last; ++i, w += 4) Store(w, BilinearAt(source, i * stepX, y));
