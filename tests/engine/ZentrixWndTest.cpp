@@ -28,10 +28,26 @@ private:
     int* layouts_;
 };
 
+// Stands in for the music module and notes, when it is released, which
+// modules are still loaded.
+class UnloadProbe : public RecordingMusicModule {
+public:
+    explicit UnloadProbe(std::string* seen) : seen_(seen) {}
+    void Release() override {
+        for (uint32_t id = ZENTRIX_MODULE_RESOURCE; id <= ZENTRIX_MODULE_INPUT; ++id) {
+            if (FindModule(id) != nullptr) *seen_ += std::to_string(id) + " ";
+        }
+    }
+
+private:
+    std::string* seen_;
+};
+
 // The engine started from WM_CREATE, as the frame's window does; resizes counted.
 class TestWnd : public CZentrixWnd {
 public:
     using CZentrixWnd::CZentrixWnd;
+    std::string loadedAtMusicRelease;
     int resizes = 0;
     int layouts = 0;
     bool startEngine = true;
@@ -42,6 +58,9 @@ public:
     }
 
 protected:
+    std::unique_ptr<EngineModule> CreateMusicModule() override {
+        return std::make_unique<UnloadProbe>(&loadedAtMusicRelease);
+    }
     int OnCreate() override {
         if (startEngine) initResult = InitEngine(std::make_unique<LayoutCounter>(&layouts));
         return 0;
@@ -151,6 +170,8 @@ TEST_F(ZentrixWndTest, DestroyUnloadsEveryModuleAndKillsTheTimer) {
     for (uint32_t id = ZENTRIX_MODULE_RESOURCE; id <= ZENTRIX_MODULE_INPUT; ++id) {
         EXPECT_EQ(wnd->GetCore()->FindModule(id), nullptr);
     }
+    // The module being unloaded is out of the core already when it is released.
+    EXPECT_EQ(wnd->loadedAtMusicRelease, "1005 ") << "1001 to 1003 went first, 1005 after";
     EXPECT_EQ(wnd->GetRootScene(), nullptr);
     EXPECT_FALSE(window->KillTimer(timer)) << "already killed";
 }
