@@ -1,9 +1,12 @@
 #include "engine/EngineObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/CanvasObject.h"
 #include "engine/EngineLog.h"
 #include "engine/GameCore.h"
 #include "engine/InputModule.h"
@@ -199,6 +202,65 @@ SpriteObject* EngineObject::CreateSprite(const ImageRef* image) {
     sprite->AttachImage(image, 1);
     objects->Register(sprite, this);
     return sprite;
+}
+
+CanvasObject* EngineObject::CreateCanvas(int width, int height, uint32_t fill) {
+    ObjectModule* objects = GetObjectModule();
+    if (objects == nullptr) return nullptr;
+    auto* canvas = new CanvasObject();
+    canvas->Create(width, height, fill, objects->GetTextRenderer());
+    objects->Register(canvas, this);
+    return canvas;
+}
+
+CanvasObject* EngineObject::CreateOutlineSprite(SceneObject* sprite) {
+    if (sprite == nullptr) return nullptr;
+    const auto* handle = dynamic_cast<const ImageFrameHandle*>(sprite->GetImageHandle());
+    if (handle == nullptr) return nullptr;
+    const int w = handle->GetWidth();
+    const int h = handle->GetHeight();
+    if (w < 1 || h < 1) return nullptr;
+    const int gw = w + 2;
+    const int gh = h + 2;
+    CanvasObject* canvas = CreateCanvas(gw, gh, 0xff00ff);
+    if (canvas == nullptr) return nullptr;
+    canvas->MoveTo(sprite->GetLeft() + w / 2 + 2, sprite->GetTop() + h / 2 + 2);
+    canvas->SetZ(sprite->GetZ() - 0.0000001);
+    if (sprite->IsShown()) canvas->Show();
+    sprite->AttachChild(canvas, LINK_WIDGET_BODY);
+
+    // Every alpha value of the sprite, into cells 1..w, 1..h of the grid, so
+    // its last row and column cast a shadow too.
+    std::vector<uint32_t> grid(static_cast<size_t>(gw) * gh, 0);
+    for (int r = 0; r < h; ++r) {
+        for (int c = 0; c < w; ++c) grid[(r + 1) * gw + (c + 1)] = (handle->GetAlphaAt(c, r) & 0xffu) << 24;
+    }
+    // Each byte separately: the mean of the 3 x 3 block about each cell,
+    // clipped at the edges, from a summed-area table.
+    std::vector<uint32_t> out(grid.size(), 0);
+    std::vector<uint64_t> sums(static_cast<size_t>(gw + 1) * (gh + 1));
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int r = 0; r < gh; ++r) {
+            for (int c = 0; c < gw; ++c) {
+                sums[(r + 1) * (gw + 1) + c + 1] = ((grid[r * gw + c] >> shift) & 0xffu) + sums[r * (gw + 1) + c + 1] +
+                                                   sums[(r + 1) * (gw + 1) + c] - sums[r * (gw + 1) + c];
+            }
+        }
+        for (int r = 0; r < gh; ++r) {
+            for (int c = 0; c < gw; ++c) {
+                const int r0 = std::max(r - 1, 0), r1 = std::min(r + 1, gh - 1);
+                const int c0 = std::max(c - 1, 0), c1 = std::min(c + 1, gw - 1);
+                const uint64_t s = sums[(r1 + 1) * (gw + 1) + c1 + 1] - sums[r0 * (gw + 1) + c1 + 1] -
+                                   sums[(r1 + 1) * (gw + 1) + c0] + sums[r0 * (gw + 1) + c0];
+                const uint64_t n = static_cast<uint64_t>(r1 - r0 + 1) * (c1 - c0 + 1);
+                out[r * gw + c] |= static_cast<uint32_t>(s / n) << shift;
+            }
+        }
+    }
+    std::memcpy(canvas->GetPixelBuffer(), out.data(), out.size() * sizeof(uint32_t));
+    canvas->Redraw();
+    return canvas;
 }
 
 SceneObject* EngineObject::FindObjectByName(const char* name) {

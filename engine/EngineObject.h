@@ -97,6 +97,12 @@ public:
 
     virtual SceneObject* CreateObject();
     virtual SpriteObject* CreateSprite(const ImageRef* image);
+    // fill 0xff00ff gives a transparent canvas; it draws text through the
+    // object module's shared renderer.
+    virtual CanvasObject* CreateCanvas(int width, int height, uint32_t fill);
+    // A blurred shadow of the sprite's alpha, one z step behind it and
+    // attached to it; all of the sprite's w x h alpha values are used.
+    virtual CanvasObject* CreateOutlineSprite(SceneObject* sprite);
     virtual SceneObject* FindObjectByName(const char* name);
     virtual SceneObject* FindObjectById(uint32_t id);
     // Deferred: hidden and redrawn now, destroyed by an action.

@@ -275,3 +275,11 @@ int ObjectModule::PostToObject(const EngineMessage& message) {
     PostMessage(ZENTRIX_MODULE_OBJECT, ZMSG_DELIVER_POSTED_EVENT, reinterpret_cast<uintptr_t>(copy), 0);
     return 1;
 }
+
+TextRenderer* ObjectModule::GetTextRenderer() {
+    if (textRenderer_ == nullptr) {
+        textRenderer_ = std::make_unique<TextRenderer>();
+        textRenderer_->Init();
+    }
+    return textRenderer_.get();
+}

@@ -21,6 +21,7 @@
 #include "engine/EngineModule.h"
 #include "engine/MemoryPool.h"
 #include "engine/Rect.h"
+#include "engine/TextRenderer.h"
 #include "engine/TimedAction.h"
 
 class SceneObject;
@@ -85,6 +86,9 @@ public:
     size_t GetActionCount() const;
     // Cells in use in the message pool (posted copies not yet delivered).
     uint64_t GetMessagePoolInUse() const { return messagePool_ != nullptr ? messagePool_->GetInUseBytes() : 0; }
+    // The text renderer every canvas of the module shares; made and started
+    // on first use (starting the font library takes a few milliseconds).
+    TextRenderer* GetTextRenderer();
 
 private:
     struct RegistryEntry;
@@ -151,4 +155,5 @@ private:
     TimedAction* lastAction_ = nullptr;
     std::unordered_set<const ActionGroup*> liveGroups_;
     double minHitZ_ = -9999999.99999;
+    std::unique_ptr<TextRenderer> textRenderer_;
 };

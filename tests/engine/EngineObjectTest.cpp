@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/CanvasObject.h"
 #include "engine/EngineObject.h"
 #include "engine/GdiPaintModule.h"
 #include "engine/ObjectModule.h"
@@ -149,6 +150,51 @@ TEST_F(EngineObjectTest, ModulesObjectsAndResources) {
     EXPECT_EQ(me_->SaveImageAsPps("face", out.c_str()), 1);
     EXPECT_TRUE(std::ifstream(out).good());
     EXPECT_EQ(me_->SaveImageAsPps("absent", out.c_str()), 0);
+}
+
+TEST_F(EngineObjectTest, OutlineIsTheBoxMeanOfTheSpritesAlpha) {
+    // A 10 x 10 opaque sprite with one transparent pixel in its last row.
+    ImageDescriptor d = display_test::MakeImage(10, 10);
+    d.pixels[4 * (3 + 10 * 9) + 3] = 0;
+    resources_->AddData("solid.pps", display_test::PpsBytes(d));
+    ImageRef ref;
+    me_->GetImage(&ref, "solid", 0);
+    SpriteObject* sprite = me_->CreateSprite(&ref);
+    sprite->MoveTo(100, 50);
+    sprite->Show();
+    CanvasObject* shadow = me_->CreateOutlineSprite(sprite);
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->GetImageWidth(), 12);
+    EXPECT_EQ(shadow->GetImageHeight(), 12);
+    EXPECT_DOUBLE_EQ(shadow->GetZ(), sprite->GetZ() - 0.0000001);
+    EXPECT_EQ(sprite->GetChildLinkFlags(shadow->GetId()), LINK_WIDGET_BODY);
+    EXPECT_TRUE(shadow->IsShown());
+    // Independently: the alpha grid, then each cell's plain 3 x 3 mean.
+    int grid[12][12] = {};
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) grid[r + 1][c + 1] = (r == 9 && c == 3) ? 0 : 255;
+    for (int r = 0; r < 12; ++r) {
+        for (int c = 0; c < 12; ++c) {
+            int sum = 0, n = 0;
+            for (int y = r - 1; y <= r + 1; ++y)
+                for (int x = c - 1; x <= c + 1; ++x)
+                    if (y >= 0 && y < 12 && x >= 0 && x < 12) sum += grid[y][x], ++n;
+            SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
+            EXPECT_EQ(shadow->GetPixelAlpha(c, r), static_cast<uint32_t>(sum / n));
+            EXPECT_EQ(shadow->GetPixel(c, r), 0u);
+        }
+    }
+}
+
+TEST_F(EngineObjectTest, CanvasesShareTheModulesRenderer) {
+    CanvasObject* a = me_->CreateCanvas(8, 8, 0x8000);
+    CanvasObject* b = me_->CreateCanvas(4, 4, 0xff00ff);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->GetTextRenderer(), objects_->GetTextRenderer());
+    EXPECT_EQ(b->GetTextRenderer(), a->GetTextRenderer());
+    EXPECT_NE(a->GetId(), 0u);
+    EXPECT_EQ(a->GetPixel(7, 7), 0x8000u);
 }
 
 }  // namespace
