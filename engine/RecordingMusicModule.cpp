@@ -16,9 +16,11 @@ int32_t RecordingMusicModule::OnMessage(uint32_t code, uintptr_t param1, uintptr
 
 uint32_t RecordingMusicModule::PlaySound(const char* path, int plays, const EngineMessage& message) {
     const uint32_t handle = nextHandle_++;
-    Record("play path=" + std::string(path != nullptr ? path : "") + " plays=" + std::to_string(plays) +
-           " handle=" + std::to_string(handle) + " done=" + std::to_string(message.target) + ":" +
-           std::to_string(message.code));
+    std::string line = "play path=" + std::string(path != nullptr ? path : "") + " plays=" + std::to_string(plays) +
+                       " handle=" + std::to_string(handle);
+    // The completion message, when the caller asked for one.
+    if (!message.IsEmpty()) line += " done=" + std::to_string(message.target) + ":" + std::to_string(message.code);
+    Record(std::move(line));
     return handle;
 }
 

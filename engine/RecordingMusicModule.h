@@ -31,7 +31,8 @@ public:
     void StopAllSounds();
     void SetVolume(float volume);
 
-    // One line per call: "message 1234 5 6", "play path=... plays=2 handle=1".
+    // One line per call: "message 1234 5 6", "play path=... plays=2 handle=1"
+    // (with " done=target:code" when a completion message was given).
     const std::vector<std::string>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
 

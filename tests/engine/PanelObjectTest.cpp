@@ -44,7 +44,7 @@ TEST(RecordingMusicModule, HoldsTheMusicModulesPlaceAndRecordsEveryCall) {
     music.SetVolume(0.5f);
     EXPECT_EQ(music.Calls(), (std::vector<std::string>{
                                  "play path=Snd_HitCard.wav plays=2 handle=1 done=5:77",
-                                 "play path=b.ogg plays=0 handle=2 done=0:0",
+                                 "play path=b.ogg plays=0 handle=2",
                                  "stop handle=1",
                                  "resume handle=2 restart",
                                  "message 1050 3 4",
