@@ -1,0 +1,93 @@
+// Whole games at one table with four bot chairs: the game's invariants over
+// many seeded games, and one seed giving one transcript and one result.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "rules/PlayTypes.h"
+#include "tests/fixtures/TempDir.h"
+#include "tests/rules/selfplay/SelfPlay.h"
+
+namespace {
+
+// 10,000 games in the plain build; the sanitizer builds run 3,000 of them
+// to stay within a minute.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kTables = 150;
+#else
+constexpr int kTables = 500;
+#endif
+constexpr int kGamesPerTable = 20;
+
+int32_t WordAt(const std::array<uint8_t, sizeof(TrvkResultInfo)>& r, int offset) {
+    int32_t value;
+    std::memcpy(&value, r.data() + offset, sizeof(value));
+    return value;
+}
+
+TEST(SelfPlayTest, InvariantsHoldOverSeededGames) {
+    testing_support::ScopedProgramDir dir;
+    SelfPlayStats total;
+    for (int t = 0; t < kTables; ++t) {
+        const SelfPlayRun run = RunSelfPlay(1000 + t, kGamesPerTable, true);
+        ASSERT_TRUE(run.failure.empty()) << run.failure;
+        ASSERT_EQ(run.stats.games, kGamesPerTable);
+        total.Add(run.stats);
+    }
+    std::printf("self-play: %d games, %d tricks, %d auctions, %d called, %d turned, %d timeouts, "
+                "%d illegal picks refused, %d whole-hand leads\n",
+                total.games, total.tricks, total.auctions, total.calledTrumps, total.turnedTrumps,
+                total.timeouts, total.refusedPicks, total.wholeHandLeads);
+    std::printf("leads by type:");
+    for (int type : {PLAY_SINGLE, PLAY_PAIR, PLAY_TRIPLE, PLAY_FOUR, PLAY_PAIR_TRACTOR,
+                     PLAY_TRIPLE_TRACTOR, PLAY_QUAD_TRACTOR, PLAY_MIXED_THROW}) {
+        std::printf(" %d:%d", type, total.leads[type]);
+    }
+    std::printf("\n");
+    EXPECT_GE(total.tricks, total.games * 13);  // a trick takes at most 16 cards of a hand
+    EXPECT_GT(total.auctions, 0);
+    EXPECT_GT(total.calledTrumps, 0);
+    EXPECT_GT(total.refusedPicks, 0);
+    for (int type : {PLAY_SINGLE, PLAY_PAIR, PLAY_TRIPLE, PLAY_FOUR, PLAY_PAIR_TRACTOR}) {
+        EXPECT_GT(total.leads[type], 0) << type;
+    }
+}
+
+TEST(SelfPlayTest, OneSeedOneTranscriptAndOneResult) {
+    testing_support::ScopedProgramDir dir;
+    const SelfPlayRun a = RunSelfPlay(424242, kGamesPerTable, true);
+    const SelfPlayRun b = RunSelfPlay(424242, kGamesPerTable, true);
+    const SelfPlayRun unchecked = RunSelfPlay(424242, kGamesPerTable, false);
+    const SelfPlayRun other = RunSelfPlay(424243, kGamesPerTable, false);
+    ASSERT_TRUE(a.failure.empty()) << a.failure;
+    std::printf("seed 424242: transcript %s, results %s\n", a.transcriptSha256.c_str(),
+                a.resultsSha256.c_str());
+    EXPECT_EQ(a.transcriptSha256, b.transcriptSha256);
+    EXPECT_EQ(a.resultsSha256, b.resultsSha256);
+    EXPECT_EQ(a.resultsSha256, unchecked.resultsSha256) << "the checks change the game";
+    EXPECT_NE(a.resultsSha256, other.resultsSha256);
+    ASSERT_EQ(a.results.size(), b.results.size());
+    for (size_t g = 0; g < a.results.size(); ++g) {
+        SCOPED_TRACE(g);
+        const auto& r = a.results[g];
+        EXPECT_EQ(r, b.results[g]);
+        // The words the client reads.
+        int scoreChanges = 0;
+        for (int chair = 0; chair < 4; ++chair) {
+            scoreChanges += WordAt(r, 160 + 4 * chair);
+            EXPECT_GE(WordAt(r, 484 + 4 * chair), 2);
+            EXPECT_LE(WordAt(r, 484 + 4 * chair), 13);
+        }
+        EXPECT_EQ(scoreChanges, 0);
+        EXPECT_GE(WordAt(r, 464), -400);
+        EXPECT_LE(WordAt(r, 464), 400 * 4);
+        EXPECT_TRUE(WordAt(r, 468) == 0 || WordAt(r, 468) == 1);
+        EXPECT_GE(WordAt(r, 516), 0);
+        EXPECT_LT(WordAt(r, 516), 4);
+        EXPECT_EQ(WordAt(r, 528), 5);
+        EXPECT_EQ(r[1404], 0);
+    }
+}
+
+}  // namespace
