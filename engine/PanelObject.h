@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/Rect.h"
-#include "engine/SceneObject.h"
+#include "engine/EngineObject.h"
 
 // Data another program copied to the window.
 struct CopyData {
@@ -15,7 +15,7 @@ struct CopyData {
     const void* bytes = nullptr;
 };
 
-class PanelObject : public SceneObject {
+class PanelObject : public EngineObject {
 public:
     PanelObject() = default;
     ~PanelObject() override = default;

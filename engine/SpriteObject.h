@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "engine/ImageRef.h"
-#include "engine/SceneObject.h"
+#include "engine/EngineObject.h"
 
-class SpriteObject : public SceneObject {
+class SpriteObject : public EngineObject {
 public:
     SpriteObject() = default;
     ~SpriteObject() override = default;

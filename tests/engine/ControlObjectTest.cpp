@@ -4,6 +4,8 @@
 
 #include "engine/ControlObject.h"
 #include "engine/ObjectModule.h"
+#include "engine/PanelObject.h"
+#include "engine/SpriteObject.h"
 #include "tests/engine/EngineRecorders.h"
 #include "tests/fixtures/TempDir.h"
 
@@ -98,6 +100,27 @@ TEST_F(ControlObjectTest, DisablingTurnsTheBodysInputOffAndTellsTheControlAtOnce
     control_->SetEnabled(1);
     EXPECT_TRUE(body_->IsInputEnabled());
     EXPECT_NE(rig_.trace.Lines().back().find(std::to_string(EVT_ENABLED)), std::string::npos);
+}
+
+class CountingPanel : public PanelObject {
+public:
+    void OnLayout() override { ++layouts; }
+    int layouts = 0;
+};
+
+TEST(PanelObjectHooks, SetRectLaysOutOnceAndPanelsAndSpritesAreEngineObjects) {
+    CountingPanel panel;
+    const Rect r{1, 2, 30, 40};
+    panel.SetRect(&r);
+    EXPECT_EQ(panel.layouts, 1);
+    Rect out;
+    panel.GetRect(&out);
+    EXPECT_EQ(out.right, 30);
+    EXPECT_EQ(panel.GetTypeId(), 1);
+    EngineObject* asEngine = &panel;
+    EXPECT_EQ(asEngine->GetIntSetting(5), -2);   // no core yet
+    SpriteObject sprite;
+    EXPECT_EQ(static_cast<EngineObject&>(sprite).GetMinActionInterval(), 30u);
 }
 
 }  // namespace
