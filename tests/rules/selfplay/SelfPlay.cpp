@@ -28,6 +28,19 @@ void SelfPlayStats::Add(const SelfPlayStats& o) {
     for (int i = 0; i < 513; ++i) leads[i] += o.leads[i];
 }
 
+bool ReceiveThrowBody(int seat, const uint8_t* body, size_t size, ThrowMessage* out) {
+    if (!body || size < kThrowBodyHeader) return false;
+    int32_t count;
+    std::memcpy(&count, body + offsetof(ThrowMessage, play.count), sizeof(count));
+    if (count < 1 || count > kHandCards || size != static_cast<size_t>(ThrowBodySize(count))) {
+        return false;
+    }
+    std::memset(out, 0xff, sizeof(*out));
+    std::memcpy(out, body, size);
+    out->chair = seat;
+    return true;
+}
+
 namespace {
 
 class SelfPlayTable : public CTrvkTable {
@@ -286,21 +299,6 @@ private:
         ++run_.stats.refusedPicks;
     }
 
-    // The throw as the driver receives it: a body of 112 + 4 n bytes, copied
-    // into a record filled with -1, word 3 written with the sender's seat.
-    bool Receive(int seat, const std::vector<uint8_t>& body, ThrowMessage* m) {
-        if (body.size() < kThrowBodyHeader) return false;
-        int32_t count;
-        std::memcpy(&count, body.data() + offsetof(ThrowMessage, play.count), sizeof(count));
-        if (count < 1 || count > kHandCards || body.size() != static_cast<size_t>(ThrowBodySize(count))) {
-            return false;
-        }
-        std::memset(m, 0xff, sizeof(*m));
-        std::memcpy(m, body.data(), body.size());
-        m->chair = seat;
-        return true;
-    }
-
     void Throw(int chair, const std::vector<int>& cards) {
         std::vector<uint8_t> body(ThrowBodySize(static_cast<int>(cards.size())), 0);
         ThrowMessage header;
@@ -311,7 +309,7 @@ private:
         std::memcpy(body.data() + kThrowBodyHeader, cards.data(), 4 * cards.size());
         Send(body.data(), body.size());
         ThrowMessage m;
-        if (!Check(Receive(chair, body, &m), "a throw body of the wrong size")) return;
+        if (!Check(ReceiveThrowBody(chair, body.data(), body.size(), &m), "a throw body of the wrong size")) return;
         const int m0 = table_.GetOwnRecord()->playsInTrick;
         int result[kPlayCards];
         if (!Check(table_.ValidateThrow(&m, result) == 1, "a legal throw refused")) return;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/ThrowMessage.h"
 #include "rules/TrvkRecords.h"
 
 struct SelfPlayStats {
@@ -36,6 +37,11 @@ struct SelfPlayRun {
     std::string resultsSha256;
     std::vector<std::array<uint8_t, sizeof(TrvkResultInfo)>> results;
 };
+
+// The driver's receipt of a throw body from the seat it authenticated: false
+// unless the body is 112 + 4 n bytes with n of 1 to 54; else the body copied
+// into `out` (filled with -1 first) with word 3 set to the seat.
+bool ReceiveThrowBody(int seat, const uint8_t* body, size_t size, ThrowMessage* out);
 
 // Plays `games` games at one table seeded with `seed`. With `checks` off the
 // records are built only at the start and the end of each game.
