@@ -227,19 +227,19 @@ private:
             return std::vector<int>(hand, hand + n);
         }
         const int ts = table_.GetTrumpSuit(), tr = table_.GetTrumpRank();
+        // A class the hand holds, then one of its combinations: singles,
+        // sets and tractors as the hand breaks up.
+        const int cls = table_.SuitClassOfCard(hand[bot() % n], ts, tr);
         std::vector<std::array<int, kKindCount>> candidates;
         auto lists = std::make_unique<CombinationLists>();
-        for (int cls = 0; cls < 4; ++cls) {
-            int counts[kKindCount];
-            std::memcpy(counts, table_.GetHand(chair), sizeof(counts));
-            lists->Clear();
-            table_.DecomposeCounts(counts, cls, lists.get(), ts, tr);
-            for (int i = 0; i < kCombinationListCount; ++i) {
-                for (int p = 0; p < lists->Size(i); ++p) {
-                    std::array<int, kKindCount> c;
-                    std::memcpy(c.data(), lists->At(i, p), sizeof(int) * kKindCount);
-                    candidates.push_back(c);
-                }
+        int counts[kKindCount];
+        std::memcpy(counts, table_.GetHand(chair), sizeof(counts));
+        table_.DecomposeCounts(counts, cls, lists.get(), ts, tr);
+        for (int i = 0; i < kCombinationListCount; ++i) {
+            for (int p = 0; p < lists->Size(i); ++p) {
+                std::array<int, kKindCount> c;
+                std::memcpy(c.data(), lists->At(i, p), sizeof(int) * kKindCount);
+                candidates.push_back(c);
             }
         }
         if (candidates.empty()) return {hand[0]};
