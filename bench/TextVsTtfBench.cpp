@@ -1,9 +1,9 @@
 // The text renderer beside SDL2_ttf: a 40-line chat page, GBK mixed with
 // ASCII at 15 px, drawn into a 400 x 800 32-bit buffer, one call per line.
 //
-// Ours is TextRenderer::DrawText with the glyph cache warm, locked and given
-// its font state per line as a canvas does (the canvas's own DrawText is not
-// measured here: it is a thin wrapper that lives with the canvases). The peer
+// Ours is CanvasObject::DrawText into a 400 x 800 canvas with the glyph cache
+// warm: the canvas locks the shared renderer and hands it its font state for
+// every line. The peer
 // is TTF_RenderUTF8_Blended of the same lines (converted to UTF-8 once,
 // before timing), with the same font file and size, blitted onto an ARGB
 // surface of the same size. For reference, ours also runs uncached, every
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/KplBench.h"
+#include "engine/CanvasObject.h"
 #include "engine/TextRenderer.h"
 #include "platform/Font.h"
 #include "platform/Gbk.h"
@@ -102,18 +103,9 @@ FontState ChatState() {
     return s;
 }
 
-void DrawPage(TextRenderer& renderer, std::vector<uint8_t>& pixels) {
-    const FontState state = ChatState();
+void DrawPage(CanvasObject& canvas) {
     const std::vector<std::string>& lines = ChatLines();
-    for (int i = 0; i < kLines; ++i) {
-        renderer.Lock();
-        FontState saved{};
-        renderer.GetFont(&saved);
-        renderer.SetFont(&state);
-        renderer.DrawText(pixels.data(), kWidth, kHeight, 0, i * kLineStep, lines[i]);
-        renderer.SetFont(&saved);
-        renderer.Unlock();
-    }
+    for (int i = 0; i < kLines; ++i) canvas.DrawText(0, i * kLineStep, lines[i]);
 }
 
 void BM_Ours(benchmark::State& state, size_t cacheBytes) {
@@ -121,11 +113,13 @@ void BM_Ours(benchmark::State& state, size_t cacheBytes) {
     options.cacheBytes = cacheBytes;
     TextRenderer renderer(platform::CreateFreeTypeGlyphSource(options));
     renderer.Init();
-    std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4, 0);
-    DrawPage(renderer, pixels);  // warms the cache
+    CanvasObject canvas;
+    canvas.Create(kWidth, kHeight, 0xff00ff, &renderer);
+    canvas.SetFontState(ChatState());
+    DrawPage(canvas);  // warms the cache
     for (auto _ : state) {
-        DrawPage(renderer, pixels);
-        benchmark::DoNotOptimize(pixels.data());
+        DrawPage(canvas);
+        benchmark::DoNotOptimize(canvas.GetPixelBuffer());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * GlyphCount());
@@ -182,7 +176,7 @@ int main(int argc, char** argv) {
     return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& r) {
         std::printf("chat page: %d lines, %d glyphs at %d px into %d x %d, font %s:%d\n", kLines, GlyphCount(),
                     kSize, kWidth, kHeight, ChatFont().path.c_str(), ChatFont().index);
-        std::printf("ours is TextRenderer::DrawText (CanvasObject::DrawText is not part of this build)\n");
+        std::printf("ours is CanvasObject::DrawText\n");
         const double peer = r.Ns("BM_SdlTtf/");
         for (const char* name : {"cached", "uncached"}) {
             const double ours = r.Ns(std::string("BM_Ours/") + name + "/");

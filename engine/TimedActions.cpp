@@ -233,8 +233,10 @@ int FlipStep(SceneObject* object, void* parameters, GameCore*, uint32_t) {
         sprite->SetSize(std::fabs(c) * p.width, sprite->GetHeight());
     }
     sprite->Redraw();
+    // Done once the end angle itself has been shown.
+    const int32_t shown = p.angle;
     p.angle += p.stepDeg;
-    return p.angle >= p.endDeg ? 1 : 0;
+    return shown >= p.endDeg ? 1 : 0;
 }
 
 int CallStep(SceneObject*, void* parameters, GameCore*, uint32_t) {
