@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/rules/ScopedCardCallbacks.h"
 #include "tests/rules/selfplay/TableSetup.h"
 
@@ -147,6 +148,22 @@ TEST_F(TrickBookTest, FollowerTurnGetsTheOtherPlayWait) {
     table_.StartTricks(0);
     Play(0, {Card(kHearts, 9)});
     EXPECT_EQ(table_.GetTurnLimitMs(), table_.GetOtherPlayWait() * 1000 + 1000);
+}
+
+TEST_F(TrickBookTest, TurnIsOverAfterOneSecondForALeaverElseAfterTheWait) {
+    ScopedManualClock clock;
+    clock->SetTickCountMs(10000);
+    table_.StartTricks(2);
+    clock->AdvanceMs(1001);
+    EXPECT_EQ(table_.IsChairTurnOver(2), 0);
+    table_.SetLeft(2, 1);
+    EXPECT_EQ(table_.IsChairTurnOver(2), 1);
+    table_.SetLeft(2, 0);
+    clock->AdvanceMs((table_.GetFirstPlayWait() + 2) * 1000 - 1001);
+    EXPECT_EQ(table_.IsChairTurnOver(2), 0);
+    clock->AdvanceMs(1);
+    EXPECT_EQ(table_.IsChairTurnOver(2), 1);
+    EXPECT_EQ(table_.IsChairTurnOver(9), 0);
 }
 
 }  // namespace
