@@ -13,7 +13,9 @@ for exe in "$build"/fuzz/fuzz_*; do
   work=$(mktemp -d)
   cp -r "$top/fuzz/corpus/$name/." "$work/" 2>/dev/null || true
   echo "fuzz: $name for ${seconds}s"
-  "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+  dict=()
+  [ -f "$top/fuzz/${name#fuzz_}.dict" ] && dict=(-dict="$top/fuzz/${name#fuzz_}.dict")
+  "$exe" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
     "$work" 2>"$work.log" || { tail -n 60 "$work.log"; exit 1; }
   rm -rf "$work" "$work.log"
 done

@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   libsdl2-ttf-dev
   xvfb xdotool imagemagick
+  # the desktop clipboard from outside the program (rich text copy and paste)
+  xclip
   # the Kpl format's oracles: OpenSSL (tests and benchmarks only) and the
   # Python reference
   libssl-dev python3 python3-cryptography
