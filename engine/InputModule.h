@@ -87,6 +87,8 @@ public:
     uint32_t GetListener() const { return listener_; }
     bool IsInputEnabled() const { return inputEnabled_; }
     CursorHandle GetCursor() const { return cursor_; }
+    // The window loop's pointer, whose system shapes widgets set; null without a live window.
+    platform::Cursor* GetSystemCursor() const { return SystemCursor(); }
     bool IsCursorShown() const { return cursorShown_; }
     uint64_t GetRecordsInUse() const { return recordPool_ != nullptr ? recordPool_->GetInUseBytes() : 0; }
 
