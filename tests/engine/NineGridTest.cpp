@@ -99,3 +99,75 @@ TEST(NineGridScanTest, ImageInsideALargerPicture) {
 }
 
 }  // namespace
+
+#include "engine/CanvasObject.h"
+#include "engine/controls/NineGridFrame.h"
+#include "tests/engine/tools/ZentrixLabFixture.h"
+
+namespace {
+
+// The 60 x 40 frame image with its transparent middle (columns 10-49, rows 20-31).
+ImageDescriptor FrameImage() {
+    ImageDescriptor d = display_test::MakeImage(60, 40);
+    for (uint32_t y = 20; y < 32; ++y)
+        for (uint32_t x = 10; x < 50; ++x) d.pixels[4 * (x + 60 * y) + 3] = 0;
+    return d;
+}
+
+class NineGridFrameTest : public WidgetTest {
+protected:
+    NineGridFrameTest() {
+        image_ = rig_.AddImage("frame", FrameImage());
+        rig_.scene->AddObject(frame_);
+        frame_->CreateWithColor(&image_, 0x0000ff, 200, 100);
+        frame_->MoveTo(300, 300);
+        frame_->Show();
+        frame_->Redraw();
+        Settle();
+    }
+    ImageRef image_;
+    NineGridFrame* frame_ = new NineGridFrame();
+};
+
+TEST_F(NineGridFrameTest, ClientSizeGivesTheOuterSizeAndClientRect) {
+    EXPECT_EQ(frame_->GetWidth(), 220.0);
+    EXPECT_EQ(frame_->GetHeight(), 128.0);
+    EXPECT_EQ(frame_->GetClientRect(), (Rect{10, 20, 210, 120}));
+    CanvasObject* canvas = frame_->GetFrameCanvas();
+    EXPECT_EQ(canvas->GetImageWidth(), 220);
+    // Border pixels come from the image, the client area is filled up to its last pixel.
+    EXPECT_NE(canvas->GetPixelAlpha(0, 0), 0u);
+    EXPECT_EQ(canvas->GetPixel(10, 20), 0x0000ffu);
+    EXPECT_EQ(canvas->GetPixel(209, 119), 0x0000ffu);
+    EXPECT_EQ(frame_->GetTitleCanvas()->GetWidth(), 200.0);
+}
+
+TEST_F(NineGridFrameTest, AnotherFrameImageKeepsTheOuterSize) {
+    ImageDescriptor thin = display_test::MakeImage(30, 30);
+    for (uint32_t y = 2; y < 28; ++y)
+        for (uint32_t x = 2; x < 28; ++x) thin.pixels[4 * (x + 30 * y) + 3] = 0;
+    const ImageRef other = rig_.AddImage("thin", thin);
+    frame_->SetFrameImage(&other);
+    EXPECT_EQ(frame_->GetWidth(), 220.0);
+    EXPECT_EQ(frame_->GetHeight(), 128.0);
+    EXPECT_EQ(frame_->GetClientRect(), (Rect{2, 2, 218, 126}));
+}
+
+TEST_F(NineGridFrameTest, ContentIsSizedToTheClientAndASecondDestroysTheFirst) {
+    SceneObject* client = frame_->GetClientCanvas();
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(frame_->GetClientCanvas(), client);
+    EXPECT_EQ(client->GetWidth(), 200.0);
+    EXPECT_EQ(client->GetX(), frame_->GetLeft() + 110);
+    EXPECT_EQ(client->GetY(), frame_->GetTop() + 70);
+    const uint32_t firstId = client->GetId();
+    SceneObject* second = rig_.scene->CreateObject();
+    frame_->SetContent(second);
+    rig_.Wait(20);
+    EXPECT_EQ(rig_.objects->FindObjectById(firstId), nullptr);
+    frame_->Draw();
+    EXPECT_EQ(second->GetWidth(), 200.0);
+    EXPECT_EQ(second->GetHeight(), 100.0);
+}
+
+}  // namespace
