@@ -48,6 +48,7 @@
 #include "platform/Gbk.h"
 #include "platform/MessageBox.h"
 #include "tests/engine/EngineRecorders.h"
+#include "tests/engine/zentrix-trace/ActionKinds.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace {
@@ -480,6 +481,7 @@ private:
             error = "unknown command or no engine: " + c;
             return false;
         }
+        if (ActionKinds::Handles(c)) return kinds_.Execute(w, *core_, *om_, trace_, error);
         const auto post = [&](uint32_t code, uintptr_t p1) { core_->PostMessage(ZENTRIX_MODULE_OBJECT, code, p1); };
         if (c == "action") {
             if (w.size() < 2) {
@@ -545,6 +547,7 @@ private:
     std::vector<std::unique_ptr<StepScript>> scripts_;
     std::vector<std::unique_ptr<std::string>> names_;
     std::vector<std::unique_ptr<uint32_t>> idCells_;
+    ActionKinds kinds_;   // declared before the core: its images outlive the sprites
     std::unique_ptr<GameCore> core_;
     ObjectModule* om_ = nullptr;
     std::map<std::string, RecordingModule*> modules_;
