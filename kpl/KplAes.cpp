@@ -83,6 +83,12 @@ bool CKplAes::DecryptBlock(const uint8_t* in, uint8_t* out) const {
     return true;
 }
 
+bool CKplAes::DecryptBlockRun(const uint8_t* in, uint8_t* out, size_t blocks) const {
+    if (!HasKey()) return false;
+    if (blocks) DecryptBlocks(in, out, blocks);
+    return true;
+}
+
 int CKplAes::EncryptEcb(const uint8_t* in, size_t len, uint8_t* out, size_t* outLen) const {
     if (!HasKey()) return 0;
     const size_t total = EcbLength(len);

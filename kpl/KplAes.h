@@ -26,6 +26,8 @@ public:
     // False without a schedule (out is then left alone).
     virtual bool EncryptBlock(const uint8_t* in, uint8_t* out) const;
     virtual bool DecryptBlock(const uint8_t* in, uint8_t* out) const;
+    // Deciphers `blocks` whole blocks, eight in flight where the path can.
+    bool DecryptBlockRun(const uint8_t* in, uint8_t* out, size_t blocks) const;
 
     bool HasKey() const { return rounds_ != 0; }
 

@@ -1,5 +1,7 @@
 #include "kpl/KplFrameReceiver.h"
 
+#include <cstring>
+
 #include "kpl/KplCrc32.h"
 #include "kpl/KplEndian.h"
 
@@ -59,21 +61,53 @@ void Set(KplReceiveOutcome& out, KplReceiveKind kind, KplReceiveReason reason = 
 
 }  // namespace
 
-KplFrameReceiver::KplFrameReceiver(const KplReceiverConfig& config) : config_(config) {}
+KplFrameReceiver::KplFrameReceiver(const KplReceiverConfig& config)
+    : config_(config), codec_(config.key, config.keyBits, config.cipherFlags, config.compressFlags) {}
+
+uint8_t* KplFrameReceiver::Reserve(size_t minBytes, size_t& room) {
+    // The frames taken go first; what is left of a partial frame moves to
+    // the front, usually a few bytes, often none.
+    const size_t kept = writePos_ - readPos_;
+    if (readPos_ > 0) {
+        if (kept > 0) std::memmove(buffer_.get(), buffer_.get() + readPos_, kept);
+        readPos_ = 0;
+        writePos_ = kept;
+    }
+    if (capacity_ - writePos_ < minBytes) {
+        size_t capacity = capacity_ > 0 ? capacity_ : minBytes;
+        while (capacity - kept < minBytes) capacity *= 2;
+        auto block = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+        if (kept > 0) std::memcpy(block.get(), buffer_.get(), kept);
+        buffer_ = std::move(block);
+        capacity_ = capacity;
+    }
+    room = capacity_ - writePos_;
+    return buffer_.get() + writePos_;
+}
+
+void KplFrameReceiver::Commit(size_t count) {
+    if (protocolError_) return;
+    writePos_ += count < capacity_ - writePos_ ? count : capacity_ - writePos_;
+}
 
 void KplFrameReceiver::Feed(const uint8_t* bytes, size_t count) {
     if (protocolError_ || bytes == nullptr || count == 0) return;
-    if (readPos_ > 0) {
-        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(readPos_));
-        readPos_ = 0;
-    }
-    buffer_.insert(buffer_.end(), bytes, bytes + count);
+    size_t room = 0;
+    std::memcpy(Reserve(count, room), bytes, count);
+    Commit(count);
+}
+
+void KplFrameReceiver::DropBuffered() {
+    buffer_.reset();
+    capacity_ = 0;
+    readPos_ = 0;
+    writePos_ = 0;
 }
 
 bool KplFrameReceiver::PeekHeader(KplFragmentHeader& header) const {
     const size_t avail = Buffered();
     if (protocolError_ || avail < 4) return false;
-    const uint8_t* p = buffer_.data() + readPos_;
+    const uint8_t* p = buffer_.get() + readPos_;
     const int32_t n = KplLoadI32(p);
     if (n < KPL_FRAME_OVERHEAD || n > config_.maxPieceSize + KPL_FRAME_OVERHEAD) return false;
     if (avail < static_cast<size_t>(n) + 4) return false;
@@ -86,7 +120,7 @@ bool KplFrameReceiver::Next(KplReceiveOutcome& out) {
     if (protocolError_) return false;
     const size_t avail = Buffered();
     if (avail < 4) return false;
-    uint8_t* frame = buffer_.data() + readPos_;
+    uint8_t* frame = buffer_.get() + readPos_;
     const int32_t n = KplLoadI32(frame);
     out.streamOffset = streamOffset_;
     out.frameLength = n;
@@ -94,9 +128,7 @@ bool KplFrameReceiver::Next(KplReceiveOutcome& out) {
     // cannot be framed again, so it is reported once and then ignored.
     if (n <= 0 || n > config_.maxPieceSize + KPL_FRAME_OVERHEAD) {
         protocolError_ = true;
-        buffer_.clear();
-        buffer_.shrink_to_fit();
-        readPos_ = 0;
+        DropBuffered();
         Set(out, KplReceiveKind::kProtocolError, KplReceiveReason::kFrameLength);
         return true;
     }
@@ -139,22 +171,26 @@ bool KplFrameReceiver::Next(KplReceiveOutcome& out) {
     return true;
 }
 
-bool KplFrameReceiver::AppendFragment(CKplByteBuffer& target, const uint8_t* frame,
+bool KplFrameReceiver::AppendFragment(KplReassembly& target, const uint8_t* frame,
                                       const KplReceiveOutcome& info) {
-    const size_t piece = 4 + static_cast<size_t>(info.pieceLength);
+    const size_t piece = static_cast<size_t>(info.pieceLength);
     const bool first = info.header.fragmentNumber == 1;
-    const size_t base = first ? KplEnvelope::kWireSize : target.GetSize();
-    if (base + piece > KPL_MAX_MESSAGE_BYTES) return false;
+    const size_t base = first ? KplEnvelope::kWireSize : target.wireBytes;
+    if (base + 4 + piece > KPL_MAX_MESSAGE_BYTES) return false;
     if (first) {
-        target.Truncate(0);
-        KplEnvelope env;
-        env.socketHandle = config_.socketHandle;
-        env.messageId = info.header.messageId;
-        env.responseWanted = info.header.responseWanted;
-        env.connectionId = config_.connectionId;
-        env.Store(target.Grow(KplEnvelope::kWireSize));
+        target.Reset();
+        target.envelope = KplEnvelope{};
+        target.envelope.socketHandle = config_.socketHandle;
+        target.envelope.messageId = info.header.messageId;
+        target.envelope.responseWanted = info.header.responseWanted;
+        target.envelope.connectionId = config_.connectionId;
+        target.wireBytes = KplEnvelope::kWireSize;
     }
-    target.Append(frame + KplFragmentHeader::kPieceLengthAt, piece);
+    // The piece's own length needs no second check: the frame's checks (n
+    // above 56 and within the largest piece, piece length n - 56) are the
+    // ones splitting the pieces apart again would make.
+    target.joined.Append(frame + KplFragmentHeader::kPieceLengthAt + 4, piece);
+    target.wireBytes += 4 + piece;
     return true;
 }
 
@@ -163,7 +199,7 @@ void KplFrameReceiver::HandleMessageFragment(uint8_t* frame, KplReceiveOutcome& 
     auto reset = [this] {
         messageId_ = 0;
         messageCount_ = 0;
-        messageBuffer_.Truncate(0);
+        messageBuffer_.Reset();
     };
     if (messageId_ == 0) {
         if (h.fragmentNumber != 1) {
@@ -192,13 +228,13 @@ void KplFrameReceiver::HandleMessageFragment(uint8_t* frame, KplReceiveOutcome& 
 
 void KplFrameReceiver::HandleResponseFragment(uint8_t* frame, KplReceiveOutcome& out) {
     const KplFragmentHeader& h = out.header;
-    CKplByteBuffer complete;
+    KplReassembly complete;
     {
         std::lock_guard<std::mutex> guard(responseLock_);
         auto cancel = [this] {
             expectedId_ = 0;
             responseCount_ = 0;
-            responseBuffer_.Truncate(0);
+            responseBuffer_.Reset();
         };
         if (expectedId_ == 0) {
             Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kNoResponseAwaited);
@@ -234,18 +270,20 @@ void KplFrameReceiver::HandleResponseFragment(uint8_t* frame, KplReceiveOutcome&
         }
         // The response is complete: back to idle here, under the lock, so a
         // request that registers its id meanwhile is not cancelled afterwards.
-        complete = std::move(responseBuffer_);
+        complete.envelope = responseBuffer_.envelope;
+        complete.joined = std::move(responseBuffer_.joined);
+        responseBuffer_.Reset();
         expectedId_ = 0;
         responseCount_ = 0;
     }
     Decode(complete, KplReceiveKind::kResponse, out);
 }
 
-void KplFrameReceiver::Decode(const CKplByteBuffer& reassembled, KplReceiveKind success,
-                              KplReceiveOutcome& out) {
-    if (KplDecodeMessage(reassembled.GetData(), reassembled.GetSize(), out.envelope, out.message,
-                         config_.key, config_.keyBits, config_.cipherFlags, config_.compressFlags,
-                         config_.maxPieceSize, &out.trace)) {
+void KplFrameReceiver::Decode(KplReassembly& reassembled, KplReceiveKind success, KplReceiveOutcome& out) {
+    auto message = std::make_unique<KplMessage>();
+    if (KplDecodeJoined(reassembled.joined, codec_, *message, &out.trace)) {
+        out.envelope = std::make_unique<KplEnvelope>(reassembled.envelope);
+        out.message = std::move(message);
         Set(out, success);
     } else {
         Set(out, KplReceiveKind::kDropped, KplReceiveReason::kDecodeFailed);
@@ -254,7 +292,7 @@ void KplFrameReceiver::Decode(const CKplByteBuffer& reassembled, KplReceiveKind 
 
 void KplFrameReceiver::ExpectResponse(int32_t messageId) {
     std::lock_guard<std::mutex> guard(responseLock_);
-    responseBuffer_.Truncate(0);
+    responseBuffer_.Reset();
     expectedId_ = messageId;
     responseCount_ = 0;
 }

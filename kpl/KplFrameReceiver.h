@@ -18,6 +18,7 @@
 
 #include "kpl/KplByteBuffer.h"
 #include "kpl/KplCipher.h"
+#include "kpl/KplCodec.h"
 #include "kpl/KplFrame.h"
 #include "kpl/KplMessage.h"
 #include "kpl/KplPackets.h"
@@ -85,6 +86,19 @@ struct KplReceiveOutcome {
     KplDecodeTrace trace;
 };
 
+// A message or response being joined: its envelope and its pieces end to
+// end, as the decoder reads them.
+struct KplReassembly {
+    KplEnvelope envelope;
+    CKplByteBuffer joined;
+    size_t wireBytes = 0;  // what the reassembled buffer would hold
+
+    void Reset() {
+        joined.Truncate(0);
+        wireBytes = 0;
+    }
+};
+
 class KplFrameReceiver {
 public:
     explicit KplFrameReceiver(const KplReceiverConfig& config);
@@ -93,12 +107,19 @@ public:
 
     // Buffers bytes of the stream; ignored after a protocol error.
     void Feed(const uint8_t* bytes, size_t count);
+    // Room for at least minBytes more of the stream, to be read into in place
+    // and then committed (Commit): its address and, in room, its size. The
+    // frames already taken are dropped from the front here, once per read.
+    uint8_t* Reserve(size_t minBytes, size_t& room);
+    // Adds the count bytes written at Reserve's address to the stream (as
+    // Feed would: dropped after a protocol error).
+    void Commit(size_t count);
     // Takes the next whole frame: true with its outcome, false when more
     // bytes are needed (or after the protocol error, reported once).
     bool Next(KplReceiveOutcome& outcome);
     // The header of the next whole frame, without taking it.
     bool PeekHeader(KplFragmentHeader& header) const;
-    size_t Buffered() const { return buffer_.size() - readPos_; }
+    size_t Buffered() const { return writePos_ - readPos_; }
     bool HasProtocolError() const { return protocolError_; }
     void SetConnectionId(int32_t id) { config_.connectionId = id; }
 
@@ -110,25 +131,32 @@ public:
 private:
     void HandleMessageFragment(uint8_t* frame, KplReceiveOutcome& out);
     void HandleResponseFragment(uint8_t* frame, KplReceiveOutcome& out);
-    // Appends a fragment to a reassembly buffer, with the envelope image first
-    // on fragment 1: false when that would pass the size limit.
-    bool AppendFragment(CKplByteBuffer& target, const uint8_t* frame, const KplReceiveOutcome& frameInfo);
-    void Decode(const CKplByteBuffer& reassembled, KplReceiveKind success, KplReceiveOutcome& out);
+    // Appends a fragment's piece to a reassembly, taking the envelope from
+    // fragment 1: false when the reassembled buffer (envelope image, then
+    // each piece with its length) would pass the size limit.
+    bool AppendFragment(KplReassembly& target, const uint8_t* frame, const KplReceiveOutcome& frameInfo);
+    void Decode(KplReassembly& reassembled, KplReceiveKind success, KplReceiveOutcome& out);
+    void DropBuffered();
 
     KplReceiverConfig config_;
-    std::vector<uint8_t> buffer_;  // consumed up to readPos_, compacted once per Feed
+    CKplCodec codec_;  // keeps the key schedule from message to message
+    //   0            readPos_            writePos_          capacity_
+    //   | taken      | buffered frames    | room for reads    |
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t capacity_ = 0;
     size_t readPos_ = 0;
+    size_t writePos_ = 0;
     uint64_t streamOffset_ = 0;    // stream offset of buffer_[readPos_]
     bool protocolError_ = false;
 
     // Message reassembly (worker only).
     int32_t messageId_ = 0;  // 0: none open
     int32_t messageCount_ = 0;
-    CKplByteBuffer messageBuffer_;
+    KplReassembly messageBuffer_;
 
     // Response collection.
     mutable std::mutex responseLock_;
     int32_t expectedId_ = 0;       // guarded by responseLock_
     int32_t responseCount_ = 0;    // guarded by responseLock_
-    CKplByteBuffer responseBuffer_;  // guarded by responseLock_
+    KplReassembly responseBuffer_;  // guarded by responseLock_
 };

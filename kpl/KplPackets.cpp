@@ -1,5 +1,8 @@
 #include "kpl/KplPackets.h"
 
+#include <cstring>
+
+#include "kpl/KplAes.h"
 #include "kpl/KplByteBuffer.h"
 #include "kpl/KplEndian.h"
 #include "kpl/KplLog.h"
@@ -51,9 +54,13 @@ int KplDecomposePackets(const uint8_t* source, size_t count, CKplByteBuffer& des
 
 int KplEncodeMessage(const KplMessage& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
                      uint32_t compressFlags, CKplByteBuffer& encoded) {
+    CKplCodec codec(key, keyBits, cipherFlags, compressFlags);
+    return KplEncodeMessage(message, codec, encoded);
+}
+
+int KplEncodeMessage(const KplMessage& message, CKplCodec& codec, CKplByteBuffer& encoded) {
     encoded.Truncate(0);
     KplSerializeMessage(message, encoded);
-    CKplCodec codec(key, keyBits, cipherFlags, compressFlags);
     return codec.Run(encoded, KPL_CODEC_ENCODE);
 }
 
@@ -67,7 +74,75 @@ void TraceStep(const CKplByteBuffer& buffer, KplCodecStepHeader& header, int32_t
     dataLength = KplLoadI32(buffer.GetData(KplCodecStepHeader::kWireSize));
 }
 
+// The common form of a ciphered message, uncompressed, deciphered straight
+// into its body block: the first three blocks hold the compress step head
+// and the message head, and the body starts on the block after them. False
+// (message untouched) for any other form, which takes the general path.
+bool DecipherPlainMessage(const CKplByteBuffer& joined, CKplCodec& codec, KplMessage& message,
+                          KplDecodeTrace* trace) {
+    constexpr size_t kHeads = KplCodecStepHeader::kWithLength + KplMessage::kHeadSize;
+    static_assert(kHeads % CKplAes::kBlock == 0);
+    const size_t size = joined.GetSize();
+    if (size < KplCodecStepHeader::kWithLength + kHeads) return false;
+    const uint8_t* bytes = joined.GetData();
+    const KplCodecStepHeader cipher = KplCodecStepHeader::Load(bytes);
+    const int32_t dataLength = KplLoadI32(bytes + KplCodecStepHeader::kWireSize);
+    const size_t data = size - KplCodecStepHeader::kWithLength;
+    // The same checks as the cipher step's decoding.
+    if (static_cast<uint32_t>(cipher.stepFlags) != KPL_CIPHER_AES || dataLength < 0 ||
+        static_cast<size_t>(dataLength) != data || data % CKplAes::kBlock != 0 || cipher.inputLength < 0 ||
+        static_cast<size_t>(cipher.inputLength) >= data ||
+        static_cast<size_t>(cipher.inputLength) + CKplAes::kBlock < data) {
+        return false;
+    }
+    const size_t plain = static_cast<size_t>(cipher.inputLength);
+    if (plain < kHeads) return false;
+    const CKplAes* aes = codec.KeyedCipher();
+    if (aes == nullptr) return false;
+    const uint8_t* blocks = bytes + KplCodecStepHeader::kWithLength;
+    uint8_t head[kHeads];
+    (void)aes->DecryptBlockRun(blocks, head, kHeads / CKplAes::kBlock);
+    const KplCodecStepHeader compress = KplCodecStepHeader::Load(head);
+    const int32_t compressLength = KplLoadI32(head + KplCodecStepHeader::kWireSize);
+    const uint8_t* messageHead = head + KplCodecStepHeader::kWithLength;
+    const int32_t bodyLength = KplLoadI32(messageHead + KplMessageHeader::kWireSize);
+    if (compress.stepFlags != 0 || compressLength < 0 ||
+        static_cast<size_t>(compressLength) != plain - KplCodecStepHeader::kWithLength || bodyLength < 0 ||
+        static_cast<size_t>(bodyLength) > plain - kHeads) {
+        return false;
+    }
+    if (trace) {
+        trace->compress = compress;
+        trace->compressDataLength = compressLength;
+    }
+    message.header = KplMessageHeader::Load(messageHead);
+    message.bodyLength = bodyLength;
+    message.body.reset();
+    if (bodyLength == 0) return true;
+    const size_t body = static_cast<size_t>(bodyLength);
+    message.body = std::make_unique_for_overwrite<uint8_t[]>(body);
+    const size_t whole = body - body % CKplAes::kBlock;
+    // The whole blocks land in the body; the last part block goes through a
+    // block of its own, as the body ends inside it.
+    (void)aes->DecryptBlockRun(blocks + kHeads, message.body.get(), whole / CKplAes::kBlock);
+    if (body > whole) {
+        uint8_t last[CKplAes::kBlock];
+        (void)aes->DecryptBlock(blocks + kHeads + whole, last);
+        std::memcpy(message.body.get() + whole, last, body - whole);
+    }
+    return true;
+}
+
 }  // namespace
+
+int KplDecodeJoined(CKplByteBuffer& joined, CKplCodec& codec, KplMessage& message, KplDecodeTrace* trace) {
+    if (trace) TraceStep(joined, trace->cipher, trace->cipherDataLength);
+    if (DecipherPlainMessage(joined, codec, message, trace)) return 1;
+    if (!codec.CipherStep(joined, KPL_CODEC_DECODE)) return 0;
+    if (trace) TraceStep(joined, trace->compress, trace->compressDataLength);
+    if (!codec.CompressStep(joined, KPL_CODEC_DECODE)) return 0;
+    return KplParseMessage(joined.GetData(), joined.GetSize(), message) ? 1 : 0;
+}
 
 int KplDecodeMessage(const uint8_t* bytes, size_t count, std::unique_ptr<KplEnvelope>& envelope,
                      std::unique_ptr<KplMessage>& message, const uint8_t* key, int keyBits,
@@ -82,12 +157,8 @@ int KplDecodeMessage(const uint8_t* bytes, size_t count, std::unique_ptr<KplEnve
         return 0;
     }
     CKplCodec codec(key, keyBits, cipherFlags, compressFlags);
-    if (trace) TraceStep(joined, trace->cipher, trace->cipherDataLength);
-    if (!codec.CipherStep(joined, KPL_CODEC_DECODE)) return 0;
-    if (trace) TraceStep(joined, trace->compress, trace->compressDataLength);
-    if (!codec.CompressStep(joined, KPL_CODEC_DECODE)) return 0;
     auto msg = std::make_unique<KplMessage>();
-    if (!KplParseMessage(joined.GetData(), joined.GetSize(), *msg)) return 0;
+    if (!KplDecodeJoined(joined, codec, *msg, trace)) return 0;
     envelope = std::move(env);
     message = std::move(msg);
     return 1;

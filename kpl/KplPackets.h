@@ -34,6 +34,9 @@ int KplDecomposePackets(const uint8_t* source, size_t count, CKplByteBuffer& des
 int KplEncodeMessage(const KplMessage& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
                      uint32_t compressFlags, CKplByteBuffer& encoded);
 
+// The same with a codec kept by the caller (its key schedule is reused).
+int KplEncodeMessage(const KplMessage& message, CKplCodec& codec, CKplByteBuffer& encoded);
+
 // What the step headers of a decoded message said, for tools that show it.
 struct KplDecodeTrace {
     KplCodecStepHeader cipher;
@@ -41,6 +44,13 @@ struct KplDecodeTrace {
     KplCodecStepHeader compress;
     int32_t compressDataLength = 0;
 };
+
+// Decodes the joined pieces of one message (the cipher step's input, as
+// KplDecomposePackets leaves it) into message with the given codec, which
+// keeps its key schedule from message to message: 1, or 0 (message then
+// unspecified). The buffer is used up.
+int KplDecodeJoined(CKplByteBuffer& joined, CKplCodec& codec, KplMessage& message,
+                    KplDecodeTrace* trace = nullptr);
 
 // Decodes a reassembled buffer into a new envelope and message, both the
 // caller's on success (1). On failure (0) both out pointers are null.

@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr size_t kReadChunk = 4096;
+// The room each receive is offered at the least: a few whole frames.
+constexpr size_t kReadRoom = 16384;
 
 }  // namespace
 
@@ -28,31 +29,43 @@ bool CKplSocket::OnReadable() {
     ++readEvents_;
     const int fd = fd_.load();
     PeerPtr peer = GetFirstPeer();  // a TCP connection has its one peer
-    std::vector<uint8_t> incoming;
-    uint8_t chunk[kReadChunk];
+    bool isFirstRead = false;
+    if (peer && mode_ == KPL_MODE_AWAIT_PEER) {
+        std::lock_guard<std::mutex> guard(peer->messageLock);
+        isFirstRead = !peer->hasSeenData;
+    }
+    // The bytes go straight into the receiver's buffer, but for the first
+    // read of mode 1, which is not framed.
+    std::vector<uint8_t> unframed;
     platform::TcpIo last = platform::TcpIo::kWouldBlock;
+    size_t total = 0;
     for (;;) {
         size_t got = 0;
-        last = platform::TcpRecv(fd, chunk, sizeof chunk, got);
-        if (last != platform::TcpIo::kDone) break;
-        incoming.insert(incoming.end(), chunk, chunk + got);
-    }
-    bytesReceived_ += static_cast<int32_t>(incoming.size());
-
-    if (peer && !incoming.empty()) {
-        bool isFirstSignal = false;
-        if (mode_ == KPL_MODE_AWAIT_PEER) {
-            std::lock_guard<std::mutex> guard(peer->messageLock);
-            if (!peer->hasSeenData) {
-                // The peer's first bytes only release the waiting Start.
-                peer->hasSeenData = true;
-                peer->hasFirstData = true;
-                peer->changed.notify_all();
-                isFirstSignal = true;
-            }
+        size_t room = kReadRoom;
+        if (peer && !isFirstRead) {
+            uint8_t* to = peer->receiver.Reserve(kReadRoom, room);
+            last = platform::TcpRecv(fd, to, room, got);
+            if (last == platform::TcpIo::kDone) peer->receiver.Commit(got);
+        } else {
+            unframed.resize(total + kReadRoom);
+            last = platform::TcpRecv(fd, unframed.data() + total, kReadRoom, got);
         }
-        if (!isFirstSignal) {
-            peer->receiver.Feed(incoming.data(), incoming.size());
+        if (last != platform::TcpIo::kDone) break;
+        total += got;
+        // A short read took all there was: what comes next wakes the poll,
+        // which saves asking again only to hear that nothing is left.
+        if (got < room) break;
+    }
+    bytesReceived_ += static_cast<int32_t>(total);
+
+    if (peer && total > 0) {
+        if (isFirstRead) {
+            // The peer's first bytes only release the waiting Start.
+            std::lock_guard<std::mutex> guard(peer->messageLock);
+            peer->hasSeenData = true;
+            peer->hasFirstData = true;
+            peer->changed.notify_all();
+        } else {
             KplReceiveOutcome outcome;
             bool stopParsing = false;
             while (!stopParsing && peer->receiver.Next(outcome)) HandleOutcome(peer, outcome, stopParsing);
