@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "kpl/KplCodec.h"
 #include "kpl/KplFrame.h"
 #include "kpl/KplFrameReceiver.h"
 #include "kpl/KplMessage.h"
@@ -197,4 +198,6 @@ private:
     mutable std::mutex socketLock_;
     std::map<std::string, PeerPtr> peers_;  // guarded by socketLock_
     std::mutex sendLock_;  // one message's frames at a time; Stop closes the socket under it
+    std::mutex encodeLock_;
+    CKplCodec encodeCodec_{nullptr, 0, 0, 0};  // guarded by encodeLock_; keeps the key schedule
 };

@@ -98,9 +98,12 @@ int CKplSocket::Request(const KplEnvelope& envelope, const KplMessage& request, 
     if (!peer || peer->closingCount.load() > 0) return 0;
 
     CKplByteBuffer encoded, composed;
-    if (!KplEncodeMessage(request, key_, keyBits_, cipherFlags ? cipherFlags : cipherFlags_,
-                          compressFlags ? compressFlags : compressFlags_, encoded))
-        return 0;
+    {
+        std::lock_guard<std::mutex> guard(encodeLock_);
+        (void)encodeCodec_.Init(key_, keyBits_, cipherFlags ? cipherFlags : cipherFlags_,
+                                compressFlags ? compressFlags : compressFlags_);
+        if (!KplEncodeMessage(request, encodeCodec_, encoded)) return 0;
+    }
     KplComposePackets(encoded, composed, maxPieceSize_);
 
     const bool isWanted = envelope.responseWanted != 0;
