@@ -132,6 +132,7 @@ public:
     InputModule* input = nullptr;
     EngineObject* scene = new EngineObject();   // registered: the object module owns it
     MessageLog* owner = new MessageLog();
+    MessageLog* cursorObject = nullptr;   // the "object_cursor" a scene made, if any
 };
 
 // The stand-in button image: four frames of w x h, each filled with a shade

@@ -1,0 +1,170 @@
+// zentrix-lab: drives the engine's widgets by script on the manual clock
+// with the offscreen display, and prints what they do.
+//
+//   zentrix-lab run SCRIPT [--golden FILE]
+//
+// A script is one step per line ('#' starts a comment):
+//   scene NAME        build a registered widget scene
+//   move X Y | down | up | key VK | wheel N
+//                     window input through the InputModule (view pixels),
+//                     followed by the 10 ms of ticks that deliver it
+//   wait MS           advance the manual clock, running the ticks due
+//   call NAME ARGS    an operation of the scene's widget
+//   shot FILE.png     the current frame as the window would show it
+// Each step prints "> step", then one line per message that reached the
+// scene's owner, sound request that reached module 1004, cursor change and
+// change of the widget's look. With --golden the output must equal the file.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Cursor.h"
+#include "platform/WindowSurface.h"
+#include "tests/engine/tools/ZentrixLabScenes.h"
+
+namespace lab {
+
+std::map<std::string, LabSceneBuilder>& LabScenes() {
+    static std::map<std::string, LabSceneBuilder> scenes;
+    return scenes;
+}
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+class Runner {
+public:
+    Runner() : rig_(win_.window.get(), *clock_) {
+        win_.null->SetMousePosition({-50, -50});
+        rig_.TakeSounds();   // the module's own start
+    }
+
+    // False, with a message, on a step it cannot run.
+    bool Step(const std::vector<std::string>& w, std::string& out) {
+        out += ">";
+        for (const std::string& s : w) out += " " + s;
+        out += "\n";
+        const auto arg = [&w](size_t i) { return i < w.size() ? std::stoi(w[i]) : 0; };
+        const std::string& op = w[0];
+        if (op == "scene") {
+            const auto it = w.size() > 1 ? LabScenes().find(w[1]) : LabScenes().end();
+            if (it == LabScenes().end()) return Fail(out, "no such scene");
+            scene_ = it->second(rig_);
+            rig_.Wait(10);
+        } else if (op == "move") {
+            x_ = arg(1), y_ = arg(2);
+            rig_.Move(x_, y_);
+        } else if (op == "down") {
+            rig_.Down(x_, y_);
+        } else if (op == "up") {
+            rig_.Up(x_, y_);
+        } else if (op == "key") {
+            rig_.Key(static_cast<uint32_t>(arg(1)));
+        } else if (op == "wheel") {
+            rig_.input->OnMouseWheel(x_, y_, 120 * arg(1), 0);
+            rig_.Wait(10);
+        } else if (op == "wait") {
+            rig_.Wait(static_cast<uint32_t>(arg(1)));
+        } else if (op == "call") {
+            if (w.size() < 2 || !scene_.call) return Fail(out, "no widget to call");
+            if (!scene_.call(w[1], std::vector<std::string>(w.begin() + 2, w.end()))) return Fail(out, "no such call");
+            rig_.Wait(5);
+        } else if (op == "shot") {
+            if (w.size() < 2) return Fail(out, "shot needs a file");
+            rig_.Wait(5);
+            if (!platform::SaveFramePng(rig_.paint->GetBitmap().View(), w[1], platform::PngAlpha::Opaque))
+                return Fail(out, "cannot write " + w[1]);
+        } else {
+            return Fail(out, "unknown step");
+        }
+        Report(out);
+        return true;
+    }
+
+private:
+    static bool Fail(std::string& out, const std::string& why) {
+        out += "error: " + why + "\n";
+        return false;
+    }
+
+    void Report(std::string& out) {
+        for (const std::string& m : rig_.TakeMessages()) out += "  " + m + "\n";
+        for (const std::string& s : rig_.TakeSounds()) out += "  sound " + s + "\n";
+        if (rig_.cursorObject != nullptr) {
+            for (const std::string& m : rig_.cursorObject->lines) out += "  object_cursor " + m + "\n";
+            rig_.cursorObject->lines.clear();
+        }
+        const auto* cursor = rig_.input->GetCursor();
+        if (cursor != lastCursor_) {
+            out += std::string("  cursor ") +
+                   (cursor == nullptr ? "none" : cursor->kind == platform::SystemCursor::Hand ? "hand" : "arrow") + "\n";
+            lastCursor_ = cursor;
+        }
+        if (scene_.describe) {
+            const std::string look = scene_.describe();
+            if (look != lastLook_) out += "  look " + look + "\n";
+            lastLook_ = look;
+        }
+    }
+
+    testing_support::ScopedProgramDir dir_;
+    testing_support::ScopedManualClock clock_;
+    display_test::NullWindowRig win_{{0, 0, LabRig::kWidth, LabRig::kHeight}};
+    LabRig rig_;
+    LabScene scene_;
+    int x_ = -50, y_ = -50;
+    const platform::CursorShape* lastCursor_ = nullptr;
+    std::string lastLook_;
+};
+
+int Run(const std::string& script, const char* golden) {
+    std::ifstream in(script);
+    if (!in) {
+        std::cerr << "zentrix-lab: cannot read " << script << "\n";
+        return 2;
+    }
+    Runner runner;
+    std::string out;
+    bool ok = true;
+    for (std::string line; ok && std::getline(in, line);) {
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        const std::vector<std::string> words = Words(line);
+        if (!words.empty()) ok = runner.Step(words, out);
+    }
+    std::cout << out;
+    if (!ok) return 1;
+    if (golden == nullptr) return 0;
+    std::ifstream g(golden, std::ios::binary);
+    std::stringstream expected;
+    expected << g.rdbuf();
+    if (expected.str() == out) return 0;
+    std::cerr << "zentrix-lab: the trace differs from " << golden << "\n";
+    return 1;
+}
+
+}  // namespace
+}  // namespace lab
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 2 && args[0] == "run") {
+        const char* golden = args.size() >= 4 && args[2] == "--golden" ? argv[4] : nullptr;
+        return lab::Run(args[1], golden);
+    }
+    if (!args.empty() && args[0] == "scenes") {
+        for (const auto& [name, build] : lab::LabScenes()) std::cout << name << "\n";
+        return 0;
+    }
+    std::cerr << "usage: zentrix-lab run SCRIPT [--golden FILE] | zentrix-lab scenes\n";
+    return 2;
+}
