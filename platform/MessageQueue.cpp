@@ -19,7 +19,11 @@ bool MessageQueue::Post(Message message) {
         // call returns, outside the lock.
         if (isClosed_) return false;
         pending_.push_back(Entry{std::move(message), false});
-        changed_.notify_one();
+        // Only a reader asleep in Get needs the signal: a busy reader finds
+        // the message on its next take, and a producer posting back to back
+        // then pays no wake per message. The signal stays under the lock, so
+        // the queue may be destroyed as soon as the reader has the message.
+        if (isReaderWaiting_) changed_.notify_one();
         hook = wakeHook_;
     }
     Wake(hook);
@@ -67,7 +71,9 @@ MessageQueue::GetResult MessageQueue::Get(Message& out, uint64_t deadlineNs) {
         if (deadlineNs != kNoDeadline && MonotonicNs() >= deadlineNs) return GetResult::TimedOut;
         uint64_t wakeAt = deadlineNs;
         for (const Timer& t : timers_) wakeAt = std::min(wakeAt, t.dueNs);
+        isReaderWaiting_ = true;
         WaitOnceUntil(changed_, lock, wakeAt);
+        isReaderWaiting_ = false;
     }
 }
 

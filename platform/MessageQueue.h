@@ -151,6 +151,7 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
+    bool isReaderWaiting_ = false;  // guarded by mutex_: the reader sleeps in Get
     std::deque<Entry> pending_;   // guarded by mutex_
     std::vector<Timer> timers_;   // guarded by mutex_; a handful at most, scanned
     uint64_t nextTimerOrder_ = 0;  // guarded by mutex_
