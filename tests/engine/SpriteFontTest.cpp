@@ -60,3 +60,82 @@ TEST(SpriteFontLayoutTest, WidthsInFixedAndProportionalModes) {
 }
 
 }  // namespace
+
+#include "engine/CanvasObject.h"
+#include "engine/controls/SpriteFontText.h"
+#include "tests/engine/tools/ZentrixLabFixture.h"
+
+namespace {
+
+class SpriteFontTextTest : public WidgetTest {
+protected:
+    SpriteFontTextTest() {
+        rig_.AddImage("glyphs", display_test::MakeImage(10, 12, 3));
+        rig_.scene->AddObject(text_);
+        text_->MoveTo(100, 50);
+        text_->Show();
+    }
+    SpriteFontText* text_ = new SpriteFontText();
+};
+
+TEST_F(SpriteFontTextTest, LoadGlyphsStopsAtTheLastFrameOrCharacter) {
+    text_->Create(20, 12, SFT_PROPORTIONAL);
+    text_->LoadGlyphs("abcdef", "glyphs");
+    EXPECT_EQ(text_->GetGlyphCount(), 3u);
+    ASSERT_NE(text_->FindGlyph('c'), nullptr);
+    EXPECT_EQ(text_->FindGlyph('c')->frame, 2);
+    EXPECT_EQ(text_->FindGlyph('c')->width, 10) << "proportional: the frame's own width";
+    EXPECT_EQ(text_->FindGlyph('d'), nullptr);
+    text_->LoadGlyphs("\xC4\xE3", "glyphs");
+    EXPECT_EQ(text_->FindGlyph(0xC4E3)->width, 10);
+    text_->LoadGlyphs("z\xC4", "glyphs");   // the lead byte without a trail adds nothing
+    EXPECT_EQ(text_->GetGlyphCount(), 5u);
+    text_->LoadGlyphs("x", "no such image");
+    EXPECT_EQ(text_->FindGlyph('x'), nullptr);
+}
+
+TEST_F(SpriteFontTextTest, AddGlyphTwiceKeepsTheSecond) {
+    text_->Create(20, 12, 0);
+    ImageRef first, second;
+    first.frame = 1;
+    second.frame = 2;
+    text_->AddGlyph("7", first);
+    text_->AddGlyph("7", second);
+    EXPECT_EQ(text_->GetGlyphCount(), 1u);
+    EXPECT_EQ(text_->FindGlyph('7')->frame, 2);
+}
+
+TEST_F(SpriteFontTextTest, AnchorsPlaceTheTextAroundTheControlsPosition) {
+    struct Case {
+        uint32_t flags;
+        double left;
+    };
+    // "ab" in fixed cells of 20: 10 + 10 = 20 pixels wide.
+    const Case cases[] = {{SFT_ANCHOR_LEFT, 100}, {SFT_ANCHOR_RIGHT, 80}, {0, 90}, {SFT_ANCHOR_LEFT | SFT_ANCHOR_RIGHT, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        auto* text = new SpriteFontText();
+        rig_.scene->AddObject(text);
+        text->MoveTo(100, 50);
+        text->Create(20, 12, c.flags);
+        text->LoadGlyphs("ab", "glyphs");
+        text->SetText("ab");
+        EXPECT_EQ(text->GetCanvas()->GetWidth(), 20.0);
+        EXPECT_EQ(text->GetCanvas()->GetLeft(), c.left);
+        text->MoveBy(10, 0);
+        EXPECT_EQ(text->GetCanvas()->GetLeft(), c.left + 10);
+    }
+}
+
+TEST_F(SpriteFontTextTest, MissingGlyphLeavesItsCellEmpty) {
+    text_->Create(20, 12, SFT_ANCHOR_LEFT);
+    text_->LoadGlyphs("ab", "glyphs");
+    text_->SetText("a?b");
+    CanvasObject* canvas = text_->GetCanvas();
+    EXPECT_EQ(canvas->GetWidth(), 30.0);
+    EXPECT_NE(canvas->GetPixelAlpha(5, 6), 0u);
+    EXPECT_EQ(canvas->GetPixelAlpha(15, 6), 0u);
+    EXPECT_NE(canvas->GetPixelAlpha(25, 6), 0u);
+}
+
+}  // namespace
