@@ -35,12 +35,6 @@ ResourceModule* EngineObject::GetResourceModule() {
 EngineModule* EngineObject::GetMusicModule() { return Module(ZENTRIX_MODULE_MUSIC); }
 InputModule* EngineObject::GetInputModule() { return dynamic_cast<InputModule*>(Module(ZENTRIX_MODULE_INPUT)); }
 
-uint32_t EngineObject::ShowMessageText(const char*, const EngineMessage*, const EngineMessage*, int) { return 0; }
-void EngineObject::ShowSystemDetails() {}
-void EngineObject::ShowSystemNote(int) {}
-void EngineObject::ShowSystemBoard(const char*, int) {}
-void EngineObject::CloseSystemBoard() {}
-SceneObject* EngineObject::FindSystemBoard() { return nullptr; }
 
 void EngineObject::SendToEventSink(int param1, int param2) {
     const int32_t target = GetIntSetting(ZSET_EVENT_SINK_OBJECT);

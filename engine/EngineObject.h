@@ -47,13 +47,13 @@ public:
     virtual EngineModule* GetMusicModule();
     virtual InputModule* GetInputModule();
 
-    // The system boxes come with the widgets that draw them; this base shows
-    // nothing and finds nothing.
+    // The system boxes, built from the widgets (EngineObjectSystemBoxes.cpp).
     virtual uint32_t ShowMessageText(const char* text, const EngineMessage* okEvent,
                                      const EngineMessage* cancelEvent, int seconds);
     virtual void ShowSystemDetails();
     virtual void ShowSystemNote(int show);
-    virtual void ShowSystemBoard(const char* text, int seconds);
+    // The id of the last action started: the hide delay, or the fade in.
+    virtual uint64_t ShowSystemBoard(const char* text, int seconds);
     // Sends {setting 16, setting 17, param1, param2} now when both settings are set.
     virtual void SendToEventSink(int param1, int param2);
     virtual void CloseSystemBoard();
