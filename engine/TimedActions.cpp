@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/EngineLog.h"
 #include "engine/GameCore.h"
 #include "engine/MusicModule.h"
 #include "engine/RecordingMusicModule.h"
@@ -29,6 +30,9 @@ uint32_t PlayOnMusicModule(GameCore* core, const char* path, int option, const E
     if (auto* recording = dynamic_cast<RecordingMusicModule*>(module)) {
         return recording->PlaySound(path, option, finished);
     }
+    // Without an audio device the core dropped the module; the program runs
+    // on silent, and the log says why a sound did not play.
+    WriteRunLog("PlaySound \"%s\": no music module", path != nullptr ? path : "");
     return 0;
 }
 

@@ -122,7 +122,9 @@ TEST_F(EngineObjectTest, ModulesObjectsAndResources) {
     EXPECT_EQ(me_->GetResourceModule(), resources_);
     EXPECT_EQ(me_->GetMusicModule(), nullptr);
     EXPECT_EQ(me_->GetInputModule(), nullptr);
+    const std::string logBefore = RunLog();
     EXPECT_EQ(me_->PlaySound("a.wav", 1, nullptr), 0u);   // no music module: nothing to reach
+    EXPECT_EQ(RunLog(), logBefore + "2024/01/01     00:00:00     PlaySound \"a.wav\": no music module\r\n");
 
     const ImageDescriptor d = display_test::MakeImage(6, 5);
     resources_->AddData("face.pps", display_test::PpsBytes(d));
