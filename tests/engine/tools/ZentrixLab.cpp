@@ -1,7 +1,7 @@
 // zentrix-lab: drives the engine's widgets by script on the manual clock
 // with the offscreen display, and prints what they do.
 //
-//   zentrix-lab run SCRIPT [--golden FILE]
+//   zentrix-lab run SCRIPT [--golden FILE] [--goldens DIR]
 //
 // A script is one step per line ('#' starts a comment):
 //   scene NAME        build a registered widget scene
@@ -13,7 +13,10 @@
 //   shot FILE.png     the current frame as the window would show it
 // Each step prints "> step", then one line per message that reached the
 // scene's owner, sound request that reached module 1004, cursor change and
-// change of the widget's look. With --golden the output must equal the file.
+// change of the widget's look. With --golden the output must equal the file;
+// with --goldens each shot must equal DIR/FILE.png pixel for pixel, and a
+// mismatch writes FILE.diff.png (changed pixels red) and prints the box.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "platform/Cursor.h"
+#include "platform/ImageDecode.h"
 #include "platform/WindowSurface.h"
 #include "tests/engine/tools/ZentrixLabScenes.h"
 
@@ -44,6 +48,8 @@ std::vector<std::string> Words(const std::string& line) {
 
 class Runner {
 public:
+    std::string goldens;   // the folder of reviewed shots, empty for none
+
     Runner() : rig_(win_.window.get(), *clock_) {
         win_.null->SetMousePosition({-50, -50});
         rig_.TakeSounds();   // the module's own start
@@ -84,6 +90,7 @@ public:
             rig_.Wait(5);
             if (!platform::SaveFramePng(rig_.paint->GetBitmap().View(), w[1], platform::PngAlpha::Opaque))
                 return Fail(out, "cannot write " + w[1]);
+            if (!goldens.empty() && !SameAsGolden(w[1], out)) return false;
         } else {
             return Fail(out, "unknown step");
         }
@@ -92,6 +99,46 @@ public:
     }
 
 private:
+    static bool Decode(const std::string& path, platform::DecodedImage& image) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return !bytes.empty() && platform::DecodeImage(platform::ImageFormat::Png, bytes.data(), bytes.size(), image) ==
+                                     platform::ImageDecodeError::None;
+    }
+
+    bool SameAsGolden(const std::string& shot, std::string& out) {
+        const std::string name = shot.substr(shot.find_last_of('/') + 1);
+        platform::DecodedImage mine, golden;
+        if (!Decode(shot, mine)) return Fail(out, "cannot read " + shot);
+        if (!Decode(goldens + "/" + name, golden)) return Fail(out, "no golden " + name);
+        if (mine.width != golden.width || mine.height != golden.height || mine.isPaletted || golden.isPaletted)
+            return Fail(out, "golden " + name + " has another size or form");
+        const auto& a = mine.frames[0].pixels;
+        const auto& b = golden.frames[0].pixels;
+        int left = mine.width, top = mine.height, right = 0, bottom = 0;
+        std::vector<uint8_t> diff(size_t(mine.width) * mine.height * 4, 0);
+        for (int y = 0; y < mine.height; ++y) {
+            for (int x = 0; x < mine.width; ++x) {
+                const size_t i = 4 * (size_t(y) * mine.width + x);
+                diff[i + 3] = 255;
+                if (std::equal(&a[i], &a[i] + 4, &b[i])) continue;
+                diff[i + 2] = 255;   // red in B, G, R, A order
+                left = std::min(left, x), top = std::min(top, y);
+                right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+            }
+        }
+        if (right == 0) return true;
+        const std::string diffPath = shot.substr(0, shot.size() - 4) + ".diff.png";
+        platform::FrameView view;
+        view.pixels = diff.data();
+        view.width = mine.width;
+        view.height = mine.height;
+        view.pitchBytes = mine.width * 4;
+        (void)platform::SaveFramePng(view, diffPath, platform::PngAlpha::Opaque);
+        return Fail(out, "shot " + name + " differs in box [" + std::to_string(left) + "," + std::to_string(top) + "," +
+                             std::to_string(right) + "," + std::to_string(bottom) + "), see " + diffPath);
+    }
+
     static bool Fail(std::string& out, const std::string& why) {
         out += "error: " + why + "\n";
         return false;
@@ -127,13 +174,14 @@ private:
     std::string lastLook_;
 };
 
-int Run(const std::string& script, const char* golden) {
+int Run(const std::string& script, const char* golden, const char* goldens) {
     std::ifstream in(script);
     if (!in) {
         std::cerr << "zentrix-lab: cannot read " << script << "\n";
         return 2;
     }
     Runner runner;
+    if (goldens != nullptr) runner.goldens = goldens;
     std::string out;
     bool ok = true;
     for (std::string line; ok && std::getline(in, line);) {
@@ -158,8 +206,13 @@ int Run(const std::string& script, const char* golden) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "run") {
-        const char* golden = args.size() >= 4 && args[2] == "--golden" ? argv[4] : nullptr;
-        return lab::Run(args[1], golden);
+        const char* golden = nullptr;
+        const char* goldens = nullptr;
+        for (size_t i = 2; i + 1 < args.size(); i += 2) {
+            if (args[i] == "--golden") golden = argv[i + 2];
+            if (args[i] == "--goldens") goldens = argv[i + 2];
+        }
+        return lab::Run(args[1], golden, goldens);
     }
     if (!args.empty() && args[0] == "scenes") {
         for (const auto& [name, build] : lab::LabScenes()) std::cout << name << "\n";
