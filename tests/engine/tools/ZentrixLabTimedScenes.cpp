@@ -1,0 +1,179 @@
+// The scroll bar, the progress bar, the message box and the message queue
+// object, each as its own scene.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/CanvasObject.h"
+#include "engine/controls/MessageBoxObject.h"
+#include "engine/controls/MessageQueueObject.h"
+#include "engine/controls/ProgressBar.h"
+#include "engine/controls/ScrollBarControl.h"
+#include "engine/controls/TextButton.h"
+#include "tests/engine/tools/ZentrixLabScenes.h"
+
+namespace lab {
+namespace {
+
+double Num(const std::vector<std::string>& args, size_t i) { return i < args.size() ? std::stod(args[i]) : 0.0; }
+
+// Logs what the bars send with the values behind param1, which are valid only
+// during the call, through the rig's owner.
+class ValueLog : public EngineObject {
+public:
+    explicit ValueLog(MessageLog& log) : log_(log) {}
+    int OnEvent(const EngineMessage& m) override {
+        const auto* v = reinterpret_cast<const double*>(m.param1);
+        char text[128];
+        if (m.code == EVT_SCROLL_CHANGED) {
+            std::snprintf(text, sizeof text, " {%g, %g, %g}", v[0], v[1], v[2]);
+        } else if (m.code == EVT_VALUE_CHOSEN) {
+            std::snprintf(text, sizeof text, " {%g}", v[0]);
+        } else {
+            std::snprintf(text, sizeof text, " %lu", static_cast<unsigned long>(m.param1));
+        }
+        log_.lines.push_back("t=" + std::to_string(GetTime()) + " message " + std::to_string(m.code) + text);
+        return 1;
+    }
+
+private:
+    MessageLog& log_;
+};
+
+ValueLog* AddValueLog(LabRig& rig) {
+    auto* log = new ValueLog(*rig.owner);
+    rig.scene->AddObject(log);
+    return log;
+}
+
+LabScene BuildScrollBar(LabRig& rig) {
+    auto* bar = new ScrollBarControl();
+    rig.scene->AddObject(bar);
+    // A vertical bar whose track runs from y 50 to 150 at x 200.
+    bar->Create(AddValueLog(rig)->GetId(), 16, 100, 1, 0);
+    bar->MoveTo(200, 100);
+    bar->Show();
+    bar->SetScroll(0, 100, 400, 10);
+    LabScene scene;
+    scene.describe = [bar] {
+        char text[96];
+        std::snprintf(text, sizeof text, "position %g thumb %g..%g", bar->GetPosition(), bar->GetThumb()->GetTop(),
+                      bar->GetThumb()->GetBottom());
+        return std::string(text);
+    };
+    scene.call = [bar](const std::string& name, const std::vector<std::string>& args) {
+        if (name != "SetScroll") return false;
+        bar->SetScroll(Num(args, 0), Num(args, 1), Num(args, 2), -1.0);
+        return true;
+    };
+    return scene;
+}
+
+LabScene BuildProgressBar(LabRig& rig) {
+    auto* bar = new ProgressBar();
+    rig.scene->AddObject(bar);
+    // 200 px wide at (300, 200): the fill runs from x 200 to 400.
+    bar->Create(rig.AddImage("lab_pbback", MakeButtonImage(200, 20, 1)),
+                rig.AddImage("lab_pbfill", MakeButtonImage(200, 20, 1)), 0.0);
+    bar->MoveTo(300, 200);
+    bar->Show();
+    bar->SetHead(rig.AddImage("lab_pbhead", MakeButtonImage(10, 20, 2)), AddValueLog(rig)->GetId());
+    bar->SetDraggable(1);
+    LabScene scene;
+    scene.describe = [bar] {
+        char text[64];
+        std::snprintf(text, sizeof text, "position %.2f%s", bar->GetPosition(), bar->IsDragging() ? " dragging" : "");
+        return std::string(text);
+    };
+    scene.call = [bar, &rig](const std::string& name, const std::vector<std::string>& args) {
+        if (name == "AnimateTo") {
+            const EngineMessage done(rig.owner->GetId(), 8001, 0, 0);
+            bar->AnimateTo(Num(args, 0), Num(args, 1), static_cast<uint32_t>(Num(args, 2)), &done);
+        } else if (name == "SetPosition") {
+            bar->SetPosition(Num(args, 0));
+        } else {
+            return false;
+        }
+        return true;
+    };
+    return scene;
+}
+
+LabScene BuildMessageBox(LabRig& rig) {
+    auto* box = new MessageBoxObject();
+    rig.scene->AddObject(box);
+    const EngineMessage ok(rig.owner->GetId(), 8101, 1, 0);
+    const EngineMessage cancel(rig.owner->GetId(), 8102, 2, 0);
+    box->Create(200, 100, &ok, &cancel, 3);
+    box->MoveTo(400, 300);
+    // The creator places the buttons: OK left of the centre, Cancel right.
+    box->GetOkButton()->MoveTo(350, 330);
+    box->GetCancelButton()->MoveTo(450, 330);
+    box->GetCountdownCanvas()->MoveTo(420, 280);
+    box->Show();
+    box->Redraw();
+    const uint32_t id = box->GetId();
+    LabScene scene;
+    scene.describe = [box, id, &rig] {
+        if (rig.scene->FindObjectById(id) == nullptr) return std::string("destroyed");
+        char text[64];
+        std::snprintf(text, sizeof text, "count %d%s", box->GetSecondsLeft(), box->IsClosing() ? " closing" : "");
+        return std::string(text);
+    };
+    scene.call = [box, id, &rig](const std::string& name, const std::vector<std::string>&) {
+        if (name != "Close" || rig.scene->FindObjectById(id) == nullptr) return false;
+        box->Close();
+        return true;
+    };
+    return scene;
+}
+
+// Receives the queue's records as the table view does: it reads the payload,
+// frees the copy it now owns and logs the record through the rig's owner.
+class QueueReceiver : public EngineObject {
+public:
+    explicit QueueReceiver(MessageLog& log) : log_(log) {}
+    int OnEvent(const EngineMessage& m) override {
+        const auto* bytes = reinterpret_cast<const char*>(m.param1);
+        log_.lines.push_back("t=" + std::to_string(GetTime()) + " record " + std::to_string(m.code) + " \"" +
+                             (bytes != nullptr ? std::string(bytes, m.param2) : std::string()) + "\" " +
+                             std::to_string(m.param2));
+        std::free(reinterpret_cast<void*>(m.param1));
+        return 1;
+    }
+
+private:
+    MessageLog& log_;
+};
+
+LabScene BuildMessageQueue(LabRig& rig) {
+    auto* queue = new MessageQueueObject();
+    rig.scene->AddObject(queue);
+    auto* receiver = new QueueReceiver(*rig.owner);
+    rig.scene->AddObject(receiver);
+    LabScene scene;
+    scene.describe = [queue] {
+        return std::string(queue->IsBusy() ? "busy" : "idle") + " queued " + std::to_string(queue->GetQueuedCount());
+    };
+    scene.call = [queue, receiver](const std::string& name, const std::vector<std::string>& args) {
+        if (name == "Post") {
+            const std::string payload = args.empty() ? std::string() : args[0];
+            queue->Post(receiver->GetId(), 8201, payload.data(), payload.size());
+        } else if (name == "DispatchNext") {
+            queue->DispatchNext();
+        } else {
+            return false;
+        }
+        return true;
+    };
+    return scene;
+}
+
+const LabSceneRegistration kScrollBar("scrollbar", BuildScrollBar);
+const LabSceneRegistration kProgressBar("progressbar", BuildProgressBar);
+const LabSceneRegistration kMessageBox("messagebox", BuildMessageBox);
+const LabSceneRegistration kMessageQueue("messagequeue", BuildMessageQueue);
+
+}  // namespace
+}  // namespace lab
