@@ -19,4 +19,11 @@ done
 "$skinpack" extract "$package" demo_chip.imge "$work/chip.png"
 file "$work/chip.png" | grep -q colormap || { echo "demo_chip: not paletted"; exit 1; }
 "$skinpack" extract "$package" demo_table.imge "$work/table.png"
+for strip in "widget_button 4 of 60 x 24" "widget_check 2 of 16 x 16" "widget_digits 10 of 10 x 14"; do
+  name=${strip%% *}
+  "$skinpack" extract "$package" "$name.imge" "$work/$name.pps"
+  "$skinpack" info "$work/$name.pps" | grep -q "^frames *${strip#* }\$" || { echo "$name: not ${strip#* }"; exit 1; }
+done
+"$skinpack" extract "$package" widget_minus.imge "$work/minus.png"
+"$skinpack" extract "$package" 系统信息框模板.imge "$work/template.png"
 echo "skin: all checks passed"

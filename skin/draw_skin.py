@@ -9,6 +9,11 @@ only) into skin/common/:
   demo_table.png  a table background
   demo_chip.png   a paletted image with a transparent key index
   demo_spin.png   a 4-frame animation strip
+  widget_button.png  a 4-frame button (normal, hover, pressed, disabled) whose
+                  top-left 4x4 corner is transparent, for pixel hit tests
+  widget_check.png   a 2-frame check box (unchecked, checked)
+  widget_digits.png  ten digit frames 0-9; widget_minus.png the "-" glyph
+  系统信息框模板.png  a nine-grid frame template with a transparent middle
 
 skin/frames.txt says which images are strips; the build turns those into
 .pps images and packs the folder (skin/build_skin.sh).
@@ -205,6 +210,55 @@ def main():
                     f.set(x, y, (250, 210, 40, 255))
         frames.append(f)
     png(os.path.join(OUT, 'demo_spin.png'), *strip(frames))
+    widgets()
+
+
+def widgets():
+    shades = [(70, 110, 180), (100, 150, 220), (40, 70, 130), (130, 130, 130)]
+    frames = []
+    for n, shade in enumerate(shades):
+        f = Canvas(60, 24)
+        for y in range(24):
+            for x in range(60):
+                if x < 4 and y < 4:
+                    continue
+                edge = x in (0, 59) or y in (0, 23)
+                f.set(x, y, (*((230, 230, 240) if edge else shade), 255))
+        frames.append(f)
+    png(os.path.join(OUT, 'widget_button.png'), *strip(frames))
+
+    frames = []
+    for checked in (False, True):
+        f = Canvas(16, 16)
+        for y in range(16):
+            for x in range(16):
+                edge = x in (0, 15) or y in (0, 15)
+                mark = checked and 3 <= x <= 12 and (abs(y - (x + 2)) <= 1 if x < 7 else abs(y - (16 - x)) <= 1)
+                f.set(x, y, ((20, 20, 30, 255) if edge or mark else (250, 250, 250, 255)))
+        frames.append(f)
+    png(os.path.join(OUT, 'widget_check.png'), *strip(frames))
+
+    frames = []
+    for d in range(10):
+        f = Canvas(10, 14)
+        text(f, str(d), 2, 2, 2, (250, 220, 60))
+        frames.append(f)
+    png(os.path.join(OUT, 'widget_digits.png'), *strip(frames))
+    minus = Canvas(10, 14)
+    for x in range(2, 8):
+        for y in (6, 7):
+            minus.set(x, y, (250, 220, 60, 255))
+    png(os.path.join(OUT, 'widget_minus.png'), 10, 14, minus.rows())
+
+    # Borders 10 left and right, 20 on top (the title line), 8 below.
+    frame = Canvas(60, 40)
+    for y in range(40):
+        for x in range(60):
+            if 10 <= x < 50 and 20 <= y < 32:
+                continue
+            top = y < 20
+            frame.set(x, y, ((60, 90, 160, 255) if top else (200, 200, 210, 255)))
+    png(os.path.join(OUT, '系统信息框模板.png'), 60, 40, frame.rows())
 
 
 if __name__ == '__main__':
