@@ -75,10 +75,10 @@ LabScene BuildProgressBar(LabRig& rig) {
     rig.scene->AddObject(bar);
     // 200 px wide at (300, 200): the fill runs from x 200 to 400.
     bar->Create(rig.AddImage("lab_pbback", MakeButtonImage(200, 20, 1)),
-                rig.AddImage("lab_pbfill", MakeButtonImage(200, 20, 1)), 0.0);
+                rig.AddImage("lab_pbfill", MakeButtonImage(200, 20, 2), 1), 0.0);
     bar->MoveTo(300, 200);
     bar->Show();
-    bar->SetHead(rig.AddImage("lab_pbhead", MakeButtonImage(10, 20, 2)), AddValueLog(rig)->GetId());
+    bar->SetHead(rig.AddImage("lab_pbhead", MakeButtonImage(10, 20, 4), 3), AddValueLog(rig)->GetId());
     bar->SetDraggable(1);
     LabScene scene;
     scene.describe = [bar] {
@@ -92,6 +92,8 @@ LabScene BuildProgressBar(LabRig& rig) {
             bar->AnimateTo(Num(args, 0), Num(args, 1), static_cast<uint32_t>(Num(args, 2)), &done);
         } else if (name == "SetPosition") {
             bar->SetPosition(Num(args, 0));
+        } else if (name == "SetLabel") {
+            bar->SetLabel(args.empty() ? "" : args[0].c_str(), 0xffffff, 0);
         } else {
             return false;
         }
