@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CanvasObject.h"
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "platform/Cursor.h"
@@ -200,6 +201,27 @@ TEST_F(ButtonTest, SoundIndexThreeIsNeverPlayed) {
     rig_.Move(300, 300);
     for (const std::string& call : rig_.TakeSounds()) EXPECT_EQ(call.find("SndNever"), std::string::npos) << call;
     EXPECT_EQ(button_->GetStateSound(3), "SndNever");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ButtonTest, CaptionCanvasCoversTheSpriteAndIsDrawnOverTheImage) {
+    EXPECT_EQ(button_->GetTextCanvas(), button_->GetTextCanvas()) << "made once";
+    CanvasObject* caption = button_->GetTextCanvas();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->GetImageWidth(), 40);
+    EXPECT_EQ(caption->GetX(), button_->GetSprite()->GetX());
+    EXPECT_DOUBLE_EQ(caption->GetZ(), button_->GetSprite()->GetZ() + 0.01);
+    EXPECT_EQ(caption->GetPixelAlpha(20, 15), 0u) << "transparent until a caption is drawn";
+    button_->SetText("W", 0x0000ff, 14);
+    bool inked = false;
+    for (int x = 0; x < 40 && !inked; ++x)
+        for (int y = 0; y < 30 && !inked; ++y) inked = caption->GetPixelAlpha(x, y) != 0;
+    EXPECT_TRUE(inked);
+    button_->MoveTo(200, 200);
+    EXPECT_EQ(caption->GetX(), 200.0) << "the caption follows the button";
 }
 
 }  // namespace
