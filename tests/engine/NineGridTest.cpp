@@ -106,18 +106,10 @@ TEST(NineGridScanTest, ImageInsideALargerPicture) {
 
 namespace {
 
-// The 60 x 40 frame image with its transparent middle (columns 10-49, rows 20-31).
-ImageDescriptor FrameImage() {
-    ImageDescriptor d = display_test::MakeImage(60, 40);
-    for (uint32_t y = 20; y < 32; ++y)
-        for (uint32_t x = 10; x < 50; ++x) d.pixels[4 * (x + 60 * y) + 3] = 0;
-    return d;
-}
-
 class NineGridFrameTest : public WidgetTest {
 protected:
     NineGridFrameTest() {
-        image_ = rig_.AddImage("frame", FrameImage());
+        image_ = rig_.AddImage("frame", lab::MakeFrameTemplate());
         rig_.scene->AddObject(frame_);
         frame_->CreateWithColor(&image_, 0x0000ff, 200, 100);
         frame_->MoveTo(300, 300);

@@ -153,4 +153,13 @@ inline ImageDescriptor MakeButtonImage(uint16_t width, uint16_t height, uint16_t
     return d;
 }
 
+// A nine-grid frame image of 60 x 40 whose middle (columns 10-49, rows 20-31)
+// is transparent: borders 10, 20, 10 and 8.
+inline ImageDescriptor MakeFrameTemplate() {
+    ImageDescriptor d = display_test::MakeImage(60, 40);
+    for (uint32_t y = 20; y < 32; ++y)
+        for (uint32_t x = 10; x < 50; ++x) d.pixels[4 * (x + 60 * y) + 3] = 0;
+    return d;
+}
+
 }  // namespace lab

@@ -52,16 +52,8 @@ LabScene BuildNumber(LabRig& rig) {
     return scene;
 }
 
-// 60 x 40 with transparent columns 10-49 and rows 20-31.
-ImageDescriptor FrameTemplate() {
-    ImageDescriptor d = display_test::MakeImage(60, 40);
-    for (uint32_t y = 20; y < 32; ++y)
-        for (uint32_t x = 10; x < 50; ++x) d.pixels[4 * (x + 60 * y) + 3] = 0;
-    return d;
-}
-
 LabScene BuildNineGrid(LabRig& rig) {
-    const ImageRef image = rig.AddImage("lab_frame", FrameTemplate());
+    const ImageRef image = rig.AddImage("lab_frame", MakeFrameTemplate());
     auto* frame = new NineGridFrame();
     rig.scene->AddObject(frame);
     frame->CreateWithColor(&image, 0x604020, 200, 100);
