@@ -47,27 +47,67 @@ ValueLog* AddValueLog(LabRig& rig) {
     return log;
 }
 
-LabScene BuildScrollBar(LabRig& rig) {
+void SkinBar(LabRig& rig, ScrollBarControl& bar);
+
+// A vertical bar whose track runs from y 50 to 150 at x 200, or a horizontal
+// one whose track runs from x 300 to 500 at y 300.
+LabScene BuildBar(LabRig& rig, bool vertical) {
     auto* bar = new ScrollBarControl();
     rig.scene->AddObject(bar);
-    // A vertical bar whose track runs from y 50 to 150 at x 200.
-    bar->Create(AddValueLog(rig)->GetId(), 16, 100, 1, 0);
-    bar->MoveTo(200, 100);
-    bar->Show();
-    bar->SetScroll(0, 100, 400, 10);
+    if (vertical) {
+        bar->Create(AddValueLog(rig)->GetId(), 16, 100, 1, 0);
+        bar->MoveTo(200, 100);
+        bar->Show();
+        bar->SetScroll(0, 100, 400, 10);
+    } else {
+        bar->Create(AddValueLog(rig)->GetId(), 200, 16, 0, 0);
+        bar->MoveTo(400, 300);
+        bar->Show();
+        bar->SetScroll(0, 50, 200, 10);
+    }
     LabScene scene;
-    scene.describe = [bar] {
+    scene.describe = [bar, vertical] {
+        CanvasObject* thumb = bar->GetThumb();
         char text[96];
-        std::snprintf(text, sizeof text, "position %g thumb %g..%g", bar->GetPosition(), bar->GetThumb()->GetTop(),
-                      bar->GetThumb()->GetBottom());
+        std::snprintf(text, sizeof text, "position %g thumb %g..%g", bar->GetPosition(),
+                      vertical ? thumb->GetTop() : thumb->GetLeft(), vertical ? thumb->GetBottom() : thumb->GetRight());
         return std::string(text);
     };
-    scene.call = [bar](const std::string& name, const std::vector<std::string>& args) {
-        if (name != "SetScroll") return false;
-        bar->SetScroll(Num(args, 0), Num(args, 1), Num(args, 2), -1.0);
+    scene.call = [bar, &rig](const std::string& name, const std::vector<std::string>& args) {
+        if (name == "SetScroll") {
+            bar->SetScroll(Num(args, 0), Num(args, 1), Num(args, 2), -1.0);
+        } else if (name == "Skin") {
+            SkinBar(rig, *bar);
+        } else {
+            return false;
+        }
         return true;
     };
     return scene;
+}
+
+LabScene BuildScrollBar(LabRig& rig) { return BuildBar(rig, true); }
+LabScene BuildHorizontalScrollBar(LabRig& rig) { return BuildBar(rig, false); }
+
+// Test-made images in place of the skin's: a track, a three-frame thumb, a
+// grip pattern and the two arrows.
+void SkinBar(LabRig& rig, ScrollBarControl& bar) {
+    const bool vertical = bar.IsVertical();
+    const uint16_t across = 16;
+    // Without an anchor the three-part stretch draws the two halves at the
+    // ends and leaves the middle of a longer track or thumb empty.
+    bar.SetTrackImage(rig.AddImage("lab_sbtrack", MakeButtonImage(vertical ? across : 40, vertical ? 40 : across, 4), 3));
+    bar.SetThumbImage(rig.AddImage("lab_sbthumb", MakeButtonImage(vertical ? across : 30, vertical ? 30 : across, 3)));
+    bar.SetThumbPattern(rig.AddImage("lab_sbgrip", MakeButtonImage(8, 8, 4), 2));
+    const ImageRef arrow = rig.AddImage("lab_sbarrow", MakeButtonImage(across, across, 4), 1);
+    if (vertical) {
+        bar.CreateUpButton(arrow);
+        bar.CreateDownButton(arrow);
+    } else {
+        bar.CreateLeftButton(arrow);
+        bar.CreateRightButton(arrow);
+    }
+    bar.SetScroll(bar.GetPosition(), bar.GetVisible(), bar.GetTotal(), -1.0);
 }
 
 LabScene BuildProgressBar(LabRig& rig) {
@@ -204,6 +244,7 @@ LabScene BuildSystemBoxes(LabRig& rig) {
 
 const LabSceneRegistration kSystemBoxes("systemboxes", BuildSystemBoxes);
 const LabSceneRegistration kScrollBar("scrollbar", BuildScrollBar);
+const LabSceneRegistration kHorizontalScrollBar("hscrollbar", BuildHorizontalScrollBar);
 const LabSceneRegistration kProgressBar("progressbar", BuildProgressBar);
 const LabSceneRegistration kMessageBox("messagebox", BuildMessageBox);
 const LabSceneRegistration kMessageQueue("messagequeue", BuildMessageQueue);
