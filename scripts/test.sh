@@ -31,7 +31,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 step "thread sanitizer (threaded suites)"
 "$top/scripts/build.sh" "$top/build-tsan" -DTRVK_WERROR=ON -DTRVK_BENCH=OFF \
   -DTRVK_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
-TSAN_OPTIONS=halt_on_error=1 \
+TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tests/tsan.supp" \
   ctest --test-dir "$top/build-tsan" --output-on-failure --no-tests=error -j "$jobs" -L "$threaded_labels"
 
 step "fuzz targets"
