@@ -410,8 +410,37 @@ int CCardTable::GetChairCardCount(int chair) {
 int CCardTable::GetDefenderPoints() { return 0; }
 int CCardTable::CheckHookF() { return 1; }
 int CCardTable::CheckHookG() { return 0; }
-void CCardTable::GiveBottomToBanker() {}
-void CCardTable::BuryCards(const int*, int) {}
+void CCardTable::GiveBottomToBanker() {
+    if (!IsChair(banker_)) return;
+    const int bottom = std::clamp(bottomSize_, 0, 32);
+    for (int i = 0; i < bottom; ++i) {
+        const int kind = bottomCards_[i] < 0 ? -1 : GetCardKindIndex(bottomCards_[i], options_);
+        if (kind < 0 || kind >= kKindCount) continue;
+        ++hands_[banker_][kind];
+        bottomCards_[i] = -1;  // taken up: the bottom is empty until the banker buries
+    }
+}
+
+void CCardTable::BuryCards(const int* message, int n) {
+    // Word 3 names the chair, the bottom's codes follow from word 8. Only the
+    // banker buries, in its bottom turn, and only cards it holds: otherwise
+    // nothing moves.
+    if (!message || n < 8) return;
+    const int chair = message[3];
+    if (chair != banker_ || !IsChair(chair) || !(status_ & TABLE_STATUS_BOTTOM)) return;
+    const int bottom = std::clamp(bottomSize_, 0, 32);
+    if (n - 8 < bottom) return;
+    const int* cards = message + 8;
+    int wanted[kKindCount] = {};
+    for (int i = 0; i < bottom; ++i) {
+        const int kind = cards[i] < 0 ? -1 : GetCardKindIndex(cards[i], options_);
+        if (kind < 0 || kind >= kKindCount || ++wanted[kind] > hands_[chair][kind]) return;
+    }
+    for (int i = 0; i < bottom; ++i) {
+        --hands_[chair][GetCardKindIndex(cards[i], options_)];
+        bottomCards_[i] = cards[i];
+    }
+}
 
 int CCardTable::TractorTypeOfUnit(int unit) {
     if (unit == 2) return 32;
