@@ -130,8 +130,26 @@ int CCardTable::BuildDealInfo(void* record, int length, int, int) {
 int CCardTable::GetResultInfoSize() { return sizeof(CardResultInfo); }
 
 int CCardTable::BuildResultInfo(void* result, int length, int extra) {
-    // The card part (points, levels, the next banker) is filled by the level
-    // rules that override the steps it uses.
+    if (!result || length < static_cast<int>(sizeof(CardResultInfo))) return 0;
+    // The card part comes first: the level rule, the winner and the result
+    // flags of the base read the points, the cycles and the next banker.
+    int32_t* word = static_cast<int32_t*>(result);  // by word index of the whole record
+    word[116] = GetDefenderPoints();
+    word[117] = word[118] = word[119] = 0;
+    if (IsDefenderTurn()) {
+        // The base keeps no trick of its own, so the last play it sees is empty.
+        int play[kPlayCards];
+        std::fill(std::begin(play), std::end(play), -1);
+        word[117] = 1;
+        word[118] = HasRepeatedKind(play);
+        word[119] = SumBottomPoints(bottomCards_);
+        word[116] += word[119] * word[118];
+    }
+    std::copy(std::begin(bottomCards_), std::end(bottomCards_), word + 120);
+    int defendersWon = 0;
+    word[152] = ApplyRankChanges(result, length, &defendersWon, nullptr);
+    std::copy(std::begin(chairRanks_), std::end(chairRanks_), word + 153);
+    word[161] = NextBanker(result, length, defendersWon);
     return CTableBase::BuildResultInfo(result, length, extra);
 }
 

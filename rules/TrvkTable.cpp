@@ -296,7 +296,8 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
 
 int CTrvkTable::BuildResultInfo(void* result, int length, int extra) {
     if (!result || length < static_cast<int>(sizeof(TrvkResultInfo))) return 0;
-    if (!CCardTable::BuildResultInfo(result, length, extra)) return 0;
+    // The game fills its own card words while its level rule runs.
+    if (!CTableBase::BuildResultInfo(result, length, extra)) return 0;
     TrvkResultInfo* info = static_cast<TrvkResultInfo*>(result);
     info->five = 5;
     for (int c = 0; c < kTrvkChairs; ++c) {
