@@ -91,3 +91,32 @@ TEST(SelfPlayTest, OneSeedOneTranscriptAndOneResult) {
 }
 
 }  // namespace
+
+TEST(SelfPlayTest, TrumpTurnedNotificationSaysWhoFixedTheTrump) {
+    testing_support::ScopedProgramDir dir;
+    const SelfPlayRun run = RunSelfPlay(777, kGamesPerTable, true);
+    ASSERT_TRUE(run.failure.empty()) << run.failure;
+    ASSERT_EQ(static_cast<int>(run.trumpTurned.size()),
+              run.stats.calledTrumps + run.stats.turnedTrumps);
+    ASSERT_GT(run.stats.calledTrumps, 0);
+    ASSERT_GT(run.stats.turnedTrumps, 0);
+    int byPlayers = 0;
+    for (const TrumpTurnedNotification& n : run.trumpTurned) {
+        uint8_t body[sizeof(n)];
+        std::memcpy(body, &n, sizeof(n));
+        int32_t word[7];
+        std::memcpy(word, body, sizeof(body));
+        EXPECT_GE(word[2], 0);
+        EXPECT_LE(word[2], 3);
+        if (word[6] == 1) {
+            ++byPlayers;
+            EXPECT_GE(word[3], 1);  // the cards of the winning call
+            EXPECT_LE(word[3], 4);
+        } else {
+            EXPECT_EQ(word[6], 0);
+            EXPECT_EQ(word[3], 0);          // the table shows no card
+            EXPECT_EQ(word[1], word[0]);    // and turns it for the banker
+        }
+    }
+    EXPECT_EQ(byPlayers, run.stats.calledTrumps);
+}

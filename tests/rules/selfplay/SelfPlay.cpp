@@ -28,6 +28,16 @@ void SelfPlayStats::Add(const SelfPlayStats& o) {
     for (int i = 0; i < 513; ++i) leads[i] += o.leads[i];
 }
 
+TrumpTurnedNotification BuildTrumpTurnedNotification(const CTrvkTable& table, int byPlayer) {
+    TrumpTurnedNotification n{};
+    n.banker = table.GetBankerChair();
+    n.chair = table.GetLastCaller();
+    n.suit = table.GetTrumpSuit();
+    n.count = table.GetCallCount();
+    n.byPlayer = byPlayer;
+    return n;
+}
+
 bool ReceiveThrowBody(int seat, const uint8_t* body, size_t size, ThrowMessage* out) {
     if (!body || size < kThrowBodyHeader) return false;
     int32_t count;
@@ -166,14 +176,25 @@ private:
             ++run_.stats.calledTrumps;
             int32_t turned[4] = {0, own.lastCallChair, own.recordedTrumpSuit, own.lastCallCount};
             Check(table_.TrumpTurned(turned) == 1, "trump turned with the last call");
+            NotifyTrumpTurned(1);
         } else if (rng_() % 4 == 0) {
             Auction();
         } else {
             ++run_.stats.turnedTrumps;
             int32_t turned[4] = {0, table_.GetBankerChair(), table_.DrawSuit(), 0};
             Check(table_.TrumpTurned(turned) == 1, "trump turned by the table");
+            NotifyTrumpTurned(0);
         }
         Check(table_.GetStatus() == 0x101, "trick play after the calls");
+    }
+
+    // Every chair learns the banker and the trump once trick play opens.
+    void NotifyTrumpTurned(int byPlayer) {
+        const TrumpTurnedNotification n = BuildTrumpTurnedNotification(table_, byPlayer);
+        Check(n.banker == table_.GetBankerChair() && n.suit == table_.GetTrumpSuit(),
+              "the trump-turned notification names the table's banker and trump");
+        Send(&n, sizeof(n));
+        run_.trumpTurned.push_back(n);
     }
 
     void Auction() {

@@ -10,6 +10,7 @@
 // results. With checks on, the driver verifies the game's invariants after
 // every step and at the end of every game; the first broken one ends the run.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,12 +31,30 @@ struct SelfPlayStats {
     void Add(const SelfPlayStats& other);
 };
 
+// The trump-turned notification (19840346) the driver sends every chair
+// when trick play opens after the calling window.
+struct TrumpTurnedNotification {
+    int32_t banker;
+    int32_t chair;     // the chair that turned the trump
+    int32_t suit;
+    int32_t count;     // cards shown
+    int32_t spare[2];
+    int32_t byPlayer;  // 1 when the calls fixed the trump, 0 when the table turned it
+};
+static_assert(sizeof(TrumpTurnedNotification) == 28);
+static_assert(offsetof(TrumpTurnedNotification, byPlayer) == 24);
+
+class CTrvkTable;
+// The notification for a table that has just turned its trump.
+TrumpTurnedNotification BuildTrumpTurnedNotification(const CTrvkTable& table, int byPlayer);
+
 struct SelfPlayRun {
     std::string failure;  // empty when every invariant held
     SelfPlayStats stats;
     std::string transcriptSha256;
     std::string resultsSha256;
     std::vector<std::array<uint8_t, sizeof(TrvkResultInfo)>> results;
+    std::vector<TrumpTurnedNotification> trumpTurned;  // one per game that did not bid
 };
 
 // The driver's receipt of a throw body from the seat it authenticated: false
