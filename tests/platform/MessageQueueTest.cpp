@@ -322,6 +322,8 @@ TEST(MessageQueueGet, ReturnsAtADeadlineAlreadyPassed) {
 TEST(MessageQueueGet, WakesForATimerWhenTheManualClockMoves) {
     testing_support::ScopedManualClock clock;
     MessageQueue q;
+    // Read before the mover starts: it may advance the clock at once.
+    const uint64_t start = clock->MonotonicNs();
     q.SetTimer(1, 60000);  // a minute: only the manual clock can bring it in time
     std::atomic<bool> taken{false};
     std::thread mover([&] {
@@ -330,7 +332,6 @@ TEST(MessageQueueGet, WakesForATimerWhenTheManualClockMoves) {
             std::this_thread::yield();
         }
     });
-    const uint64_t start = clock->MonotonicNs();
     Message m;
     EXPECT_EQ(q.Get(m), GetResult::Message);
     taken = true;
