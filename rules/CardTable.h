@@ -299,8 +299,23 @@ public:
     // of that combination goes back into the lists. 0 when none has them.
     virtual int TakeLowestUnits(CombinationLists* lists, int units, int unitSize, int exact,
                                 int* result, int suitClass, int trumpSuit, int trumpRank);
+    // The hand's cards the lead's structure (its kind counts) demands of
+    // `structureClass`, appended to the hint's `given` cards up to `wanted`;
+    // the new count.
+    int TakeDemandedCards(const int* hand, int handLength, int* hint, int given, int wanted,
+                          int structureClass, const int* leadCounts, int trumpSuit,
+                          int trumpRank);
+    // The base follow hint; `completeFromEnd` completes a short class with
+    // cards from the end of the hand backwards.
+    int SuggestFollowFrom(const int* hand, int handLength, int* hint, int leadClass, int n,
+                          const int* lead, int trumpSuit, int trumpRank, bool completeFromEnd);
     virtual int SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n,
                               const int* lead, int trumpSuit, int trumpRank);
+    // As SuggestFollow; with `ruff`, a hand void in a plain lead class that
+    // holds n trumps is offered trumps shaped like the lead, and a short
+    // class is completed from the end of the hand.
+    virtual int SuggestFollowEx(const int* hand, int handLength, int* hint, int leadClass, int n,
+                                const int* lead, int trumpSuit, int trumpRank, int ruff);
     // ---- end of follow rules and hints ----
 
     // ---- Auction ----

@@ -71,8 +71,28 @@ int CCardTable::TakeLowestUnits(CombinationLists* lists, int units, int unitSize
     return 1;
 }
 
-int CCardTable::SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n,
-                              const int* lead, int trumpSuit, int trumpRank) {
+int CCardTable::TakeDemandedCards(const int* hand, int handLength, int* hint, int given,
+                                  int wanted, int structureClass, const int* leadCounts,
+                                  int trumpSuit, int trumpRank) {
+    int handCounts[kKindCount] = {};
+    int demanded[kKindCount] = {};
+    CountCardKinds(hand, handLength, handCounts, kKindCount, options_);
+    CheckFollowCounts(leadCounts, structureClass, handCounts, demanded, 1, trumpSuit, trumpRank);
+    for (int kind = 1; kind < kKindCount; ++kind) {
+        for (int i = 0; i < handLength && demanded[kind] > 0 && given < wanted; ++i) {
+            if (hand[i] >= 0 && KindOfCard(hand[i]) == kind &&
+                !ContainsCard(hint, given, hand[i])) {
+                hint[given++] = hand[i];
+                --demanded[kind];
+            }
+        }
+    }
+    return given;
+}
+
+int CCardTable::SuggestFollowFrom(const int* hand, int handLength, int* hint, int leadClass,
+                                  int n, const int* lead, int trumpSuit, int trumpRank,
+                                  bool completeFromEnd) {
     FillInvalidCards(hint, handLength);
     const int wanted = std::clamp(n, 0, handLength);
     int given = 0;
@@ -83,19 +103,10 @@ int CCardTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
     const int d = CountInClassOfCards(hand, handLength, leadClass, trumpSuit, trumpRank);
     if (d > wanted) {
         if (options_ & 0x20) {
-            int handCounts[kKindCount] = {};
-            int demanded[kKindCount] = {};
-            CountCardKinds(hand, handLength, handCounts, kKindCount, options_);
-            CheckFollowStructure(lead, kPlayCards, leadClass, handCounts, demanded, 1, trumpSuit,
-                                 trumpRank);
-            for (int kind = 1; kind < kKindCount; ++kind) {
-                for (int i = 0; i < handLength && demanded[kind] > 0 && given < wanted; ++i) {
-                    if (hand[i] >= 0 && KindOfCard(hand[i]) == kind && !inHint(hand[i])) {
-                        hint[given++] = hand[i];
-                        --demanded[kind];
-                    }
-                }
-            }
+            int leadCounts[kKindCount] = {};
+            CountCardKinds(lead, kPlayCards, leadCounts, kKindCount, options_);
+            given = TakeDemandedCards(hand, handLength, hint, given, wanted, leadClass,
+                                      leadCounts, trumpSuit, trumpRank);
         }
         for (int i = 0; i < handLength && given < wanted; ++i) {
             if (hand[i] >= 0 && inClass(hand[i]) && !inHint(hand[i])) hint[given++] = hand[i];
@@ -103,10 +114,46 @@ int CCardTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
         return 1;
     }
     for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < handLength && given < wanted; ++i) {
+        const bool backwards = pass == 1 && completeFromEnd;
+        for (int j = 0; j < handLength && given < wanted; ++j) {
+            const int i = backwards ? handLength - 1 - j : j;
             if (hand[i] < 0 || inHint(hand[i])) continue;
             if ((pass == 0) == inClass(hand[i])) hint[given++] = hand[i];
         }
     }
     return 1;
+}
+
+int CCardTable::SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n,
+                              const int* lead, int trumpSuit, int trumpRank) {
+    return SuggestFollowFrom(hand, handLength, hint, leadClass, n, lead, trumpSuit, trumpRank,
+                             false);
+}
+
+int CCardTable::SuggestFollowEx(const int* hand, int handLength, int* hint, int leadClass, int n,
+                                const int* lead, int trumpSuit, int trumpRank, int ruff) {
+    if (ruff && leadClass != trumpSuit &&
+        CountInClassOfCards(hand, handLength, leadClass, trumpSuit, trumpRank) == 0 &&
+        CountInClassOfCards(hand, handLength, trumpSuit, trumpSuit, trumpRank) >= n) {
+        // Ruffing: trumps shaped like the lead, when the hand has them all.
+        // The lead's kinds are moved onto the same values of the trump suit
+        // so that the structure is asked of the trumps.
+        int leadCounts[kKindCount] = {};
+        int ruffCounts[kKindCount] = {};
+        CountCardKinds(lead, kPlayCards, leadCounts, kKindCount, options_);
+        for (int kind = 0; kind < kKindCount; ++kind) {
+            const int moved = trumpSuit * kindStride_ + kind % kindStride_;
+            if (leadCounts[kind] > 0 && moved >= 0 && moved < kKindCount) {
+                ruffCounts[moved] += leadCounts[kind];
+            }
+        }
+        FillInvalidCards(hint, handLength);
+        const int wanted = std::clamp(n, 0, handLength);
+        if (TakeDemandedCards(hand, handLength, hint, 0, wanted, trumpSuit, ruffCounts, trumpSuit,
+                              trumpRank) >= wanted) {
+            return 1;
+        }
+    }
+    return SuggestFollowFrom(hand, handLength, hint, leadClass, n, lead, trumpSuit, trumpRank,
+                             ruff != 0);
 }

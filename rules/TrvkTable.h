@@ -173,6 +173,10 @@ public:
     int FollowAnswer(const CombinationLists* lists, int units, int unitSize) override;
     int SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n,
                       const int* lead, int trumpSuit, int trumpRank) override;
+    // Against a trump five-ten-king lead (by option), the hand's n cards
+    // highest in display order; otherwise the base form.
+    int SuggestFollowEx(const int* hand, int handLength, int* hint, int leadClass, int n,
+                        const int* lead, int trumpSuit, int trumpRank, int ruff) override;
     // The lowest card of the 54-entry list whose kind it holds once, -1 when
     // none; `index` gets its position.
     virtual int LowestSingle(const int* cards, int trumpSuit, int trumpRank, int* index);

@@ -2,6 +2,7 @@
 // follow hint, and quick selection of multiples and five-ten-kings.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "kpl/KplLog.h"
 #include "rules/FollowDemands.h"
@@ -151,6 +152,32 @@ int CTrvkTable::TakeListCardsForCounts(const int* counts, const int* cards, int 
 
 int CTrvkTable::IsInHint(int card, const int* hint) {
     return card >= 0 && ContainsCard(hint, kHandCards, card) ? 1 : 0;
+}
+
+int CTrvkTable::SuggestFollowEx(const int* hand, int handLength, int* hint, int leadClass,
+                                int n, const int* lead, int trumpSuit, int trumpRank, int ruff) {
+    const int length = std::clamp(handLength, 0, kHandCards);
+    if ((options_ & 0x100000) && leadClass == trumpSuit && n >= 0 &&
+        CountValidCards(hand, length) >= n) {
+        int leadCounts[kKindCount] = {};
+        CountCardKinds(lead, kPlayCards, leadCounts, kKindCount, options_);
+        const int base = trumpSuit * kindStride_;
+        if (trumpSuit >= 0 && trumpSuit < 4 && leadCounts[base + 4] > 0 &&
+            leadCounts[base + 9] > 0 && leadCounts[base + 12] > 0) {
+            std::vector<int> cards;
+            for (int i = 0; i < length; ++i) {
+                if (hand[i] >= 0) cards.push_back(hand[i]);
+            }
+            std::stable_sort(cards.begin(), cards.end(), [&](int a, int b) {
+                return GetCardDisplayOrder(a) > GetCardDisplayOrder(b);
+            });
+            FillInvalidCards(hint, handLength);
+            std::copy(cards.begin(), cards.begin() + n, hint);
+            return 1;
+        }
+    }
+    return CCardTable::SuggestFollowEx(hand, handLength, hint, leadClass, n, lead, trumpSuit,
+                                       trumpRank, ruff);
 }
 
 int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n,

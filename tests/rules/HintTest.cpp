@@ -118,6 +118,76 @@ TEST_F(HintTest, SelectFiveTenKingsTakesTheSmallestCountOfEach) {
               Valid(List({Card(kSpades, 5), Card(kSpades, 10), Card(kSpades, 13)})));
 }
 
+std::vector<int> HintEx(CCardTable& table, const std::vector<int>& hand, int n,
+                        const std::vector<int>& lead, int ruff) {
+    std::vector<int> hint(kHandCards, 7);
+    const int leadClass = table.GetPlayKey(lead.data(), kPlayCards, kSpades, RankOf(2));
+    EXPECT_EQ(table.SuggestFollowEx(hand.data(), kHandCards, hint.data(), leadClass, n,
+                                    lead.data(), kSpades, RankOf(2), ruff),
+              1);
+    // Every hint holds n distinct cards of the hand and nothing else.
+    const auto valid = Valid(hint);
+    EXPECT_EQ(static_cast<int>(valid.size()), n);
+    EXPECT_EQ(std::set<int>(valid.begin(), valid.end()).size(), valid.size());
+    for (int card : valid) EXPECT_NE(std::find(hand.begin(), hand.end(), card), hand.end());
+    return hint;
+}
+
+TEST_F(HintTest, SuggestFollowExCases) {
+    const auto clubTractor = Copies({{kClubs, 7}, {kClubs, 8}}, 2);
+    const auto heartPair = Copies({{kHearts, 9}}, 2);
+    const auto voidInHearts = Hand({List({Card(kClubs, 3), Card(kSpades, 4)}),
+                                    Copies({{kSpades, 9}}, 2), List({Card(kDiamonds, 6)})});
+    const auto shortInHearts =
+        Hand({List({Card(kHearts, 6), Card(kClubs, 9), Card(kDiamonds, 11), Card(kClubs, 3)})});
+    const auto trumps = Hand({List({Card(kJokers, kSmallJoker), Card(kSpades, 3),
+                                    Card(kSpades, 4), Card(kSpades, 6), Card(kClubs, 14)})});
+    const auto trumpSet = List({Card(kSpades, 5), Card(kSpades, 10), Card(kSpades, 13)});
+    PlayTable fiveTenKings(0x8028 | 0x100000);
+    fiveTenKings.SetTrumps(kSpades, RankOf(2));
+    fiveTenKings.BuildDisplayOrder(kSpades, RankOf(2));
+    table_.BuildDisplayOrder(kSpades, RankOf(2));
+    struct Case {
+        const char* label;
+        CCardTable* table;
+        std::vector<int> hand;
+        int n;
+        std::vector<int> lead;
+        int ruff;
+        std::vector<int> hint;
+    };
+    const std::vector<Case> cases = {
+        {"ruff: the trump pair the lead's shape demands", &table_, voidInHearts, 2, heartPair, 1,
+         Copies({{kSpades, 9}}, 2)},
+        {"ruff, short class completed from the end", &table_, shortInHearts, 3,
+         Copies({{kHearts, 10}}, 3), 1,
+         List({Card(kHearts, 6), Card(kClubs, 3), Card(kDiamonds, 11)})},
+        {"trump five-ten-king lead: highest in display order", &fiveTenKings, trumps, 3, trumpSet,
+         0, List({Card(kJokers, kSmallJoker), Card(kSpades, 6), Card(kSpades, 4)})},
+        {"five-ten-king rule off: the base form, class cards in hand order", &table_, trumps, 3,
+         trumpSet, 0, List({Card(kJokers, kSmallJoker), Card(kSpades, 3), Card(kSpades, 4)})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Valid(HintEx(*c.table, c.hand, c.n, c.lead, c.ruff)), Valid(c.hint));
+    }
+    // Without the ruff flag the hint is the base follow hint, card for card.
+    CCardTable& base = table_;
+    const std::vector<std::pair<std::vector<int>, std::vector<int>>> plain = {
+        {voidInHearts, heartPair},
+        {shortInHearts, Copies({{kHearts, 10}}, 3)},
+        {Hand({List({Card(kHearts, 3)}), heartPair, clubTractor}), Copies({{kHearts, 6}}, 2)},
+    };
+    for (const auto& [hand, lead] : plain) {
+        const int n = static_cast<int>(Valid(lead).size());
+        const int leadClass = base.GetPlayKey(lead.data(), kPlayCards, kSpades, RankOf(2));
+        std::vector<int> hint(kHandCards, 7);
+        base.CCardTable::SuggestFollow(hand.data(), kHandCards, hint.data(), leadClass, n, lead.data(),
+                           kSpades, RankOf(2));
+        EXPECT_EQ(HintEx(base, hand, n, lead, 0), hint);
+    }
+}
+
 TEST_F(HintTest, RandomHintsAreLegalFollowsOfEveryLeadType) {
     HintPropertyStats stats;
     int failures = 0;
