@@ -18,6 +18,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"
 #include "platform/WindowNull.h"
+#include "tests/fixtures/SdlEvents.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace {
@@ -188,44 +189,6 @@ Step FocusLost() {
 }
 Step Do(std::function<void(TraceWnd&)> action) { return {std::nullopt, 0, std::move(action)}; }
 
-void PushSdl(const BackendEvent& e, uint32_t id) {
-    SDL_Event s{};
-    switch (e.kind) {
-        case Kind::MouseMove:
-            s.type = SDL_MOUSEMOTION;
-            s.motion.windowID = id;
-            s.motion.x = e.x;
-            s.motion.y = e.y;
-            break;
-        case Kind::ButtonDown:
-        case Kind::ButtonUp:
-            s.type = e.kind == Kind::ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            s.button.windowID = id;
-            s.button.button = e.button == MouseButton::Left ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
-            s.button.x = e.x;
-            s.button.y = e.y;
-            break;
-        case Kind::KeyDown:
-        case Kind::KeyUp:
-            s.type = e.kind == Kind::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
-            s.key.windowID = id;
-            s.key.keysym.sym = SDLK_a + (e.virtualKey - 'A');
-            break;
-        case Kind::Text:
-            s.type = SDL_TEXTINPUT;
-            s.text.windowID = id;
-            SDL_strlcpy(s.text.text, e.text.c_str(), sizeof s.text.text);
-            break;
-        case Kind::FocusLost:
-            s.type = SDL_WINDOWEVENT;
-            s.window.windowID = id;
-            s.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-            break;
-        default: FAIL() << "no SDL form for this event";
-    }
-    ASSERT_EQ(SDL_PushEvent(&s), 1) << SDL_GetError();
-}
-
 enum class Backend { Null, Sdl };
 
 std::vector<std::string> RunScenario(Backend which, const std::vector<Step>& steps, bool withCursor) {
@@ -267,7 +230,8 @@ std::vector<std::string> RunScenario(Backend which, const std::vector<Step>& ste
                 if (null != nullptr) {
                     null->Push(e);
                 } else {
-                    PushSdl(e, id);
+                    const std::string error = testing_support::PushSdlEvent(e, id);
+                    EXPECT_EQ(error, "");
                 }
                 loop.RunOnce(platform::EventLoop::Wait::Never);
             }

@@ -15,6 +15,7 @@
 #include "platform/InputKeys.h"
 #include "platform/WindowMessages.h"
 #include "platform/WindowNull.h"
+#include "tests/fixtures/SdlEvents.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace platform {
@@ -266,55 +267,7 @@ Trace RunSession(EventLoop& loop, testing_support::ScopedManualClock& clock,
 }
 
 void PushSdl(const BackendEvent& e, Window& window) {
-    SDL_Event s{};
-    const uint32_t id = window.NativeId();
-    auto sdlButton = [](MouseButton b) {
-        return static_cast<uint8_t>(b == MouseButton::Left ? SDL_BUTTON_LEFT
-                                    : b == MouseButton::Right ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE);
-    };
-    switch (e.kind) {
-        case Kind::MouseMove:
-            s.type = SDL_MOUSEMOTION;
-            s.motion.windowID = id;
-            s.motion.x = e.x;
-            s.motion.y = e.y;
-            break;
-        case Kind::ButtonDown:
-        case Kind::ButtonUp:
-            s.type = e.kind == Kind::ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            s.button.windowID = id;
-            s.button.button = sdlButton(e.button);
-            s.button.x = e.x;
-            s.button.y = e.y;
-            break;
-        case Kind::Wheel:
-            s.type = SDL_MOUSEWHEEL;
-            s.wheel.windowID = id;
-            s.wheel.y = e.wheelSteps;
-            s.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-            s.wheel.mouseX = e.x;
-            s.wheel.mouseY = e.y;
-            break;
-        case Kind::KeyDown:
-        case Kind::KeyUp:
-            s.type = e.kind == Kind::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
-            s.key.windowID = id;
-            s.key.repeat = e.isRepeat ? 1 : 0;
-            s.key.keysym.sym = e.virtualKey == 'A' ? SDLK_a : SDLK_UNKNOWN;
-            break;
-        case Kind::Text:
-            s.type = SDL_TEXTINPUT;
-            s.text.windowID = id;
-            SDL_strlcpy(s.text.text, e.text.c_str(), sizeof s.text.text);
-            break;
-        case Kind::FocusLost:
-            s.type = SDL_WINDOWEVENT;
-            s.window.windowID = id;
-            s.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-            break;
-        default: FAIL() << "no SDL form for this event";
-    }
-    ASSERT_EQ(SDL_PushEvent(&s), 1) << SDL_GetError();
+    EXPECT_EQ(testing_support::PushSdlEvent(e, window.NativeId()), "");
 }
 
 TEST(InputSession, NullBackendAndSdlGiveTheSameMessages) {
