@@ -13,42 +13,19 @@
 #include <vector>
 
 #include "bench/AllocationCounter.h"
+#include "bench/RulesBenchTable.h"
 #include "rules/TrvkTable.h"
 
 namespace {
 
 constexpr double kTickSeconds = 0.005;
-constexpr int kHearts = 2;
-constexpr int kClubs = 1;
-constexpr int kTen = 9;  // trump rank value
+using rules_bench::BenchTable;
+using rules_bench::Card;
+using rules_bench::kHearts;
+using rules_bench::kTen;
+using rules_bench::kClubs;
 
-int Card(int suit, int value, int deck) { return suit * 52 + deck * 13 + value - 1; }
-
-class BenchTable : public CTrvkTable {
-public:
-    explicit BenchTable(int options = 0x8028)
-        : CTrvkTable(-1, -1, 1, 4, options, 0, 3, 216, 4, 54, 0, 64, 14, 17, nullptr, 30, 4, 2,
-                     200, 120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf,
-                     CardOrderOf) {
-        trumpSuit_ = kHearts;
-        trumpRank_ = kTen;
-    }
-};
-
-// 54 trumps under hearts and the ten: all four of every plain heart but the
-// two and the ten (44), the eight jokers and two heart twos.
-std::vector<int> TrumpHand() {
-    std::vector<int> cards;
-    for (int value = 2; value <= 13; ++value) {
-        if (value == kTen) continue;
-        for (int deck = 0; deck < 4; ++deck) cards.push_back(Card(kHearts, value, deck));
-    }
-    for (int joker = 208; joker < 216; ++joker) cards.push_back(joker);
-    cards.push_back(Card(kHearts, 1, 0));
-    cards.push_back(Card(kHearts, 1, 1));
-    cards.resize(kPlayCards, -1);
-    return cards;
-}
+std::vector<int> TrumpHand() { return rules_bench::TrumpHand(kPlayCards); }
 
 // Reports the heap allocations made per call.
 void Finish(benchmark::State& state, long allocationsBefore) {
