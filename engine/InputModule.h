@@ -28,6 +28,7 @@ namespace platform {
 class Window;
 class Cursor;
 struct CursorShape;
+class TextInput;
 }  // namespace platform
 
 // The cursor handle the module stores and sets.
@@ -89,6 +90,10 @@ public:
     CursorHandle GetCursor() const { return cursor_; }
     // The window loop's pointer, whose system shapes widgets set; null without a live window.
     platform::Cursor* GetSystemCursor() const { return SystemCursor(); }
+    // The desktop input method and the Ctrl key for the editing boxes (not
+    // owned; null: boxes leave the input method alone and see no Ctrl).
+    void SetTextInput(platform::TextInput* textInput) { textInput_ = textInput; }
+    platform::TextInput* GetTextInput() const { return textInput_; }
     bool IsCursorShown() const { return cursorShown_; }
     uint64_t GetRecordsInUse() const { return recordPool_ != nullptr ? recordPool_->GetInUseBytes() : 0; }
 
@@ -118,6 +123,7 @@ private:
     uint32_t doubleClickTime_ = 500;
     uint32_t lastUpdateTime_ = 0;
     CursorHandle cursor_ = nullptr;
+    platform::TextInput* textInput_ = nullptr;   // not owned
     bool cursorShown_ = true;
     bool inWindow_ = false;
     bool firstPressSeen_ = false;

@@ -8,6 +8,7 @@
 #include "engine/RecordingMusicModule.h"
 #include "engine/ResourceModule.h"
 #include "platform/EventLoop.h"
+#include "platform/TextInput.h"
 #include "platform/WindowMessages.h"
 
 namespace {
@@ -44,6 +45,8 @@ uintptr_t CZentrixWnd::InitEngine(std::unique_ptr<PanelObject> root, std::unique
     auto paint = std::make_unique<GdiPaintModule>(window_);
     auto music = CreateMusicModule();
     auto input = std::make_unique<InputModule>(window_);
+    if (textInput_ == nullptr) textInput_ = platform::CreateSdlTextInput();
+    input->SetTextInput(textInput_.get());
     core_.Init(this);
     core_.LoadModule(std::move(resources), true, true);
     core_.LoadModule(std::move(objects), true, false);

@@ -25,6 +25,7 @@ class EngineModule;
 
 namespace platform {
 class EventLoop;
+class TextInput;
 }
 
 class CZentrixWnd : public EngineHost {
@@ -55,6 +56,8 @@ public:
     GameCore* GetCore() { return &core_; }
     PanelObject* GetRootScene() const { return root_; }
     platform::Window* GetWindow() const { return window_; }
+    // The input method the editing boxes use (SDL's), made by InitEngine.
+    platform::TextInput* GetTextInput() const { return textInput_.get(); }
     uintptr_t GetTimerId() const { return timerId_; }
     static void TimerProc(platform::Window& window, uintptr_t timerId);
 
@@ -79,6 +82,8 @@ private:
     uintptr_t timerId_ = 0;
     int32_t clientWidth_ = 0;
     int32_t clientHeight_ = 0;
+    // Before the core: the input module points at it until the modules go.
+    std::unique_ptr<platform::TextInput> textInput_;
     GameCore core_;
     std::unique_ptr<platform::Window> ownedWindow_;
     platform::Window* window_ = nullptr;   // set from the first message, before Create returns
