@@ -230,6 +230,17 @@ public:
     void MapRunPosition(RichTextRun* run, uint32_t objectId);
     // Line breaks, content size and run count from the list as it stands.
     void RecountMetrics();
+    // Cuts the list before `run` (null: cuts nothing off the end) and moves
+    // the layout cursor and the open line to where `run` stood, so that what
+    // is linked next is laid out from there; the run count drops by the runs
+    // cut off, which the caller frees or links back (LinkTail). Returns the
+    // run before the cut, or null when the list is now empty.
+    RichTextRun* CutListBefore(RichTextRun* run);
+    // Links a chain of runs after the last run.
+    void LinkTail(RichTextRun* first);
+    bool IsInList(const RichTextRun* run) const;
+    // The view rectangle in screen coordinates.
+    Rect ViewRect() const;
     // The pixels between two lines of height h: A(h) - h as a double.
     double LineGap(int height) const;
     // y of the line after a line of height h starting at y.
@@ -255,6 +266,13 @@ public:
     RichTextRun* InsertPositionAtOrAfter(RichPoint point) const;
     // Draws the highlight between the anchor and the current point.
     void DrawSelection();
+    // Draws the highlight of the selection as it stands (after a scroll or
+    // a render), however it was made.
+    void PaintSelection();
+    // The selection's text: characters' bytes, embedded objects' plain text.
+    std::string GetSelectedText() const;
+    // Deletes the selected runs, places the caret where they were, renders.
+    void DeleteSelectedRuns();
     // The link element of a hyperlink run, or null.
     HyperlinkElement* FindLinkElement(const RichTextRun* run) const;
 
@@ -356,6 +374,7 @@ protected:
     RichPoint selAnchor_;                  // content coordinates
     RichPoint selCurrent_;
     bool selecting_ = false;
+    bool isTextInputOn_ = false;           // this box started the input method and has not stopped it
     RichFaceTable faces_;
     ScrollBarControl* vbar_ = nullptr;     // registered children; destroyed through the engine
     ScrollBarControl* hbar_ = nullptr;
@@ -363,19 +382,28 @@ protected:
     bool hbarShown_ = false;
     SceneObject* extra_ = nullptr;         // destroyed when box flag 0x8 is cleared
     uint32_t caretColour_ = 0;
+    RichTextRun* openLineFirst_ = nullptr; // first run of the open last line (null: found by its top)
 
 private:
     class Markup;
     friend class Markup;
 
+    static std::unique_ptr<Markup> MakeMarkup(RichTextBox& box);
     void ApplyFlags(uint32_t flags);
+    // Before an append: a selection is replaced (editing) or the caret goes to the end.
+    void MakeRoomForAppend();
     RichTextRun* NewRun();
+    RichTextRun* FindLineStart(int lineTop, RichTextRun* stop) const;
+    void SetRunHidden(int index, bool hidden);
     // Turns the parser's output into runs, elements and link-map entries.
     void BuildParsedRuns();
+    void BuildObjectRun(const RichMarkupObject& object);
     // One laid-out line's runs (first..last inclusive) placed from x.
-    void PlaceLine(RichTextRun* first, RichTextRun* last, int x, int lineTop, int lineHeight);
-    void DrawRun(RichTextRun* run, bool useCache);
-    bool CopyRunFromCache(const RichTextRun* run);
+    // Places first up to stop (exclusive) on one line from x.
+    void PlaceLine(RichTextRun* first, RichTextRun* stop, int x, int lineTop, int lineHeight);
+    void DrawRun(const RichTextRun* run, bool useCache);
+    bool CanCopyFromCache(const RichTextRun* run) const;
+    void CopyRunFromCache(const RichTextRun* run);
     void DestroyEmbedded(uint32_t objectId);
     void DetachDrawnObjects();
 
@@ -383,4 +411,5 @@ private:
     // unique_ptr to an incomplete type, so the destructor is out of line.
     std::unique_ptr<Markup> markup_;
     RichMarkupOutput parsed_;              // scratch for one call, storage kept
+    int cacheX_ = 0;                       // scroll x of the render cache
 };
