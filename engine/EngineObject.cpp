@@ -19,6 +19,8 @@
 #include "engine/ResourceModule.h"
 #include "engine/SpriteObject.h"
 #include "engine/TimedActions.h"
+#include "platform/Cursor.h"
+#include "platform/FileNames.h"
 
 EngineModule* EngineObject::Module(uint32_t id) const {
     GameCore* core = GetCore();
@@ -174,6 +176,17 @@ void EngineObject::SetFocus(uint32_t objectId) {
 }
 void EngineObject::SetCursor(const platform::CursorShape* cursor) {
     if (InputModule* input = GetInputModule(); input != nullptr) input->SetCursor(cursor);
+}
+void EngineObject::SetCursorFromFile(const char* path) {
+    InputModule* input = GetInputModule();
+    platform::Cursor* cursor = input != nullptr ? input->GetSystemCursor() : nullptr;
+    if (cursor == nullptr || path == nullptr) return;
+    const platform::CursorShape* shape = cursor->FileShape(platform::ResolvePathCase(platform::NativePath(path)));
+    if (shape == nullptr) {
+        WriteRunLog("cursor \"%s\" cannot be loaded!", path);
+        return;
+    }
+    input->SetCursor(shape);
 }
 void EngineObject::ShowCursor(int show) {
     if (InputModule* input = GetInputModule(); input != nullptr) input->ShowCursor(show);

@@ -125,6 +125,10 @@ public:
     virtual void CancelAction(uint64_t id);
 
     virtual void SetCursor(const platform::CursorShape* cursor);
+    // A colour cursor from a ".cur" file (or an ".ani"'s first frame), loaded
+    // once per path. A file that is no cursor writes a run-log line and
+    // leaves the cursor as it is.
+    virtual void SetCursorFromFile(const char* path);
     virtual void ShowCursor(int show);
     virtual void SetFocus(uint32_t objectId);
     virtual InputState* GetInputState(InputState* out);

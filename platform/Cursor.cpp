@@ -1,5 +1,6 @@
 #include "platform/Cursor.h"
 
+#include "platform/CursorFile.h"
 #include "platform/Window.h"
 
 namespace platform {
@@ -10,6 +11,7 @@ Cursor::~Cursor() {
     for (auto& [kind, shape] : shapes_) {
         if (shape.native != nullptr) backend_.FreeCursor(shape.native);
     }
+    for (auto& [path, shape] : fileShapes_) backend_.FreeCursor(shape.native);
 }
 
 void Cursor::SetCapture(Window& window) {
@@ -55,6 +57,15 @@ const CursorShape* Cursor::SystemShape(SystemCursor kind) {
     auto it = shapes_.find(kind);
     if (it == shapes_.end()) it = shapes_.emplace(kind, CursorShape{kind, backend_.CreateSystemCursor(kind)}).first;
     return &it->second;
+}
+
+const CursorShape* Cursor::FileShape(const std::string& nativePath) {
+    if (auto it = fileShapes_.find(nativePath); it != fileShapes_.end()) return &it->second;
+    const std::optional<CursorImage> image = LoadCursorImageFile(nativePath);
+    if (!image) return nullptr;
+    void* native = backend_.CreateColorCursor(*image);
+    if (native == nullptr) return nullptr;
+    return &fileShapes_.emplace(nativePath, CursorShape{SystemCursor::Arrow, native}).first->second;
 }
 
 const CursorShape* Cursor::SetShape(const CursorShape* shape) {

@@ -7,6 +7,7 @@
 // Thread rule: loop thread only.
 #include <map>
 #include <optional>
+#include <string>
 
 #include "platform/WindowBackend.h"
 #include "platform/WindowGeometry.h"
@@ -17,7 +18,7 @@ class Window;
 
 // A cursor shape owned by the Cursor; callers hold it as a handle.
 struct CursorShape {
-    SystemCursor kind;
+    SystemCursor kind;  // Arrow for a shape from a cursor file
     void* native;  // the backend's cursor, may be null
 };
 
@@ -42,6 +43,10 @@ public:
     std::optional<IntRect> ConfinedRect();
 
     const CursorShape* SystemShape(SystemCursor kind);
+    // The colour shape of a cursor file (".cur", or an ".ani"'s first frame)
+    // at a native path, made once per path; null when the file cannot be read,
+    // is no cursor, or the backend refuses it (nothing is kept then).
+    const CursorShape* FileShape(const std::string& nativePath);
     // Sets the pointer's shape (null keeps what is shown) and returns the previous one.
     const CursorShape* SetShape(const CursorShape* shape);
     const CursorShape* Shape() const { return shape_; }
@@ -58,6 +63,7 @@ private:
     Window* captureWindow_ = nullptr;   // not owned
     Window* confinedWindow_ = nullptr;  // not owned
     std::map<SystemCursor, CursorShape> shapes_;
+    std::map<std::string, CursorShape> fileShapes_;  // by native path
     const CursorShape* shape_ = nullptr;
     int displayCount_ = 0;
 };

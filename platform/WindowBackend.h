@@ -66,6 +66,8 @@ struct BackendEvent {
 
 enum class SystemCursor : uint8_t { Arrow, Hand };
 
+struct CursorImage;  // platform/CursorFile.h
+
 // A frame to show: 4-byte pixels B, G, R, A, rows top to bottom.
 struct FrameView {
     const uint8_t* pixels = nullptr;
@@ -111,6 +113,8 @@ public:
     virtual void SetMouseRect(NativeWindowId id, const IntRect* clientRect) = 0;
     virtual std::optional<IntRect> MouseRect(NativeWindowId id) = 0;
     virtual void* CreateSystemCursor(SystemCursor kind) = 0;  // null when unavailable
+    // A colour cursor of the image's pixels with its hot spot; null when refused.
+    virtual void* CreateColorCursor(const CursorImage& image) = 0;
     virtual void FreeCursor(void* native) = 0;
     virtual void SetCursorShape(void* native) = 0;
     virtual void ShowCursor(bool isShown) = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Clock.h"
+#include "platform/CursorFile.h"
 #include "platform/Sync.h"
 
 namespace platform {
@@ -20,6 +21,11 @@ std::string RectText(const IntRect& r) {
 }
 
 const char* CursorName(SystemCursor kind) { return kind == SystemCursor::Hand ? "hand" : "arrow"; }
+
+std::string ColorCursorName(const NullWindowBackend::ColorCursor& c) {
+    return std::to_string(c.width) + "x" + std::to_string(c.height) + " hot " + std::to_string(c.hotX) + "," +
+           std::to_string(c.hotY);
+}
 
 }  // namespace
 
@@ -271,12 +277,24 @@ void* NullWindowBackend::CreateSystemCursor(SystemCursor kind) {
     return &cursors_[kind];
 }
 
+void* NullWindowBackend::CreateColorCursor(const CursorImage& image) {
+    ColorCursor& made = colorCursors_.emplace_back(ColorCursor{image.width, image.height, image.hotX, image.hotY, image.pixels});
+    Log("cursor-color " + ColorCursorName(made));
+    return &made;
+}
+
 void NullWindowBackend::FreeCursor(void*) {}
 
 void NullWindowBackend::SetCursorShape(void* native) {
     for (auto& [kind, slot] : cursors_) {
         if (&slot == native) {
             Log(std::string("cursor-set ") + CursorName(kind));
+            return;
+        }
+    }
+    for (const ColorCursor& made : colorCursors_) {
+        if (&made == native) {
+            Log("cursor-set color " + ColorCursorName(made));
             return;
         }
     }

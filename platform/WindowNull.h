@@ -32,11 +32,21 @@ public:
         std::optional<IntRect> mouseRect;                // client pixels
     };
 
+    // A colour cursor as the backend was given it.
+    struct ColorCursor {
+        int width = 0;
+        int height = 0;
+        int hotX = 0;
+        int hotY = 0;
+        std::vector<uint32_t> pixels;  // 0xAARRGGBB, rows from the top
+    };
+
     NullWindowBackend() = default;
 
     // The test's view and settings.
     NullWindow* Find(NativeWindowId id);
     const std::vector<std::string>& Calls() const { return calls_; }
+    const std::deque<ColorCursor>& ColorCursors() const { return colorCursors_; }
     void ClearCalls() { calls_.clear(); }
     void SetMousePosition(IntPoint screen) { mouse_ = screen; }
     // Moves the window; the client keeps its offset inside the frame. No event.
@@ -81,6 +91,7 @@ public:
     void SetMouseRect(NativeWindowId id, const IntRect* clientRect) override;
     std::optional<IntRect> MouseRect(NativeWindowId id) override;
     void* CreateSystemCursor(SystemCursor kind) override;
+    void* CreateColorCursor(const CursorImage& image) override;
     void FreeCursor(void* native) override;
     void SetCursorShape(void* native) override;
     void ShowCursor(bool isShown) override;
@@ -95,6 +106,7 @@ private:
     std::vector<std::string> calls_;
     std::deque<BackendEvent> events_;
     std::map<SystemCursor, int> cursors_;  // shapes handed out; their address is the handle
+    std::deque<ColorCursor> colorCursors_;  // in order; their address is the handle
 
     std::mutex wakeMutex_;
     std::condition_variable wakeChanged_;

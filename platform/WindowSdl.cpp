@@ -9,8 +9,10 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "platform/Clock.h"
+#include "platform/CursorFile.h"
 #include "platform/InputKeys.h"
 #include "platform/Sync.h"
 #include "platform/WindowBackend.h"
@@ -68,6 +70,7 @@ public:
     SdlWindowBackend() = default;
     ~SdlWindowBackend() override {
         for (auto& [kind, cursor] : cursors_) SDL_FreeCursor(cursor);
+        for (SDL_Cursor* cursor : colorCursors_) SDL_FreeCursor(cursor);
         if (isStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -234,6 +237,22 @@ public:
         return cursor;
     }
 
+    void* CreateColorCursor(const CursorImage& image) override {
+        if (image.width <= 0 || image.height <= 0 ||
+            image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
+            return nullptr;
+        }
+        // 0xAARRGGBB words in memory are SDL's ARGB8888; SDL copies them into the cursor.
+        std::vector<uint32_t> pixels = image.pixels;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), image.width, image.height, 32,
+                                                                  image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (surface == nullptr) return nullptr;
+        SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image.hotX, image.hotY);
+        SDL_FreeSurface(surface);
+        if (cursor != nullptr) colorCursors_.push_back(cursor);
+        return cursor;
+    }
+
     // The backend keeps its cursors until it goes: SDL may still show one.
     void FreeCursor(void*) override {}
 
@@ -337,6 +356,7 @@ private:
     std::optional<SDL_Event> stashed_;  // taken by a wait, handed out by the next poll
     std::atomic<bool> wakePending_{false};
     std::map<SystemCursor, SDL_Cursor*> cursors_;
+    std::vector<SDL_Cursor*> colorCursors_;
 };
 
 }  // namespace

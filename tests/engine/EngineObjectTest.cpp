@@ -7,10 +7,13 @@
 #include "engine/CanvasObject.h"
 #include "engine/EngineObject.h"
 #include "engine/GdiPaintModule.h"
+#include "engine/InputModule.h"
 #include "engine/ObjectModule.h"
 #include "engine/RecordingMusicModule.h"
 #include "engine/SpriteObject.h"
+#include "platform/CursorFile.h"
 #include "tests/engine/EngineRecorders.h"
+#include "tests/fixtures/PackageFixtures.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/display/DisplayFixtures.h"
 
@@ -154,6 +157,17 @@ TEST_F(EngineObjectTest, ModulesObjectsAndResources) {
     EXPECT_EQ(me_->SaveImageAsPps("absent", out.c_str()), 0);
 }
 
+TEST_F(EngineObjectTest, PackagesFromMemoryTravelWithTheirSize) {
+    const std::vector<uint8_t> good = testing_support::ReadFileBytes(testing_support::PackageFixturesDir() + "three.zxr");
+    ASSERT_FALSE(good.empty());
+    const size_t before = resources_->RecordCount();
+    // The answer says nothing (the module answers counts): what was recorded does.
+    (void)me_->LoadPackageMemory(good.data(), 100);   // ends inside its directory
+    EXPECT_EQ(resources_->RecordCount(), before);
+    (void)me_->LoadPackageMemory(good.data(), good.size());
+    EXPECT_EQ(resources_->RecordCount(), before + 3);
+}
+
 TEST_F(EngineObjectTest, OutlineIsTheBoxMeanOfTheSpritesAlpha) {
     // A 10 x 10 opaque sprite with one transparent pixel in its last row.
     ImageDescriptor d = display_test::MakeImage(10, 10);
@@ -197,6 +211,63 @@ TEST_F(EngineObjectTest, CanvasesShareTheModulesRenderer) {
     EXPECT_EQ(b->GetTextRenderer(), a->GetTextRenderer());
     EXPECT_NE(a->GetId(), 0u);
     EXPECT_EQ(a->GetPixel(7, 7), 0x8000u);
+}
+
+std::string CursorFixture(const std::string& name) {
+    const std::string here = __FILE__;
+    return here.substr(0, here.rfind("/engine/")) + "/fixtures/cursors/" + name;
+}
+
+// The rig outlives the core, whose input module holds its window.
+TEST(EngineObjectCursor, CursorFilesReachTheWindowAsColourCursors) {
+    testing_support::ScopedProgramDir dir;
+    ScopedManualClock clock;
+    display_test::NullWindowRig rig;
+    GameCore core;
+    core.Init(nullptr);
+    auto module = std::make_unique<InputModule>(rig.window.get());
+    InputModule* input = module.get();
+    core.LoadModule(std::move(module), true, false);
+    auto module2 = std::make_unique<ObjectModule>();
+    ObjectModule* objects = module2.get();
+    core.LoadModule(std::move(module2), true, false);
+    auto* me = new EngineObject();
+    objects->Register(me, nullptr);
+    rig.null->ClearCalls();
+
+    // Names are matched in any case, with either separator.
+    std::string cur = CursorFixture("arrow32.cur");
+    cur.replace(cur.rfind('/'), std::string::npos, "\\ARROW32.Cur");
+    me->SetCursorFromFile(cur.c_str());
+    const platform::CursorShape* arrow = input->GetCursor();
+    me->SetCursorFromFile(CursorFixture("frames.ani").c_str());
+    const platform::CursorShape* animated = input->GetCursor();
+    me->SetCursorFromFile(cur.c_str());   // made once per file
+    EXPECT_EQ(input->GetCursor(), arrow);
+    EXPECT_NE(animated, arrow);
+    EXPECT_EQ(rig.null->Calls(), (std::vector<std::string>{
+                                     "cursor-color 4x3 hot 1,2", "cursor-set color 4x3 hot 1,2",
+                                     "cursor-color 3x2 hot 2,0", "cursor-set color 3x2 hot 2,0",
+                                     "cursor-set color 4x3 hot 1,2"}));
+    const auto& made = rig.null->ColorCursors();
+    ASSERT_EQ(made.size(), 2u);
+    // The 32-bit file keeps its alpha; the animated file's first frame has its masked pixel cleared.
+    EXPECT_EQ(made[0].pixels, (std::vector<uint32_t>{0xffff0000, 0xff00ff00, 0x800000ff, 0x00000000,   //
+                                                     0xff1e140a, 0xff3c3228, 0xff5a5046, 0x40030201,   //
+                                                     0xffffffff, 0xff000000, 0xff808080, 0x09090909}));
+    EXPECT_EQ(made[1].pixels, (std::vector<uint32_t>{0xffff0000, 0xff00ff00, 0, 0xff000000, 0xffffffff, 0xff000000}));
+
+    // A file that is no cursor, or none at all, leaves the cursor shown as it was.
+    rig.null->ClearCalls();
+    me->SetCursorFromFile(CursorFixture("make_cursors.py").c_str());
+    me->SetCursorFromFile(CursorFixture("absent.cur").c_str());
+    EXPECT_EQ(input->GetCursor(), arrow);
+    EXPECT_TRUE(rig.null->Calls().empty());
+    std::ifstream in(dir.Path() + "GameRun.log", std::ios::binary);
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("make_cursors.py\" cannot be loaded!"), std::string::npos);
+    EXPECT_NE(log.str().find("absent.cur\" cannot be loaded!"), std::string::npos);
 }
 
 }  // namespace
