@@ -21,6 +21,7 @@
 //   onupdate NAME post T C [P1]      one post from inside NAME's next Update
 //   enable NAME | disable NAME | queue NAME
 //   tick [N] | advance MS            N ticks of 5 ms / move the clock
+//   tickms MS                        later ticks are MS long
 //   settings | log FILE | lock | posted
 //   object L x=X y=Y w=W h=H [layer=N] [z=Z] [angle=A] [flags=HEX] [clip=l,t,r,b]
 //          [hidden] [noimage] [input] [ontop] [pixel=ring]
@@ -261,13 +262,16 @@ private:
             if (!needCore()) return false;
             const int n = w.size() > 1 ? std::stoi(w[1]) : 1;
             for (int i = 0; i < n; ++i) {
-                clock_->AdvanceMs(5);
+                clock_->AdvanceMs(tickMs_);
                 try {
                     core_->Run();
                 } catch (const std::exception& e) {
                     trace_.Add(std::string("Run threw: ") + e.what());
                 }
             }
+        } else if (c == "tickms") {
+            if (!need(2)) return false;
+            tickMs_ = static_cast<uint32_t>(Number(w[1]));
         } else if (c == "advance") {
             if (!need(2)) return false;
             clock_->AdvanceMs(Number(w[1]));
@@ -540,6 +544,7 @@ private:
 
     testing_support::ScopedProgramDir dir_;
     testing_support::ScopedManualClock clock_;
+    uint32_t tickMs_ = 5;
     platform::ScopedMessageBoxHandler handler_;
     Trace trace_;
     FakeHost host_{&trace_};
