@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,10 +13,11 @@
 
 namespace {
 
-// A one-colour true-colour image of w x h.
-struct SolidImage {
-    SolidImage(int w, int h, uint8_t blue, uint8_t green, uint8_t red) {
-        d.id = 9;
+// A true-colour opaque image of w x h whose pixel (x, y) has the COLORREF
+// (0x00BBGGRR) that colourAt gives.
+struct BandedImage {
+    BandedImage(int w, int h, const std::function<uint32_t(int x, int y)>& colourAt) {
+        d.id = 10;
         d.width = static_cast<uint16_t>(w);
         d.height = static_cast<uint16_t>(h);
         d.frameCount = 1;
@@ -22,14 +25,17 @@ struct SolidImage {
         d.framesPerRow = 1;
         d.byteSize = static_cast<uint32_t>(w * h * 4);
         d.pixels = std::make_unique<uint8_t[]>(d.byteSize);
-        for (int i = 0; i < w * h; ++i) {
-            uint8_t* p = d.pixels.get() + 4 * i;
-            p[0] = blue;
-            p[1] = green;
-            p[2] = red;
-            p[3] = 255;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint32_t colour = colourAt(x, y);
+                uint8_t* p = d.pixels.get() + 4 * (y * w + x);
+                p[0] = uint8_t(colour >> 16);
+                p[1] = uint8_t(colour >> 8);
+                p[2] = uint8_t(colour);
+                p[3] = 255;
+            }
         }
-        ref.serial = 9;
+        ref.serial = 10;
         ref.descriptor = &d;
         ref.width = w;
         ref.height = h;
@@ -37,6 +43,12 @@ struct SolidImage {
     }
     ImageDescriptor d;
     ImageRef ref;
+};
+
+// A one-colour opaque image of w x h.
+struct SolidImage : BandedImage {
+    SolidImage(int w, int h, uint8_t blue, uint8_t green, uint8_t red)
+        : BandedImage(w, h, [=](int, int) { return uint32_t(blue) << 16 | uint32_t(green) << 8 | red; }) {}
 };
 
 class CanvasTest : public ::testing::Test {
@@ -161,6 +173,117 @@ TEST_F(CanvasTest, ThreePartsSqueezeIntoHalvesWhenTheyDoNotFit) {
     EXPECT_EQ(tall.GetPixel(0, 10), 200u << 8);
     EXPECT_EQ(tall.GetPixel(0, 39), 200u << 8);
     EXPECT_EQ(tall.GetPixel(0, 40), 200u << 16);
+}
+
+// Every operation's exact bytes (blue, green, red, alpha per pixel), drawn
+// as one letter per pixel.
+TEST_F(CanvasTest, ExactBytesOfEachOperation) {
+    const std::map<char, std::vector<uint8_t>> colours = {
+        {'.', {0x00, 0x00, 0x00, 0x00}},   // transparent zero
+        {'g', {0x00, 0x80, 0x00, 0xFF}},   // 0x8000
+        {'r', {0x00, 0x00, 0xFF, 0xFF}},   // 0x0000ff
+        {'G', {0x00, 0xFF, 0x00, 0xFF}},   // 0x00ff00
+        {'w', {0xFF, 0xFF, 0xFF, 0xFF}},
+        {'k', {0x12, 0x34, 0x56, 0x00}},   // 0x123456 keyed out
+        {'K', {0x00, 0x00, 0x00, 0xFF}},   // black
+        {'t', {0x00, 0x00, 0x7E, 0xFF}},   // black tinted half red: 255 * 127 / 256
+        {'R', {0x00, 0x00, 0xC8, 0xFF}},   // the parts' red, green and blue
+        {'M', {0x00, 0xC8, 0x00, 0xFF}},
+        {'B', {0xC8, 0x00, 0x00, 0xFF}},
+    };
+    const auto bands = [](int at, int firstEnd, int secondEnd) -> uint32_t {
+        return at < firstEnd ? 0x0000c8 : at < secondEnd ? 0x00c800 : 0xc80000;
+    };
+    // Parts of 20 rows; a 10-row image of three bands (3 red, 4 green, 3 blue)
+    // whose anchor -2 makes caps of (10 + 1) / 2 - 2 = 3 rows; the same across.
+    BandedImage top(2, 20, [](int, int) { return 0x0000c8u; });
+    BandedImage middle(2, 20, [](int, int) { return 0x00c800u; });
+    BandedImage bottom(2, 20, [](int, int) { return 0xc80000u; });
+    BandedImage shortTop(2, 10, [](int, int) { return 0x0000c8u; });
+    BandedImage shortBottom(2, 10, [](int, int) { return 0xc80000u; });
+    BandedImage tall(2, 10, [&](int, int y) { return bands(y, 3, 7); });
+    tall.d.anchorY = -2;
+    BandedImage wide(10, 1, [&](int x, int) { return bands(x, 3, 7); });
+    wide.d.anchorX = -2;
+    const auto rows = [](int n, const std::string& row) { return std::vector<std::string>(size_t(n), row); };
+    const auto join = [](std::vector<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Case {
+        const char* label;
+        int w, h;
+        uint32_t fill;
+        std::function<void(CanvasObject&)> draw;
+        std::vector<std::string> picture;
+    };
+    const Case cases[] = {
+        {"clear with the key's fill: all zero", 3, 2, 0xff00ff, [](CanvasObject&) {}, {"...", "..."}},
+        {"clear with 0x8000", 2, 1, 0x8000, [](CanvasObject&) {}, {"gg"}},
+        {"FillRect(0, 0, 0, 5) draws nothing", 4, 3, 0xff00ff,
+         [](CanvasObject& c) { c.SetFillColor(0xff); c.FillRect(0, 0, 0, 5); }, {"....", "....", "...."}},
+        {"FillRect takes x2 and y2 as ends", 4, 3, 0xff00ff,
+         [](CanvasObject& c) { c.SetFillColor(0xff); c.FillRect(1, 1, 3, 2); }, {"....", ".rr.", "...."}},
+        {"DrawRect outline, edges included", 6, 5, 0xff00ff,
+         [](CanvasObject& c) { c.SetTextColor(0x00ff00, 1.0); c.DrawRect(1, 1, 4, 3, 0); },
+         {"......", ".GGGG.", ".G..G.", ".GGGG.", "......"}},
+        {"DrawRect with reversed corners", 6, 5, 0xff00ff,
+         [](CanvasObject& c) { c.SetTextColor(0x00ff00, 1.0); c.DrawRect(4, 3, 1, 1, 0); },
+         {"......", ".GGGG.", ".G..G.", ".GGGG.", "......"}},
+        {"DrawRect filled, clamped to the canvas", 6, 5, 0xff00ff,
+         [](CanvasObject& c) { c.SetTextColor(0x00ff00, 1.0); c.DrawRect(3, 2, 90, -7, 1); },
+         {"...GGG", "...GGG", "...GGG", "......", "......"}},
+        {"DrawRect one pixel wide draws nothing", 6, 5, 0xff00ff,
+         [](CanvasObject& c) { c.SetTextColor(0x00ff00, 1.0); c.DrawRect(2, 0, 2, 4, 1); },
+         {"......", "......", "......", "......", "......"}},
+        {"DrawLine(0, 0, 10, 5): ten pixels to (9, 4)", 11, 6, 0xff00ff,
+         [](CanvasObject& c) { c.SetTextColor(0xffffff, 1.0); c.DrawLine(0, 0, 10, 5); },
+         {"ww.........", "..ww.......", "....ww.....", "......ww...", "........ww.", "..........."}},
+        {"SetColorKey keys out that colour everywhere", 4, 2, 0x123456,
+         [](CanvasObject& c) { c.SetFillColor(0x00ff00); c.FillRect(0, 0, 2, 1); c.SetColorKey(0x123456); },
+         {"GGkk", "kkkk"}},
+        {"Tint skips transparent pixels", 2, 1, 0xff00ff,
+         [](CanvasObject& c) { c.SetFillColor(0); c.FillRect(0, 0, 1, 1); c.Tint(0x0000ff, 0.5); }, {"t."}},
+        {"DrawThreeParts squeezes 20-row parts into halves of 30", 2, 30, 0xff00ff,
+         [&](CanvasObject& c) { c.DrawThreeParts(&top.ref, &middle.ref, &bottom.ref); },
+         join({rows(15, "RR"), rows(15, "BB")})},
+        {"DrawThreeParts stretches the middle", 2, 26, 0xff00ff,
+         [&](CanvasObject& c) { c.DrawThreeParts(&shortTop.ref, &middle.ref, &shortBottom.ref); },
+         join({rows(10, "RR"), rows(6, "MM"), rows(10, "BB")})},
+        {"DrawStretchedVertical: caps of 3, the middle stretched", 2, 20, 0xff00ff,
+         [&](CanvasObject& c) { c.DrawStretchedVertical(tall.ref); },
+         join({rows(3, "RR"), rows(14, "MM"), rows(3, "BB")})},
+        {"DrawStretchedVertical too low: top 3 rows, bottom 2", 2, 5, 0xff00ff,
+         [&](CanvasObject& c) { c.DrawStretchedVertical(tall.ref); }, join({rows(3, "RR"), rows(2, "BB")})},
+        {"DrawStretchedHorizontal: caps of 3, the middle stretched", 20, 1, 0xff00ff,
+         [&](CanvasObject& c) { c.DrawStretchedHorizontal(wide.ref); }, {"RRRMMMMMMMMMMMMMMBBB"}},
+        {"DrawStretchedHorizontal too narrow", 5, 2, 0xff00ff,
+         [&](CanvasObject& c) { c.DrawStretchedHorizontal(wide.ref); }, {"RRRBB", "RRRBB"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        CanvasObject& c = Make(k.w, k.h, k.fill);
+        k.draw(c);
+        std::vector<uint8_t> expected;
+        for (const std::string& row : k.picture) {
+            ASSERT_EQ(row.size(), size_t(k.w));
+            for (char p : row) {
+                const std::vector<uint8_t>& bytes = colours.at(p);
+                expected.insert(expected.end(), bytes.begin(), bytes.end());
+            }
+        }
+        ASSERT_EQ(k.picture.size(), size_t(k.h));
+        EXPECT_EQ(Bytes(c), expected);
+    }
+    // SetTextSpacing(-1, 4) keeps the pitch and changes the rowspace.
+    CanvasObject& c = Make(2, 2, 0xff00ff);
+    c.SetTextSpacing(3, 1);
+    c.SetTextSpacing(-1, 4);
+    FontState state;
+    c.GetFontState(state);
+    EXPECT_EQ(state.pitch, 3);
+    EXPECT_EQ(state.rowspace, 4);
 }
 
 TEST_F(CanvasTest, DrawImageLandsAtItsCorner) {

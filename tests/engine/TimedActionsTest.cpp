@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,14 @@ TEST_F(TimedActionsTest, MoveWithoutSpeedNeverArrivesAndSpeedsAreWholeAndNonNega
     EXPECT_EQ(target_->GetX(), 102.0);
     rig_.Tick(30);
     EXPECT_EQ(target_->GetX(), 104.0);
+    me_->CancelObjectActions(target_->GetId());
+    rig_.Tick(10);
+    // No top speed means no limit: an acceleration of 5 goes 5, 10, 15.
+    ASSERT_NE(me_->MoveAction(target_, 1000, 100, 0, 5, 0, nullptr), 0u);
+    for (double x : {109.0, 119.0, 134.0}) {
+        rig_.Tick(30);
+        EXPECT_EQ(target_->GetX(), x);
+    }
 }
 
 TEST_F(TimedActionsTest, MoveAlongALineLandsExactlyOnItsTarget) {
@@ -180,17 +190,51 @@ TEST_F(TimedActionsTest, SoundPathOf31IsPlayedAnd32Refused) {
     EXPECT_EQ(me_->PlaySound("x.wav", 1, nullptr), 2u);
 }
 
-// The step count after a few 10 ms ticks tells the interval in force.
+// What each kind shows after six 10 ms ticks, started with an interval of
+// 20: a raised interval steps at 0 and 30 ms, an unraised one at 0, 20 and 40.
 TEST_F(TimedActionsTest, IntervalsBelowTheMinimumAreRaisedOnlyForTheFlooredKinds) {
     EXPECT_EQ(me_->GetMinActionInterval(), 30u);
-    ASSERT_NE(me_->RotateAction(target_, 1.0, 1000.0, 20, nullptr), 0u);
+    auto* card = new SpriteObject();
+    rig_.module->Register(card, nullptr);
+    const auto pings = [&] {
+        int n = 0;
+        for (const std::string& l : rig_.trace.Lines()) n += l.find("OnEvent 4343") != std::string::npos;
+        return double(n);
+    };
     const EngineMessage ping(target_->GetId(), 4343);
-    ASSERT_NE(me_->RepeatEventAction(20, 0, &ping), 0u);
-    for (int i = 0; i < 6; ++i) rig_.Tick(10);   // steps at 0, 30 (rotate) or 0, 20, 40 (repeat)
-    EXPECT_EQ(target_->GetAngle(), 2.0);
-    int pings = 0;
-    for (const std::string& l : rig_.trace.Lines()) pings += l.find("OnEvent 4343") != std::string::npos;
-    EXPECT_EQ(pings, 2);   // at 20 and 40 ms elapsed
+    struct Case {
+        const char* kind;
+        std::function<uint64_t()> start;
+        std::function<double()> seen;
+        double afterTwoSteps;   // 30 ms apart
+    };
+    const Case cases[] = {
+        {"rotate", [&] { return me_->RotateAction(target_, 1.0, 1000.0, 20, nullptr); },
+         [&] { return target_->GetAngle(); }, 2.0},
+        {"fade", [&] { target_->SetAlpha(0.0); return me_->FadeAction(target_, 0.25, 1.0, 20, nullptr); },
+         [&] { return target_->GetAlpha(); }, 0.5},
+        {"blink", [&] { target_->SetAlpha(0.0); return me_->BlinkAction(target_, 0.25, 5, 20, 1.0, -1.0, nullptr); },
+         [&] { return target_->GetAlpha(); }, 0.5},
+        // Steps at 0 and 10 degrees: the width is cos(10 degrees) of its own.
+        {"flip", [&] { card->SetSize(100, 50); return me_->FlipAction(card, 10, 180, nullptr, 20, nullptr); },
+         [&] { return card->GetWidth(); }, std::fabs(std::cos(10 * 0.017453292)) * 100},
+        // Unraised: events at 20 and 40 ms elapsed; 30 ms apart would give one.
+        {"repeated event", [&] { return me_->RepeatEventAction(20, 0, &ping); }, pings, 2.0},
+        // Unraised: done at 20 ms elapsed, in the third tick; 30 ms apart would end it in the fourth.
+        {"delay", [&] { return me_->DelayAction(20, Done()); }, [&] { return double(RunUntilDone(6)); }, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        rig_.trace.Clear();
+        ASSERT_NE(c.start(), 0u);
+        if (std::string(c.kind) != "delay") {
+            for (int i = 0; i < 6; ++i) rig_.Tick(10);
+        }
+        EXPECT_DOUBLE_EQ(c.seen(), c.afterTwoSteps);
+        me_->CancelObjectActions(target_->GetId());
+        me_->CancelObjectActions(card->GetId());
+        rig_.Tick(10);
+    }
 }
 
 TEST_F(TimedActionsTest, GroupStartsTheFadeInThePassTheMoveEnds) {
@@ -243,6 +287,23 @@ TEST_F(TimedActionsTest, DeferredDestroyHidesNowAndDestroysOnAStep) {
     rig_.Tick(10);
     rig_.Tick(10);
     EXPECT_EQ(rig_.module->FindObjectById(id), nullptr);
+}
+
+// Each creator records the object's id: an object deleted before an action's
+// first step is never stepped (the address sanitizer would see a use after
+// free), and its actions end with a notification only.
+TEST_F(TimedActionsTest, ActionsOfAnObjectDeletedBeforeTheirStartNeverTouchIt) {
+    RecordingObject* doomed = rig_.Add("doomed", 50, 50, 4, 4, false);
+    doomed->SetAlpha(0.0);
+    ASSERT_NE(me_->FadeAction(doomed, 0.5, 1.0, 30, Done()), 0u);
+    ASSERT_NE(me_->DestroyAction(doomed, Done()), 0u);
+    ASSERT_NE(me_->MoveAction(doomed, 90, 90, 5, 0, 0, Done()), 0u);
+    rig_.module->Unregister(doomed->GetId());
+    rig_.trace.Clear();
+    rig_.Tick(10);
+    rig_.Tick(10);
+    EXPECT_EQ(Completions(), 0);
+    EXPECT_EQ(rig_.module->GetActionCount(), 0u);
 }
 
 TEST_F(TimedActionsTest, FrameAnimationOnAnInvalidImageEndsAtOnce) {
