@@ -2,6 +2,8 @@
 // with the offscreen display, and prints what they do.
 //
 //   zentrix-lab run SCRIPT [--golden FILE] [--goldens DIR]
+//   zentrix-lab gallery [--window] [--dump FILE.png] [--seconds S]
+//                     every widget on one frame (ZentrixLabGallery.h)
 //
 // A script is one step per line ('#' starts a comment):
 //   scene NAME        build a registered widget scene
@@ -28,6 +30,7 @@
 #include "platform/Cursor.h"
 #include "platform/ImageDecode.h"
 #include "platform/WindowSurface.h"
+#include "tests/engine/tools/ZentrixLabGallery.h"
 #include "tests/engine/tools/ZentrixLabScenes.h"
 
 namespace lab {
@@ -214,6 +217,7 @@ int main(int argc, char** argv) {
         }
         return lab::Run(args[1], golden, goldens);
     }
+    if (!args.empty() && args[0] == "gallery") return lab::RunGallery(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args[0] == "scenes") {
         for (const auto& [name, build] : lab::LabScenes()) std::cout << name << "\n";
         return 0;
