@@ -273,6 +273,10 @@ public:
     std::string GetSelectedText() const;
     // Deletes the selected runs, places the caret where they were, renders.
     void DeleteSelectedRuns();
+    // Selects from `from` up to `to` (exclusive; null: the end): the anchor
+    // and current points are set to their edges, so the highlight drawn
+    // again from the points after a render or a scroll stays the same.
+    void SelectRuns(RichTextRun* from, RichTextRun* to);
     // The link element of a hyperlink run, or null.
     HyperlinkElement* FindLinkElement(const RichTextRun* run) const;
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/StubLinkOpener.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace {
@@ -15,32 +16,18 @@ using platform::LinkVerdict;
 
 constexpr int kOpenerWaitMs = 5000;
 
-// A stub opener that appends its argv, one "|"-joined line per run, to a
-// record file; installed for one test.
+// A stub opener for each test, and the program folder's temp/shots.
 class LinkOpener : public ::testing::Test {
 protected:
     void SetUp() override {
-        record_ = stubDir_.Path() + "record";
-        stub_ = stubDir_.Path() + "opener";
-        stubDir_.Write("opener",
-                       "#!/bin/sh\n"
-                       "{ printf '%s' \"$0\"; for a in \"$@\"; do printf '|%s' \"$a\"; done; printf '\\n'; } >> '" +
-                           record_ + "'\n");
-        ASSERT_EQ(chmod(stub_.c_str(), 0700), 0);
-        platform::SetLinkOpenerProgram(stub_);
         ASSERT_EQ(mkdir((program_.Path() + "temp").c_str(), 0700), 0);
         ASSERT_EQ(mkdir((program_.Path() + "temp/shots").c_str(), 0700), 0);
-    }
-    void TearDown() override {
-        EXPECT_TRUE(platform::WaitForLinkOpeners(kOpenerWaitMs));
-        platform::SetLinkOpenerProgram("");
     }
 
     // The record's lines once every opener has ended.
     std::vector<std::string> Runs() {
-        EXPECT_TRUE(platform::WaitForLinkOpeners(kOpenerWaitMs));
         std::vector<std::string> lines;
-        const std::string text = stubDir_.Read("record");
+        const std::string text = opener_.Record();
         for (size_t start = 0; start < text.size();) {
             const size_t end = text.find('\n', start);
             lines.push_back(text.substr(start, end - start));
@@ -49,10 +36,10 @@ protected:
         return lines;
     }
 
-    testing_support::TempDir stubDir_;
+    testing_support::StubLinkOpener opener_;
+    const testing_support::TempDir& stubDir_ = opener_.Dir();
     testing_support::ScopedProgramDir program_;
-    std::string stub_;
-    std::string record_;
+    const std::string& stub_ = opener_.Path();
 };
 
 TEST_F(LinkOpener, OpensHttpUrlsAndFoldersInsideTempAsOneArgument) {
