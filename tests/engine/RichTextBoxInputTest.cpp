@@ -380,7 +380,21 @@ TEST_F(RichTextBoxInputTest, DeletingRunsRelaysTheRestAndMovesTheCaret) {
     EXPECT_EQ(rig_.scene->FindObjectById(id), nullptr) << "destroyed with its run";
 }
 
+// Records the cursor forms the box asks the drawn pointer for.
+class CursorProbe : public EngineObject {
+public:
+    int OnEvent(const EngineMessage& m) override {
+        if (m.code == EVT_CURSOR_HAND) forms += "hand ";
+        if (m.code == EVT_CURSOR_ARROW) forms += "arrow ";
+        return 1;
+    }
+    std::string forms;
+};
+
 TEST_F(RichTextBoxInputTest, HoveringALinkGoesToItsElementAndLeavingItForgetsIt) {
+    auto* cursor = new CursorProbe();
+    rig_.scene->AddObject(cursor);
+    cursor->SetName("object_cursor");
     ProbeBox& box = MakeBox(RTB_INITIAL_FLAGS | RTB_LINKS);
     box.AppendText("go <url_text=https://example.org/,here> now\n");
     rig_.Wait(10);
@@ -391,6 +405,7 @@ TEST_F(RichTextBoxInputTest, HoveringALinkGoesToItsElementAndLeavingItForgetsIt)
     EXPECT_EQ(box.hoveredLink_->GetLinkText(), "https://example.org/");
     rig_.Move(kLeft + 60, kTop + 5);  // "now"
     EXPECT_EQ(box.hoveredLink_, nullptr);
+    EXPECT_EQ(cursor->forms, "arrow hand arrow ");
 
     rig_.Move(kLeft + 23, kTop + 5);
     ASSERT_NE(box.hoveredLink_, nullptr);
@@ -398,6 +413,29 @@ TEST_F(RichTextBoxInputTest, HoveringALinkGoesToItsElementAndLeavingItForgetsIt)
     EXPECT_EQ(box.hoveredLink_, nullptr) << "the element went with its runs";
     rig_.Move(kLeft + 24, kTop + 5);
     EXPECT_EQ(box.hoveredLink_, nullptr);
+}
+
+TEST_F(RichTextBoxInputTest, HorizontalBoxScrollsByViewWidthsAndFollowsTheCaret) {
+    ProbeBox& box = MakeBox(RTB_INITIAL_FLAGS | RTB_HORIZONTAL, 70, 20);
+    box.AppendText("abcdefghijklmnopqrst");  // 20 letters of 7 px: 140 px
+    rig_.Wait(10);
+    EXPECT_EQ(box.GetContentWidth(), 140);
+    EXPECT_EQ(box.GetScrollX(), 140 - 70 + 2) << "the end stays in view, two pixels in";
+    box.ScrollLineUp();
+    EXPECT_EQ(box.GetScrollX(), 2) << "one view width left";
+    box.ScrollLineUp();
+    EXPECT_EQ(box.GetScrollX(), 0);
+    box.ScrollLineUp();
+    EXPECT_EQ(box.GetScrollX(), 0);
+    box.ScrollLineDown();
+    EXPECT_EQ(box.GetScrollX(), 70);
+    box.ScrollLineDown();
+    EXPECT_EQ(box.GetScrollX(), 70) << "never past the content's end";
+    // A horizontal bar's arrows send their own codes.
+    rig_.scene->SendEvent(EngineMessage(box.GetId(), EVT_SCROLL_LEFT));
+    EXPECT_EQ(box.GetScrollX(), 0);
+    rig_.scene->SendEvent(EngineMessage(box.GetId(), EVT_SCROLL_RIGHT));
+    EXPECT_EQ(box.GetScrollX(), 70);
 }
 
 // Links go to a stub opener; the program's temp folder holds "shots".
