@@ -32,6 +32,7 @@
 #include "platform/WindowSurface.h"
 #include "tests/engine/tools/ZentrixLabGallery.h"
 #include "tests/engine/tools/ZentrixLabScenes.h"
+#include "tests/engine/tools/ZentrixLabRichText.h"
 
 namespace lab {
 
@@ -218,6 +219,7 @@ int main(int argc, char** argv) {
         return lab::Run(args[1], golden, goldens);
     }
     if (!args.empty() && args[0] == "gallery") return lab::RunGallery(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "richtext") return lab::RunRichText(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args[0] == "scenes") {
         for (const auto& [name, build] : lab::LabScenes()) std::cout << name << "\n";
         return 0;
