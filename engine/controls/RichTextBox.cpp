@@ -331,6 +331,7 @@ void RichTextBox::AppendRun(RichTextRun* run) {
 }
 
 RichTextRun* RichTextBox::CutListBefore(RichTextRun* run) {
+    if (run == nullptr) return lastRun_;  // nothing is cut: the cursor stays at the end
     RichTextRun* previous = nullptr;
     RichTextRun* lineFirst = nullptr;
     int lineHeight = 0;
@@ -353,13 +354,13 @@ RichTextRun* RichTextBox::CutListBefore(RichTextRun* run) {
     } else {
         previous->next = nullptr;
         lastRun_ = previous;
-        if (run != nullptr && run->lineTop == lineFirst->lineTop) {
+        if (run->lineTop == lineFirst->lineTop) {
             cursor_ = RichPoint{run->x, run->lineTop};
             openLineHeight_ = lineHeight;
             openLineFirst_ = run->x > 0 ? lineFirst : nullptr;
         } else {
             // The cut lies at a line start: the next run opens a new line.
-            cursor_ = RichPoint{0, run != nullptr ? run->lineTop : NextLineY(lineFirst->lineTop, lineHeight)};
+            cursor_ = RichPoint{0, run->lineTop};
             openLineHeight_ = 0;
             openLineFirst_ = nullptr;
         }

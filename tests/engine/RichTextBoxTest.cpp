@@ -167,6 +167,24 @@ TEST_F(RichTextBoxTest, ATallerRunMovesTheLineDownToOneBottom) {
     }
 }
 
+TEST_F(RichTextBoxTest, EditingBoxesInsertAtTheCaretAndLayTheTailOutAgain) {
+    ProbeBox& box = MakeBox(RTB_INITIAL_FLAGS | RTB_EDITING, 56, 60);  // 8 letters a line
+    box.AppendText("abcdefg");
+    box.caretRun_ = box.GetFirstRun()->next->next;
+    box.AppendText("XY");
+    EXPECT_EQ(Shown(box), "abXYcdefg");
+    const auto runs = Runs(box);
+    EXPECT_EQ(box.GetRunCount(), 9);
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(runs[i]->x, static_cast<int>(7 * i));
+        EXPECT_EQ(runs[i]->lineTop, 0);
+    }
+    EXPECT_EQ(runs[8]->x, 0) << "the tail wraps onto a new line";
+    EXPECT_EQ(runs[8]->lineTop, 16);
+    EXPECT_EQ(box.GetLineBreaks(), 1);
+    EXPECT_EQ(box.caretRun_, runs[4]) << "the caret stays before the run it stood before";
+}
+
 TEST_F(RichTextBoxTest, MaximumLinesDropTheOldestLine) {
     ProbeBox& box = MakeBox(RTB_INITIAL_FLAGS, 300, 20);
     box.SetMaxLines(2);
