@@ -215,18 +215,8 @@ void InputBox::ShowHistoryEntry(int index) {
     historyIndex_ = index;
     Clear();
     AppendLiteral(history_[static_cast<size_t>(index)]);
-    SelectAll();
-}
-
-void InputBox::SelectAll() {
-    RichTextRun* first = GetFirstRun();
-    RichTextRun* last = GetLastRun();
-    if (first == nullptr || last == nullptr) return;
-    // From the first run's cell to a point past the end of the last line: the
-    // highlight runs from the first run to the end.
-    selAnchor_ = RichPoint{first->x, first->lineTop};
-    selCurrent_ = RichPoint{last->x + last->width + last->spacing + 1, last->y + last->height};
-    DrawSelection();
+    // All of it selected: the next typed character replaces it.
+    if (GetFirstRun() != nullptr) SelectRuns(GetFirstRun(), nullptr);
 }
 
 void InputBox::OnEnter() {

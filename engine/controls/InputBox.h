@@ -89,7 +89,6 @@ private:
     void AppendLiteral(std::string_view text);
     // Clears and shows history entry `index`, all of it selected.
     void ShowHistoryEntry(int index);
-    void SelectAll();
     void ClearPlaceholder();
     // The run before the caret (the last run with the caret at the end).
     RichTextRun* RunBeforeCaret() const;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CanvasObject.h"
 #include "engine/SpriteObject.h"
 #include "engine/controls/HyperlinkElement.h"
 #include "engine/controls/PostedText.h"
@@ -107,6 +108,24 @@ TEST_F(HyperlinkElementTest, ShowHandCursorSetsTheHand) {
     link_->Create("x", "", owner_->GetId());
     link_->ShowHandCursor(0, 0);
     EXPECT_EQ(rig_.input->GetCursor(), win_.loop->MouseCursor().SystemShape(platform::SystemCursor::Hand));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HyperlinkElementTest, InARichTextBoxTheHoverPictureIsCentredOnTheTextCanvas) {
+    auto* box = new RichTextBox();
+    rig_.scene->AddObject(box);
+    box->Create(200, 100, 0, 0);
+    box->MoveTo(300, 300);
+    box->SetTextMargins(20, 10);
+    const CanvasObject* text = box->GetTextCanvas();
+    ASSERT_NE(text->GetX(), box->GetX()) << "the margins move the text canvas off the box's centre";
+    link_->Create("x", "tip", box->GetId());
+    link_->OnHover(0, 0);
+    EXPECT_EQ(link_->GetHoverSprite()->GetX(), text->GetX());
+    EXPECT_EQ(link_->GetHoverSprite()->GetY(), text->GetY());
 }
 
 }  // namespace
