@@ -48,7 +48,10 @@ public:
     }
 
 private:
-    std::vector<GalleryRecord>& records_;   // the gallery's, which outlives the scene's objects
+    // The gallery's. Probes write only while the engine ticks or takes input,
+    // which ends before the gallery goes, though the probes themselves live
+    // on until the rig unloads its modules.
+    std::vector<GalleryRecord>& records_;
     int serial_;                            // 0: the sender is named by param1
 };
 
