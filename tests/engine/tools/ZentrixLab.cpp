@@ -31,6 +31,7 @@
 #include "platform/ImageDecode.h"
 #include "platform/WindowSurface.h"
 #include "tests/engine/tools/ZentrixLabInputBox.h"
+#include "tests/engine/tools/ZentrixLabRichSelect.h"
 #include "tests/engine/tools/ZentrixLabGallery.h"
 #include "tests/engine/tools/ZentrixLabScenes.h"
 #include "tests/engine/tools/ZentrixLabRichText.h"
@@ -211,6 +212,8 @@ int Run(const std::string& script, const char* golden, const char* goldens) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "inputbox") return lab::RunInputBox(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "richselect")
+        return lab::RunRichSelect(std::vector<std::string>(args.begin() + 1, args.end()));
     if (args.size() >= 2 && args[0] == "run") {
         const char* golden = nullptr;
         const char* goldens = nullptr;
