@@ -26,7 +26,9 @@ constexpr uint32_t kInputBoxFlags = RTB_RENDER_AT_ONCE | RTB_EDITING | RTB_SELEC
 constexpr int kInputOwnerWord = 0x200;
 
 constexpr char kObjectText[] = "[控件]";
+#ifndef TRVK_UTF8_LITERALS  // the clang (fuzzing) builds keep UTF-8 literals, where it is longer
 static_assert(sizeof(kObjectText) - 1 == kInputObjectLength);
+#endif
 
 const InputState* InputOf(const EngineMessage& m) { return reinterpret_cast<const InputState*>(m.param2); }
 
