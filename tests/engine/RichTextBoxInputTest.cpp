@@ -438,6 +438,18 @@ TEST_F(RichTextBoxInputTest, HorizontalBoxScrollsByViewWidthsAndFollowsTheCaret)
     EXPECT_EQ(box.GetScrollX(), 70);
 }
 
+TEST_F(RichTextBoxInputTest, GrowingBoxTakesItsContentsHeightAndKeepsItsTop) {
+    ProbeBox& box = MakeBox(RTB_INITIAL_FLAGS | RTB_GROW, 300, 50);
+    box.AppendText("one\n");
+    EXPECT_EQ(box.GetViewHeight(), box.GetContentHeight());
+    EXPECT_EQ(static_cast<int>(box.GetHeight()), box.GetContentHeight());
+    EXPECT_DOUBLE_EQ(box.GetTop(), kTop);
+    box.AppendText("two\nthree\n");
+    EXPECT_EQ(box.GetViewHeight(), box.GetContentHeight());
+    EXPECT_DOUBLE_EQ(box.GetTop(), kTop) << "it grows downwards";
+    EXPECT_EQ(box.GetScrollY(), box.GetContentTop());
+}
+
 // Links go to a stub opener; the program's temp folder holds "shots".
 class RichTextBoxLinkTest : public RichTextBoxInputTest {
 protected:
