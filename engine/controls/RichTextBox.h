@@ -20,7 +20,8 @@
 // Layout (RichTextBox.cpp), drawing (RichTextBoxRender.cpp) and markup
 // (RichTextBoxMarkup.cpp) are one half; scrolling, selection, the caret, the
 // input method, the clipboard, links and deleting are the other
-// (RichTextBoxInput.cpp). Runs live in a fixed-cell pool; FreeRun is the one
+// (RichTextBoxInput.cpp; the caret, its keys and deleting in
+// RichTextBoxCaret.cpp). Runs live in a fixed-cell pool; FreeRun is the one
 // door through which a run leaves, and it forgets every caret, selection and
 // hover reference to what it frees.
 //
@@ -246,7 +247,8 @@ public:
     // y of the line after a line of height h starting at y.
     int NextLineY(int y, int height) const;
 
-    // Scrolling, selection, caret and clipboard (RichTextBoxInput.cpp).
+    // Scrolling, selection, caret and clipboard (RichTextBoxInput.cpp,
+    // RichTextBoxCaret.cpp).
     void ScrollTo(int position);
     void ScrollUpByLines();
     void ScrollDownByLines();
