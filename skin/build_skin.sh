@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # build_skin.sh <skinpack> <out dir>: packs each folder of skin/ into
-# <out dir>/<folder>.zxr, turning the strips that frames.txt lists into
-# multi-frame .pps images first.
+# <out dir>/<folder>.zxr, turning the images that frames.txt lists into
+# .pps images (strips of frames, durations, anchors) first.
 set -euo pipefail
 skinpack=$1
 out=$2
@@ -13,11 +13,12 @@ for folder in "$here"/*/; do
   name=$(basename "$folder")
   mkdir -p "$work/$name"
   cp "$folder"* "$work/$name/"
-  while read -r file frames durations; do
+  while read -r file frames durations anchor; do
     case "$file" in ''|'#'*) continue ;; esac
     [ -f "$work/$name/$file" ] || continue
     options=(--frames "$frames")
-    [ -n "${durations:-}" ] && options+=(--durations "$durations")
+    [ -n "${durations:-}" ] && [ "$durations" != - ] && options+=(--durations "$durations")
+    [ -n "${anchor:-}" ] && options+=(--anchor "$anchor")
     "$skinpack" topps "$work/$name/$file" "$work/$name/${file%.*}.pps" "${options[@]}"
     rm "$work/$name/$file"
   done < "$here/frames.txt"

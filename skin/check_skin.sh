@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # check_skin.sh <skinpack> <skins dir>: the built package holds the card
 # images with one frame per card, the backs, the animation and the paletted
-# image, under the names the game asks for.
+# image, and the widget images, under the names the game and the engine's
+# settings ask for.
 set -euo pipefail
 skinpack=$1
 package=$2/common.zxr
@@ -19,11 +20,23 @@ done
 "$skinpack" extract "$package" demo_chip.imge "$work/chip.png"
 file "$work/chip.png" | grep -q colormap || { echo "demo_chip: not paletted"; exit 1; }
 "$skinpack" extract "$package" demo_table.imge "$work/table.png"
-for strip in "widget_button 4 of 60 x 24" "widget_check 2 of 16 x 16" "widget_digits 10 of 10 x 14"; do
+for strip in "widget_button 4 of 60 x 24" "widget_check 2 of 16 x 16" "widget_digits 10 of 10 x 14" \
+             "ScrollBar_VertBtn 3 of 16 x 30" "ScrollBar_VertUpBtn 4 of 16 x 16" "ScrollBar_VertDownBtn 4 of 16 x 16" \
+             "ScrollBar_HorzBtn 3 of 30 x 16" "ScrollBar_HorzLeftBtn 4 of 16 x 16" "ScrollBar_HorzRightBtn 4 of 16 x 16" \
+             "widget_progress_head 4 of 10 x 20"; do
   name=${strip%% *}
   "$skinpack" extract "$package" "$name.imge" "$work/$name.pps"
   "$skinpack" info "$work/$name.pps" | grep -q "^frames *${strip#* }\$" || { echo "$name: not ${strip#* }"; exit 1; }
 done
 "$skinpack" extract "$package" widget_minus.imge "$work/minus.png"
 "$skinpack" extract "$package" 系统信息框模板.imge "$work/template.png"
+for image in ScrollBar_VertPattern ScrollBar_HorzPattern widget_progress_back widget_progress_fill; do
+  "$skinpack" extract "$package" "$image.imge" "$work/$image.png"
+done
+# The stretched parts keep caps at their ends through their anchors.
+for part in "ScrollBar_VertBack 0, -15" "ScrollBar_VertBtn 0, -11" "ScrollBar_HorzBack -15, 0" "ScrollBar_HorzBtn -11, 0"; do
+  name=${part%% *}
+  "$skinpack" extract "$package" "$name.imge" "$work/$name.pps"
+  "$skinpack" info "$work/$name.pps" | grep -q "^anchor *${part#* }\$" || { echo "$name: anchor not ${part#* }"; exit 1; }
+done
 echo "skin: all checks passed"

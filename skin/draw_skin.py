@@ -14,6 +14,13 @@ only) into skin/common/:
   widget_check.png   a 2-frame check box (unchecked, checked)
   widget_digits.png  ten digit frames 0-9; widget_minus.png the "-" glyph
   系统信息框模板.png  a nine-grid frame template with a transparent middle
+  ScrollBar_VertBack.png .. ScrollBar_HorzRightBtn.png  the scroll bar parts
+                  under the names of the engine's string settings 22-31: a
+                  track, a 3-frame thumb (normal, hover, pressed), a grip
+                  pattern and two 4-frame arrow buttons, vertical and horizontal
+  widget_progress_back.png, widget_progress_fill.png  a progress bar's
+                  background and full-length fill; widget_progress_head.png
+                  its head, a 4-frame animation
 
 skin/frames.txt says which images are strips; the build turns those into
 .pps images and packs the folder (skin/build_skin.sh).
@@ -259,6 +266,93 @@ def widgets():
             top = y < 20
             frame.set(x, y, ((60, 90, 160, 255) if top else (200, 200, 210, 255)))
     png(os.path.join(OUT, '系统信息框模板.png'), 60, 40, frame.rows())
+    scroll_bars()
+    progress_bar()
+
+
+def transposed(canvas):
+    t = Canvas(canvas.h, canvas.w)
+    for y in range(canvas.h):
+        for x in range(canvas.w):
+            t.px[x * t.w + y] = list(canvas.px[y * canvas.w + x])
+    return t
+
+
+def scroll_bars():
+    """Vertical parts 16 px across, drawn once; the horizontal ones are the
+    same pictures turned over the diagonal (up becomes left)."""
+    track = Canvas(16, 40)
+    for y in range(40):
+        for x in range(16):
+            edge = x in (0, 15) or y in (0, 39)
+            groove = 6 <= x <= 9
+            track.set(x, y, (90, 95, 110, 255) if edge else (150, 155, 170, 255) if groove else (200, 204, 214, 255))
+
+    thumbs = []
+    for shade in [(80, 120, 190), (110, 155, 225), (50, 85, 150)]:
+        f = Canvas(16, 30)
+        for y in range(30):
+            for x in range(16):
+                if (x in (0, 15)) and (y in (0, 29)):
+                    continue   # rounded corners
+                edge = x in (0, 15) or y in (0, 29)
+                f.set(x, y, ((30, 45, 80, 255) if edge else (*shade, 255)))
+        thumbs.append(f)
+
+    grip = Canvas(8, 8)
+    for y in (1, 3, 5):
+        for x in range(1, 7):
+            grip.set(x, y, (235, 240, 250, 255))
+
+    def arrow(down):
+        frames = []
+        for shade in [(180, 186, 200), (210, 216, 232), (140, 146, 160), (170, 170, 170)]:
+            f = Canvas(16, 16)
+            for y in range(16):
+                for x in range(16):
+                    edge = x in (0, 15) or y in (0, 15)
+                    f.set(x, y, ((90, 95, 110, 255) if edge else (*shade, 255)))
+            mark = (120, 120, 120) if shade == (170, 170, 170) else (30, 40, 70)
+            for row in range(5):
+                y = 5 + row if not down else 10 - row
+                for x in range(8 - row, 8 + row + 1):
+                    f.set(x, y, (*mark, 255))
+            frames.append(f)
+        return frames
+
+    up, down = arrow(False), arrow(True)
+    parts = [('Back', [track]), ('Btn', thumbs), ('Pattern', [grip])]
+    for name, frames in parts + [('UpBtn', up), ('DownBtn', down)]:
+        png(os.path.join(OUT, 'ScrollBar_Vert%s.png' % name), *strip(frames))
+    for name, frames in parts + [('LeftBtn', up), ('RightBtn', down)]:
+        png(os.path.join(OUT, 'ScrollBar_Horz%s.png' % name), *strip([transposed(f) for f in frames]))
+
+
+def progress_bar():
+    back = Canvas(200, 20)
+    fill = Canvas(200, 20)
+    for y in range(20):
+        for x in range(200):
+            edge = x in (0, 199) or y in (0, 19)
+            back.set(x, y, (60, 60, 70, 255) if edge else (30, 32, 40, 255))
+            if 2 <= y <= 17 and 2 <= x <= 197:
+                # A gradient along the bar, lighter in its upper half.
+                t = x / 199
+                light = 30 if y < 9 else 0
+                fill.set(x, y, (int(40 + 40 * t) + light, int(150 + 60 * t) + light // 2, int(60 - 20 * t) + light, 255))
+    png(os.path.join(OUT, 'widget_progress_back.png'), 200, 20, back.rows())
+    png(os.path.join(OUT, 'widget_progress_fill.png'), 200, 20, fill.rows())
+
+    frames = []
+    for n in range(4):
+        f = Canvas(10, 20)
+        glow = 180 + 25 * n
+        for y in range(20):
+            for x in range(10):
+                if abs(x - 4.5) + abs(y - 9.5) / 2.2 <= 4.6:
+                    f.set(x, y, (glow, glow, 90 + 30 * n, 255))
+        frames.append(f)
+    png(os.path.join(OUT, 'widget_progress_head.png'), *strip(frames))
 
 
 if __name__ == '__main__':

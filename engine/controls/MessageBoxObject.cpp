@@ -50,6 +50,8 @@ CanvasObject* MessageBoxObject::Create(int width, int height, const EngineMessag
 
     if (seconds > 0) {
         secondsLeft_ = std::min(seconds, 99);
+        secondsAtStart_ = secondsLeft_;
+        startTime_ = GetTime();
         countdown_ = CreateCanvas(40, 20, 0xff00ff);
         if (countdown_ != nullptr) {
             countdown_->SetZ(GetZ() + 0.002);
@@ -73,8 +75,16 @@ CanvasObject* MessageBoxObject::Create(int width, int height, const EngineMessag
 }
 
 void MessageBoxObject::StartTick() {
+    // Every second falls due a whole number of seconds after the start, so a
+    // tick that arrives late (an action begins at the tick after it is made)
+    // does not push the later seconds back.
+    const uint32_t due = startTime_ + 1000u * static_cast<uint32_t>(secondsAtStart_ - secondsLeft_ + 1);
+    // The timer fires once more than its span has passed since now; the
+    // difference is taken signed so that it holds across the clock's wrap.
+    const int32_t left = static_cast<int32_t>(due - GetTime());
+    const uint32_t span = left > 0 ? static_cast<uint32_t>(left - 1) : 0;
     const EngineMessage tick(GetId(), EVT_MSGBOX_TICK, 0, 0);
-    pendingTick_ = DelayAction(1000, &tick);
+    pendingTick_ = TimerAction(span, &tick);
 }
 
 void MessageBoxObject::DrawCountdown() {

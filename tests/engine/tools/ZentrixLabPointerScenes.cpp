@@ -1,5 +1,6 @@
 // The pointer widgets beside the image button: the check box, the text
-// button, the popup menu and the tooltip, each as its own scene.
+// button, the menu item, the popup menu and the tooltip, each as its own
+// scene.
 #include "engine/CanvasObject.h"
 #include "engine/SpriteObject.h"
 #include "engine/controls/CheckBoxControl.h"
@@ -42,16 +43,12 @@ LabScene BuildCheckBox(LabRig& rig) {
     return scene;
 }
 
-LabScene BuildTextButton(LabRig& rig) {
-    auto* button = new TextButton();
-    rig.scene->AddObject(button);
-    const EngineMessage click(rig.owner->GetId(), 9001, 0, 0);
-    button->Create("OK", 60, 24, 12, 0xffffff, 0x102030, &click);
-    button->MoveTo(200, 100);
+// A text button or menu item: its look told by the corner pixel (border
+// colour, its complement, or tinted), and SetEnabled.
+LabScene TextButtonScene(TextButton* button) {
     button->Show();
     button->Redraw();
     LabScene scene;
-    // The corner pixel tells the look: border colour, its complement, or tinted.
     scene.describe = [button] {
         char text[32];
         std::snprintf(text, sizeof text, "corner %06x", button->GetCanvas()->GetPixel(0, 0));
@@ -63,6 +60,27 @@ LabScene BuildTextButton(LabRig& rig) {
         return true;
     };
     return scene;
+}
+
+LabScene BuildTextButton(LabRig& rig) {
+    auto* button = new TextButton();
+    rig.scene->AddObject(button);
+    const EngineMessage click(rig.owner->GetId(), 9001, 0, 0);
+    button->Create("OK", 60, 24, 12, 0xffffff, 0x102030, &click);
+    button->MoveTo(200, 100);
+    return TextButtonScene(button);
+}
+
+// One menu item on its own, 80 x 20 at (300, 200), in black text as a popup
+// menu makes them.
+LabScene BuildMenuItem(LabRig& rig) {
+    auto* item = new MenuItem();
+    rig.scene->AddObject(item);
+    const EngineMessage click(rig.owner->GetId(), 7101, 0, 0);
+    item->Create("Open", 80, 20, 12, 0xffffff, 0, &click);
+    item->SetTextColor(0);
+    item->MoveTo(300, 200);
+    return TextButtonScene(item);
 }
 
 LabScene BuildPopupMenu(LabRig& rig) {
@@ -138,6 +156,7 @@ LabScene BuildTooltip(LabRig& rig) {
 
 const LabSceneRegistration kCheckBox("checkbox", BuildCheckBox);
 const LabSceneRegistration kTextButton("textbutton", BuildTextButton);
+const LabSceneRegistration kMenuItem("menuitem", BuildMenuItem);
 const LabSceneRegistration kPopupMenu("popupmenu", BuildPopupMenu);
 const LabSceneRegistration kTooltip("tooltip", BuildTooltip);
 

@@ -6,6 +6,7 @@
 // a widget sends or posts to it. Input enters as window input through the
 // InputModule, as real input does.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,16 +22,133 @@
 
 namespace lab {
 
-// One line per message that reaches the owner, with the engine time and
-// whether it arrived inside another delivery (sent) or on its own (posted).
+// The object module of the rig: it delivers exactly as the engine's own and
+// also keeps, for the delivery in progress, how it came, so a receiver can
+// tell a message sent inside another event from one posted for a later tick.
+class TracingObjectModule : public ObjectModule {
+public:
+    void Update() override {
+        ++inUpdate_;
+        ObjectModule::Update();
+        --inUpdate_;
+    }
+
+    int32_t OnMessage(uint32_t code, uintptr_t param1, uintptr_t param2) override {
+        if (param1 == 0) return ObjectModule::OnMessage(code, param1, param2);
+        if (code == ZMSG_DELIVER_INPUT_EVENT) {
+            next_ = Source::Input;
+        } else if (code == ZMSG_DELIVER_POSTED_EVENT) {
+            const auto& m = *reinterpret_cast<const EngineMessage*>(param1);
+            nextPostedAt_ = 0;
+            for (auto it = posts_.begin(); it != posts_.end(); ++it) {
+                if (Same(it->message, m)) {
+                    nextPostedAt_ = it->time;
+                    posts_.erase(it);
+                    break;
+                }
+            }
+            next_ = Source::Posted;
+        }
+        return ObjectModule::OnMessage(code, param1, param2);
+    }
+
+    int PostToObject(const EngineMessage& message) override {
+        const int posted = ObjectModule::PostToObject(message);
+        if (posted != 0) posts_.push_back(Post{message, Now()});
+        return posted;
+    }
+
+    int SendToObject(const EngineMessage& message) override {
+        Source source = next_;
+        if (source == Source::Sent && deliveries_.empty()) source = inUpdate_ > 0 ? Source::Action : Source::Direct;
+        deliveries_.push_back(Delivery{message, source, source == Source::Posted ? nextPostedAt_ : 0});
+        next_ = Source::Sent;
+        const int result = ObjectModule::SendToObject(message);
+        deliveries_.pop_back();
+        return result;
+    }
+
+    // How m, which its receiver is handling now, came: posted (when, and the
+    // tick that delivers it), sent inside the events being delivered around
+    // it (innermost first, the outermost with where it came from), sent as a
+    // timed action ended, or sent outside any event.
+    std::string HowDelivered(const EngineMessage& m) const {
+        if (deliveries_.empty() || !Same(deliveries_.back().message, m))
+            return "delivered outside the object module";
+        const Delivery& d = deliveries_.back();
+        if (deliveries_.size() == 1) return Describe(d, false);
+        std::string mark = "sent inside";
+        for (size_t i = deliveries_.size() - 1; i-- > 0;)
+            mark += (i + 2 == deliveries_.size() ? " " : " in ") + Describe(deliveries_[i], true);
+        return mark;
+    }
+
+private:
+    // Sent: inside another delivery; Action: as a timed action ended; Direct:
+    // outside any delivery or tick.
+    enum class Source { Sent, Input, Posted, Action, Direct };
+    struct Post {
+        EngineMessage message;
+        uint32_t time;
+    };
+    struct Delivery {
+        EngineMessage message;
+        Source source;
+        uint32_t postedAt;
+    };
+
+    std::string Describe(const Delivery& d, bool enclosing) const {
+        const std::string code = std::to_string(d.message.code);
+        const std::string event = enclosing ? "event " + code + " " : std::string();
+        switch (d.source) {
+            case Source::Input: return enclosing ? "input event " + code : "an input event";
+            case Source::Posted:
+                return event + "posted at t=" + std::to_string(d.postedAt) + ", delivered by the tick at t=" +
+                       std::to_string(Now());
+            case Source::Action: return event + "sent by a timed action";
+            case Source::Direct: return event + "sent outside any event";
+            case Source::Sent: break;
+        }
+        return "event " + code;
+    }
+    static bool Same(const EngineMessage& a, const EngineMessage& b) {
+        return a.target == b.target && a.code == b.code && a.param1 == b.param1 && a.param2 == b.param2;
+    }
+    uint32_t Now() const { return GetCore() != nullptr ? GetCore()->GetTime() : 0; }
+
+    std::deque<Post> posts_;             // posted copies in posting order
+    std::vector<Delivery> deliveries_;   // the deliveries in progress, innermost last
+    Source next_ = Source::Sent;         // how the next SendToObject came
+    uint32_t nextPostedAt_ = 0;
+    int inUpdate_ = 0;
+};
+
+// One line per message that reaches the owner, with the engine time; beside
+// each line, how the message came (see TracingObjectModule::HowDelivered).
 class MessageLog : public EngineObject {
 public:
     int OnEvent(const EngineMessage& m) override {
-        lines.push_back("t=" + std::to_string(GetTime()) + " message " + std::to_string(m.code) + " " +
-                        std::to_string(m.param1) + " " + std::to_string(m.param2));
+        Add(m, "t=" + std::to_string(GetTime()) + " message " + std::to_string(m.code) + " " +
+                   std::to_string(m.param1) + " " + std::to_string(m.param2));
         return 1;
     }
+    // Records line for m, which this object or a helper of it is handling.
+    void Add(const EngineMessage& m, std::string line) {
+        const auto* module = dynamic_cast<const TracingObjectModule*>(GetObjectModule());
+        marks.push_back(module != nullptr ? module->HowDelivered(m) : std::string());
+        lines.push_back(std::move(line));
+    }
+    // The lines so far, each followed by its mark, and forgets them.
+    std::vector<std::string> TakeMarked() {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < lines.size(); ++i)
+            out.push_back(marks[i].empty() ? lines[i] : lines[i] + " (" + marks[i] + ")");
+        lines.clear();
+        marks.clear();
+        return out;
+    }
     std::vector<std::string> lines;
+    std::vector<std::string> marks;   // marks[i] belongs to lines[i]
 };
 
 class LabRig {
@@ -45,7 +163,7 @@ public:
         auto res = std::make_unique<ResourceModule>();
         resources = res.get();
         core.LoadModule(std::move(res), true, false);
-        auto objectModule = std::make_unique<ObjectModule>();
+        auto objectModule = std::make_unique<TracingObjectModule>();
         objects = objectModule.get();
         core.LoadModule(std::move(objectModule), true, false);
         objects->SetInterval(0);
@@ -74,6 +192,14 @@ public:
         resources->AddData(name + ".pps", display_test::PpsBytes(d));
         ImageRef ref;
         paint->GetImage(&ref, name, frame);
+        return ref;
+    }
+
+    // An image of the loaded skin package; a name it lacks is kept in missingImages.
+    ImageRef SkinImage(const std::string& name, int32_t frame = 0) {
+        ImageRef ref;
+        paint->GetImage(&ref, name, frame);
+        if (ref.descriptor == nullptr) missingImages.push_back(name);
         return ref;
     }
 
@@ -117,8 +243,11 @@ public:
     std::vector<std::string> TakeMessages() {
         std::vector<std::string> lines;
         lines.swap(owner->lines);
+        owner->marks.clear();
         return lines;
     }
+    // The same lines, each followed by how its message came.
+    std::vector<std::string> TakeMarkedMessages() { return owner->TakeMarked(); }
 
 private:
     platform::ManualClock* clock_ = nullptr;   // not owned
@@ -126,13 +255,14 @@ private:
 public:
     GameCore core;
     ResourceModule* resources = nullptr;
-    ObjectModule* objects = nullptr;
+    TracingObjectModule* objects = nullptr;
     GdiPaintModule* paint = nullptr;
     RecordingMusicModule* music = nullptr;
     InputModule* input = nullptr;
     EngineObject* scene = new EngineObject();   // registered: the object module owns it
     MessageLog* owner = new MessageLog();
     MessageLog* cursorObject = nullptr;   // the "object_cursor" a scene made, if any
+    std::vector<std::string> missingImages;   // skin images asked for and not found
 };
 
 // The stand-in button image: four frames of w x h, each filled with a shade

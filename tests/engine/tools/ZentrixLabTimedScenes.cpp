@@ -33,7 +33,7 @@ public:
         } else {
             std::snprintf(text, sizeof text, " %lu", static_cast<unsigned long>(m.param1));
         }
-        log_.lines.push_back("t=" + std::to_string(GetTime()) + " message " + std::to_string(m.code) + text);
+        log_.Add(m, "t=" + std::to_string(GetTime()) + " message " + std::to_string(m.code) + text);
         return 1;
     }
 
@@ -89,23 +89,24 @@ LabScene BuildBar(LabRig& rig, bool vertical) {
 LabScene BuildScrollBar(LabRig& rig) { return BuildBar(rig, true); }
 LabScene BuildHorizontalScrollBar(LabRig& rig) { return BuildBar(rig, false); }
 
-// Test-made images in place of the skin's: a track, a three-frame thumb, a
-// grip pattern and the two arrows.
+// The skin's scroll bar parts under the names of the engine's string
+// settings 22-26 (vertical) or 27-31 (horizontal): track, thumb, grip and
+// the two arrows.
 void SkinBar(LabRig& rig, ScrollBarControl& bar) {
-    const bool vertical = bar.IsVertical();
-    const uint16_t across = 16;
-    // Without an anchor the three-part stretch draws the two halves at the
-    // ends and leaves the middle of a longer track or thumb empty.
-    bar.SetTrackImage(rig.AddImage("lab_sbtrack", MakeButtonImage(vertical ? across : 40, vertical ? 40 : across, 4), 3));
-    bar.SetThumbImage(rig.AddImage("lab_sbthumb", MakeButtonImage(vertical ? across : 30, vertical ? 30 : across, 3)));
-    bar.SetThumbPattern(rig.AddImage("lab_sbgrip", MakeButtonImage(8, 8, 4), 2));
-    const ImageRef arrow = rig.AddImage("lab_sbarrow", MakeButtonImage(across, across, 4), 1);
-    if (vertical) {
-        bar.CreateUpButton(arrow);
-        bar.CreateDownButton(arrow);
+    const uint32_t first = ZSET_SCROLLBAR_IMAGES + (bar.IsVertical() ? 0 : 5);
+    const auto image = [&rig, first](uint32_t part) {
+        const char* name = rig.scene->GetStringSetting(first + part);
+        return rig.SkinImage(name != nullptr ? name : "");
+    };
+    bar.SetTrackImage(image(0));
+    bar.SetThumbImage(image(1));
+    bar.SetThumbPattern(image(2));
+    if (bar.IsVertical()) {
+        bar.CreateUpButton(image(3));
+        bar.CreateDownButton(image(4));
     } else {
-        bar.CreateLeftButton(arrow);
-        bar.CreateRightButton(arrow);
+        bar.CreateLeftButton(image(3));
+        bar.CreateRightButton(image(4));
     }
     bar.SetScroll(bar.GetPosition(), bar.GetVisible(), bar.GetTotal(), -1.0);
 }
@@ -113,12 +114,11 @@ void SkinBar(LabRig& rig, ScrollBarControl& bar) {
 LabScene BuildProgressBar(LabRig& rig) {
     auto* bar = new ProgressBar();
     rig.scene->AddObject(bar);
-    // 200 px wide at (300, 200): the fill runs from x 200 to 400.
-    bar->Create(rig.AddImage("lab_pbback", MakeButtonImage(200, 20, 1)),
-                rig.AddImage("lab_pbfill", MakeButtonImage(200, 20, 2), 1), 0.0);
+    // The skin's bar, 200 px wide at (300, 200): the fill runs from x 200 to 400.
+    bar->Create(rig.SkinImage("widget_progress_back"), rig.SkinImage("widget_progress_fill"), 0.0);
     bar->MoveTo(300, 200);
     bar->Show();
-    bar->SetHead(rig.AddImage("lab_pbhead", MakeButtonImage(10, 20, 4), 3), AddValueLog(rig)->GetId());
+    bar->SetHead(rig.SkinImage("widget_progress_head"), AddValueLog(rig)->GetId());
     bar->SetDraggable(1);
     LabScene scene;
     scene.describe = [bar] {
@@ -178,9 +178,9 @@ public:
     explicit QueueReceiver(MessageLog& log) : log_(log) {}
     int OnEvent(const EngineMessage& m) override {
         const auto* bytes = reinterpret_cast<const char*>(m.param1);
-        log_.lines.push_back("t=" + std::to_string(GetTime()) + " record " + std::to_string(m.code) + " \"" +
-                             (bytes != nullptr ? std::string(bytes, m.param2) : std::string()) + "\" " +
-                             std::to_string(m.param2));
+        log_.Add(m, "t=" + std::to_string(GetTime()) + " record " + std::to_string(m.code) + " \"" +
+                        (bytes != nullptr ? std::string(bytes, m.param2) : std::string()) + "\" " +
+                        std::to_string(m.param2));
         std::free(reinterpret_cast<void*>(m.param1));
         return 1;
     }
