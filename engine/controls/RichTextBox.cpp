@@ -557,7 +557,9 @@ void RichTextBox::TrimLines() {
     }
     if (contentHeight_ > viewHeight_) {
         if ((boxFlags_ & RTB_EDITING) != 0) {
-            contentHeight_ += std::max(NextLineY(0, openLineHeight_), extraBottom_);
+            // Room for the caret below the text: one more line of the last one's height.
+            const int lastLineHeight = lastRun_ != nullptr ? lastRun_->Bottom() - lastRun_->lineTop : openLineHeight_;
+            contentHeight_ += std::max(NextLineY(0, lastLineHeight), extraBottom_);
         } else {
             contentHeight_ += extraBottom_;
         }
