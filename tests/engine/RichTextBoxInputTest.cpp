@@ -199,6 +199,29 @@ TEST_F(RichTextBoxInputTest, DragAcrossTwoLinesCopiesTheTextWithThePicturesPlain
     EXPECT_EQ(platform::GetClipboardText(), "ab[图片]");
 }
 
+TEST_F(RichTextBoxInputTest, DraggingBelowTheBoxScrollsAStepPerEventAndSelectsToTheLastVisibleLine) {
+    ProbeBox& box = MakeBox(RTB_INITIAL_FLAGS | RTB_SELECTABLE);
+    std::string text;
+    for (int i = 10; i < 40; ++i) text += "line " + std::to_string(i) + "\n";
+    box.AppendText(text);
+    rig_.Wait(10);
+    box.ScrollTo(0);
+    rig_.Move(kLeft + 1, kTop + 5);
+    rig_.Down(kLeft + 1, kTop + 5);
+    // Each step is three times the top line's height: 3 x 14 px.
+    rig_.Move(kLeft + 100, kTop + 300);
+    EXPECT_EQ(box.GetScrollY(), 42);
+    rig_.Move(kLeft + 100, kTop + 310);
+    EXPECT_EQ(box.GetScrollY(), 84);
+    rig_.Up(kLeft + 100, kTop + 310);
+    // The view's bottom row, y 84 + 199 = 283, is on the 18th line (16 px
+    // apart): the selection runs to its end.
+    std::string wanted;
+    for (int i = 10; i <= 27; ++i) wanted += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(box.GetSelectedText(), wanted);
+    EXPECT_FALSE(box.IsSelecting());
+}
+
 TEST_F(RichTextBoxInputTest, PasswordBoxCopiesNothing) {
     ProbeBox& box = MakeBox(RTB_INITIAL_FLAGS | RTB_SELECTABLE | RTB_PASSWORD);
     box.AppendText("secret\n");
