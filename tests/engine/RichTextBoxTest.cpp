@@ -38,6 +38,13 @@ std::string Shown(const RichTextBox& box) {
     return shown;
 }
 
+// COLORREF of an image's pixel.
+uint32_t ImageColour(const ImageRef& image, int x, int y) {
+    ImageFrameHandle handle;
+    handle.SetImageRef(image);
+    return handle.GetColorAt(x, y);
+}
+
 std::vector<uint32_t> Pixels(const CanvasObject& canvas) {
     const auto* p = reinterpret_cast<const uint32_t*>(canvas.GetPixelBuffer());
     return std::vector<uint32_t>(p, p + static_cast<size_t>(canvas.GetImageWidth()) * canvas.GetImageHeight());
@@ -349,7 +356,10 @@ TEST_F(RichTextBoxTest, FreeingARunForgetsEveryReferenceToIt) {
 TEST_F(RichTextBoxTest, CachedRendersDrawWhatAFreshRenderDraws) {
     RichTextBox& cached = MakeBox(RTB_INITIAL_FLAGS, 200, 100);
     RichTextBox& fresh = MakeBox(RTB_INITIAL_FLAGS, 200, 100);
-    const char* lines[] = {"第一行 first<c=255>红</c>\n", "small<size=24>BIG<>\n", "第三行 third\n", "tail"};
+    // "up" then a taller "C" in a later append: the open line moves down, so
+    // its earlier runs must not come from the cache.
+    const char* lines[] = {"第一行 first<c=255>红</c>\n", "small<size=24>BIG<>\n", "up", "<size=24>C<>\n",
+                           "第三行 third\n", "tail"};
     for (const char* line : lines) {
         cached.AppendText(line);
         rig_.Wait(10);  // each append renders, the later ones from the cache
@@ -360,6 +370,20 @@ TEST_F(RichTextBoxTest, CachedRendersDrawWhatAFreshRenderDraws) {
     size_t inked = 0;
     for (uint32_t p : Pixels(*fresh.GetTextCanvas())) inked += p != 0;
     EXPECT_GT(inked, 200u);
+}
+
+TEST_F(RichTextBoxTest, BackgroundColourOrImage) {
+    const ImageRef picture = Picture("back", 20, 10);
+    RichTextBox& box = MakeBox(RTB_INITIAL_FLAGS, 60, 40);
+    CanvasObject& back = *box.GetBackgroundCanvas();
+    EXPECT_EQ(back.GetPixel(30, 30), 0xffffffu) << "white at first";
+    box.SetBackColor(0x00ff00);
+    EXPECT_EQ(back.GetPixel(30, 30), 0x00ff00u);
+    EXPECT_EQ(box.GetBoxFlags() & (RTB_BACK_COLOR | RTB_BACK_IMAGE), RTB_BACK_COLOR);
+    box.SetBackImage("back");
+    EXPECT_EQ(box.GetBoxFlags() & (RTB_BACK_COLOR | RTB_BACK_IMAGE), RTB_BACK_IMAGE);
+    EXPECT_EQ(back.GetPixel(10, 5), picture.descriptor != nullptr ? ImageColour(picture, 10, 5) : 0u);
+    EXPECT_EQ(back.GetPixelAlpha(30, 30), 0u) << "outside the image the background is transparent";
 }
 
 TEST_F(RichTextBoxTest, PasswordBoxesDrawOneStarPerByte) {
