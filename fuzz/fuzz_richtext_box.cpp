@@ -1,6 +1,8 @@
 // Arbitrary bytes appended as markup to a rich text box with links and
 // "url_load=" active, in one call and again split in two calls (the first
-// byte picks the split), on an engine with the object module alone. Pictures
+// byte picks the split), on an engine with the object module alone; the
+// deferred renders run between the calls, so drawing and the render cache
+// are reached too. Pictures
 // exist for names that start with a lowercase letter, so object runs, link
 // buttons and missing images are all reached. Besides not reading out of
 // bounds or freeing twice: each call leaves the box's style as it found it,
@@ -120,24 +122,32 @@ void AppendChecked(RichTextBox& box, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Engine engine;
+    // One box for the whole run: Clear puts back everything markup can
+    // change, and the ticks between inputs render what was appended.
+    static FuzzBox* box = [] {
+        auto* made = new FuzzBox();
+        engine.scene->AddObject(made);
+        // A small view: more wrapping, more lines to trim, less to clear.
+        made->Create(120, 60, RTB_INITIAL_FLAGS | RTB_LINKS | RTB_URL_LOAD, 0);
+        made->SetMaxLines(8);
+        made->Show();
+        return made;
+    }();
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     for (int calls = 1; calls <= 2; ++calls) {
-        auto* box = new FuzzBox();
-        engine.scene->AddObject(box);
-        // A small view: more wrapping, more lines to trim, less to clear.
-        box->Create(120, 60, RTB_INITIAL_FLAGS | RTB_LINKS | RTB_URL_LOAD, 0);
-        box->SetMaxLines(8);
         if (calls == 1) {
             AppendChecked(*box, text);
         } else {
             const size_t split = size == 0 ? 0 : data[0] % (size + 1);
             AppendChecked(*box, text.substr(0, split));
+            engine.Settle();  // the first part is drawn before the second arrives
             AppendChecked(*box, text.substr(split));
         }
+        engine.Settle();
         box->Clear();
         Check(box->GetRunPool().GetInUseBytes() == 0);
         Check(box->GetLinkMap().empty() && box->GetRunCount() == 0);
-        box->DestroyObject(box, 0);
+        Check(box->GetFaceTable().Count() == 2);
         engine.Settle();
     }
     return 0;
