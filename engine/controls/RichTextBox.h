@@ -17,7 +17,8 @@
 // from the render cache (the previous text canvas) instead of drawing them
 // again.
 //
-// Layout (RichTextBox.cpp), drawing (RichTextBoxRender.cpp) and markup
+// The store and appending (RichTextBox.cpp), layout and trimming
+// (RichTextBoxLayout.cpp), drawing (RichTextBoxRender.cpp) and markup
 // (RichTextBoxMarkup.cpp) are one half; scrolling, selection, the caret, the
 // input method, the clipboard, links and deleting are the other
 // (RichTextBoxInput.cpp; the caret, its keys and deleting in
@@ -418,4 +419,7 @@ private:
     std::unique_ptr<Markup> markup_;
     RichMarkupOutput parsed_;              // scratch for one call, storage kept
     int cacheX_ = 0;                       // scroll x of the render cache
+    // The first run the last render drew from (a line's first run), or null:
+    // a render at or below its line starts there instead of at the first run.
+    RichTextRun* renderFrom_ = nullptr;
 };

@@ -136,8 +136,11 @@ void RichTextBox::Render(bool useCache) {
     DetachDrawnObjects();
 
     const RichTextRun* lastVisited = nullptr;
-    const RichTextRun* r = firstRun_;
+    // Runs before the last start's line all end above its top, so a view at
+    // or below that line need not walk them again.
+    RichTextRun* r = renderFrom_ != nullptr && renderFrom_->lineTop <= scrollY_ ? renderFrom_ : firstRun_;
     while (r != nullptr && r->Bottom() <= scrollY_) r = r->next;
+    renderFrom_ = r;
     // Line tops, not run tops: a short run early in a line sits lower than a
     // tall one after it.
     for (; r != nullptr && r->lineTop < scrollY_ + viewHeight_; r = r->next) {
