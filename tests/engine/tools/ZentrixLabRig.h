@@ -171,6 +171,13 @@ public:
         paint = paintModule.get();
         core.LoadModule(std::move(paintModule), true, false);
         paint->Resize(kWidth, kHeight);
+        // The screen behind every widget is opaque black, as a real scene's
+        // background is: translucent widgets then blend with it instead of
+        // keeping their colour on a transparent screen.
+        BlitTarget background;
+        paint->GetBackgroundTarget(background);
+        for (size_t i = 0; i < size_t(background.width) * size_t(background.height); ++i)
+            background.pixels[4 * i + 3] = 0xff;
         auto musicModule = std::make_unique<RecordingMusicModule>();
         music = musicModule.get();
         core.LoadModule(std::move(musicModule), true, false);

@@ -25,6 +25,7 @@ const std::vector<LabShot>& LabShots() {
         {"menuitem", "0", "menuitem_0.png", ""},
         {"menuitem", "1", "menuitem_1.png", "move 300 200"},
         {"menuitem", "2", "menuitem_2.png", "move 300 200\ndown"},
+        {"menuitem", "3", "menuitem_3.png", "move 300 200\ncall SetEnabled 0\nmove 300 201"},
         {"popupmenu", "shown", "popupmenu.png", ""},
         {"tooltip", "shown", "tooltip.png", "move 200 200\nwait 200"},
         // Glyph-image text against a marker at its anchor (400, 300).
