@@ -48,6 +48,10 @@ CanvasObject* ButtonControl::GetTextCanvas() {
     textCanvas_->MoveTo(sprite_->GetX(), sprite_->GetY());
     textCanvas_->SetZ(sprite_->GetZ() + 0.01);
     sprite_->AttachChild(textCanvas_, kWidgetBodyLinks);
+    // The links show the caption with the sprite from now on; a caption made
+    // for a button already on screen is shown at once, or it would stay
+    // hidden until the button is next shown.
+    if (sprite_->IsShown()) textCanvas_->Show();
     return textCanvas_;
 }
 

@@ -222,6 +222,9 @@ TEST_F(ButtonTest, CaptionCanvasCoversTheSpriteAndIsDrawnOverTheImage) {
     EXPECT_TRUE(inked);
     button_->MoveTo(200, 200);
     EXPECT_EQ(caption->GetX(), 200.0) << "the caption follows the button";
+    EXPECT_TRUE(caption->IsShown()) << "a caption made for a button on screen shows at once";
+    button_->Hide();
+    EXPECT_FALSE(caption->IsShown()) << "and hides with it";
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ TEST_F(MessageBoxObjectTest, CountdownShowsEachSecondThenCancelsOnceAndGoes) {
     }
     EXPECT_EQ(shown, (std::vector<int>{2, 1, 0}));
     ASSERT_EQ(at.size(), 3u);
-    // Each restarted delay begins at the tick that delivers the last one.
-    for (size_t i = 0; i < at.size(); ++i) EXPECT_NEAR(at[i], 1000.0 * (i + 1), 5.0 * (i + 1)) << i;
+    // Every second is timed from the box's start, so none drifts.
+    EXPECT_EQ(at, (std::vector<uint32_t>{1000, 2000, 3000}));
     EXPECT_TRUE(rig_.TakeMessages().empty());
     rig_.Wait(1100);
     const std::vector<std::string> posted = rig_.TakeMessages();

@@ -36,10 +36,7 @@ LabScene BuildButton(LabRig& rig) {
         } else if (name == "SetClickCode") {
             button->SetClickMessage(EngineMessage(rig.owner->GetId(), static_cast<uint32_t>(value), 1, 0));
         } else if (name == "Caption") {
-            // The caption layer is made hidden: a shown button shows it again.
             button->SetText("确定", 0xffffff, 14);
-            button->Show();
-            button->Redraw();
         } else if (name == "Focus") {
             rig.input->SetFocus(button->GetId());
         } else if (name == "ObjectCursor") {
