@@ -168,8 +168,13 @@ protected:
         } else if (roll < 91) {
             SystemBox();
         } else {
-            // Mostly short waits; now and then long enough for countdowns and fades.
-            rig_.Wait(Pick(20) == 0 ? 500 + Pick(2500) : 5 * Pick(20));
+            // Mostly short waits; now and then long enough for countdowns and
+            // fades, run in 50 ms ticks.
+            if (Pick(20) == 0) {
+                rig_.Wait(500 + 50 * Pick(50), 50);
+            } else {
+                rig_.Wait(5 * Pick(20));
+            }
         }
         // Input is delivered at once; a tick every third step runs what it
         // posted and started, and draws.
@@ -289,6 +294,9 @@ protected:
 TEST_F(WidgetStormTest, RandomInputOverTheGalleryKeepsEveryWidgetSound) {
     gallery_.Build();
     Settle();
+    // The storm checks widget logic, not pixels: one frame in 16 is composed,
+    // enough for the drawing of every state to run.
+    rig_.paint->SetComposeEvery(16);
     for (int i = 0; i < kEvents && !HasFatalFailure(); ++i) {
         Step();
         TrackLifetimes();

@@ -151,6 +151,22 @@ public:
     std::vector<std::string> marks;   // marks[i] belongs to lines[i]
 };
 
+// The rig's paint module: the GDI one, which can be told to compose only
+// every n-th frame it is handed (the others are dropped), for long runs that
+// check widget logic rather than pixels.
+class LabPaintModule : public GdiPaintModule {
+public:
+    using GdiPaintModule::GdiPaintModule;
+    void SetComposeEvery(uint32_t n) { composeEvery_ = n > 0 ? n : 1; }
+    void ComposeFrame(std::unique_ptr<DrawList> list) override {
+        if (handed_++ % composeEvery_ == 0) GdiPaintModule::ComposeFrame(std::move(list));
+    }
+
+private:
+    uint32_t composeEvery_ = 1;
+    uint64_t handed_ = 0;
+};
+
 class LabRig {
 public:
     static constexpr int kWidth = 800;
@@ -167,7 +183,7 @@ public:
         objects = objectModule.get();
         core.LoadModule(std::move(objectModule), true, false);
         objects->SetInterval(0);
-        auto paintModule = std::make_unique<GdiPaintModule>(window);
+        auto paintModule = std::make_unique<LabPaintModule>(window);
         paint = paintModule.get();
         core.LoadModule(std::move(paintModule), true, false);
         paint->Resize(kWidth, kHeight);
@@ -210,10 +226,10 @@ public:
         return ref;
     }
 
-    // Advances the clock by ms in steps of 5 ms, running each tick.
-    void Wait(uint32_t ms) {
-        for (uint32_t done = 0; done < ms; done += 5) {
-            if (clock_ != nullptr) clock_->AdvanceMs(5);
+    // Advances the clock by ms in steps of 5 ms (or of stepMs), running each tick.
+    void Wait(uint32_t ms, uint32_t stepMs = 5) {
+        for (uint32_t done = 0; done < ms; done += stepMs) {
+            if (clock_ != nullptr) clock_->AdvanceMs(stepMs);
             core.Run();
         }
     }
@@ -263,7 +279,7 @@ public:
     GameCore core;
     ResourceModule* resources = nullptr;
     TracingObjectModule* objects = nullptr;
-    GdiPaintModule* paint = nullptr;
+    LabPaintModule* paint = nullptr;
     RecordingMusicModule* music = nullptr;
     InputModule* input = nullptr;
     EngineObject* scene = new EngineObject();   // registered: the object module owns it
