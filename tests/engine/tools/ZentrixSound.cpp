@@ -3,7 +3,8 @@
 //                 --run MS [--stop-at MS] [--stop-all-at MS] [--no-fx] [--soundfont SF2]
 // Loads every file of FOLDER as a resource, plays each NAME with N plays and
 // a completion message, runs the engine for MS milliseconds of real time and
-// prints each start and completion. --stop-at stops the first play's handle
+// prints each start and completion; times count from when the plays have
+// started ("playing from"). --stop-at stops the first play's handle
 // (0 for a MIDI song); --stop-all-at stops everything. SDL's driver choice
 // holds: SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=F writes the mix to F.
 #include <chrono>
@@ -127,10 +128,14 @@ int main(int argc, char** argv) {
         std::printf("play %s -> handle %u\n", names[i].c_str(), handle);
         if (i == 0) firstHandle = handle;
     }
-    // Times count on the engine clock, which started just before the device
-    // opened: they match positions in the device's output.
+    // The engine clock started just before the device opened, so its times
+    // are positions in the device's output. Starting the plays can take long
+    // (a soundfont loads for the first song), so --run and the stops count
+    // from when they have started; "playing from" says where that is.
+    const uint32_t begun = Now();
+    std::printf("playing from %u ms\n", begun);
     for (;;) {
-        const long elapsed = static_cast<long>(Now());
+        const long elapsed = static_cast<long>(Now() - begun);
         if (elapsed >= runMs) break;
         if (stopAt >= 0 && elapsed >= stopAt) {
             std::printf("stop %u at %u ms\n", firstHandle, Now());

@@ -17,12 +17,15 @@ export SDL_AUDIODRIVER=disk
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
-# run NAME ARGS...: the module for a while, its mix in $work/NAME.wav, its
+# run NAME ARGS...: the module for a while, its mix in $work/NAME.wav from
+# the moment the plays had started (the tool's times count from there), its
 # output in $work/NAME.txt.
 run() {
   local name=$1; shift
   SDL_DISKAUDIOFILE="$work/$name.raw" "$sound" --res "$res" "$@" >"$work/$name.txt" 2>/dev/null
-  sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/$name.raw" "$work/$name.wav"
+  local from
+  from=$(awk '/^playing from/ {printf "%.3f", $3 / 1000}' "$work/$name.txt")
+  sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/$name.raw" "$work/$name.wav" trim "${from:-0}"
 }
 # stat FILE FIELD TRIM...: one field of sox's stat over part of a file.
 stat_of() {
