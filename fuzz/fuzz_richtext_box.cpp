@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -23,9 +24,13 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) __builtin_trap();
+// A failed check names its line before it stops the run.
+void CheckAt(bool condition, int line) {
+    if (condition) return;
+    std::fprintf(stderr, "fuzz_richtext_box: check at line %d failed\n", line);
+    __builtin_trap();
 }
+#define Check(condition) CheckAt((condition), __LINE__)
 
 class StepClock final : public EngineClock {
 public:

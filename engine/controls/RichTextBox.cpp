@@ -357,7 +357,7 @@ RichTextRun* RichTextBox::CutListBefore(RichTextRun* run) {
         if (run->lineTop == lineFirst->lineTop) {
             cursor_ = RichPoint{run->x, run->lineTop};
             openLineHeight_ = lineHeight;
-            openLineFirst_ = run->x > 0 ? lineFirst : nullptr;
+            openLineFirst_ = lineFirst;  // runs before the cut share its line
         } else {
             // The cut lies at a line start: the next run opens a new line.
             cursor_ = RichPoint{0, run->lineTop};

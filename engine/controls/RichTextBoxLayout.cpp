@@ -57,7 +57,9 @@ RichPoint RichTextBox::LayoutRuns(int x, int y, RichTextRun* first, int count) {
     int lineHeight = openLineHeight_;
     int heightBefore = openLineHeight_;
     RichTextRun* earlierFirst = nullptr;  // the open line's first run from an earlier append
-    if (x > 0) {
+    // The line continues when it holds runs, even runs of no width (a 1 px
+    // font's characters) that leave x at 0: they must move down with it.
+    if (x > 0 || openLineFirst_ != nullptr) {
         earlierFirst = openLineFirst_ != nullptr ? openLineFirst_ : FindLineStart(y, first);
     }
     int startX = x;                 // where this append's runs of the line begin

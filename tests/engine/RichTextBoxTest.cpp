@@ -408,3 +408,27 @@ TEST_F(RichTextBoxTest, HeapPayloadMessagesAreAppendedAndFreed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Characters of a 1 px font are 0 px wide, so the open line they leave has
+// x at 0; a taller run appended by a later call must still move them down to
+// the line's one bottom, or a trim leaves runs above the content top.
+TEST_F(RichTextBoxTest, ZeroWidthRunsStillContinueTheOpenLine) {
+    ProbeBox& box = MakeBox(RTB_INITIAL_FLAGS, 120, 60);
+    box.AppendText("<size=1>ab");
+    box.AppendText("c\n");
+    int bottom = -1;
+    for (const RichTextRun* r = box.GetFirstRun(); r != nullptr; r = r->next) {
+        EXPECT_EQ(r->lineTop, 0);
+        if (bottom < 0) bottom = r->Bottom();
+        EXPECT_EQ(r->Bottom(), bottom) << "every run of the line sits on its bottom";
+    }
+    EXPECT_EQ(bottom, 14);
+    box.SetMaxLines(1);
+    box.AppendText("d\ne\n");
+    for (const RichTextRun* r = box.GetFirstRun(); r != nullptr; r = r->next)
+        EXPECT_GE(r->lineTop, box.GetContentTop()) << "a trim frees the whole first line";
+}
+
+}  // namespace
