@@ -194,7 +194,10 @@ bool RichTextMarkup::ApplyTag(std::string_view tag) {
     }
     if (auto value = FindValue(tag, "size=", ValueEnd::TagEnd)) {
         const uint32_t cap = static_cast<uint32_t>(std::max(settings.maxFontSize, 0));
-        style.fontHeight = static_cast<int>(ReadRichMarkupDecimal(*value, cap));
+        // At least 1 px: runs of a 0 px font have no height, their lines all
+        // share one bottom, and trimming (which tells lines by their bottom)
+        // would take the wrong runs.
+        style.fontHeight = std::max(1, static_cast<int>(ReadRichMarkupDecimal(*value, cap)));
         isApplied = true;
     }
     if (auto value = FindValue(tag, "face=", ValueEnd::Semicolon)) {

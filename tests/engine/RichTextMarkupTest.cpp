@@ -102,6 +102,7 @@ TEST(RichTextMarkup, TagsSetColourSizeFaceAndStyleForOneCallOnly) {
         {"size= capped", "<size=5000>x", kStartColour, 1000, 0, "宋体"},
         {"size= saturates then caps", "<size=184467440737095516170>x", kStartColour, 1000, 0, "宋体"},
         {"size= in range", "<size=20>x", kStartColour, 20, 0, "宋体"},
+        {"size= of 0 gives 1 px, lines of no height cannot be trimmed apart", "<size=0>x", kStartColour, 1, 0, "宋体"},
         {"face= ends at ;", "<face=黑体;c=255>x", kRed, 14, 0, "黑体"},
         {"e= bits add up", "<e=u><e=i>x", kStartColour, 14, RUN_UNDERLINE | RUN_ITALIC, "宋体"},
         {"# colour codes in a tag", "<#Y>x", 0x00ffff, 14, 0, "宋体"},
