@@ -32,7 +32,8 @@ step "thread sanitizer (threaded suites)"
 "$top/scripts/build.sh" "$top/build-tsan" -DTRVK_WERROR=ON -DTRVK_BENCH=OFF \
   -DTRVK_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug
 TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tests/tsan.supp" \
-  ctest --test-dir "$top/build-tsan" --output-on-failure --no-tests=error -j "$jobs" -L "$threaded_labels"
+  ctest --test-dir "$top/build-tsan" --output-on-failure --no-tests=error -j "$jobs" -L "$threaded_labels" \
+  -LE '^xdotool$'
 
 step "fuzz targets"
 "$top/scripts/build.sh" "$top/build-fuzz" -DTRVK_FUZZ=ON -DTRVK_TESTS=OFF -DTRVK_BENCH=OFF \
