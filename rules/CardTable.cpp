@@ -169,7 +169,7 @@ int CCardTable::GetResultFlagsA(const void* result, int length) {
 
 int CCardTable::GetResultFlagsB(const void* result, int length) {
     const int cycles = ResultWord(result, length, CyclesWordIndex(), 0);
-    return cycles != 0 && (options_ & 0x10000) ? 2 : 0;
+    return cycles != 0 && (options_ & TABLE_OPT_STOP_AT_CYCLE) ? 2 : 0;
 }
 
 int CCardTable::IsIdle() {
@@ -366,7 +366,7 @@ int CCardTable::CountValidCodes(const int* cards, int n) {
 }
 
 int CCardTable::GetPartnerChair(int chair) {
-    if (!(options_ & 0x40000)) return (chair + 2) % chairCount_;
+    if (!(options_ & TABLE_OPT_BANKER_ALONE)) return (chair + 2) % chairCount_;
     // The banker plays alone: its partners are the other chairs in turn.
     if (chair == banker_) return banker_;
     for (int step = 1; step < chairCount_; ++step) {
@@ -377,7 +377,7 @@ int CCardTable::GetPartnerChair(int chair) {
 }
 
 int CCardTable::AssignBankerSides() {
-    const int partner = (options_ & 0x40000) ? banker_ : GetPartnerChair(banker_);
+    const int partner = (options_ & TABLE_OPT_BANKER_ALONE) ? banker_ : GetPartnerChair(banker_);
     for (int c = 0; c < chairCount_; ++c) sides_[c] = (c == banker_ || c == partner) ? 0 : 1;
     return 2;
 }

@@ -361,7 +361,7 @@ int CTableBase::StartGame(int* failedChair, const StartParameters& parameters) {
     ClearCountdown();
     MarkPresence();
 
-    if (allFlag4_ && !(options_ & 0x400000)) {
+    if (allFlag4_ && !(options_ & TABLE_OPT_NO_SILVER_CHECK)) {
         silverUnit_ = GetSilverUnit(parameters.silverUnitRequest);
         for (int c = 0; c < chairCount_; ++c) {
             const TablePlayer* player = PresentPlayer(c);
@@ -651,7 +651,7 @@ int CTableBase::BuildUserList(TableUserList* out, const TitleMap* titles) {
 }
 
 int CTableBase::HasFlagA0x100000() {
-    return (options_ & 0x1000000) || AnySeatedFlag(0x100000, false);
+    return (options_ & TABLE_OPT_FLAG_A_0x100000) || AnySeatedFlag(0x100000, false);
 }
 
 int CTableBase::HasNonSilverPlayer() {
@@ -661,7 +661,7 @@ int CTableBase::HasNonSilverPlayer() {
 }
 
 int CTableBase::ReachedSilverLimit(const void* result) {
-    if (!(options_ & 0x2000000) || start_.silverLimit == 0 || !result) return 0;
+    if (!(options_ & TABLE_OPT_SILVER_LIMIT) || start_.silverLimit == 0 || !result) return 0;
     TableResultInfo info;
     std::memcpy(&info, result, sizeof(info));
     for (int c = 0; c < chairCount_; ++c) {

@@ -17,7 +17,7 @@ int CTrvkTable::Bid(const BidMessage* bid, int* over) {
     // The game always ends its auction after one round (the top bid still
     // ends it at once): the base rule of a single pass, whatever the options.
     const int options = options_;
-    options_ |= 0x100000;
+    options_ |= TABLE_OPT_SINGLE_PASS_AUCTION;
     const int taken = CCardTable::Bid(bid, over);
     options_ = options;
     return taken;

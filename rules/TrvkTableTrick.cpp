@@ -63,7 +63,7 @@ int CTrvkTable::ValidateThrow(const ThrowMessage* request, int* result) {
         const int type = GetPlayType(play.cards, kPlayCards, trumpSuit_, trumpRank_);
         if (type == PLAY_INVALID) return 0;
         if (type == PLAY_MIXED_THROW) {
-            if (!(options_ & 0x40)) return 0;
+            if (!(options_ & TABLE_OPT_MIXED_THROW_LEAD)) return 0;
             if (!CheckThrowCards(play.cards, chair, hands_, 0, result, trumpSuit_, trumpRank_)) {
                 CheckThrowCards(play.cards, chair, hands_, 1, result, trumpSuit_, trumpRank_);
                 return -1;
