@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Clock.h"
 #include "rules/ServerSettings.h"
 
 namespace {
-
-uint32_t Now() { return platform::TickCountMs(); }
 
 constexpr int kDefaultMinimumUnits[16] = {0, 0, 2, 2, 2};
 
@@ -196,7 +193,7 @@ int CCardTable::CanLeave(int a) {
 
 int CCardTable::GetTimeoutChair(int turnChair, int seconds) {
     const uint32_t limit = static_cast<uint32_t>(seconds) * 1000u;
-    const uint32_t now = Now();
+    const uint32_t now = NowMs();
     if (status_ & TABLE_STATUS_PLAYING) {
         if (status_ & TABLE_STATUS_CALL_TRUMP) {
             if (now - statusTime_ <= limit) return turnChair;
