@@ -218,13 +218,8 @@ void RichTextBox::CreateScrollBars() {
     int thickness = isHorizontal ? track.height : track.width;
     if (thickness <= 0) thickness = kFallbackBarThickness;
 
-    auto* created = new ScrollBarControl();
-    AddObject(created);
-    if (!created->IsRegistered()) {
-        delete created;  // no engine took it
-        return;
-    }
-    bar = created;
+    bar = AddObject(std::make_unique<ScrollBarControl>());
+    if (bar == nullptr) return;
     const int length = 100;
     if (isHorizontal) {
         bar->Create(GetId(), length, thickness, 0, 0);
