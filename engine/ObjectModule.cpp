@@ -140,10 +140,15 @@ void ObjectModule::OnDroppedMessage(const EngineMessage& m) {
     }
 }
 
-int ObjectModule::Register(SceneObject* object, SceneObject* registering) {
-    if (object == nullptr || object->IsRegistered()) return 0;
+SceneObject* ObjectModule::Register(std::unique_ptr<SceneObject> owned, SceneObject* registering) {
+    if (owned == nullptr) return nullptr;
+    if (owned->IsRegistered()) {
+        (void)owned.release();   // its registry holds it; deleting it here would leave that entry dangling
+        return nullptr;
+    }
+    SceneObject* const object = owned.get();
     auto entry = std::make_unique<RegistryEntry>();
-    entry->object = object;
+    entry->object = std::move(owned);
     const uint32_t id = ++idCounter_;
     object->Attach(GetCore(), id);
     object->SetZ(static_cast<double>(id) - 10000.0);
@@ -161,13 +166,12 @@ int ObjectModule::Register(SceneObject* object, SceneObject* registering) {
         }
     }
     if (registering != nullptr && registering->GetScene() != nullptr) object->SetScene(registering->GetScene());
-    return object->OnCreate();
+    (void)object->OnCreate();   // taken whatever it answers
+    return object;
 }
 
 SceneObject* ObjectModule::CreateObject(SceneObject* registering) {
-    auto* object = new SceneObject();
-    Register(object, registering);
-    return object;
+    return Register(std::make_unique<SceneObject>(), registering);
 }
 
 void ObjectModule::Unregister(uint32_t id) {
@@ -178,7 +182,7 @@ void ObjectModule::Unregister(uint32_t id) {
     entries_.erase(it);
     {
         std::lock_guard<std::recursive_mutex> locked(lock_);
-        SceneObject* object = entry->object;
+        SceneObject* object = entry->object.get();
         DrawState current;
         object->GetDrawState(current);
         if (object->IsShown() && object->IsDrawingEnabled()) {
@@ -190,7 +194,7 @@ void ObjectModule::Unregister(uint32_t id) {
         }
         RemoveFromOrder(*entry);
     }
-    delete entry->object;
+    entry->object.reset();   // its destructor may destroy owned children through this module
 }
 
 void ObjectModule::DestroyObject(uintptr_t object, uint32_t id) {
@@ -199,7 +203,7 @@ void ObjectModule::DestroyObject(uintptr_t object, uint32_t id) {
     // together name one object; without an id the pointer alone could name a
     // newer object at the same address, so nothing happens.
     const auto it = entries_.find(id);
-    if (id == 0 || it == entries_.end() || reinterpret_cast<uintptr_t>(it->second->object) != object) return;
+    if (id == 0 || it == entries_.end() || reinterpret_cast<uintptr_t>(it->second->object.get()) != object) return;
     Unregister(id);
 }
 
@@ -211,7 +215,7 @@ SceneObject* ObjectModule::HitTest(int32_t x, int32_t y) {
     uint32_t bestLayer = 0;
     double bestZ = minHitZ_;
     for (const DrawKey& key : drawOrder_) {
-        SceneObject* o = key.entry->object;
+        SceneObject* o = key.entry->object.get();
         if (!o->IsInputEnabled() || o->IsHitTransparent() || !o->HitTest(px, py)) continue;
         const uint32_t layer = o->GetLayer();
         const double z = o->GetZ();
@@ -237,14 +241,14 @@ SceneObject* ObjectModule::FindObjectByName(const char* name) const {
     if (name == nullptr) return nullptr;
     for (const auto& [id, entry] : entries_) {
         const char* own = entry->object->GetName();
-        if (own != nullptr && std::strcmp(own, name) == 0) return entry->object;
+        if (own != nullptr && std::strcmp(own, name) == 0) return entry->object.get();
     }
     return nullptr;
 }
 
 SceneObject* ObjectModule::FindObjectById(uint32_t id) const {
     const auto it = entries_.find(id);
-    return it == entries_.end() ? nullptr : it->second->object;
+    return it == entries_.end() ? nullptr : it->second->object.get();
 }
 
 double ObjectModule::GetMaxZ(uint32_t layer) const {

@@ -5,9 +5,10 @@
 // and hands each frame's draw list to the paint module, and runs the timed
 // actions. Each update: drain the queue, run the actions, build the draw list.
 //
-// Registered objects belong to the module: Unregister deletes them. Posted
-// records (message copies, draw nodes, actions, groups) come from its four
-// pools; once Release has freed the pools, every user of them refuses.
+// Registered objects belong to the module: Register takes their ownership and
+// Unregister deletes them. Posted records (message copies, draw nodes,
+// actions, groups) come from its four pools; once Release has freed the
+// pools, every user of them refuses.
 // Everything runs on the host window's thread.
 #include <cstdint>
 #include <map>
@@ -44,9 +45,20 @@ public:
     uint32_t GetQueueLimit() const override { return 1048576; }
     void OnDroppedMessage(const EngineMessage& message) override;
 
-    // Registry. Register takes the object (deleted by Unregister) and returns
-    // its OnCreate result.
-    virtual int Register(SceneObject* object, SceneObject* registering);
+    // Registry. Register gives the object its id and default z, puts it in
+    // the registering object's scene, runs its OnCreate and returns it: the
+    // module owns it from then on, whatever OnCreate answers, until
+    // Unregister deletes it. Null when refused: no object, or one already
+    // registered, which its module owns already: that pointer is let go, not
+    // deleted, and nothing changes.
+    virtual SceneObject* Register(std::unique_ptr<SceneObject> object, SceneObject* registering);
+    // The same, returning the object as its own type.
+    template <typename Object>
+    Object* Register(std::unique_ptr<Object> object, SceneObject* registering) {
+        Object* const registered = object.get();
+        if (Register(std::unique_ptr<SceneObject>(std::move(object)), registering) == nullptr) return nullptr;
+        return registered;
+    }
     virtual SceneObject* CreateObject(SceneObject* registering);
     virtual void Unregister(uint32_t id);
     virtual SceneObject* HitTest(int32_t x, int32_t y);
@@ -104,7 +116,9 @@ private:
         }
     };
     struct RegistryEntry {
-        SceneObject* object;   // owned
+        // SceneObject is incomplete here: entries are made and destroyed only
+        // in ObjectModule.cpp, which sees the destructor.
+        std::unique_ptr<SceneObject> object;
         DrawState saved;       // as of the last redraw
         bool inOrder = false;
         DrawKey key{};

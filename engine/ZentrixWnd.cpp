@@ -60,8 +60,7 @@ uintptr_t CZentrixWnd::InitEngine(std::unique_ptr<PanelObject> root, std::unique
         paintModule->Resize(clientWidth_, clientHeight_);
         objectModule->SetViewOrigin(clientWidth_ / 2, clientHeight_ / 2);
         objectModule->SetViewSize(clientWidth_, clientHeight_);
-        root_ = root.release();
-        objectModule->Register(root_, nullptr);
+        root_ = objectModule->Register(std::move(root), nullptr);
         root_->OnLayout();
         objectModule->RedrawAll();
     } else {

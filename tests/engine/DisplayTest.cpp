@@ -112,8 +112,7 @@ public:
         return 0;
     }
     Traced* Add(const std::string& label, double x, double y, double w, double h) {
-        auto* o = new Traced(trace_, label);
-        AddObject(o);
+        Traced* o = AddObject(std::make_unique<Traced>(trace_, label));
         for (uint32_t code = EVT_MOUSE_ENTER; code <= EVT_FOCUS_LOST; ++code) o->BindEventToSelf(code);
         o->SetSize(w, h);
         o->MoveTo(x, y);

@@ -26,16 +26,16 @@ public:
 class HyperlinkElementTest : public WidgetTest {
 protected:
     HyperlinkElementTest() {
-        rig_.scene->AddObject(owner_);
+        owner_ = rig_.scene->AddObject(std::make_unique<LinkOwner>());
         owner_->SetSize(200, 100);
         owner_->MoveTo(250, 150);
-        rig_.scene->AddObject(link_);
+        link_ = rig_.scene->AddObject(std::make_unique<HyperlinkElement>());
         link_->SetZ(3.0);
         rig_.AddImage("tip", display_test::MakeImage(40, 20));
     }
 
-    LinkOwner* owner_ = new LinkOwner();
-    HyperlinkElement* link_ = new HyperlinkElement();
+    LinkOwner* owner_ = nullptr;
+    HyperlinkElement* link_ = nullptr;
 };
 
 TEST_F(HyperlinkElementTest, ClickPostsACopyThatOutlivesTheElement) {
@@ -115,8 +115,7 @@ TEST_F(HyperlinkElementTest, ShowHandCursorSetsTheHand) {
 namespace {
 
 TEST_F(HyperlinkElementTest, InARichTextBoxTheHoverPictureIsCentredOnTheTextCanvas) {
-    auto* box = new RichTextBox();
-    rig_.scene->AddObject(box);
+    RichTextBox* box = rig_.scene->AddObject(std::make_unique<RichTextBox>());
     box->Create(200, 100, 0, 0);
     box->MoveTo(300, 300);
     box->SetTextMargins(20, 10);

@@ -34,8 +34,8 @@ public:
 class MessageQueueObjectTest : public WidgetTest {
 protected:
     MessageQueueObjectTest() {
-        rig_.scene->AddObject(queue_);
-        rig_.scene->AddObject(receiver_);
+        queue_ = rig_.scene->AddObject(std::make_unique<MessageQueueObject>());
+        receiver_ = rig_.scene->AddObject(std::make_unique<Receiver>());
         rig_.Wait(10);
     }
     void Post(uint32_t code, const std::string& text) {
@@ -51,8 +51,8 @@ protected:
         return codes;
     }
 
-    MessageQueueObject* queue_ = new MessageQueueObject();
-    Receiver* receiver_ = new Receiver();
+    MessageQueueObject* queue_ = nullptr;
+    Receiver* receiver_ = nullptr;
 };
 
 TEST_F(MessageQueueObjectTest, OneRecordOutAtATimeEachAtATickOfItsOwn) {

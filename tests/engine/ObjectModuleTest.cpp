@@ -42,6 +42,42 @@ TEST_F(ObjectModuleTest, IdsAndDefaultZ) {
     EXPECT_EQ(om_.GetDrawIndex(2), -1) << "hidden objects are not in the draw order";
 }
 
+// Its OnCreate answers failure; that decides nothing about who owns it.
+class FailingCreate : public RecordingObject {
+public:
+    using RecordingObject::RecordingObject;
+    int OnCreate() override { return -1; }
+};
+
+TEST_F(ObjectModuleTest, TheModuleOwnsWhatItTakesAndARefusedObjectIsDestroyedOnce) {
+    const auto destroyed = [this](const std::string& label) {
+        const std::vector<std::string> lines = Lines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.ends_with(" " + label + " destroyed"); });
+    };
+    SceneObject loose;   // registered nowhere: no module takes what it adds
+    EXPECT_EQ(loose.AddObject(std::make_unique<RecordingObject>(rig_.trace, "refused")), nullptr);
+    EXPECT_EQ(destroyed("refused"), 1);
+    EXPECT_EQ(om_.Register(nullptr, nullptr), nullptr);
+
+    RecordingObject* scene = rig_.Add("scene", 10, 10, 5, 5);
+    RecordingObject* taken = scene->AddObject(std::make_unique<RecordingObject>(rig_.trace, "taken"));
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(om_.FindObjectById(taken->GetId()), taken);
+    FailingCreate* failing = om_.Register(std::make_unique<FailingCreate>(rig_.trace, "failing"), nullptr);
+    ASSERT_NE(failing, nullptr);
+    EXPECT_EQ(om_.FindObjectById(failing->GetId()), failing);
+    // A second owner of a registered object is refused and deletes nothing.
+    EXPECT_EQ(om_.Register(std::unique_ptr<SceneObject>(taken), nullptr), nullptr);
+    rig_.Tick();
+    EXPECT_EQ(destroyed("taken"), 0);
+    EXPECT_EQ(destroyed("failing"), 0);
+
+    om_.Unregister(taken->GetId());
+    EXPECT_EQ(destroyed("taken"), 1);
+    EXPECT_EQ(om_.GetObjectCount(), 2u);
+}
+
 TEST_F(ObjectModuleTest, FindByNameIsCaseSensitiveAndFirstRegisteredWins) {
     auto* a = rig_.Add("a", 10, 10, 5, 5);
     auto* b = rig_.Add("b", 10, 10, 5, 5);

@@ -112,8 +112,7 @@ public:
         ImageRef ref;
         paint->GetImage(&ref, image, frame);
         if (ref.descriptor == nullptr) std::fprintf(stderr, "zentrix-demo: no image %s\n", image);
-        auto* s = new DemoSprite;
-        AddObject(s);
+        DemoSprite* s = AddObject(std::make_unique<DemoSprite>());
         s->AttachImage(&ref, 1);
         s->MoveTo(x, y);
         s->SetZ(z);

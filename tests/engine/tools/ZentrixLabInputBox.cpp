@@ -51,8 +51,8 @@ public:
 class InputBoxLab {
 public:
     void Build(SceneObject& scene, const Options& options) {
-        scene.AddObject(probe_);
-        scene.AddObject(box_);
+        probe_ = scene.AddObject(std::make_unique<SubmitProbe>());
+        box_ = scene.AddObject(std::make_unique<LabInputBox>());
         probe_->box = box_;
         box_->Create(300, 20, RTB_HORIZONTAL | RTB_HISTORY);
         box_->SetSubmitMessage(probe_->GetId(), kSubmitCode, false);
@@ -74,8 +74,8 @@ public:
     InputBox& Box() { return *box_; }
 
 private:
-    LabInputBox* box_ = new LabInputBox();     // owned by the object module
-    SubmitProbe* probe_ = new SubmitProbe();   // owned by the object module
+    LabInputBox* box_ = nullptr;     // owned by the object module
+    SubmitProbe* probe_ = nullptr;   // owned by the object module
     std::string last_;
 };
 

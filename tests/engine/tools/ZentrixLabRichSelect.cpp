@@ -56,7 +56,7 @@ private:
 class SelectLab {
 public:
     void Build(SceneObject& scene) {
-        scene.AddObject(box_);
+        box_ = scene.AddObject(std::make_unique<RichTextBox>());
         box_->Create(300, 200, RTB_INITIAL_FLAGS | RTB_SELECTABLE, 0);
         box_->MoveTo(kBoxLeft + 150, kBoxTop + 100);
         box_->Show();
@@ -72,7 +72,7 @@ public:
     }
 
 private:
-    RichTextBox* box_ = new RichTextBox();  // owned by the object module
+    RichTextBox* box_ = nullptr;  // owned by the object module
     std::string last_;
 };
 
