@@ -309,10 +309,13 @@ PayloadRelease ObjectModule::TakePayloadRelease(const EngineMessage* copy) {
 
 void ObjectModule::ReleasePendingPayloads() {
     // Copies still listed were never delivered, wherever their message waits;
-    // the cells go with the pool.
-    const auto pending = std::move(payloadReleases_);
-    payloadReleases_.clear();
-    for (const auto& [copy, release] : pending) release(*copy);
+    // the cells go with the pool. A release may post again: that is
+    // released too, before the pool goes.
+    while (!payloadReleases_.empty()) {
+        const auto pending = std::move(payloadReleases_);
+        payloadReleases_.clear();
+        for (const auto& [copy, release] : pending) release(*copy);
+    }
 }
 
 TextRenderer* ObjectModule::GetTextRenderer() {
