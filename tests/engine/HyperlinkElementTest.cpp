@@ -51,8 +51,7 @@ TEST_F(HyperlinkElementTest, ClickPostsACopyThatOutlivesTheElement) {
 TEST_F(HyperlinkElementTest, AClickWhoseBoxIsDestroyedBeforeItArrivesFreesItsCopy) {
     // LeakSanitizer checks that the copies are freed; the module's count that
     // they went to their release, not to the box.
-    auto* box = new RichTextBox();
-    rig_.scene->AddObject(box);
+    auto* box = rig_.scene->AddObject(std::make_unique<RichTextBox>());
     box->Create(200, 100, 0, 0);
     link_->Create("https://example.org/gone", "", box->GetId());
     link_->OnClick(0, 0);

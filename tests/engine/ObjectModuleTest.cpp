@@ -181,8 +181,7 @@ TEST_F(ObjectModuleTest, APayloadReachesItsReceiverOrIsReleasedOnceWhenItCannot)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         EngineRig rig{*clock_};
-        auto* receiver = new PayloadTaker();
-        rig.module->Register(receiver, nullptr);
+        auto* receiver = rig.module->Register(std::make_unique<PayloadTaker>(), nullptr);
         Payload payload;
         const EngineMessage message(receiver->GetId(), 80000010, reinterpret_cast<uintptr_t>(&payload));
         if (c.post == Post::Copy) {

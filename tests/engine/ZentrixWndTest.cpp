@@ -216,15 +216,12 @@ TEST_F(ZentrixWndTest, DestroyingTheEngineWithPostsInFlightFreesTheirPayloads) {
     // completion copy, all posted and none delivered, are freed.
     auto wnd = MakeDefault();
     SceneObject* root = wnd->GetRootScene();
-    auto* box = new RichTextBox();
-    root->AddObject(box);
+    auto* box = root->AddObject(std::make_unique<RichTextBox>());
     box->Create(200, 100, 0, 0);
-    auto* link = new HyperlinkElement();
-    root->AddObject(link);
+    auto* link = root->AddObject(std::make_unique<HyperlinkElement>());
     link->Create("https://example.org/", "", box->GetId());
     link->OnClick(0, 0);
-    auto* queue = new MessageQueueObject();
-    root->AddObject(queue);
+    auto* queue = root->AddObject(std::make_unique<MessageQueueObject>());
     queue->Post(box->GetId(), 80000099, "abc", 3);
     static_cast<MusicModule*>(wnd->GetCore()->FindModule(ZENTRIX_MODULE_MUSIC))
         ->SendFinished(EngineMessage(box->GetId(), 80000098));
