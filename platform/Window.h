@@ -65,6 +65,8 @@ public:
     IntPoint ScreenToClient(IntPoint screen) const;
     void SetFocus();
     bool HasFocus() const;
+    // Flashes the window once, unless it has the focus.
+    void FlashUnlessFocused();
     void Show(bool isVisible);
     // The display depth the paint side converts its frames to.
     static constexpr int DepthBits() { return WindowSurface::kDepthBits; }

@@ -92,6 +92,9 @@ public:
     virtual bool IsMinimised(NativeWindowId id) = 0;
     virtual bool HasFocus(NativeWindowId id) = 0;
     virtual void Focus(NativeWindowId id) = 0;
+    // Draws the user's attention to the window once, briefly (the taskbar
+    // entry or frame flashes); nothing else changes.
+    virtual void FlashNativeWindow(NativeWindowId id) = 0;
 
     // Copies the frame's overlap with the client area into the window and
     // shows the given client rectangles of it (all of it when none are given).

@@ -200,6 +200,10 @@ void NullWindowBackend::Focus(NativeWindowId id) {
     Log("focus " + std::to_string(id));
 }
 
+void NullWindowBackend::FlashNativeWindow(NativeWindowId id) {
+    if (Find(id) != nullptr) Log("flash " + std::to_string(id));
+}
+
 void NullWindowBackend::Present(NativeWindowId id, const FrameView& frame, const std::vector<IntRect>& updateRects) {
     NullWindow* w = Find(id);
     if (w == nullptr) return;

@@ -81,6 +81,7 @@ public:
     bool IsMinimised(NativeWindowId id) override;
     bool HasFocus(NativeWindowId id) override { return focus_ == id && id != 0; }
     void Focus(NativeWindowId id) override;
+    void FlashNativeWindow(NativeWindowId id) override;
     void Present(NativeWindowId id, const FrameView& frame, const std::vector<IntRect>& updateRects) override;
     bool ReadPresented(NativeWindowId id, std::vector<uint8_t>& pixels, IntSize& size) override;
     bool PollEvent(BackendEvent& out) override;

@@ -148,6 +148,10 @@ public:
         if (SDL_Window* w = SDL_GetWindowFromID(id)) SDL_RaiseWindow(w);
     }
 
+    void FlashNativeWindow(NativeWindowId id) override {
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) SDL_FlashWindow(w, SDL_FLASH_BRIEFLY);
+    }
+
     void Present(NativeWindowId id, const FrameView& frame, const std::vector<IntRect>& updateRects) override {
         SDL_Window* w = SDL_GetWindowFromID(id);
         SDL_Surface* surface = w ? SDL_GetWindowSurface(w) : nullptr;

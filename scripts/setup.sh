@@ -15,6 +15,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   libsdl2-ttf-dev
+  # the JPEG writer and its independent decoder (djpeg)
+  libjpeg62-turbo-dev libjpeg-turbo-progs
   # xvfb-run needs xauth, which xvfb only recommends
   xvfb xauth xdotool imagemagick
   # the desktop clipboard from outside the program (rich text copy and paste)
