@@ -92,8 +92,7 @@ void BM_EngineFrame(benchmark::State& state) {
     SolidImage image;
     std::vector<SceneObject*> all;
     for (const Placement& p : Placements()) {
-        auto* o = new DrawnObject(&image);
-        om->Register(o, nullptr);
+        DrawnObject* o = om->Register(std::make_unique<DrawnObject>(&image), nullptr);
         o->SetSize(p.w, p.h);
         o->MoveTo(p.x, p.y);
         o->Show();

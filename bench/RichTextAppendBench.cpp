@@ -45,7 +45,7 @@ std::vector<std::string> ChatLines() {
 // One engine with one box, shared by the benchmarks (it keeps its 1,000 lines).
 struct Bench {
     Bench() {
-        rig.scene->AddObject(box);
+        box = rig.scene->AddObject(std::make_unique<RichTextBox>());
         box->Create(kBoxWidth, kBoxHeight, RTB_LINKS, 0);
         box->MoveTo(kBoxWidth / 2, kBoxHeight / 2);
         box->Show();
@@ -63,7 +63,7 @@ struct Bench {
     testing_support::ScopedManualClock clock;
     display_test::NullWindowRig win{{0, 0, lab::LabRig::kWidth, lab::LabRig::kHeight}};
     lab::LabRig rig{win.window.get(), *clock};
-    RichTextBox* box = new RichTextBox();   // owned by the object module
+    RichTextBox* box = nullptr;   // owned by the object module
 };
 
 Bench& Shared() {

@@ -115,7 +115,9 @@ void BM_GetThrowType(benchmark::State& state) {
     }
     Finish(state, before);
 }
-BENCHMARK(BM_GetThrowType)->Arg(0x8028)->Arg(0x8028 | 0x40);
+BENCHMARK(BM_GetThrowType)
+    ->Arg(TRVK_TABLE_OPTIONS)
+    ->Arg(TRVK_TABLE_OPTIONS | TABLE_OPT_MIXED_THROW_LEAD);
 
 // A clubs throw of two pair tractors, pairs and singles against three full
 // hands of clubs sets and tractors (the thrower's own included).

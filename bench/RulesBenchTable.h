@@ -16,7 +16,7 @@ inline int Card(int suit, int value, int deck) { return suit * 52 + deck * 13 + 
 
 class BenchTable : public CTrvkTable {
 public:
-    explicit BenchTable(int options = 0x8028)
+    explicit BenchTable(int options = TRVK_TABLE_OPTIONS)
         : CTrvkTable(-1, -1, 1, 4, options, 0, 3, 216, 4, 54, 0, 64, 14, 17, nullptr, 30, 4, 2,
                      200, 120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf,
                      CardOrderOf) {

@@ -18,8 +18,9 @@ namespace {
 class MidGameTable : public CTrvkTable {
 public:
     MidGameTable()
-        : CTrvkTable(-1, -1, 1, 4, 0x8028, 0, 3, 216, 4, 54, 0, 64, 14, 17, nullptr, 30, 4, 2, 200,
-                     120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf, CardOrderOf) {
+        : CTrvkTable(-1, -1, 1, 4, TRVK_TABLE_OPTIONS, 0, 3, 216, 4, 54, 0, 64, 14, 17, nullptr, 30,
+                     4, 2, 200, 120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf,
+                     CardOrderOf) {
         SeedRandom(1);
         for (int chair = 0; chair < 4; ++chair) {
             auto player = std::make_unique<TablePlayer>();

@@ -205,19 +205,17 @@ SceneObject* EngineObject::CreateObject() {
 SpriteObject* EngineObject::CreateSprite(const ImageRef* image) {
     ObjectModule* objects = GetObjectModule();
     if (objects == nullptr) return nullptr;
-    auto* sprite = new SpriteObject();
+    auto sprite = std::make_unique<SpriteObject>();
     sprite->AttachImage(image, 1);
-    objects->Register(sprite, this);
-    return sprite;
+    return objects->Register(std::move(sprite), this);
 }
 
 CanvasObject* EngineObject::CreateCanvas(int width, int height, uint32_t fill) {
     ObjectModule* objects = GetObjectModule();
     if (objects == nullptr) return nullptr;
-    auto* canvas = new CanvasObject();
+    auto canvas = std::make_unique<CanvasObject>();
     canvas->Create(width, height, fill, objects->GetTextRenderer());
-    objects->Register(canvas, this);
-    return canvas;
+    return objects->Register(std::move(canvas), this);
 }
 
 CanvasObject* EngineObject::CreateOutlineSprite(SceneObject* sprite) {

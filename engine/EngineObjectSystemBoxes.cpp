@@ -66,12 +66,8 @@ int RefreshNote(SceneObject* object, void*, GameCore*, uint32_t) {
 uint32_t EngineObject::ShowMessageText(const char* text, const EngineMessage* okEvent,
                                        const EngineMessage* cancelEvent, int seconds) {
     if (GetObjectModule() == nullptr) return 0;
-    auto* box = new MessageBoxObject();
-    AddObject(box);
-    if (!box->IsRegistered()) {
-        delete box;
-        return 0;
-    }
+    MessageBoxObject* box = AddObject(std::make_unique<MessageBoxObject>());
+    if (box == nullptr) return 0;
     CanvasObject* canvas = box->Create(10, 10, okEvent, cancelEvent, seconds);
     if (canvas == nullptr) return 0;
     TextButton* ok = box->GetOkButton();
@@ -147,12 +143,8 @@ void EngineObject::ShowSystemDetails() {
             open->SetName("");
         }
     }
-    auto* box = new MessageBoxObject();
-    AddObject(box);
-    if (!box->IsRegistered()) {
-        delete box;
-        return;
-    }
+    MessageBoxObject* box = AddObject(std::make_unique<MessageBoxObject>());
+    if (box == nullptr) return;
     CanvasObject* canvas = box->Create(300, 200, nullptr, nullptr, 0);
     if (canvas == nullptr) return;
     box->SetName("object-systemdetails");

@@ -12,6 +12,16 @@
 
 namespace {
 constexpr uint32_t kCellsPerBlock = 64;
+
+// A ZMSG_SEND_EVENT_AND_FREE record goes to its release function, or is
+// deleted when none came with it.
+void FreeEventRecord(EngineMessage* record, uintptr_t release) {
+    if (release != 0) {
+        reinterpret_cast<EventRecordRelease>(release)(0, record, 0);
+    } else {
+        delete record;
+    }
+}
 }
 
 ObjectModule::ObjectModule() = default;
@@ -19,7 +29,7 @@ ObjectModule::ObjectModule() = default;
 ObjectModule::~ObjectModule() {
     // Deleted without an unload (a failed load, a core torn down early): the
     // objects are still ours.
-    if (!entries_.empty() || firstAction_ != nullptr) Release();
+    if (!entries_.empty() || firstAction_ != nullptr || !payloadReleases_.empty()) Release();
 }
 
 int ObjectModule::Init() {
@@ -32,6 +42,7 @@ int ObjectModule::Init() {
 
 void ObjectModule::Release() {
     EmptyActions();
+    ReleasePendingPayloads();
     messagePool_.reset();
     nodePool_.reset();
     groupPool_.reset();
@@ -55,7 +66,13 @@ int32_t ObjectModule::OnMessage(uint32_t code, uintptr_t param1, uintptr_t param
             return 0;
         case ZMSG_DELIVER_POSTED_EVENT:
             if (message != nullptr) {
-                SendToObject(*message);
+                // A payload whose target is gone would be nobody's to free.
+                const PayloadRelease release = TakePayloadRelease(message);
+                if (release != nullptr && FindObjectById(message->target) == nullptr) {
+                    release(*message);
+                } else {
+                    SendToObject(*message);
+                }
                 if (messagePool_ != nullptr) messagePool_->Free(message);
             }
             return 1;
@@ -67,11 +84,7 @@ int32_t ObjectModule::OnMessage(uint32_t code, uintptr_t param1, uintptr_t param
         case ZMSG_SEND_EVENT_AND_FREE:
             if (message != nullptr) {
                 SendToObject(*message);
-                if (param2 != 0) {
-                    reinterpret_cast<EventRecordRelease>(param2)(0, message, 0);
-                } else {
-                    delete message;
-                }
+                FreeEventRecord(message, param2);
             }
             return 0;
         case ZMSG_DELIVER_INPUT_EVENT:
@@ -116,7 +129,15 @@ int32_t ObjectModule::OnMessage(uint32_t code, uintptr_t param1, uintptr_t param
 void ObjectModule::OnDroppedMessage(const EngineMessage& m) {
     switch (m.code) {
         case ZMSG_DELIVER_POSTED_EVENT:
-            if (messagePool_ != nullptr) messagePool_->Free(reinterpret_cast<void*>(m.param1));
+            if (messagePool_ != nullptr) {
+                auto* copy = reinterpret_cast<EngineMessage*>(m.param1);
+                if (const PayloadRelease release = TakePayloadRelease(copy)) release(*copy);
+                messagePool_->Free(copy);
+            }
+            break;
+        case ZMSG_SEND_EVENT_AND_FREE:
+            // Undelivered, the record is freed all the same.
+            if (m.param1 != 0) FreeEventRecord(reinterpret_cast<EngineMessage*>(m.param1), m.param2);
             break;
         case ZMSG_DELIVER_INPUT_EVENT:
             PostMessage(ZENTRIX_MODULE_INPUT, ZMSG_FREE_INPUT_EVENT, m.param1, 0);
@@ -140,10 +161,15 @@ void ObjectModule::OnDroppedMessage(const EngineMessage& m) {
     }
 }
 
-int ObjectModule::Register(SceneObject* object, SceneObject* registering) {
-    if (object == nullptr || object->IsRegistered()) return 0;
+SceneObject* ObjectModule::Register(std::unique_ptr<SceneObject> owned, SceneObject* registering) {
+    if (owned == nullptr) return nullptr;
+    if (owned->IsRegistered()) {
+        (void)owned.release();   // its registry holds it; deleting it here would leave that entry dangling
+        return nullptr;
+    }
+    SceneObject* const object = owned.get();
     auto entry = std::make_unique<RegistryEntry>();
-    entry->object = object;
+    entry->object = std::move(owned);
     const uint32_t id = ++idCounter_;
     object->Attach(GetCore(), id);
     object->SetZ(static_cast<double>(id) - 10000.0);
@@ -161,13 +187,12 @@ int ObjectModule::Register(SceneObject* object, SceneObject* registering) {
         }
     }
     if (registering != nullptr && registering->GetScene() != nullptr) object->SetScene(registering->GetScene());
-    return object->OnCreate();
+    (void)object->OnCreate();   // taken whatever it answers
+    return object;
 }
 
 SceneObject* ObjectModule::CreateObject(SceneObject* registering) {
-    auto* object = new SceneObject();
-    Register(object, registering);
-    return object;
+    return Register(std::make_unique<SceneObject>(), registering);
 }
 
 void ObjectModule::Unregister(uint32_t id) {
@@ -178,7 +203,7 @@ void ObjectModule::Unregister(uint32_t id) {
     entries_.erase(it);
     {
         std::lock_guard<std::recursive_mutex> locked(lock_);
-        SceneObject* object = entry->object;
+        SceneObject* object = entry->object.get();
         DrawState current;
         object->GetDrawState(current);
         if (object->IsShown() && object->IsDrawingEnabled()) {
@@ -190,7 +215,7 @@ void ObjectModule::Unregister(uint32_t id) {
         }
         RemoveFromOrder(*entry);
     }
-    delete entry->object;
+    entry->object.reset();   // its destructor may destroy owned children through this module
 }
 
 void ObjectModule::DestroyObject(uintptr_t object, uint32_t id) {
@@ -199,7 +224,7 @@ void ObjectModule::DestroyObject(uintptr_t object, uint32_t id) {
     // together name one object; without an id the pointer alone could name a
     // newer object at the same address, so nothing happens.
     const auto it = entries_.find(id);
-    if (id == 0 || it == entries_.end() || reinterpret_cast<uintptr_t>(it->second->object) != object) return;
+    if (id == 0 || it == entries_.end() || reinterpret_cast<uintptr_t>(it->second->object.get()) != object) return;
     Unregister(id);
 }
 
@@ -211,7 +236,7 @@ SceneObject* ObjectModule::HitTest(int32_t x, int32_t y) {
     uint32_t bestLayer = 0;
     double bestZ = minHitZ_;
     for (const DrawKey& key : drawOrder_) {
-        SceneObject* o = key.entry->object;
+        SceneObject* o = key.entry->object.get();
         if (!o->IsInputEnabled() || o->IsHitTransparent() || !o->HitTest(px, py)) continue;
         const uint32_t layer = o->GetLayer();
         const double z = o->GetZ();
@@ -237,14 +262,14 @@ SceneObject* ObjectModule::FindObjectByName(const char* name) const {
     if (name == nullptr) return nullptr;
     for (const auto& [id, entry] : entries_) {
         const char* own = entry->object->GetName();
-        if (own != nullptr && std::strcmp(own, name) == 0) return entry->object;
+        if (own != nullptr && std::strcmp(own, name) == 0) return entry->object.get();
     }
     return nullptr;
 }
 
 SceneObject* ObjectModule::FindObjectById(uint32_t id) const {
     const auto it = entries_.find(id);
-    return it == entries_.end() ? nullptr : it->second->object;
+    return it == entries_.end() ? nullptr : it->second->object.get();
 }
 
 double ObjectModule::GetMaxZ(uint32_t layer) const {
@@ -267,13 +292,34 @@ int ObjectModule::NotifyObject(const EngineMessage& message) {
     return target != nullptr ? target->OnNotify(message) : 0;
 }
 
-int ObjectModule::PostToObject(const EngineMessage& message) {
+int ObjectModule::PostToObject(const EngineMessage& message, PayloadRelease release) {
     if (messagePool_ == nullptr || GetCore() == nullptr) return 0;
     void* cell = messagePool_->Alloc(sizeof(EngineMessage));
     if (cell == nullptr) return 0;
     auto* copy = new (cell) EngineMessage(message);
+    if (release != nullptr) payloadReleases_.emplace(copy, release);
     PostMessage(ZENTRIX_MODULE_OBJECT, ZMSG_DELIVER_POSTED_EVENT, reinterpret_cast<uintptr_t>(copy), 0);
     return 1;
+}
+
+PayloadRelease ObjectModule::TakePayloadRelease(const EngineMessage* copy) {
+    if (payloadReleases_.empty()) return nullptr;
+    const auto it = payloadReleases_.find(copy);
+    if (it == payloadReleases_.end()) return nullptr;
+    const PayloadRelease release = it->second;
+    payloadReleases_.erase(it);
+    return release;
+}
+
+void ObjectModule::ReleasePendingPayloads() {
+    // Copies still listed were never delivered, wherever their message waits;
+    // the cells go with the pool. A release may post again: that is
+    // released too, before the pool goes.
+    while (!payloadReleases_.empty()) {
+        const auto pending = std::move(payloadReleases_);
+        payloadReleases_.clear();
+        for (const auto& [copy, release] : pending) release(*copy);
+    }
 }
 
 TextRenderer* ObjectModule::GetTextRenderer() {

@@ -5,15 +5,17 @@
 // and hands each frame's draw list to the paint module, and runs the timed
 // actions. Each update: drain the queue, run the actions, build the draw list.
 //
-// Registered objects belong to the module: Unregister deletes them. Posted
-// records (message copies, draw nodes, actions, groups) come from its four
-// pools; once Release has freed the pools, every user of them refuses.
+// Registered objects belong to the module: Register takes their ownership and
+// Unregister deletes them. Posted records (message copies, draw nodes,
+// actions, groups) come from its four pools; once Release has freed the
+// pools, every user of them refuses.
 // Everything runs on the host window's thread.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/DirtyRects.h"
@@ -44,9 +46,20 @@ public:
     uint32_t GetQueueLimit() const override { return 1048576; }
     void OnDroppedMessage(const EngineMessage& message) override;
 
-    // Registry. Register takes the object (deleted by Unregister) and returns
-    // its OnCreate result.
-    virtual int Register(SceneObject* object, SceneObject* registering);
+    // Registry. Register gives the object its id and default z, puts it in
+    // the registering object's scene, runs its OnCreate and returns it: the
+    // module owns it from then on, whatever OnCreate answers, until
+    // Unregister deletes it. Null when refused: no object, or one already
+    // registered, which its module owns already: that pointer is let go, not
+    // deleted, and nothing changes.
+    virtual SceneObject* Register(std::unique_ptr<SceneObject> object, SceneObject* registering);
+    // The same, returning the object as its own type.
+    template <typename Object>
+    Object* Register(std::unique_ptr<Object> object, SceneObject* registering) {
+        Object* const registered = object.get();
+        if (Register(std::unique_ptr<SceneObject>(std::move(object)), registering) == nullptr) return nullptr;
+        return registered;
+    }
     virtual SceneObject* CreateObject(SceneObject* registering);
     virtual void Unregister(uint32_t id);
     virtual SceneObject* HitTest(int32_t x, int32_t y);
@@ -73,8 +86,11 @@ public:
 
     virtual void ObjectChanged(SceneObject* object);
     virtual int SendToObject(const EngineMessage& message);
-    // 1 when a copy was posted; 0 once the pools are gone.
-    virtual int PostToObject(const EngineMessage& message);
+    // 1 when a copy was posted; 0 once the pools are gone. With a release the
+    // message carries a payload its target owns once delivered: the release
+    // frees it instead when the target is gone by then, or when the copy is
+    // dropped undelivered (overflow, unload, release of the module).
+    virtual int PostToObject(const EngineMessage& message, PayloadRelease release = nullptr);
     virtual int NotifyObject(const EngineMessage& message);
 
     void AddDirtyRect(const Rect& r);
@@ -86,6 +102,8 @@ public:
     size_t GetActionCount() const;
     // Cells in use in the message pool (posted copies not yet delivered).
     uint64_t GetMessagePoolInUse() const { return messagePool_ != nullptr ? messagePool_->GetInUseBytes() : 0; }
+    // Posted copies with a payload for their target, not yet delivered.
+    size_t GetPendingPayloadCount() const { return payloadReleases_.size(); }
     // The text renderer every canvas of the module shares; made and started
     // on first use (starting the font library takes a few milliseconds).
     TextRenderer* GetTextRenderer();
@@ -104,7 +122,9 @@ private:
         }
     };
     struct RegistryEntry {
-        SceneObject* object;   // owned
+        // SceneObject is incomplete here: entries are made and destroyed only
+        // in ObjectModule.cpp, which sees the destructor.
+        std::unique_ptr<SceneObject> object;
         DrawState saved;       // as of the last redraw
         bool inOrder = false;
         DrawKey key{};
@@ -135,6 +155,9 @@ private:
     void UnlinkNested(ActionGroup* group, ActionGroup* replacement);
     bool IsLiveGroup(const ActionGroup* group) const { return liveGroups_.count(group) != 0; }
     void EmptyActions();
+    // The release a posted copy carries, now taken from it; null for none.
+    PayloadRelease TakePayloadRelease(const EngineMessage* copy);
+    void ReleasePendingPayloads();
 
     std::map<uint32_t, std::unique_ptr<RegistryEntry>> entries_;   // id order = registration order
     uint32_t idCounter_ = 0;
@@ -156,4 +179,7 @@ private:
     std::unordered_set<const ActionGroup*> liveGroups_;
     double minHitZ_ = -9999999.99999;
     std::unique_ptr<TextRenderer> textRenderer_;
+    // Kept beside the pool cells, which hold the four words alone; empty
+    // unless a payload is on its way, so other deliveries never look here.
+    std::unordered_map<const EngineMessage*, PayloadRelease> payloadReleases_;
 };

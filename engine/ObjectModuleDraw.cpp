@@ -123,7 +123,7 @@ bool ObjectModule::IsDrawable(const DrawState& state, const Rect& bounds) const 
 
 void ObjectModule::InsertInOrder(RegistryEntry& entry) {
     RemoveFromOrder(entry);
-    SceneObject* o = entry.object;
+    SceneObject* o = entry.object.get();
     entry.key = DrawKey{o->GetLayer(), o->GetZ(), o->GetId(), &entry};
     entry.inOrder = true;
     drawOrder_.insert(entry.key);
@@ -143,7 +143,7 @@ void ObjectModule::AddDirtyRect(const Rect& r) {
 void ObjectModule::ObjectChanged(SceneObject* object) {
     if (object == nullptr) return;
     const auto it = entries_.find(object->GetId());
-    if (it == entries_.end() || it->second->object != object) return;
+    if (it == entries_.end() || it->second->object.get() != object) return;
     RegistryEntry& entry = *it->second;
     std::lock_guard<std::recursive_mutex> locked(lock_);
     DrawState current;
@@ -246,7 +246,7 @@ void ObjectModule::BuildDrawList() {
         DirtyRectIndex index(dirty_.Get());
         DrawNode** tail = &list->first;
         for (const DrawKey& key : drawOrder_) {
-            SceneObject* o = key.entry->object;
+            SceneObject* o = key.entry->object.get();
             ImageFrameSource* image = o->GetImageHandle();
             if (image == nullptr) continue;
             DrawState state;

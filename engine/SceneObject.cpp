@@ -35,8 +35,8 @@ void SceneObject::Attach(GameCore* core, uint32_t id) {
     id_ = id;
 }
 
-int SceneObject::AddObject(SceneObject* object) {
-    return objectModule_ != nullptr ? objectModule_->Register(object, this) : 0;
+SceneObject* SceneObject::AddObject(std::unique_ptr<SceneObject> object) {
+    return objectModule_ != nullptr ? objectModule_->Register(std::move(object), this) : nullptr;
 }
 
 int SceneObject::OnCreate() { return 0; }

@@ -10,6 +10,7 @@
 // (EnableDrawing and the show, hide and drag events are the exceptions).
 // Scene objects are used on the host window's thread only and take no lock.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,18 @@ public:
     SceneObject& operator=(const SceneObject&) = delete;
 
     virtual void Attach(GameCore* core, uint32_t id);
-    virtual int AddObject(SceneObject* object);
+    // Registers the object with this object's module, this object registering
+    // it (ObjectModule::Register), and returns it, owned by the module. Null
+    // when refused; an object no module took (this one is not registered) is
+    // deleted before the call returns.
+    virtual SceneObject* AddObject(std::unique_ptr<SceneObject> object);
+    // The same, returning the object as its own type.
+    template <typename Object>
+    Object* AddObject(std::unique_ptr<Object> object) {
+        Object* const added = object.get();
+        if (AddObject(std::unique_ptr<SceneObject>(std::move(object))) == nullptr) return nullptr;
+        return added;
+    }
     virtual int OnCreate();
     virtual int GetTypeId() const;
     virtual void MoveTo(double x, double y);

@@ -73,7 +73,7 @@ public:
 struct Engine {
     StepClock* clock = nullptr;
     std::unique_ptr<GameCore> core;
-    EngineObject* scene = new EngineObject();
+    EngineObject* scene = nullptr;   // owned by the object module
 
     Engine() {
         auto owned = std::make_unique<StepClock>();
@@ -84,7 +84,7 @@ struct Engine {
         ObjectModule* module = objects.get();
         core->LoadModule(std::move(objects), true, false);
         module->SetInterval(0);
-        module->Register(scene, nullptr);
+        scene = module->Register(std::make_unique<EngineObject>(), nullptr);
     }
     // Runs the ticks that carry out deferred destructions (30 ms after the request).
     void Settle() {
@@ -130,8 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One box for the whole run: Clear puts back everything markup can
     // change, and the ticks between inputs render what was appended.
     static FuzzBox* box = [] {
-        auto* made = new FuzzBox();
-        engine.scene->AddObject(made);
+        FuzzBox* made = engine.scene->AddObject(std::make_unique<FuzzBox>());
         // A small view: more wrapping, more lines to trim, less to clear.
         made->Create(120, 60, RTB_INITIAL_FLAGS | RTB_LINKS | RTB_URL_LOAD, 0);
         made->SetMaxLines(8);

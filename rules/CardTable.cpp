@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Clock.h"
 #include "rules/ServerSettings.h"
 
 namespace {
-
-uint32_t Now() { return platform::TickCountMs(); }
 
 constexpr int kDefaultMinimumUnits[16] = {0, 0, 2, 2, 2};
 
@@ -169,7 +166,7 @@ int CCardTable::GetResultFlagsA(const void* result, int length) {
 
 int CCardTable::GetResultFlagsB(const void* result, int length) {
     const int cycles = ResultWord(result, length, CyclesWordIndex(), 0);
-    return cycles != 0 && (options_ & 0x10000) ? 2 : 0;
+    return cycles != 0 && (options_ & TABLE_OPT_STOP_AT_CYCLE) ? 2 : 0;
 }
 
 int CCardTable::IsIdle() {
@@ -196,7 +193,7 @@ int CCardTable::CanLeave(int a) {
 
 int CCardTable::GetTimeoutChair(int turnChair, int seconds) {
     const uint32_t limit = static_cast<uint32_t>(seconds) * 1000u;
-    const uint32_t now = Now();
+    const uint32_t now = NowMs();
     if (status_ & TABLE_STATUS_PLAYING) {
         if (status_ & TABLE_STATUS_CALL_TRUMP) {
             if (now - statusTime_ <= limit) return turnChair;
@@ -366,7 +363,7 @@ int CCardTable::CountValidCodes(const int* cards, int n) {
 }
 
 int CCardTable::GetPartnerChair(int chair) {
-    if (!(options_ & 0x40000)) return (chair + 2) % chairCount_;
+    if (!(options_ & TABLE_OPT_BANKER_ALONE)) return (chair + 2) % chairCount_;
     // The banker plays alone: its partners are the other chairs in turn.
     if (chair == banker_) return banker_;
     for (int step = 1; step < chairCount_; ++step) {
@@ -377,7 +374,7 @@ int CCardTable::GetPartnerChair(int chair) {
 }
 
 int CCardTable::AssignBankerSides() {
-    const int partner = (options_ & 0x40000) ? banker_ : GetPartnerChair(banker_);
+    const int partner = (options_ & TABLE_OPT_BANKER_ALONE) ? banker_ : GetPartnerChair(banker_);
     for (int c = 0; c < chairCount_; ++c) sides_[c] = (c == banker_ || c == partner) ? 0 : 1;
     return 2;
 }

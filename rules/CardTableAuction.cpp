@@ -16,13 +16,13 @@ int CCardTable::Bid(const BidMessage* bid, int* over) {
     }
     BidEntry& entry = bids_[bidCount_++];
     entry = BidEntry{chair, bid->pass, bid->value, {}};
-    const bool descending = (options_ & 0x200000) != 0;
+    const bool descending = (options_ & TABLE_OPT_DESCENDING_AUCTION) != 0;
     bool ended = false;
     if (!bid->pass && (descending ? bid->value <= bottomBid_ : bid->value >= topBid_)) {
         currentBid_ = bid->value;
         banker_ = chair;
         ended = true;
-    } else if ((options_ & 0x100000) && bidCount_ >= chairCount_) {
+    } else if ((options_ & TABLE_OPT_SINGLE_PASS_AUCTION) && bidCount_ >= chairCount_) {
         // One round: the best of the first bids, a later equal one
         // replacing an earlier one; nobody bidding leaves the default.
         bool any = false;

@@ -41,29 +41,29 @@ int CCardTable::TrumpCall(const TrumpCallMessage* call) {
         return 1;
     };
     if (lastCaller_ < 0) return accept();
-    if (options_ & 0x10) {
+    if (options_ & TABLE_OPT_FIRST_CALL_ONLY) {
         LogRefusedCall(" 不允许补叫或反主，叫主失败。 chair %ld call main failed.", c);
         LogRefusedCall(kCounterFailed, c);
         return 0;
     }
     const CallEntry& last = calls_[lastCaller_];
     if (c == lastCaller_) {
-        if (s == last.suit && !(options_ & 0x8)) {
+        if (s == last.suit && !(options_ & TABLE_OPT_ADD_TO_OWN_CALL)) {
             LogRefusedCall(" 不允许补叫，补叫失败。 chair %ld call main failed.", c);
             return 0;
         }
-        if (s != last.suit && !(options_ & 0x4)) {
+        if (s != last.suit && !(options_ & TABLE_OPT_COUNTER_OWN_CALL)) {
             LogRefusedCall(" 不允许反自己，反叫失败。 chair %ld call main failed.", c);
             return 0;
         }
     }
-    const bool jokerAllowed = (options_ & 0x1) && n >= deckCount_;
+    const bool jokerAllowed = (options_ & TABLE_OPT_JOKER_CALLS) && n >= deckCount_;
     bool accepted = false;
     if (n > last.count) {
         accepted = s != 4 || jokerAllowed;
     } else if (n == last.count && n > 1) {
         if (s != 4) {
-            accepted = (options_ & 0x2) && s > last.suit;
+            accepted = (options_ & TABLE_OPT_EQUAL_COUNTER_CALL) && s > last.suit;
         } else if (jokerAllowed) {
             accepted = last.suit != 4 || v > last.value;
         }

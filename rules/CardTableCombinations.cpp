@@ -30,10 +30,11 @@ int CCardTable::IsTractor(const int* counts, int minimumUnits, int unitSize, int
     if (minimumUnits == 0) return 0;
     const int suitClass = SingleSuitClass(counts, trumpSuit, trumpRank);
     if (suitClass == -1) return 0;
-    if ((options_ & 0x4000) && suitClass < 4) {
+    if ((options_ & TABLE_OPT_ACE_BELOW_TWO) && suitClass < 4) {
         // The ace may run below the value-2 kind of its suit.
         const int two = suitClass * kindStride_ + 1, ace = suitClass * kindStride_ + 13;
-        const bool rankAllows = (trumpRank != 2 && trumpRank != 13) || (options_ & 0x1000);
+        const bool rankAllows =
+            (trumpRank != 2 && trumpRank != 13) || (options_ & TABLE_OPT_JOKERS_ONLY_SUIT_RANK);
         if (counts[two] == unitSize && counts[ace] == unitSize && rankAllows) {
             int copy[kKindCount];
             std::memcpy(copy, counts, sizeof(copy));
@@ -142,7 +143,8 @@ int CCardTable::AreAdjacentKinds(int lower, int higher, int flag, int trumpSuit,
         return AreAdjacentSpecialTrumps(suitA, valueA, suitB, valueB, flag, trumpSuit, trumpRank);
     }
     if (!specialA && specialB) {
-        return !(options_ & 0x2000) && lower == TopPlainKindOfTrumpSuit(trumpSuit, trumpRank) &&
+        return !(options_ & TABLE_OPT_NO_RANK_CARD_TRACTORS) &&
+                       lower == TopPlainKindOfTrumpSuit(trumpSuit, trumpRank) &&
                        IsOffSuitRankCard(suitB, valueB, trumpSuit, trumpRank)
                    ? 1
                    : 0;
@@ -157,9 +159,11 @@ int CCardTable::AreAdjacentSpecialTrumps(int suitA, int valueA, int suitB, int v
                                          int trumpSuit, int trumpRank) {
     const bool smallJokerB = suitB == 4 && valueB == 1;
     if (suitA == 4 && valueA == 1 && suitB == 4 && valueB == 2) return 1;
-    if (options_ & 0x2000) return 0;
+    if (options_ & TABLE_OPT_NO_RANK_CARD_TRACTORS) return 0;
     const bool rankA = suitA < 4 && valueA == trumpRank;
-    if (flag && (options_ & 0x1000)) return rankA && suitA != trumpSuit && smallJokerB ? 1 : 0;
+    if (flag && (options_ & TABLE_OPT_JOKERS_ONLY_SUIT_RANK)) {
+        return rankA && suitA != trumpSuit && smallJokerB ? 1 : 0;
+    }
     if (rankA && suitA == trumpSuit && smallJokerB) return 1;
     if (rankA && suitA != trumpSuit && suitB == trumpSuit && valueB == trumpRank) return 1;
     if (trumpSuit == 4 && rankA && smallJokerB) return 1;
@@ -169,7 +173,9 @@ int CCardTable::AreAdjacentSpecialTrumps(int suitA, int valueA, int suitB, int v
 int CCardTable::AreAdjacentTrumpSuitKinds(int suitA, int valueA, int suitB, int valueB, int,
                                           int trumpRank) {
     if (suitA != suitB) return 0;
-    if (StraddlesTrumpRank(valueA, valueB, trumpRank)) return (options_ & 0x8000) ? 0 : 1;
+    if (StraddlesTrumpRank(valueA, valueB, trumpRank)) {
+        return (options_ & TABLE_OPT_NO_TRACTOR_OVER_RANK) ? 0 : 1;
+    }
     return NextTrumpSuitKind(suitA * kindStride_ + valueA, suitA, trumpRank) ==
                    suitB * kindStride_ + valueB
                ? 1
@@ -179,7 +185,9 @@ int CCardTable::AreAdjacentTrumpSuitKinds(int suitA, int valueA, int suitB, int 
 int CCardTable::AreAdjacentPlainKinds(int suitA, int valueA, int suitB, int valueB,
                                       int trumpSuit, int trumpRank) {
     if (suitA != suitB) return 0;
-    if (StraddlesTrumpRank(valueA, valueB, trumpRank)) return (options_ & 0x8000) ? 0 : 1;
+    if (StraddlesTrumpRank(valueA, valueB, trumpRank)) {
+        return (options_ & TABLE_OPT_NO_TRACTOR_OVER_RANK) ? 0 : 1;
+    }
     return NextPlainKind(suitA * kindStride_ + valueA, trumpSuit, trumpRank) ==
                    suitB * kindStride_ + valueB
                ? 1
@@ -426,7 +434,10 @@ int CCardTable::SubtractFromLists(CombinationLists* lists, const int* counts, in
 int CCardTable::GetThrowTypeChecked(const int* cards, int n, int trumpSuit, int trumpRank) {
     const int type = GetPlayType(cards, n, trumpSuit, trumpRank);
     if (type != PLAY_MIXED_THROW) return type;
-    if (!(options_ & 0x40) || CountClasses(cards, n, trumpSuit, trumpRank) > 1) return 0;
+    if (!(options_ & TABLE_OPT_MIXED_THROW_LEAD) ||
+        CountClasses(cards, n, trumpSuit, trumpRank) > 1) {
+        return 0;
+    }
     return type;
 }
 
@@ -455,7 +466,7 @@ int CCardTable::HandBeatsSet(const int* hand, const int* thrown, int size, int s
 int CCardTable::GetThrowType(const int* otherCards, const int* cards, int n, int trumpSuit,
                              int trumpRank) {
     const int type = GetThrowTypeChecked(cards, n, trumpSuit, trumpRank);
-    if (type != PLAY_MIXED_THROW || (options_ & 0x800)) return type;
+    if (type != PLAY_MIXED_THROW || (options_ & TABLE_OPT_THROW_SKIP_THROWER)) return type;
     int thrown[kKindCount] = {};
     int others[kKindCount] = {};
     CountCardKinds(cards, n, thrown, kKindCount, options_);
@@ -485,7 +496,8 @@ void CCardTable::ThrowCheckHands(const int* throwCounts, int thrower,
                                  const int (*hands)[kKindCount], int (*copies)[kKindCount],
                                  bool* compared) {
     for (int chair = 0; chair < kMaxChairs; ++chair) {
-        compared[chair] = chair < chairCount_ && !(chair == thrower && (options_ & 0x800));
+        compared[chair] =
+            chair < chairCount_ && !(chair == thrower && (options_ & TABLE_OPT_THROW_SKIP_THROWER));
         if (chair >= chairCount_) continue;
         std::memcpy(copies[chair], hands[chair], sizeof(copies[chair]));
         if (chair != thrower) continue;

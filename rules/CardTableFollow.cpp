@@ -17,7 +17,7 @@ int CCardTable::IsLegalFollow(const int* hand, int handLength, const int* follow
     const int h = CountInClassOfCards(hand, handLength, leadClass, trumpSuit, trumpRank);
     const int f = CountInClassOfCards(follow, handLength, leadClass, trumpSuit, trumpRank);
     if (f != std::min(h, leadCount)) return 0;
-    if (!(options_ & 0x20)) return 1;
+    if (!(options_ & TABLE_OPT_FOLLOW_STRUCTURE)) return 1;
     int handCounts[kKindCount] = {};
     int followCounts[kKindCount] = {};
     CountCardKinds(hand, handLength, handCounts, kKindCount, options_);
@@ -103,7 +103,7 @@ int CCardTable::SuggestFollowFrom(const int* hand, int handLength, int* hint, in
     };
     const int d = CountInClassOfCards(hand, handLength, leadClass, trumpSuit, trumpRank);
     if (d > wanted) {
-        if (options_ & 0x20) {
+        if (options_ & TABLE_OPT_FOLLOW_STRUCTURE) {
             int leadCounts[kKindCount] = {};
             CountCardKinds(lead, kPlayCards, leadCounts, kKindCount, options_);
             given = TakeDemandedCards(hand, handLength, hint, given, wanted, leadClass,

@@ -23,7 +23,7 @@ int CCardTable::GetPlayType(const int* cards, int n, int trumpSuit, int trumpRan
         if (total == 2) return PLAY_PAIR;
         if (total == 3) return PLAY_TRIPLE;
     }
-    if ((options_ & 0x20000) && IsFiveTenKing(counts, trumpSuit, trumpRank)) {
+    if ((options_ & TABLE_OPT_FIVE_TEN_KING) && IsFiveTenKing(counts, trumpSuit, trumpRank)) {
         return PLAY_FIVE_TEN_KING;
     }
     if (IsTractor(counts, minimumUnits_[2], 2, trumpSuit, trumpRank)) return PLAY_PAIR_TRACTOR;
@@ -333,7 +333,7 @@ int CCardTable::AddWholeCandidate(const int* cards, int n, int valid, PlayAnalys
 int CCardTable::IsTrump(int suit, int value, int jokersOnly, int trumpSuit, int trumpRank) {
     if (suit == 4) return 1;
     if (value != trumpRank) return 0;
-    if (jokersOnly && (options_ & 0x1000) && suit == trumpSuit) return 0;
+    if (jokersOnly && (options_ & TABLE_OPT_JOKERS_ONLY_SUIT_RANK) && suit == trumpSuit) return 0;
     return 1;
 }
 
@@ -462,7 +462,9 @@ int CCardTable::CompareSpecialTrumps(int suitA, int valueA, int suitB, int value
     auto level = [&](int suit, int value) {
         if (suit == 4) return value == 2 ? 4 : 3;
         if (value != trumpRank) return -1;
-        if (suit == trumpSuit) return jokersOnly && (options_ & 0x1000) ? -1 : 2;
+        if (suit == trumpSuit) {
+            return jokersOnly && (options_ & TABLE_OPT_JOKERS_ONLY_SUIT_RANK) ? -1 : 2;
+        }
         return 1;
     };
     const int levelA = level(suitA, valueA);
@@ -566,7 +568,7 @@ int CCardTable::ComparePlays(const int* first, int firstType, const int* second,
     case PLAY_TRIPLE:
         return secondType == firstType ? lowest(0) : 1;
     case PLAY_FIVE_TEN_KING:
-        if (!(options_ & 0x20000)) return -2;
+        if (!(options_ & TABLE_OPT_FIVE_TEN_KING)) return -2;
         if (secondType == PLAY_TRIPLE) return -1;
         return secondType == PLAY_FIVE_TEN_KING ? lowest(0) : 1;
     case PLAY_PAIR_TRACTOR:

@@ -32,7 +32,7 @@ int CCardTable::AdvanceRank(int chair, int steps, int* cycles) {
         if (rank == topRank_) {
             rank = startRank_;
             if (cycles) ++*cycles;
-            if (options_ & 0x10000) break;
+            if (options_ & TABLE_OPT_STOP_AT_CYCLE) break;
         } else {
             ++rank;
         }
@@ -58,7 +58,8 @@ int CCardTable::ApplyRankChanges(const void* result, int length, int* defendersW
 int CCardTable::RankAfterGame(int, int newRank) { return newRank; }
 
 int CCardTable::NextBanker(const void* result, int length, int defendersWon) {
-    if (ResultWord(result, length, CyclesWordIndex(), 0) != 0 && (options_ & 0x10000)) {
+    if (ResultWord(result, length, CyclesWordIndex(), 0) != 0 &&
+        (options_ & TABLE_OPT_STOP_AT_CYCLE)) {
         return RandomInt(random_, chairCount_);
     }
     for (int c = NextChair(banker_), i = 0; i < chairCount_; c = NextChair(c), ++i) {

@@ -10,12 +10,6 @@
 #include "platform/Clock.h"
 #include "rules/ServerSettings.h"
 
-namespace {
-
-uint32_t Now() { return platform::TickCountMs(); }
-
-}  // namespace
-
 CTableBase::CTableBase(int tableId, int baseFactor, int levelUnit, int chairCount, int options,
                        int sixth, int /*seventh: not used*/)
     : tableId_(tableId),
@@ -38,7 +32,7 @@ CTableBase::~CTableBase() {
 void CTableBase::SetTableInfo(const TableBlock* block) {
     if (block) block_ = *block;
     gamesPlayed_ = block_.gamesPlayed;
-    turnStamp_ = Now();
+    turnStamp_ = NowMs();
     SetStatus(TABLE_STATUS_WAITING);
 }
 
@@ -49,7 +43,7 @@ int CTableBase::HasFixedBaseScore() { return block_.fixedBaseFlag != 0; }
 void CTableBase::OnTableIdle() {}
 
 void CTableBase::ResetGame(int full) {
-    const uint32_t now = Now();
+    const uint32_t now = NowMs();
     if (full) {
         users_.clear();
         std::fill(std::begin(players_), std::end(players_), nullptr);
@@ -114,7 +108,7 @@ void CTableBase::ClearChair(int chair) {
 }
 
 void CTableBase::ResetRound() {
-    const uint32_t now = Now();
+    const uint32_t now = NowMs();
     allFlag2_ = allFlag4_ = allFlag4000_ = 0;
     std::fill(std::begin(startSwitches_), std::end(startSwitches_), 0);
     start_ = StartParameters{};
@@ -361,7 +355,7 @@ int CTableBase::StartGame(int* failedChair, const StartParameters& parameters) {
     ClearCountdown();
     MarkPresence();
 
-    if (allFlag4_ && !(options_ & 0x400000)) {
+    if (allFlag4_ && !(options_ & TABLE_OPT_NO_SILVER_CHECK)) {
         silverUnit_ = GetSilverUnit(parameters.silverUnitRequest);
         for (int c = 0; c < chairCount_; ++c) {
             const TablePlayer* player = PresentPlayer(c);
@@ -398,7 +392,7 @@ int CTableBase::StartGame(int* failedChair, const StartParameters& parameters) {
     if (gamesPlayed_ >= parameters.gamesPerTable) return fail(START_TABLE_GAMES);
     ++gamesPlayed_;
 
-    gameStartTick_ = Now();
+    gameStartTick_ = NowMs();
     baseScore_ = GetBaseScore(parameters.baseScoreRequest);
     gameStartTime_ = platform::UnixSeconds();
 
@@ -513,7 +507,7 @@ int CTableBase::GetDealCounter() { return dealCounter_; }
 int CTableBase::GetTurnChair() { return turnChair_; }
 
 void CTableBase::SetTurn(int chair, int seconds) {
-    const uint32_t now = Now();
+    const uint32_t now = NowMs();
     if (IsChair(turnChair_) && turnClock_ != 0) {
         thinkingTime_[turnChair_] += static_cast<int>(now - turnClock_);
     }
@@ -525,7 +519,7 @@ void CTableBase::SetTurn(int chair, int seconds) {
 
 void CTableBase::SetTurnChair(int chair) {
     if (chair == turnChair_) return;
-    const uint32_t now = Now();
+    const uint32_t now = NowMs();
     if (IsChair(turnChair_) && turnClock_ != 0) {
         thinkingTime_[turnChair_] += static_cast<int>(now - turnClock_);
     }
@@ -533,7 +527,7 @@ void CTableBase::SetTurnChair(int chair) {
     turnStamp_ = turnClock_ = now;
 }
 
-void CTableBase::StampTurn() { turnStamp_ = Now(); }
+void CTableBase::StampTurn() { turnStamp_ = NowMs(); }
 int CTableBase::NextChair(int chair) { return (chair + chairCount_ - 1) % chairCount_; }
 int CTableBase::PrevChair(int chair) { return (chair + 1) % chairCount_; }
 
@@ -558,20 +552,20 @@ int CTableBase::GetRecordWord1(const void* record) {
 }
 
 int CTableBase::AddStatus(int bits) {
-    statusTime_ = Now();
+    statusTime_ = NowMs();
     status_ |= bits;
     if (bits & TABLE_STATUS_PLAYING) status_ &= ~TABLE_STATUS_WAITING;
     return status_;
 }
 
 int CTableBase::RemoveStatus(int bits) {
-    statusTime_ = Now();
+    statusTime_ = NowMs();
     status_ &= ~bits;
     return status_;
 }
 
 void CTableBase::SetStatus(int value) {
-    statusTime_ = Now();
+    statusTime_ = NowMs();
     status_ = value;
 }
 
@@ -602,11 +596,11 @@ int CTableBase::ActedRecently(int chair, int seconds) {
         return 0;
     }
     return lastAction_[chair] != 0 &&
-           Now() - lastAction_[chair] < static_cast<uint32_t>(seconds) * 1000u;
+           NowMs() - lastAction_[chair] < static_cast<uint32_t>(seconds) * 1000u;
 }
 
 int CTableBase::GetTimeoutChair(int turnChair, int seconds) {
-    if (turnChair != turnChair_ && Now() - turnStamp_ > static_cast<uint32_t>(seconds) * 1000u) {
+    if (turnChair != turnChair_ && NowMs() - turnStamp_ > static_cast<uint32_t>(seconds) * 1000u) {
         return turnChair_;
     }
     return turnChair;
@@ -651,7 +645,7 @@ int CTableBase::BuildUserList(TableUserList* out, const TitleMap* titles) {
 }
 
 int CTableBase::HasFlagA0x100000() {
-    return (options_ & 0x1000000) || AnySeatedFlag(0x100000, false);
+    return (options_ & TABLE_OPT_FLAG_A_0x100000) || AnySeatedFlag(0x100000, false);
 }
 
 int CTableBase::HasNonSilverPlayer() {
@@ -661,7 +655,7 @@ int CTableBase::HasNonSilverPlayer() {
 }
 
 int CTableBase::ReachedSilverLimit(const void* result) {
-    if (!(options_ & 0x2000000) || start_.silverLimit == 0 || !result) return 0;
+    if (!(options_ & TABLE_OPT_SILVER_LIMIT) || start_.silverLimit == 0 || !result) return 0;
     TableResultInfo info;
     std::memcpy(&info, result, sizeof(info));
     for (int c = 0; c < chairCount_; ++c) {
@@ -676,18 +670,18 @@ int CTableBase::HasFlagA0x200() { return AnySeatedFlag(0x200, false); }
 int CTableBase::IsWaiting() { return (status_ & TABLE_STATUS_WAITING) != 0; }
 
 int CTableBase::IsIdleTooLong() {
-    return block_.idleKickFlag != 0 && Now() - statusTime_ > 60000u;
+    return block_.idleKickFlag != 0 && NowMs() - statusTime_ > 60000u;
 }
 
 int CTableBase::HasFlagB0x1() { return AnySeatedFlag(0x1, true); }
 int CTableBase::HasPlayers() { return GetPlayerCount() > 0; }
 
 int CTableBase::IsTurnOver() {
-    return Now() - turnClock_ >= static_cast<uint32_t>(turnLimitMs_);
+    return NowMs() - turnClock_ >= static_cast<uint32_t>(turnLimitMs_);
 }
 
 int CTableBase::IsTableStuck() {
-    const uint32_t now = Now();
+    const uint32_t now = NowMs();
     if (status_ & TABLE_STATUS_PLAYING) {
         return now - turnClock_ >= 2u * static_cast<uint32_t>(turnLimitMs_) + 10000u;
     }
@@ -705,7 +699,7 @@ int CTableBase::IsChairFlag0x10(int chair) {
 int CTableBase::IsChairTimedOut(int chair) {
     if (!IsChair(chair)) return 0;
     if (chairState_[chair] & CHAIR_STATE_AUTO_PLAY) return 1;
-    return Now() - turnStart_[chair] > static_cast<uint32_t>(turnLimitMs_);
+    return NowMs() - turnStart_[chair] > static_cast<uint32_t>(turnLimitMs_);
 }
 
 int CTableBase::CountChairEvent(int chair) {
@@ -726,7 +720,7 @@ int CTableBase::GetUserExtra(int userId) {
 
 int CTableBase::StartedWithin(int seconds) {
     if (seconds == 0 || gameStartTick_ == 0) return 0;
-    return Now() - gameStartTick_ < static_cast<uint32_t>(seconds) * 1000u;
+    return NowMs() - gameStartTick_ < static_cast<uint32_t>(seconds) * 1000u;
 }
 
 void CTableBase::MarkChairStarted(int chair) {
@@ -746,7 +740,7 @@ int CTableBase::StartCountdown(int on, int seconds) {
         return 1;
     }
     if (countdownStart_ != 0 || seconds < 1) return 0;
-    countdownStart_ = Now();
+    countdownStart_ = NowMs();
     countdownSeconds_ = seconds;
     return 1;
 }

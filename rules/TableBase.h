@@ -20,6 +20,7 @@
 
 #include "platform/Sync.h"
 #include "rules/TableHelpers.h"
+#include "rules/TableOptions.h"
 #include "rules/TablePlayer.h"
 #include "rules/TableRandom.h"
 #include "rules/TrvkRecords.h"

@@ -28,13 +28,15 @@ void ShuffleIndices(TableRandom& random, std::vector<int>& indices, int count) {
     }
 }
 
+uint32_t NowMs() { return platform::TickCountMs(); }
+
 int ElapsedSince(uint32_t startTick, int* seconds, int* minutes, int limitSeconds) {
     if (startTick == 0) {
         *seconds = 0;
         *minutes = 0;
         return 0;
     }
-    int elapsed = static_cast<int>((platform::TickCountMs() - startTick) / 1000);
+    int elapsed = static_cast<int>((NowMs() - startTick) / 1000);
     if (elapsed > limitSeconds) elapsed = 0;
     *seconds = elapsed;
     *minutes = elapsed / 60;

@@ -24,6 +24,10 @@ int RandomInt(TableRandom& random, int n);
 // skipping those already drawn, until each one is drawn once.
 void ShuffleIndices(TableRandom& random, std::vector<int>& indices, int count);
 
+// The tick the tables stamp and time their turns with, in milliseconds: the
+// platform's current clock, so a test drives a table on a manual one.
+uint32_t NowMs();
+
 // Seconds and minutes since a tick, from the current clock: 0 with both 0 for
 // start 0; seconds above limitSeconds become 0.
 int ElapsedSince(uint32_t startTick, int* seconds, int* minutes, int limitSeconds);

@@ -121,7 +121,7 @@ int CTableBase::ScaleGains(const int* holdings, int* changes) {
         }
     }
     for (int c = 0; c < chairCount_; ++c) {
-        const int cap = (options_ & 0x4000000) ? holdings[c] : smallestPositive;
+        const int cap = (options_ & TABLE_OPT_LOSS_CAP_OWN) ? holdings[c] : smallestPositive;
         if (changes[c] >= 0 || changes[c] + cap >= 0) continue;
         const int shortfall = -(changes[c] + cap);
         changes[c] = -cap;

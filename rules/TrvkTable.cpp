@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Clock.h"
 #include "rules/ServerSettings.h"
 
 namespace {
-
-uint32_t Now() { return platform::TickCountMs(); }
 
 constexpr int kDealKeyRange = 216000;
 
@@ -105,7 +102,7 @@ void CTrvkTable::ChooseBanker() {
     bottomWait_ = ReadTableSetting(path, "BottomWait", tableId_, 40);
     auctionWait_ = ReadTableSetting(path, "AuctionWait", tableId_, 30);
     ReadThrowWaits();
-    dealStartTick_ = Now();
+    dealStartTick_ = NowMs();
     TrvkTableInfo* own = GetOwnRecord();
     SetBlocksOperateTime(operateTime_);
     own->dealtCount = 0;
@@ -231,7 +228,7 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
     int counts[kTrvkChairs];
     for (int c = 0; c < kTrvkChairs; ++c) counts[c] = c < chairCount_ ? GetChairCardCount(c) : 0;
     if (turnClock_ != 0) {
-        const int left = GetPhaseWaitTime() - static_cast<int>((Now() - turnClock_) / 1000);
+        const int left = GetPhaseWaitTime() - static_cast<int>((NowMs() - turnClock_) / 1000);
         copy.header.turnSecondsLeft = left < 0 ? 2 : left;
     }
 
@@ -327,7 +324,7 @@ void CTrvkTable::EnterPlaying() { AddStatus(TABLE_STATUS_PLAYING | TABLE_STATUS_
 
 int CTrvkTable::GetTimeoutChair(int turnChair, int seconds) {
     if ((status_ & TABLE_STATUS_PLAYING) && (status_ & TABLE_STATUS_CALL_TRUMP)) {
-        return Now() - turnStamp_ > static_cast<uint32_t>(seconds) * 1000u ? banker_ : turnChair;
+        return NowMs() - turnStamp_ > static_cast<uint32_t>(seconds) * 1000u ? banker_ : turnChair;
     }
     return CCardTable::GetTimeoutChair(turnChair, seconds);
 }

@@ -2,12 +2,9 @@
 // turned, the banker's trump setting and the bottom.
 #include <algorithm>
 
-#include "platform/Clock.h"
 #include "rules/TrvkTable.h"
 
 namespace {
-
-uint32_t Now() { return platform::TickCountMs(); }
 
 constexpr uint32_t kCallWindowMs = 25000;
 
@@ -17,7 +14,7 @@ int CTrvkTable::Bid(const BidMessage* bid, int* over) {
     // The game always ends its auction after one round (the top bid still
     // ends it at once): the base rule of a single pass, whatever the options.
     const int options = options_;
-    options_ |= 0x100000;
+    options_ |= TABLE_OPT_SINGLE_PASS_AUCTION;
     const int taken = CCardTable::Bid(bid, over);
     options_ = options;
     return taken;
@@ -93,7 +90,7 @@ int CTrvkTable::DealCall(const DealCallMessage* call) {
 
 int CTrvkTable::EndCalls() {
     if (GetOwnRecord()->lastCallCount >= 4) return 1;
-    return Now() - dealStartTick_ > kCallWindowMs ? 1 : 0;
+    return NowMs() - dealStartTick_ > kCallWindowMs ? 1 : 0;
 }
 
 int CTrvkTable::TrumpTurned(const int32_t* message) {

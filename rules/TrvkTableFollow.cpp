@@ -180,7 +180,7 @@ int CTrvkTable::IsInHint(int card, const int* hint) {
 int CTrvkTable::SuggestFollowEx(const int* hand, int handLength, int* hint, int leadClass,
                                 int n, const int* lead, int trumpSuit, int trumpRank, int ruff) {
     const int length = std::clamp(handLength, 0, kHandCards);
-    if ((options_ & 0x100000) && leadClass == trumpSuit && n >= 0 &&
+    if ((options_ & TABLE_OPT_FIVE_TEN_KING_HINT) && leadClass == trumpSuit && n >= 0 &&
         CountValidCards(hand, length) >= n) {
         int leadCounts[kKindCount] = {};
         CountCardKinds(lead, kPlayCards, leadCounts, kKindCount, options_);
@@ -215,7 +215,7 @@ int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
     if (d > wanted) {
         int demanded[kHandCards];
         int got = 0;
-        if (options_ & 0x20) {
+        if (options_ & TABLE_OPT_FOLLOW_STRUCTURE) {
             int handCounts[kKindCount] = {};
             int demandedCounts[kKindCount] = {};
             CountCardKinds(hand, length, handCounts, kKindCount, options_);
@@ -268,7 +268,7 @@ int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
             for (int i = 0; i < length && given < wanted; ++i) {
                 if (rest[i] >= 0) hint[given++] = rest[i];
             }
-            if (!(options_ & 0x20) ||
+            if (!(options_ & TABLE_OPT_FOLLOW_STRUCTURE) ||
                 IsLegalFollow(hand, handLength, hint, given, leadClass, n, lead, trumpSuit,
                               trumpRank)) {
                 return 1;

@@ -66,7 +66,7 @@ int CTrvkTable::IsFiveTenKing(const int* counts, int, int) {
     const int n = total / 3;
     if (n == 0 || total != 3 * n) return 0;
     for (int suit = 0; suit < 4; ++suit) {
-        if (suit == 2 && !(options_ & 0x200000)) continue;  // hearts sets count only by option
+        if (suit == 2 && !(options_ & TABLE_OPT_HEARTS_FIVE_TEN_KING)) continue;
         const int base = suit * kindStride_;
         if (counts[base + 4] == n && counts[base + 9] == n && counts[base + 12] == n) return 1;
     }
@@ -321,7 +321,9 @@ int CTrvkTable::AreAdjacentTrumps(int suitA, int valueA, int suitB, int valueB, 
 int CTrvkTable::AreAdjacentPlainKinds(int suitA, int valueA, int suitB, int valueB,
                                       int trumpSuit, int trumpRank) {
     if (suitA != suitB) return 0;
-    if (StraddlesTrumpRank(valueA, valueB, trumpRank)) return (options_ & 0x8000) ? 0 : 1;
+    if (StraddlesTrumpRank(valueA, valueB, trumpRank)) {
+        return (options_ & TABLE_OPT_NO_TRACTOR_OVER_RANK) ? 0 : 1;
+    }
     if (NextPlainKind(suitA * kindStride_ + valueA, trumpSuit, trumpRank) ==
         suitB * kindStride_ + valueB) {
         return 1;
@@ -337,7 +339,9 @@ int CTrvkTable::IsOffSuitRankCard(int suit, int value, int trumpSuit, int trumpR
 }
 
 int CTrvkTable::NextTrumpSuitKind(int kind, int trumpSuit, int trumpRank) {
-    if (kind % kindStride_ == 1 && (options_ & 0x8000) && trumpRank == 9) return -1;
+    if (kind % kindStride_ == 1 && (options_ & TABLE_OPT_NO_TRACTOR_OVER_RANK) && trumpRank == 9) {
+        return -1;
+    }
     return CCardTable::NextTrumpSuitKind(kind, trumpSuit, trumpRank);
 }
 

@@ -49,7 +49,7 @@ int CTrvkTable::CheckThrow(const int* throwCounts, int thrower, const int (*hand
     const int suitClass = SingleSuitClass(throwCounts, trumpSuit, trumpRank);
     if (!fill) {
         if (suitClass == -1) return 0;
-        if (!(options_ & 0x80)) {
+        if (!(options_ & TABLE_OPT_THROW_CARD_BY_CARD)) {
             int beaten[kKindCount];
             return CheckThrowPass(throwCounts, thrower, hands, suitClass, 0, deckCount_ - 1,
                                   beaten, trumpSuit, trumpRank);
@@ -77,7 +77,7 @@ int CTrvkTable::CheckThrow(const int* throwCounts, int thrower, const int (*hand
     }
     int play[kKindCount] = {};
     const int lowest = LowestKind(throwCounts, 0, trumpSuit, trumpRank);
-    if (options_ & 0x100) {
+    if (options_ & TABLE_OPT_FORCE_OUTRANKED_CARD) {
         // One card of a thrown kind that some hand outranks, chosen by the variant.
         int copies[kMaxChairs][kKindCount];
         bool compared[kMaxChairs];
@@ -95,11 +95,11 @@ int CTrvkTable::CheckThrow(const int* throwCounts, int thrower, const int (*hand
             }
             if (!outranked) continue;
             bool write = best < 0;
-            if (!write && (options_ & 0x200)) {
+            if (!write && (options_ & TABLE_OPT_FORCE_MOST_THROWN)) {
                 write = throwCounts[thrown] > throwCounts[best] ||
                         (throwCounts[thrown] == throwCounts[best] &&
                          CompareKinds(thrown, best, 0, 0, trumpSuit, trumpRank) > 0);
-            } else if (!write && (options_ & 0x400)) {
+            } else if (!write && (options_ & TABLE_OPT_FORCE_LOWEST)) {
                 write = CompareKinds(thrown, best, 0, 0, trumpSuit, trumpRank) < 0;
             } else if (!write) {
                 write = true;

@@ -4,13 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Clock.h"
 #include "rules/KindCounts.h"
 #include "rules/TrvkTable.h"
 
 namespace {
-
-uint32_t Now() { return platform::TickCountMs(); }
 
 // The play's cards moved to the front of a 54-entry list.
 int CompactCards(const int* cards, int* out) {
@@ -63,7 +60,7 @@ int CTrvkTable::ValidateThrow(const ThrowMessage* request, int* result) {
         const int type = GetPlayType(play.cards, kPlayCards, trumpSuit_, trumpRank_);
         if (type == PLAY_INVALID) return 0;
         if (type == PLAY_MIXED_THROW) {
-            if (!(options_ & 0x40)) return 0;
+            if (!(options_ & TABLE_OPT_MIXED_THROW_LEAD)) return 0;
             if (!CheckThrowCards(play.cards, chair, hands_, 0, result, trumpSuit_, trumpRank_)) {
                 CheckThrowCards(play.cards, chair, hands_, 1, result, trumpSuit_, trumpRank_);
                 return -1;
@@ -255,14 +252,14 @@ int CTrvkTable::UpdateChairTime(int chair) {
     ChairBlock* block = GetChairBlock(chair);
     if (!block) return operateTime_;
     block->operateTime = operateTime_;
-    block->secondsUsed += static_cast<int>((Now() - turnStamp_) / 1000);
+    block->secondsUsed += static_cast<int>((NowMs() - turnStamp_) / 1000);
     return block->operateTime;
 }
 
 int CTrvkTable::IsChairTurnOver(int chair) {
     if (!IsValidChair(chair)) return 0;
     const uint32_t limit = leftFlags_[chair] ? 1000u : static_cast<uint32_t>(firstPlayWait_ + 2) * 1000u;
-    return Now() - turnStamp_ > limit ? 1 : 0;
+    return NowMs() - turnStamp_ > limit ? 1 : 0;
 }
 
 int CTrvkTable::NextBiddingChair() {

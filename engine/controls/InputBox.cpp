@@ -32,32 +32,6 @@ static_assert(sizeof(kObjectText) - 1 == kInputObjectLength);
 
 const InputState* InputOf(const EngineMessage& m) { return reinterpret_cast<const InputState*>(m.param2); }
 
-// The user's text as markup that shows exactly it: "#", "<" and ">" escaped,
-// CR dropped. Characters are walked whole (a byte above 0x80 takes the next
-// as its trail), so a lead byte left alone at the end goes too.
-std::string LiteralMarkup(std::string_view text) {
-    std::string plain;
-    plain.reserve(text.size());
-    for (const char c : text) {
-        if (c == '\0') break;
-        if (c != '\r') plain.push_back(c);
-    }
-    std::string out;
-    out.reserve(plain.size() + plain.size() / 4);
-    for (size_t i = 0; i < plain.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(plain[i]);
-        if (byte > 0x80) {
-            if (i + 1 == plain.size()) break;
-            out.append(plain, i, 2);
-            ++i;
-            continue;
-        }
-        if (byte == '#' || byte == '<' || byte == '>') out.push_back('#');
-        out.push_back(plain[i]);
-    }
-    return out;
-}
-
 int RunLength(const RichTextRun& run) {
     if ((run.flags & RUN_OBJECT) != 0) return kInputObjectLength;
     return (run.flags & RUN_DOUBLE_BYTE) != 0 ? 2 : 1;
@@ -260,7 +234,7 @@ void InputBox::InsertInputText(const InputState& input) {
 }
 
 void InputBox::AppendLiteral(std::string_view text) {
-    const std::string markup = LiteralMarkup(text);
+    const std::string markup = LiteralRichMarkup(text);
     if (!markup.empty()) AppendText(markup);
 }
 

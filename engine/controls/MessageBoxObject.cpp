@@ -16,13 +16,9 @@ constexpr uint32_t kFollowLinks = 0x180a2;
 }  // namespace
 
 TextButton* MessageBoxObject::MakeButton(const char* caption, uint32_t code, uint32_t background) {
-    auto* button = new TextButton();
     SceneObject* scene = GetScene() != nullptr ? GetScene() : this;
-    scene->AddObject(button);
-    if (!button->IsRegistered()) {
-        delete button;   // refused, so not taken by the module
-        return nullptr;
-    }
+    TextButton* button = scene->AddObject(std::make_unique<TextButton>());
+    if (button == nullptr) return nullptr;
     const EngineMessage click(GetId(), code, 0, 0);
     button->Create(caption, 80, 30, 18, background, 0, &click);
     button->SetZ(GetZ() + 0.001);

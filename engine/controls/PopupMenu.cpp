@@ -18,13 +18,9 @@ void PopupMenu::Create(int width, int itemHeight, int fontSize, uint32_t backgro
 }
 
 MenuItem* PopupMenu::AddItem(const char* text, const EngineMessage* click, uint32_t textColor, uint32_t) {
-    auto* item = new MenuItem();
     SceneObject* scene = GetScene() != nullptr ? GetScene() : this;
-    scene->AddObject(item);
-    if (!item->IsRegistered()) {  // no object module: nothing took it
-        delete item;
-        return nullptr;
-    }
+    MenuItem* item = scene->AddObject(std::make_unique<MenuItem>());
+    if (item == nullptr) return nullptr;
     item->Create(text, width_, itemHeight_, fontSize_, 0xffffff, 0, click);
     item->SetZ(GetZ() + 0.01);
     item->SetTextColor(textColor);

@@ -218,13 +218,8 @@ void RichTextBox::CreateScrollBars() {
     int thickness = isHorizontal ? track.height : track.width;
     if (thickness <= 0) thickness = kFallbackBarThickness;
 
-    auto* created = new ScrollBarControl();
-    AddObject(created);
-    if (!created->IsRegistered()) {
-        delete created;  // no engine took it
-        return;
-    }
-    bar = created;
+    bar = AddObject(std::make_unique<ScrollBarControl>());
+    if (bar == nullptr) return;
     const int length = 100;
     if (isHorizontal) {
         bar->Create(GetId(), length, thickness, 0, 0);
@@ -528,15 +523,8 @@ void RichTextBox::CopySelection() {
 void RichTextBox::PasteText() {
     const std::optional<std::string> pasted = platform::GetClipboardText();
     if (!pasted.has_value()) return;
-    // Pasted text is text: the markup's special bytes are escaped, and CR is
-    // dropped as the parser would drop it anyway.
-    std::string literal;
-    literal.reserve(pasted->size() * 2);
-    for (const char c : *pasted) {
-        if (c == '\r') continue;
-        if (c == '#' || c == '<' || c == '>') literal += '#';
-        literal += c;
-    }
+    // Pasted text is text, never markup.
+    const std::string literal = LiteralRichMarkup(*pasted);
     if (!literal.empty()) AppendText(literal);
 }
 

@@ -66,20 +66,6 @@ void RichTextBox::ParseMarkup(std::string_view text) {
     LayoutPendingRuns();
 }
 
-namespace {
-
-// Registers an element with the box's scene; null (and the element deleted)
-// when the box has no engine to register with.
-template <typename Element>
-Element* AddElement(RichTextBox& box) {
-    auto element = std::make_unique<Element>();
-    box.AddObject(element.get());
-    if (!element->IsRegistered()) return nullptr;
-    return element.release();  // the object module owns it now
-}
-
-}  // namespace
-
 void RichTextBox::BuildParsedRuns() {
     for (const RichMarkupRun& parsed : parsed_.runs) {
         if ((parsed.flags & RUN_OBJECT) != 0) {
@@ -99,7 +85,7 @@ void RichTextBox::BuildParsedRuns() {
         run->face = parsed.face >= 0 && parsed.face < faces_.Count() ? &faces_.Entry(parsed.face) : nullptr;
         if ((parsed.flags & RUN_LINK_FIRST) != 0) {
             const RichMarkupLink& link = parsed_.links[static_cast<size_t>(parsed.link)];
-            if (HyperlinkElement* element = AddElement<HyperlinkElement>(*this)) {
+            if (HyperlinkElement* element = AddObject(std::make_unique<HyperlinkElement>())) {
                 element->Create(link.target, link.hoverImage.c_str(), GetId());
                 MapRunPosition(run, element->GetId());
             } else {
@@ -114,7 +100,7 @@ void RichTextBox::BuildObjectRun(const RichMarkupObject& object) {
     ImageRef image;
     GetImage(&image, object.image.c_str(), object.kind == RichObjectKind::Picture ? object.frame : 0);
     if (image.descriptor == nullptr) return;  // a missing image makes its tag vanish
-    RichElement* element = AddElement<RichElement>(*this);
+    RichElement* element = AddObject(std::make_unique<RichElement>());
     if (element == nullptr) return;
     switch (object.kind) {
         case RichObjectKind::Picture:

@@ -337,3 +337,26 @@ void ParseRichTextMarkup(std::string_view text, const RichMarkupSettings& settin
     RichTextMarkup markup;
     markup.ParseMarkup(text, settings, style, faces, out);
 }
+
+std::string LiteralRichMarkup(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\0') break;
+        if (c != '\r') plain.push_back(c);
+    }
+    std::string out;
+    out.reserve(plain.size() + plain.size() / 4);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(plain[i]);
+        if (byte > 0x80) {
+            if (i + 1 == plain.size()) break;
+            out.append(plain, i, 2);
+            ++i;
+            continue;
+        }
+        if (byte == '#' || byte == '<' || byte == '>') out.push_back('#');
+        out.push_back(plain[i]);
+    }
+    return out;
+}

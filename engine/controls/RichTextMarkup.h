@@ -148,6 +148,13 @@ private:
     Call* call_ = nullptr;  // the running call, on its stack
 };
 
+// `text` (up to a zero byte) as markup that shows exactly it: "#", "<" and
+// ">" are escaped and CR is dropped. Characters are walked as the parser
+// walks them: a byte above 0x80 and the next are one character, copied as
+// they are (its second byte is never escaped, since the parser never reads
+// it as markup), and a lead byte left alone at the end goes too.
+std::string LiteralRichMarkup(std::string_view text);
+
 // ParseMarkup of the engine's own markup.
 void ParseRichTextMarkup(std::string_view text, const RichMarkupSettings& settings, RichTextStyle& style,
                          RichFaceTable& faces, RichMarkupOutput& out);

@@ -158,13 +158,9 @@ void ScrollBarControl::CreateArrow(ImageRef image, ArrowEnd end, uint32_t code) 
     if (track_ == nullptr) return;
     ButtonControl*& slot = end == ArrowEnd::First ? first_ : second_;
     if (slot != nullptr) return;   // one button per end
-    auto* button = new ButtonControl();
     SceneObject* scene = GetScene() != nullptr ? GetScene() : this;
-    scene->AddObject(button);
-    if (!button->IsRegistered()) {
-        delete button;   // the module refused it and did not take it
-        return;
-    }
+    ButtonControl* button = scene->AddObject(std::make_unique<ButtonControl>());
+    if (button == nullptr) return;
     slot = button;
     const EngineMessage click(target_, code, 0, 0);
     button->Create(&image, &click, 0, OBJ_PIXEL_HIT);

@@ -28,7 +28,7 @@ class ButtonTest : public WidgetTest {
 protected:
     ButtonTest() {
         image_ = rig_.AddImage("button", lab::MakeButtonImage(40, 30));
-        rig_.scene->AddObject(button_);
+        button_ = rig_.scene->AddObject(std::make_unique<ButtonControl>());
         const EngineMessage click(rig_.owner->GetId(), kClickCode, 7, 0);
         button_->Create(&image_, &click, 0, OBJ_PIXEL_HIT);
         button_->SetStateSound(BTN_SOUND_LEAVE, "SndLeave");
@@ -51,7 +51,7 @@ protected:
     }
 
     ImageRef image_;
-    ButtonControl* button_ = new ButtonControl();
+    ButtonControl* button_ = nullptr;
 };
 
 TEST_F(ButtonTest, CreateDefaults) {
@@ -82,8 +82,7 @@ TEST_F(ButtonTest, EnterPressReleaseWithSoundsCursorAndClickInsideTheEvent) {
 }
 
 TEST_F(ButtonTest, ObjectCursorIsToldTheFormInsteadOfTheSystemPointer) {
-    auto* cursor = new CursorObject();
-    rig_.scene->AddObject(cursor);
+    CursorObject* cursor = rig_.scene->AddObject(std::make_unique<CursorObject>());
     cursor->SetName("object_cursor");
     rig_.Move(100, 100);
     rig_.Move(300, 300);
@@ -118,8 +117,7 @@ TEST_F(ButtonTest, EnterKeyFiresOnlyWithTheFlagAndInputEnabled) {
     rig_.Key(13);
     EXPECT_EQ(Clicks(), 0u) << "no key binding without flag 0x4";
 
-    auto* keyed = new ButtonControl();
-    rig_.scene->AddObject(keyed);
+    ButtonControl* keyed = rig_.scene->AddObject(std::make_unique<ButtonControl>());
     const EngineMessage click(rig_.owner->GetId(), kClickCode, 7, 0);
     keyed->Create(&image_, &click, BTN_ENTER_KEY, 0);
     keyed->MoveTo(300, 100);

@@ -38,8 +38,7 @@ TEST_F(CanvasOpacityTest, HalfOpaqueCanvasComposesAtHalfWeight) {
 }
 
 TEST_F(CanvasOpacityTest, ControlAlphaReachesItsBodyOnScreen) {
-    auto* control = new ControlObject();
-    rig_.scene->AddObject(control);
+    ControlObject* control = rig_.scene->AddObject(std::make_unique<ControlObject>());
     CanvasObject* canvas = rig_.scene->CreateCanvas(40, 20, 0xff00ff);
     ASSERT_NE(canvas, nullptr);
     canvas->SetFillColor(0xffffff);

@@ -12,7 +12,7 @@ class CheckBoxTest : public WidgetTest {
 protected:
     CheckBoxTest() {
         image_ = rig_.AddImage("check", lab::MakeButtonImage(16, 16, 2));
-        rig_.scene->AddObject(box_);
+        box_ = rig_.scene->AddObject(std::make_unique<CheckBoxControl>());
         box_->Create(&image_, 0);
         box_->SetCheckedMessage(EngineMessage(rig_.owner->GetId(), 6001, 1, 0));
         box_->SetUncheckedMessage(EngineMessage(rig_.owner->GetId(), 6002, 0, 0));
@@ -27,7 +27,7 @@ protected:
     void PressOnly() { rig_.input->OnLButtonDown(50, 50, 0), rig_.input->OnLButtonUp(50, 50, 0); }
 
     ImageRef image_;
-    CheckBoxControl* box_ = new CheckBoxControl();
+    CheckBoxControl* box_ = nullptr;
 };
 
 TEST_F(CheckBoxTest, PressesPostCheckedThenUncheckedAtTheNextTick) {

@@ -29,7 +29,7 @@ private:
 class ControlObjectTest : public ::testing::Test {
 protected:
     ControlObjectTest() {
-        rig_.module->Register(control_, nullptr);
+        control_ = rig_.module->Register(std::make_unique<RecordingControl>(rig_.trace), nullptr);
         control_->SetSize(4, 4);
         control_->MoveTo(500, 500);
         control_->Show();
@@ -40,7 +40,7 @@ protected:
     testing_support::ScopedProgramDir dir_;
     testing_support::ScopedManualClock clock_;
     EngineRig rig_{*clock_};
-    RecordingControl* control_ = new RecordingControl(rig_.trace);
+    RecordingControl* control_ = nullptr;
     RecordingObject* body_ = nullptr;
 };
 

@@ -18,6 +18,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"
 #include "platform/WindowNull.h"
+#include "tests/engine/RecordingMusicWnd.h"
 #include "tests/fixtures/SdlEvents.h"
 #include "tests/fixtures/TempDir.h"
 
@@ -112,8 +113,7 @@ public:
         return 0;
     }
     Traced* Add(const std::string& label, double x, double y, double w, double h) {
-        auto* o = new Traced(trace_, label);
-        AddObject(o);
+        Traced* o = AddObject(std::make_unique<Traced>(trace_, label));
         for (uint32_t code = EVT_MOUSE_ENTER; code <= EVT_FOCUS_LOST; ++code) o->BindEventToSelf(code);
         o->SetSize(w, h);
         o->MoveTo(x, y);
@@ -129,10 +129,10 @@ private:
     bool withCursor_;
 };
 
-class TraceWnd : public CZentrixWnd {
+class TraceWnd : public engine_test::RecordingMusicWnd {
 public:
     TraceWnd(platform::EventLoop& loop, std::vector<std::string>& trace, bool withCursor)
-        : CZentrixWnd(loop), trace_(trace), withCursor_(withCursor) {}
+        : RecordingMusicWnd(loop), trace_(trace), withCursor_(withCursor) {}
     InputModule* Input() { return dynamic_cast<InputModule*>(GetCore()->FindModule(ZENTRIX_MODULE_INPUT)); }
 
 protected:

@@ -46,7 +46,7 @@ protected:
         paint_ = paint.get();
         core_.LoadModule(std::move(paint), true, false);
         paint_->Resize(64, 48);
-        objects_->Register(me_, nullptr);
+        me_ = objects_->Register(std::make_unique<EngineObject>(), nullptr);
     }
     std::string RunLog() const {
         std::ifstream in(dir_.Path() + "GameRun.log", std::ios::binary);
@@ -62,7 +62,7 @@ protected:
     ResourceModule* resources_ = nullptr;
     ObjectModule* objects_ = nullptr;
     DirectPaintProbe* paint_ = nullptr;
-    EngineObject* me_ = new EngineObject();
+    EngineObject* me_ = nullptr;
 };
 
 TEST_F(EngineObjectTest, SettingsWithoutACoreAndUnsetKeys) {
@@ -79,8 +79,7 @@ TEST_F(EngineObjectTest, SettingsWithoutACoreAndUnsetKeys) {
 
 TEST_F(EngineObjectTest, EventSinkSendsOnlyWhileBothSettingsAreSet) {
     engine_test::Trace& trace = trace_;
-    auto* sink = new engine_test::RecordingObject(trace, "sink");
-    objects_->Register(sink, nullptr);
+    auto* sink = objects_->Register(std::make_unique<engine_test::RecordingObject>(trace, "sink"), nullptr);
     me_->SetIntSetting(ZSET_EVENT_SINK_OBJECT, 0);
     me_->SetIntSetting(ZSET_EVENT_SINK_CODE, 555);
     me_->SendToEventSink(1, 2);
@@ -231,8 +230,7 @@ TEST(EngineObjectCursor, CursorFilesReachTheWindowAsColourCursors) {
     auto module2 = std::make_unique<ObjectModule>();
     ObjectModule* objects = module2.get();
     core.LoadModule(std::move(module2), true, false);
-    auto* me = new EngineObject();
-    objects->Register(me, nullptr);
+    EngineObject* me = objects->Register(std::make_unique<EngineObject>(), nullptr);
     rig.null->ClearCalls();
 
     // Names are matched in any case, with either separator.

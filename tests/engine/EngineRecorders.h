@@ -261,8 +261,7 @@ public:
     // of its own size unless drawable is false.
     RecordingObject* Add(const std::string& label, double x, double y, double width, double height,
                          bool drawable = true) {
-        auto* o = new RecordingObject(trace, label);
-        module->Register(o, nullptr);
+        RecordingObject* o = module->Register(std::make_unique<RecordingObject>(trace, label), nullptr);
         o->SetSize(width, height);
         o->MoveTo(x, y);
         o->Show();

@@ -46,7 +46,7 @@ protected:
         paint_->Resize(kW, kH);
         objects_->SetViewOrigin(kW / 2, kH / 2);
         objects_->SetViewSize(kW, kH);
-        objects_->Register(me_, nullptr);
+        me_ = objects_->Register(std::make_unique<EngineObject>(), nullptr);
     }
     void Tick(uint32_t ms = 10) {
         clock_->AdvanceMs(ms);
@@ -64,7 +64,7 @@ protected:
     ResourceModule* resources_ = nullptr;
     ObjectModule* objects_ = nullptr;
     GdiPaintModule* paint_ = nullptr;
-    EngineObject* me_ = new EngineObject();
+    EngineObject* me_ = nullptr;
 };
 
 TEST_F(FlipTest, TheCardNarrowsSwapsFacesPastNinetyDegreesAndWidensAgain) {

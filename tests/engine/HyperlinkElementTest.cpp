@@ -26,16 +26,16 @@ public:
 class HyperlinkElementTest : public WidgetTest {
 protected:
     HyperlinkElementTest() {
-        rig_.scene->AddObject(owner_);
+        owner_ = rig_.scene->AddObject(std::make_unique<LinkOwner>());
         owner_->SetSize(200, 100);
         owner_->MoveTo(250, 150);
-        rig_.scene->AddObject(link_);
+        link_ = rig_.scene->AddObject(std::make_unique<HyperlinkElement>());
         link_->SetZ(3.0);
         rig_.AddImage("tip", display_test::MakeImage(40, 20));
     }
 
-    LinkOwner* owner_ = new LinkOwner();
-    HyperlinkElement* link_ = new HyperlinkElement();
+    LinkOwner* owner_ = nullptr;
+    HyperlinkElement* link_ = nullptr;
 };
 
 TEST_F(HyperlinkElementTest, ClickPostsACopyThatOutlivesTheElement) {
@@ -45,6 +45,23 @@ TEST_F(HyperlinkElementTest, ClickPostsACopyThatOutlivesTheElement) {
     link_->DestroyObject(link_, 0);
     rig_.Wait(10);
     EXPECT_EQ(owner_->targets, (std::vector<std::string>{"https://example.org/a?b=1"}));
+    EXPECT_EQ(rig_.objects->GetPendingPayloadCount(), 0u) << "delivered: the owner freed it";
+}
+
+TEST_F(HyperlinkElementTest, AClickWhoseBoxIsDestroyedBeforeItArrivesFreesItsCopy) {
+    // LeakSanitizer checks that the copies are freed; the module's count that
+    // they went to their release, not to the box.
+    auto* box = new RichTextBox();
+    rig_.scene->AddObject(box);
+    box->Create(200, 100, 0, 0);
+    link_->Create("https://example.org/gone", "", box->GetId());
+    link_->OnClick(0, 0);
+    link_->OnClick(0, 0);
+    EXPECT_EQ(rig_.objects->GetPendingPayloadCount(), 2u);
+    rig_.objects->Unregister(box->GetId());   // at once, as a scene cleared wholesale
+    rig_.Wait(10);
+    EXPECT_EQ(rig_.objects->GetPendingPayloadCount(), 0u);
+    EXPECT_EQ(rig_.objects->GetMessagePoolInUse(), 0u);
 }
 
 TEST_F(HyperlinkElementTest, EmptyLinkTextIgnoresClicks) {
@@ -115,8 +132,7 @@ TEST_F(HyperlinkElementTest, ShowHandCursorSetsTheHand) {
 namespace {
 
 TEST_F(HyperlinkElementTest, InARichTextBoxTheHoverPictureIsCentredOnTheTextCanvas) {
-    auto* box = new RichTextBox();
-    rig_.scene->AddObject(box);
+    RichTextBox* box = rig_.scene->AddObject(std::make_unique<RichTextBox>());
     box->Create(200, 100, 0, 0);
     box->MoveTo(300, 300);
     box->SetTextMargins(20, 10);

@@ -47,15 +47,14 @@ class InputBoxTest : public WidgetTest {
 protected:
     InputBoxTest() {
         rig_.input->SetTextInput(&textInput_);
-        rig_.scene->AddObject(receiver_);
+        receiver_ = rig_.scene->AddObject(std::make_unique<SubmitReceiver>());
         box_ = NewBox(RTB_HORIZONTAL | RTB_HISTORY, 200);
     }
     ~InputBoxTest() override { rig_.input->SetTextInput(nullptr); }
 
     // A box at (300, y) with the submit message, holding the focus.
     CountingInputBox* NewBox(uint32_t flags, int y) {
-        auto* box = new CountingInputBox();
-        rig_.scene->AddObject(box);
+        CountingInputBox* box = rig_.scene->AddObject(std::make_unique<CountingInputBox>());
         box->Create(200, 20, flags);
         box->SetSubmitMessage(receiver_->GetId(), kSubmit, false);
         box->MoveTo(300, y);
@@ -74,7 +73,7 @@ protected:
     std::string Text() const { return Text(box_); }
 
     platform::RecordingTextInput textInput_;
-    SubmitReceiver* receiver_ = new SubmitReceiver();
+    SubmitReceiver* receiver_ = nullptr;
     CountingInputBox* box_ = nullptr;
 };
 
@@ -203,8 +202,7 @@ TEST_F(InputBoxTest, PastedTextOverTheLimitKeepsItsFirstCharactersAndTheTextAfte
 
 TEST_F(InputBoxTest, AnEmbeddedObjectCountsSixAndSubmitsAsControlText) {
     rig_.AddImage("pic", display_test::MakeImage(12, 12));
-    auto* picture = new RichElement();
-    rig_.scene->AddObject(picture);
+    RichElement* picture = rig_.scene->AddObject(std::make_unique<RichElement>());
     ImageRef image;
     picture->GetImage(&image, "pic", 0);
     picture->CreatePicture(image, 0, 0);

@@ -67,8 +67,7 @@ protected:
 
     // Shown, input-enabled, bound to every input code; image of its size.
     InputTracer* Add(const std::string& label, double x, double y, double w, double h, bool hittable = true) {
-        auto* o = new InputTracer(rig_.trace, label);
-        rig_.module->Register(o, nullptr);
+        InputTracer* o = rig_.module->Register(std::make_unique<InputTracer>(rig_.trace, label), nullptr);
         for (uint32_t code = EVT_MOUSE_ENTER; code <= EVT_FOCUS_LOST; ++code) o->BindEventToSelf(code);
         if (!hittable) o->EnableInput(0);
         o->SetSize(w, h);

@@ -16,8 +16,7 @@ constexpr uint32_t kCancel = 7002;
 class MessageBoxObjectTest : public WidgetTest {
 protected:
     MessageBoxObject* Make(bool ok, bool cancel, int seconds) {
-        auto* box = new MessageBoxObject();
-        rig_.scene->AddObject(box);
+        MessageBoxObject* box = rig_.scene->AddObject(std::make_unique<MessageBoxObject>());
         const EngineMessage okMessage(rig_.owner->GetId(), kOk, 1, 0);
         const EngineMessage cancelMessage(rig_.owner->GetId(), kCancel, 2, 0);
         box->Create(200, 100, ok ? &okMessage : nullptr, cancel ? &cancelMessage : nullptr, seconds);

@@ -34,8 +34,8 @@ public:
 class MessageQueueObjectTest : public WidgetTest {
 protected:
     MessageQueueObjectTest() {
-        rig_.scene->AddObject(queue_);
-        rig_.scene->AddObject(receiver_);
+        queue_ = rig_.scene->AddObject(std::make_unique<MessageQueueObject>());
+        receiver_ = rig_.scene->AddObject(std::make_unique<Receiver>());
         rig_.Wait(10);
     }
     void Post(uint32_t code, const std::string& text) {
@@ -51,8 +51,8 @@ protected:
         return codes;
     }
 
-    MessageQueueObject* queue_ = new MessageQueueObject();
-    Receiver* receiver_ = new Receiver();
+    MessageQueueObject* queue_ = nullptr;
+    Receiver* receiver_ = nullptr;
 };
 
 TEST_F(MessageQueueObjectTest, OneRecordOutAtATimeEachAtATickOfItsOwn) {
@@ -111,6 +111,15 @@ TEST_F(MessageQueueObjectTest, SetBusyHoldsPostsUntilDispatchNext) {
     EXPECT_EQ(queue_->DispatchNext(), 1);
     rig_.Wait(5);
     EXPECT_EQ(Codes(), std::vector<uint32_t>{1});
+}
+
+TEST_F(MessageQueueObjectTest, ARecordWhoseReceiverIsGoneBeforeItArrivesIsFreed) {
+    // LeakSanitizer checks the copy is freed.
+    Post(1, "for nobody");
+    EXPECT_EQ(rig_.objects->GetPendingPayloadCount(), 1u);
+    rig_.objects->Unregister(receiver_->GetId());
+    rig_.Wait(10);
+    EXPECT_EQ(rig_.objects->GetPendingPayloadCount(), 0u);
 }
 
 TEST_F(MessageQueueObjectTest, RecordsNeverPassedOnAreFreedWithTheQueue) {

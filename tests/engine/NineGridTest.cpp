@@ -110,7 +110,7 @@ class NineGridFrameTest : public WidgetTest {
 protected:
     NineGridFrameTest() {
         image_ = rig_.AddImage("frame", lab::MakeFrameTemplate());
-        rig_.scene->AddObject(frame_);
+        frame_ = rig_.scene->AddObject(std::make_unique<NineGridFrame>());
         frame_->CreateWithColor(&image_, 0x0000ff, 200, 100);
         frame_->MoveTo(300, 300);
         frame_->Show();
@@ -118,7 +118,7 @@ protected:
         Settle();
     }
     ImageRef image_;
-    NineGridFrame* frame_ = new NineGridFrame();
+    NineGridFrame* frame_ = nullptr;
 };
 
 TEST_F(NineGridFrameTest, ClientSizeGivesTheOuterSizeAndClientRect) {

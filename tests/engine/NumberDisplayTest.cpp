@@ -10,13 +10,13 @@ class NumberDisplayTest : public WidgetTest {
 protected:
     NumberDisplayTest() {
         rig_.AddImage("digits", display_test::MakeImage(8, 12, 10));
-        rig_.scene->AddObject(number_);
+        number_ = rig_.scene->AddObject(std::make_unique<NumberDisplay>());
         number_->CreateDigits("digits", SFT_ANCHOR_LEFT);
         number_->MoveTo(100, 100);
         number_->Show();
         Settle();
     }
-    NumberDisplay* number_ = new NumberDisplay();
+    NumberDisplay* number_ = nullptr;
 };
 
 TEST_F(NumberDisplayTest, DigitsAreOneFrameWideAndAMissingGlyphLeavesAHalfCell) {

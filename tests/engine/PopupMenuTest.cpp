@@ -10,13 +10,13 @@ namespace {
 class PopupMenuTest : public WidgetTest {
 protected:
     PopupMenuTest() {
-        rig_.scene->AddObject(menu_);
+        menu_ = rig_.scene->AddObject(std::make_unique<PopupMenu>());
         menu_->Create(80, 20, 12, 0xffffff);
         menu_->MoveTo(300, 200);
     }
     EngineMessage Message(uint32_t code) const { return EngineMessage(rig_.owner->GetId(), code, 0, 0); }
 
-    PopupMenu* menu_ = new PopupMenu();
+    PopupMenu* menu_ = nullptr;
 };
 
 TEST_F(PopupMenuTest, ThreeItemsOfTwentyGiveSixtyFourPixelsAndTheirCentres) {

@@ -29,8 +29,8 @@ public:
 class ProgressBarTest : public WidgetTest {
 protected:
     ProgressBarTest() {
-        rig_.scene->AddObject(target_);
-        rig_.scene->AddObject(bar_);
+        target_ = rig_.scene->AddObject(std::make_unique<ValueTarget>());
+        bar_ = rig_.scene->AddObject(std::make_unique<ProgressBar>());
         // A 200 x 20 bar centred at (300, 200): the fill runs from x 200 to 400.
         const ImageRef back = rig_.AddImage("pbback", lab::MakeButtonImage(200, 20, 1));
         const ImageRef fill = rig_.AddImage("pbfill", lab::MakeButtonImage(200, 20, 1));
@@ -53,8 +53,8 @@ protected:
         Settle();
     }
 
-    ValueTarget* target_ = new ValueTarget();
-    ProgressBar* bar_ = new ProgressBar();
+    ValueTarget* target_ = nullptr;
+    ProgressBar* bar_ = nullptr;
 };
 
 TEST_F(ProgressBarTest, PositionsAreClampedAndShownAsTheFillsLeftPart) {

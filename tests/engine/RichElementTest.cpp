@@ -32,8 +32,8 @@ public:
 class RichElementTest : public WidgetTest {
 protected:
     RichElementTest() {
-        rig_.scene->AddObject(receiver_);
-        rig_.scene->AddObject(element_);
+        receiver_ = rig_.scene->AddObject(std::make_unique<LinkReceiver>());
+        element_ = rig_.scene->AddObject(std::make_unique<RichElement>());
         rig_.AddImage("badge", display_test::MakeImage(30, 20, 4));
         rig_.AddImage("linkbtn", lab::MakeButtonImage(40, 30));
     }
@@ -44,8 +44,8 @@ protected:
     }
     int32_t Frame() const { return element_->GetSprite()->GetFrame(); }
 
-    LinkReceiver* receiver_ = new LinkReceiver();
-    RichElement* element_ = new RichElement();
+    LinkReceiver* receiver_ = nullptr;
+    RichElement* element_ = nullptr;
 };
 
 TEST_F(RichElementTest, PictureTakesTheImagesSizeForZeroAndTheFrameTheReferenceSelects) {
@@ -59,8 +59,7 @@ TEST_F(RichElementTest, PictureTakesTheImagesSizeForZeroAndTheFrameTheReferenceS
     EXPECT_EQ(Frame(), 2);
     EXPECT_EQ(element_->GetBodyId(), element_->GetSprite()->GetId());
 
-    auto* sized = new RichElement();
-    rig_.scene->AddObject(sized);
+    RichElement* sized = rig_.scene->AddObject(std::make_unique<RichElement>());
     sized->CreatePicture(third, 12, 0);
     EXPECT_EQ(sized->GetWidthInt(), 12);
     EXPECT_EQ(sized->GetHeightInt(), 20);
@@ -137,8 +136,7 @@ TEST_F(RichElementTest, PicturesIgnoreThePointerAndShowOnlyTheEnabledAndDisabled
 }
 
 TEST_F(RichElementTest, ResizeMessageHandsTheViewSizeToOnResizeAndClipFollowsToTheBody) {
-    auto* element = new ShrinkingElement();
-    rig_.scene->AddObject(element);
+    ShrinkingElement* element = rig_.scene->AddObject(std::make_unique<ShrinkingElement>());
     element->CreatePicture(rig_.AddImage("badge", display_test::MakeImage(30, 20, 4)), 0, 0);
     rig_.scene->SendEvent(EngineMessage(element->GetId(), RTB_MSG_RESIZE_ELEMENT, 280, 190));
     EXPECT_EQ(element->sizes, (std::vector<std::string>{"280x190"}));

@@ -63,8 +63,7 @@ protected:
 
     // A box of width x height with its top-left at (kLeft, kTop).
     ProbeBox& MakeBox(uint32_t flags, int width = 300, int height = 200) {
-        auto* box = new ProbeBox();
-        rig_.scene->AddObject(box);
+        ProbeBox* box = rig_.scene->AddObject(std::make_unique<ProbeBox>());
         box->Create(width, height, flags, 0);
         box->MoveTo(kLeft + width / 2.0, kTop + height / 2.0);
         box->Show();
@@ -385,8 +384,7 @@ TEST_F(RichTextBoxInputTest, DeletingRunsRelaysTheRestAndMovesTheCaret) {
     EXPECT_EQ(box.GetFirstRun()->x, 0);
 
     // An object run removed without destroying its object leaves it alive.
-    auto* element = new RichElement();
-    rig_.scene->AddObject(element);
+    RichElement* element = rig_.scene->AddObject(std::make_unique<RichElement>());
     element->CreatePicture(Picture("pic", 10, 10), 0, 0);
     box.PlaceCaret(nullptr);
     box.AppendObject(element);
@@ -415,8 +413,7 @@ public:
 };
 
 TEST_F(RichTextBoxInputTest, HoveringALinkGoesToItsElementAndLeavingItForgetsIt) {
-    auto* cursor = new CursorProbe();
-    rig_.scene->AddObject(cursor);
+    CursorProbe* cursor = rig_.scene->AddObject(std::make_unique<CursorProbe>());
     cursor->SetName("object_cursor");
     ProbeBox& box = MakeBox(RTB_INITIAL_FLAGS | RTB_LINKS);
     box.AppendText("go <url_text=https://example.org/,here> now\n");

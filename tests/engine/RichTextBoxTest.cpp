@@ -54,8 +54,7 @@ class RichTextBoxTest : public WidgetTest {
 protected:
     // A 300 x 200 box with the given flags, on the scene at (200, 150).
     ProbeBox& MakeBox(uint32_t flags = RTB_INITIAL_FLAGS, int width = 300, int height = 200) {
-        auto* box = new ProbeBox();
-        rig_.scene->AddObject(box);
+        ProbeBox* box = rig_.scene->AddObject(std::make_unique<ProbeBox>());
         box->Create(width, height, flags, 0);
         box->MoveTo(200, 150);
         box->Show();

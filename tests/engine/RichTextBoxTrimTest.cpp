@@ -40,7 +40,7 @@ protected:
     RichTextBoxTrimTest() {
         rig_.AddImage("pic", display_test::MakeImage(12, 12));
         rig_.AddImage("badge", display_test::MakeImage(16, 12, 3));
-        rig_.scene->AddObject(box_);
+        box_ = rig_.scene->AddObject(std::make_unique<RecordingBox>());
         box_->Create(300, 200, RTB_LINKS | RTB_SELECTABLE, 0);
         box_->MoveTo(200, 150);
         box_->Show();
@@ -77,7 +77,7 @@ protected:
         }
     }
 
-    RecordingBox* box_ = new RecordingBox();
+    RecordingBox* box_ = nullptr;
 };
 
 TEST_F(RichTextBoxTrimTest, TrimmingUnderTheUsersHandsLeavesOnlyTheKeptRunsAndLinks) {
@@ -118,8 +118,7 @@ TEST_F(RichTextBoxTrimTest, TrimmingUnderTheUsersHandsLeavesOnlyTheKeptRunsAndLi
 
     // The pool holds exactly the kept runs: one run's share, measured on a
     // box with one character, times the runs in the list.
-    auto* one = new RichTextBox();
-    rig_.scene->AddObject(one);
+    RichTextBox* one = rig_.scene->AddObject(std::make_unique<RichTextBox>());
     one->Create(100, 50, 0, 0);
     one->AppendText("a");
     const uint64_t perRun = one->GetRunPool().GetInUseBytes();

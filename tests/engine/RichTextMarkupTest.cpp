@@ -157,6 +157,39 @@ TEST(RichTextMarkup, CharactersPairBytesAboveHexEightyAndDropALeadByteAtTheEnd) 
     EXPECT_EQ(Shown(box.Parse("\xd6<c=1>")), "\xd6<c=1>") << "a lead byte takes even '<' as its trail";
 }
 
+TEST(RichTextMarkup, LiteralMarkupShowsExactlyItsTextEvenWithLinksOn) {
+    using namespace std::string_view_literals;
+    struct Case {
+        const char* label;
+        std::string_view text;
+        std::string markup;
+        std::string shown;  // what the markup parses to
+    };
+    const Case cases[] = {
+        {"plain text", "abc", "abc", "abc"},
+        {"empty", "", "", ""},
+        {"markup bytes", "a#b<c>d", "a##b#<c#>d", "a#b<c>d"},
+        {"a tag and a restore", "<c=255>x<>", "#<c=255#>x#<#>", "<c=255>x<>"},
+        {"a link", "<url=http://a>b", "#<url=http://a#>b", "<url=http://a>b"},
+        {"a colour code and a slash escape", "#r#/", "##r##/", "#r#/"},
+        {"carriage returns dropped", "a\r\nb\r", "a\nb", "a\nb"},
+        {"a carriage return inside a character", "\xb0\r\xa1", "\xb0\xa1", "\xb0\xa1"},
+        {"a trail byte is never escaped", "\x81<b>", "\x81<b#>", "\x81<b>"},
+        {"0x80 stands alone", "\x80#", "\x80##", "\x80#"},
+        {"a lead byte at the end goes", "ab\x81", "ab", "ab"},
+        {"up to a zero byte", "a\0<b>"sv, "a", "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string markup = LiteralRichMarkup(c.text);
+        EXPECT_EQ(markup, c.markup);
+        MarkupBox box(true);
+        const RichMarkupOutput& out = box.Parse(markup);
+        EXPECT_EQ(Shown(out), c.shown);
+        EXPECT_TRUE(out.links.empty());
+    }
+}
+
 TEST(RichTextMarkup, HyperlinksWithLinksOnAndTheirTextWithLinksOff) {
     const char* markup = "x<url_text=https://example.org/a?b=1,例子,hover>y<url=abc>";
     {

@@ -78,8 +78,8 @@ public:
 class ScrollBarControlTest : public WidgetTest {
 protected:
     ScrollBarControlTest() {
-        rig_.scene->AddObject(target_);
-        rig_.scene->AddObject(bar_);
+        target_ = rig_.scene->AddObject(std::make_unique<ScrollTarget>());
+        bar_ = rig_.scene->AddObject(std::make_unique<ScrollBarControl>());
         // A vertical bar 16 x 100 whose track runs from y 50 to 150.
         bar_->Create(target_->GetId(), 16, 100, 1, 0);
         bar_->MoveTo(200, 100);
@@ -92,8 +92,8 @@ protected:
     void Up(int x, int y) { rig_.Up(x, y); }
     ImageRef Arrow() { return rig_.AddImage("arrow", lab::MakeButtonImage(16, 12)); }
 
-    ScrollTarget* target_ = new ScrollTarget();
-    ScrollBarControl* bar_ = new ScrollBarControl();
+    ScrollTarget* target_ = nullptr;
+    ScrollBarControl* bar_ = nullptr;
 };
 
 TEST_F(ScrollBarControlTest, CreatedLaidOutAndOnlyUserChangesReported) {
@@ -183,8 +183,7 @@ TEST_F(ScrollBarControlTest, NothingChangesForTotalZeroAndAllVisibleFillsTheTrac
 }
 
 TEST_F(ScrollBarControlTest, HorizontalBarRunsAlongX) {
-    auto* bar = new ScrollBarControl();
-    rig_.scene->AddObject(bar);
+    ScrollBarControl* bar = rig_.scene->AddObject(std::make_unique<ScrollBarControl>());
     bar->Create(target_->GetId(), 200, 16, 0, 0);
     bar->MoveTo(400, 300);
     bar->Show();

@@ -71,11 +71,11 @@ class SpriteFontTextTest : public WidgetTest {
 protected:
     SpriteFontTextTest() {
         rig_.AddImage("glyphs", display_test::MakeImage(10, 12, 3));
-        rig_.scene->AddObject(text_);
+        text_ = rig_.scene->AddObject(std::make_unique<SpriteFontText>());
         text_->MoveTo(100, 50);
         text_->Show();
     }
-    SpriteFontText* text_ = new SpriteFontText();
+    SpriteFontText* text_ = nullptr;
 };
 
 TEST_F(SpriteFontTextTest, LoadGlyphsStopsAtTheLastFrameOrCharacter) {
@@ -114,8 +114,7 @@ TEST_F(SpriteFontTextTest, AnchorsPlaceTheTextAroundTheControlsPosition) {
     const Case cases[] = {{SFT_ANCHOR_LEFT, 100}, {SFT_ANCHOR_RIGHT, 80}, {0, 90}, {SFT_ANCHOR_LEFT | SFT_ANCHOR_RIGHT, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        auto* text = new SpriteFontText();
-        rig_.scene->AddObject(text);
+        SpriteFontText* text = rig_.scene->AddObject(std::make_unique<SpriteFontText>());
         text->MoveTo(100, 50);
         text->Create(20, 12, c.flags);
         text->LoadGlyphs("ab", "glyphs");

@@ -9,7 +9,7 @@ namespace {
 class TextButtonTest : public WidgetTest {
 protected:
     TextButtonTest() {
-        rig_.scene->AddObject(button_);
+        button_ = rig_.scene->AddObject(std::make_unique<TextButton>());
         const EngineMessage click(rig_.owner->GetId(), 9001, 0, 0);
         button_->Create("OK", 60, 24, 12, 0xffffff, 0x102030, &click);
         button_->MoveTo(200, 100);
@@ -18,7 +18,7 @@ protected:
         Settle();
     }
     uint32_t Corner() const { return button_->GetCanvas()->GetPixel(0, 0); }
-    TextButton* button_ = new TextButton();
+    TextButton* button_ = nullptr;
 };
 
 TEST_F(TextButtonTest, LooksFollowThePointerAndTheClickSendsAtOnce) {
@@ -60,8 +60,7 @@ TEST_F(TextButtonTest, ClickCodeZeroSendsNothingAndAReleaseOutsideDrawsNothingNe
 }
 
 TEST_F(TextButtonTest, FontSizeZeroFitsTheCaption) {
-    auto* fitted = new TextButton();
-    rig_.scene->AddObject(fitted);
+    TextButton* fitted = rig_.scene->AddObject(std::make_unique<TextButton>());
     fitted->Create("a caption far too long for this", 40, 16, 0, 0xffffff, 0, nullptr);
     bool inked = false;
     for (int x = 1; x < 39 && !inked; ++x)

@@ -25,7 +25,7 @@ constexpr uint32_t kDone = 80000200;
 class TimedActionsTest : public ::testing::Test {
 protected:
     TimedActionsTest() {
-        rig_.module->Register(me_, nullptr);
+        me_ = rig_.module->Register(std::make_unique<EngineObject>(), nullptr);
         sink_ = rig_.Add("sink", 10, 10, 4, 4, false);
         target_ = rig_.Add("target", 100, 100, 10, 10, false);
         rig_.Tick(10);
@@ -57,7 +57,7 @@ protected:
     ScopedProgramDir dir_;
     ScopedManualClock clock_;
     EngineRig rig_{*clock_};
-    EngineObject* me_ = new EngineObject();
+    EngineObject* me_ = nullptr;
     RecordingObject* sink_ = nullptr;
     RecordingObject* target_ = nullptr;
     EngineMessage done_;
@@ -194,8 +194,7 @@ TEST_F(TimedActionsTest, SoundPathOf31IsPlayedAnd32Refused) {
 // 20: a raised interval steps at 0 and 30 ms, an unraised one at 0, 20 and 40.
 TEST_F(TimedActionsTest, IntervalsBelowTheMinimumAreRaisedOnlyForTheFlooredKinds) {
     EXPECT_EQ(me_->GetMinActionInterval(), 30u);
-    auto* card = new SpriteObject();
-    rig_.module->Register(card, nullptr);
+    SpriteObject* card = rig_.module->Register(std::make_unique<SpriteObject>(), nullptr);
     const auto pings = [&] {
         int n = 0;
         for (const std::string& l : rig_.trace.Lines()) n += l.find("OnEvent 4343") != std::string::npos;
@@ -307,8 +306,7 @@ TEST_F(TimedActionsTest, ActionsOfAnObjectDeletedBeforeTheirStartNeverTouchIt) {
 }
 
 TEST_F(TimedActionsTest, FrameAnimationOnAnInvalidImageEndsAtOnce) {
-    auto* sprite = new SpriteObject();
-    rig_.module->Register(sprite, nullptr);
+    SpriteObject* sprite = rig_.module->Register(std::make_unique<SpriteObject>(), nullptr);
     ASSERT_NE(me_->FrameAnimAction(sprite, 0, 2, 0, 30, Done()), 0u);
     EXPECT_EQ(RunUntilDone(3), 1);
     EXPECT_EQ(me_->FrameAnimAction(nullptr, 0, 2, 0, 30, Done()), 0u);
@@ -326,9 +324,9 @@ TEST_F(TimedActionsTest, FrameAnimationCountsDownFrames) {
     ref.serial = 5;
     ref.descriptor = &d;
     ref.width = ref.height = 2;
-    auto* sprite = new SpriteObject();
-    sprite->AttachImage(&ref, 1);
-    rig_.module->Register(sprite, nullptr);
+    auto attached = std::make_unique<SpriteObject>();
+    attached->AttachImage(&ref, 1);
+    SpriteObject* sprite = rig_.module->Register(std::move(attached), nullptr);
     ASSERT_NE(me_->FrameAnimAction(sprite, 4, 3, 0, 10, Done()), 0u);
     EXPECT_EQ(RunUntilDone(10), 3);
     EXPECT_EQ(sprite->GetFrame(), 3);

@@ -28,13 +28,13 @@ protected:
         target_->EnableInput(1);
         target_->Show();
         target_->Redraw();
-        rig_.scene->AddObject(tip_);
+        tip_ = rig_.scene->AddObject(std::make_unique<TooltipControl>());
         tip_->AttachTo(target_, "0123456789", 120);
         tip_->Hide();
         Settle();
     }
     SceneObject* target_ = nullptr;
-    TooltipControl* tip_ = new TooltipControl();
+    TooltipControl* tip_ = nullptr;
 };
 
 TEST_F(TooltipTest, FitsTheTextAndWrapsAtTheMaximum) {

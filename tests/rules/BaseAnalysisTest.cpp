@@ -147,7 +147,7 @@ TEST_F(BaseAnalysisTest, BaseRulesDifferFromTheGame) {
     EXPECT_EQ(base.GetPlayType(four.data(), kPlayCards, kHearts, five), PLAY_MIXED_THROW);
     EXPECT_EQ(game.GetPlayType(four.data(), kPlayCards, kHearts, five), PLAY_FOUR);
     const auto fiveTenKing = List({Card(kClubs, 5), Card(kClubs, 10), Card(kClubs, 13)});
-    BasePlayTable withSets(0x20000);
+    BasePlayTable withSets(TABLE_OPT_FIVE_TEN_KING);
     EXPECT_EQ(withSets.GetPlayType(fiveTenKing.data(), kPlayCards, kHearts, five),
               PLAY_FIVE_TEN_KING);
     EXPECT_EQ(base.GetPlayType(fiveTenKing.data(), kPlayCards, kHearts, five), PLAY_MIXED_THROW);

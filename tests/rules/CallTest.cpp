@@ -67,7 +67,7 @@ TEST_F(CallTest, CounterCallsOverTwoHearts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        CallTable table(0x1 | 0x2);
+        CallTable table(TABLE_OPT_JOKER_CALLS | TABLE_OPT_EQUAL_COUNTER_CALL);
         for (int card : {Card(kSpades, 5), Card(kClubs, 5), smallJoker, bigJoker}) table.Hold(1, card);
         table.Hold(0, Card(kHearts, 5));
         const TrumpCallMessage first = Call(0, Card(kHearts, 5), 2);
@@ -83,7 +83,7 @@ TEST_F(CallTest, JokerOverJokerOnlyBigOverSmall) {
     for (auto [first, second, accepted] : {std::tuple{smallJoker, bigJoker, 1},
                                            std::tuple{bigJoker, smallJoker, 0},
                                            std::tuple{smallJoker, smallJoker, 0}}) {
-        CallTable table(0x1 | 0x2);
+        CallTable table(TABLE_OPT_JOKER_CALLS | TABLE_OPT_EQUAL_COUNTER_CALL);
         table.Hold(0, first);
         table.Hold(1, second);
         const TrumpCallMessage a = Call(0, first, 4), b = Call(1, second, 4);
@@ -92,19 +92,20 @@ TEST_F(CallTest, JokerOverJokerOnlyBigOverSmall) {
     }
 }
 
-TEST_F(CallTest, OwnSupplementaryCallNeedsOption8) {
-    for (int options : {0x1 | 0x2, 0x1 | 0x2 | 0x8}) {
+TEST_F(CallTest, OwnSupplementaryCallNeedsItsOption) {
+    constexpr int kBase = TABLE_OPT_JOKER_CALLS | TABLE_OPT_EQUAL_COUNTER_CALL;
+    for (int options : {kBase, kBase | TABLE_OPT_ADD_TO_OWN_CALL}) {
         CallTable table(options);
         table.Hold(0, Card(kHearts, 5));
         const TrumpCallMessage two = Call(0, Card(kHearts, 5), 2), three = Call(0, Card(kHearts, 5), 3);
         ASSERT_EQ(table.TrumpCall(&two), 1);
-        EXPECT_EQ(table.TrumpCall(&three), (options & 0x8) ? 1 : 0);
+        EXPECT_EQ(table.TrumpCall(&three), (options & TABLE_OPT_ADD_TO_OWN_CALL) ? 1 : 0);
     }
     EXPECT_NE(Log().find(" 不允许补叫，补叫失败。 chair 0 call main failed.\r\n"), std::string::npos);
 }
 
 TEST_F(CallTest, NoCallIsCountedOncePerChairAndEndsCallingAtTheChairCount) {
-    CallTable table(0x1 | 0x2);
+    CallTable table(TABLE_OPT_JOKER_CALLS | TABLE_OPT_EQUAL_COUNTER_CALL);
     const TrumpCallMessage none = Call(2, -1, 0);
     EXPECT_EQ(table.TrumpCall(&none), 1);
     EXPECT_EQ(table.TrumpCall(&none), 1);

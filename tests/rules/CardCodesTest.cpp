@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+#include "rules/TableOptions.h"
 #include "tests/fixtures/rules/ScopedCardCallbacks.h"
 
 namespace {
@@ -88,7 +89,7 @@ TEST(CardCodes, MeaningsOfCodesOrdersAndDisplayKeys) {
 TEST(CardCodes, OrderIgnoresTheTrumpOfTheRunningGame) {
     ScopedGameCardCallbacks game;
     for (int second : {0, 1, 5, 12}) {
-        for (int ruleWord : {0, 0x8028}) {
+        for (int ruleWord : {0, TRVK_TABLE_OPTIONS}) {
             EXPECT_EQ(GetCardOrder(104, second, ruleWord), 103);
             EXPECT_EQ(GetCardOrder(207, second, ruleWord), 52);
         }

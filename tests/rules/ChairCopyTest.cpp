@@ -22,8 +22,9 @@ constexpr int kLookOn = -1;  // the look-on view in the loops below
 class PlayedTable : public CTrvkTable {
 public:
     PlayedTable()
-        : CTrvkTable(-1, -1, 1, 4, 0x8028, 0, 3, 216, 4, 54, 0, 64, 14, 17, nullptr, 30, 4, 2, 200,
-                     120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf, CardOrderOf) {}
+        : CTrvkTable(-1, -1, 1, 4, TRVK_TABLE_OPTIONS, 0, 3, 216, 4, 54, 0, 64, 14, 17, nullptr, 30,
+                     4, 2, 200, 120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf,
+                     CardOrderOf) {}
 
     // Takes record j out of its owner's hand into another state.
     void Leave(int j, int state) {

@@ -136,7 +136,7 @@ TEST_F(FollowTest, CountClassAndStructure) {
 }
 
 TEST_F(FollowTest, WithoutStructureOptionOnlyCountAndClassCount) {
-    PlayTable plain(0x8008);
+    PlayTable plain(TRVK_TABLE_OPTIONS & ~TABLE_OPT_FOLLOW_STRUCTURE);
     plain.SetTrumps(kSpades, RankOf(2));
     const auto lead = Copies({{kHearts, 9}, {kHearts, 10}}, 2);
     const auto hand = Hand({Copies({{kHearts, 7}, {kHearts, 8}}, 2), List({Card(kHearts, 3)})});

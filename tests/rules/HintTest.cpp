@@ -147,7 +147,7 @@ TEST_F(HintTest, SuggestFollowExCases) {
     const auto trumps = Hand({List({Card(kJokers, kSmallJoker), Card(kSpades, 3),
                                     Card(kSpades, 4), Card(kSpades, 6), Card(kClubs, 14)})});
     const auto trumpSet = List({Card(kSpades, 5), Card(kSpades, 10), Card(kSpades, 13)});
-    PlayTable fiveTenKings(0x8028 | 0x100000);
+    PlayTable fiveTenKings(TRVK_TABLE_OPTIONS | TABLE_OPT_FIVE_TEN_KING_HINT);
     fiveTenKings.SetTrumps(kSpades, RankOf(2));
     fiveTenKings.BuildDisplayOrder(kSpades, RankOf(2));
     table_.BuildDisplayOrder(kSpades, RankOf(2));

@@ -152,7 +152,7 @@ TEST_F(PlayTypeTest, FiveTenKingNeedsEqualSetsAndHeartsOnlyByOption) {
     EXPECT_EQ(table.IsFiveTenKing(clubs.data(), kSpades, 1), 1);
     EXPECT_EQ(table.IsFiveTenKing(uneven.data(), kSpades, 1), 0);
     EXPECT_EQ(table.IsFiveTenKing(hearts.data(), kSpades, 1), 0);
-    PlayTable heartsCount(0x8028 | 0x200000);
+    PlayTable heartsCount(TRVK_TABLE_OPTIONS | TABLE_OPT_HEARTS_FIVE_TEN_KING);
     EXPECT_EQ(heartsCount.IsFiveTenKing(hearts.data(), kSpades, 1), 1);
     BasePlayTable base;
     EXPECT_EQ(base.IsFiveTenKing(hearts.data(), kSpades, 1), 1);

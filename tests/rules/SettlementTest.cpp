@@ -80,9 +80,9 @@ TEST_F(SettlementTest, SettlementOperationsAsOneTable) {
     const std::vector<Case> cases = {
         {"ScaleGains: losers pay no more than the smallest holding", {100, 500, 800, 1000}, none,
          scale, {300, -200, 100, -200}, {150, -100, 50, -100}, {}},
-        {"ScaleGains with 0x4000000: each loser's own holding", {100, 500, 800, 1000}, none,
+        {"ScaleGains capped at each loser's own holding", {100, 500, 800, 1000}, none,
          [](SettledTable&, const Four& h, Four& c, Four&) {
-             SettledTable own(0x4000000);
+             SettledTable own(TABLE_OPT_LOSS_CAP_OWN);
              own.ScaleGains(h.data(), c.data());
          },
          {300, -200, 100, -600}, {300, -200, 100, -600}, {}},

@@ -250,7 +250,7 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
          1},
         {"GetCardSlot(2, 13): the first ace of hearts",
          [&] { return MakeGameTable()->GetCardSlot(2, 13); }, 116},
-        {"GetPartnerChair without 0x40000", [&] { return MakeGameTable()->GetPartnerChair(3); }, 1},
+        {"GetPartnerChair, no lone banker", [&] { return MakeGameTable()->GetPartnerChair(3); }, 1},
         {"ElapsedSince from tick 0",
          [&] {
              int seconds = 7, minutes = 7;
@@ -307,7 +307,7 @@ TEST_F(TableBaseTest, GameMessagesAtTheEndsOfTheirRanges) {
 }
 
 TEST_F(TableBaseTest, BankerPlayingAloneHasNoPartner) {
-    auto table = MakeGameTable(-1, 0x8028 | 0x40000);
+    auto table = MakeGameTable(-1, TRVK_TABLE_OPTIONS | TABLE_OPT_BANKER_ALONE);
     SeatFour(*table);
     int failed = 0;
     ASSERT_EQ(table->StartGame(&failed, OpenStart()), START_OK);
@@ -409,7 +409,7 @@ TEST_F(TableBaseTest, ResultWordsOfTheGameAndTheServerTrumpRank) {
     EXPECT_EQ(table->GetResultFlagsA(result.data(), 1424), 1);
     result[120] = 1;
     EXPECT_EQ(table->GetResultFlagsA(result.data(), 1424), 0);
-    EXPECT_EQ(table->GetResultFlagsB(result.data(), 1424), 0);  // option 0x10000 is clear
+    EXPECT_EQ(table->GetResultFlagsB(result.data(), 1424), 0);  // the game does not stop at a cycle
 
     // Only a result record names the chair whose rank is played next.
     result[129] = 2;

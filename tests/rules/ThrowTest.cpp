@@ -33,7 +33,7 @@ TEST_F(ThrowTest, GetThrowTypeLetsOnlyShapesBeLed) {
     EXPECT_EQ(table.GetThrowType(other.data(), mixed.data(), kPlayCards, kHearts, five), 0);
 
     // Where mixed throws may be led, one stands unless the other cards beat a part.
-    PlayTable throws(0x8028 | 0x40);
+    PlayTable throws(TRVK_TABLE_OPTIONS | TABLE_OPT_MIXED_THROW_LEAD);
     EXPECT_EQ(throws.GetThrowType(other.data(), mixed.data(), kPlayCards, kHearts, five),
               PLAY_MIXED_THROW);
     const auto higherPair = Copies({{kClubs, 12}}, 2);
@@ -51,17 +51,21 @@ TEST_F(ThrowTest, CheckThrowAgainstEveryHand) {
         int stands;
     };
     const std::vector<Case> cases = {
-        {"nobody holds a club above", 0x8028, List({Card(kDiamonds, 14)}),
+        {"nobody holds a club above", TRVK_TABLE_OPTIONS, List({Card(kDiamonds, 14)}),
          List({Card(kClubs, 2), Card(kSpades, 14)}), 1},
-        {"another hand holds a higher pair", 0x8028, List({}), Copies({{kClubs, 11}}, 2), 0},
-        {"the thrower's own hand holds a higher pair", 0x8028, Copies({{kClubs, 12}}, 2), List({}),
+        {"another hand holds a higher pair", TRVK_TABLE_OPTIONS, List({}),
+         Copies({{kClubs, 11}}, 2), 0},
+        {"the thrower's own hand holds a higher pair", TRVK_TABLE_OPTIONS,
+         Copies({{kClubs, 12}}, 2), List({}), 0},
+        {"the thrower left out of the check", TRVK_TABLE_OPTIONS | TABLE_OPT_THROW_SKIP_THROWER,
+         Copies({{kClubs, 12}}, 2), List({}), 1},
+        {"a higher single beats the three", TRVK_TABLE_OPTIONS, List({}), List({Card(kClubs, 4)}),
          0},
-        {"the thrower left out of the check", 0x8028 | 0x800, Copies({{kClubs, 12}}, 2), List({}),
-         1},
-        {"a higher single beats the three", 0x8028, List({}), List({Card(kClubs, 4)}), 0},
-        {"a lower pair does not", 0x8028, List({}), Copies({{kClubs, 2}}, 2), 1},
-        {"card by card: a higher single", 0x8028 | 0x80, List({}), List({Card(kClubs, 4)}), 0},
-        {"card by card: only trumps", 0x8028 | 0x80, List({}), List({Card(kHearts, 4)}), 1},
+        {"a lower pair does not", TRVK_TABLE_OPTIONS, List({}), Copies({{kClubs, 2}}, 2), 1},
+        {"card by card: a higher single", TRVK_TABLE_OPTIONS | TABLE_OPT_THROW_CARD_BY_CARD,
+         List({}), List({Card(kClubs, 4)}), 0},
+        {"card by card: only trumps", TRVK_TABLE_OPTIONS | TABLE_OPT_THROW_CARD_BY_CARD, List({}),
+         List({Card(kHearts, 4)}), 1},
     };
     const auto thrown = Join({Copies({{kClubs, 9}}, 2), List({Card(kClubs, 3)})});
     for (const Case& c : cases) {
@@ -94,10 +98,15 @@ TEST_F(ThrowTest, ForcedPlayOfAFailedThrow) {
     };
     const auto thrown = Join({Copies({{kClubs, 9}}, 2), List({Card(kClubs, 3)})});
     const std::vector<Case> cases = {
-        {"the lowest thrown kind", 0x8028, List({Card(kClubs, 3)})},
-        {"every outranked kind in turn: the last", 0x8028 | 0x100, List({Card(kClubs, 9)})},
-        {"the most thrown cards", 0x8028 | 0x100 | 0x200, List({Card(kClubs, 9)})},
-        {"the lowest outranked kind", 0x8028 | 0x100 | 0x400, List({Card(kClubs, 3)})},
+        {"the lowest thrown kind", TRVK_TABLE_OPTIONS, List({Card(kClubs, 3)})},
+        {"every outranked kind in turn: the last",
+         TRVK_TABLE_OPTIONS | TABLE_OPT_FORCE_OUTRANKED_CARD, List({Card(kClubs, 9)})},
+        {"the most thrown cards",
+         TRVK_TABLE_OPTIONS | TABLE_OPT_FORCE_OUTRANKED_CARD | TABLE_OPT_FORCE_MOST_THROWN,
+         List({Card(kClubs, 9)})},
+        {"the lowest outranked kind",
+         TRVK_TABLE_OPTIONS | TABLE_OPT_FORCE_OUTRANKED_CARD | TABLE_OPT_FORCE_LOWEST,
+         List({Card(kClubs, 3)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -128,7 +128,7 @@ TEST_F(TrvkDealTest, DealRecordHeaderWords) {
     EXPECT_EQ(words[17], 90);
     EXPECT_EQ(words[18], 3);
     EXPECT_EQ(words[19], 54);
-    EXPECT_EQ(words[21], 0x8028);
+    EXPECT_EQ(words[21], TRVK_TABLE_OPTIONS);
     EXPECT_EQ(words[22], 30);
     EXPECT_EQ(words[23], 40);
     EXPECT_EQ(words[24], 2);

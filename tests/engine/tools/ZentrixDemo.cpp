@@ -30,6 +30,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"
 #include "platform/WindowNull.h"
+#include "tests/engine/RecordingMusicWnd.h"
 
 namespace {
 
@@ -112,8 +113,7 @@ public:
         ImageRef ref;
         paint->GetImage(&ref, image, frame);
         if (ref.descriptor == nullptr) std::fprintf(stderr, "zentrix-demo: no image %s\n", image);
-        auto* s = new DemoSprite;
-        AddObject(s);
+        DemoSprite* s = AddObject(std::make_unique<DemoSprite>());
         s->AttachImage(&ref, 1);
         s->MoveTo(x, y);
         s->SetZ(z);
@@ -133,9 +133,9 @@ private:
     std::vector<DemoSprite*> sprites_;   // owned by the object module
 };
 
-class DemoWnd : public CZentrixWnd {
+class DemoWnd : public engine_test::RecordingMusicWnd {
 public:
-    DemoWnd(platform::EventLoop& loop, std::string package) : CZentrixWnd(loop), package_(std::move(package)) {}
+    DemoWnd(platform::EventLoop& loop, std::string package) : RecordingMusicWnd(loop), package_(std::move(package)) {}
 
     void Tick() override {
         if (scene_ != nullptr && scene_->spin != nullptr && !animationDone) {

@@ -9,8 +9,7 @@ namespace {
 
 LabScene BuildButton(LabRig& rig) {
     const ImageRef image = rig.AddImage("lab_button", MakeButtonImage(40, 30));
-    auto* button = new ButtonControl();
-    rig.scene->AddObject(button);
+    ButtonControl* button = rig.scene->AddObject(std::make_unique<ButtonControl>());
     const EngineMessage click(rig.owner->GetId(), 5001, 1, 0);
     button->Create(&image, &click, BTN_ENTER_KEY, OBJ_PIXEL_HIT);
     button->SetStateSound(BTN_SOUND_ENTER, "SndTouchButton");
@@ -40,8 +39,7 @@ LabScene BuildButton(LabRig& rig) {
         } else if (name == "Focus") {
             rig.input->SetFocus(button->GetId());
         } else if (name == "ObjectCursor") {
-            auto* cursor = new MessageLog();
-            rig.scene->AddObject(cursor);
+            MessageLog* cursor = rig.scene->AddObject(std::make_unique<MessageLog>());
             cursor->SetName("object_cursor");
             rig.cursorObject = cursor;
         } else {

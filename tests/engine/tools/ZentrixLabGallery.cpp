@@ -94,8 +94,7 @@ GalleryWidget& Gallery::Add(GalleryKind kind, ControlObject* widget, int serial)
 }
 
 uint32_t Gallery::NewProbe(int serial) {
-    auto* probe = new GalleryProbe(records_, serial);
-    rig_.scene->AddObject(probe);
+    GalleryProbe* probe = rig_.scene->AddObject(std::make_unique<GalleryProbe>(records_, serial));
     probe->EnableInput(0);
     return probe->GetId();
 }
@@ -139,8 +138,7 @@ void Gallery::AddButtons() {
     rig_.scene->GetImage(&image, "gallery_button", 0);
     const char* captions[] = {"开始", "准备", "托管"};
     for (int i = 0; i < 3; ++i) {
-        auto* button = new ButtonControl();
-        rig_.scene->AddObject(button);
+        ButtonControl* button = rig_.scene->AddObject(std::make_unique<ButtonControl>());
         const int serial = NextSerial();
         const EngineMessage click = To(kGalleryClick, serial);
         button->Create(&image, &click, BTN_ENTER_KEY, OBJ_PIXEL_HIT);
@@ -161,8 +159,7 @@ void Gallery::AddButtons() {
 void Gallery::AddTextButtons() {
     const char* captions[] = {"确定", "悬停", "取消"};
     for (int i = 0; i < 3; ++i) {
-        auto* button = new TextButton();
-        rig_.scene->AddObject(button);
+        TextButton* button = rig_.scene->AddObject(std::make_unique<TextButton>());
         const int serial = NextSerial();
         const EngineMessage click = To(kGalleryClick, serial);
         button->Create(captions[i], 60, 24, 12, 0xffffff, 0x102030, &click);
@@ -179,8 +176,7 @@ void Gallery::AddCheckBoxes() {
     ImageRef image;
     rig_.scene->GetImage(&image, "gallery_check", 0);
     for (int state = 0; state < 2; ++state) {
-        auto* box = new CheckBoxControl();
-        rig_.scene->AddObject(box);
+        CheckBoxControl* box = rig_.scene->AddObject(std::make_unique<CheckBoxControl>());
         const int serial = NextSerial();
         box->Create(&image, state);
         box->SetCheckedMessage(To(kGalleryChecked, serial));
@@ -194,8 +190,7 @@ void Gallery::AddCheckBoxes() {
 
 // Three items, the middle one disabled.
 void Gallery::AddPopupMenu() {
-    auto* menu = new PopupMenu();
-    rig_.scene->AddObject(menu);
+    PopupMenu* menu = rig_.scene->AddObject(std::make_unique<PopupMenu>());
     menu->Create(90, 20, 12, 0xffffff);
     menu->MoveTo(175, 150);
     const int serial = NextSerial();
@@ -220,8 +215,7 @@ void Gallery::AddTooltip() {
         target->EnableInput(1);
         target->Show();
         target->Redraw();
-        auto* tip = new TooltipControl();
-        rig_.scene->AddObject(tip);
+        TooltipControl* tip = rig_.scene->AddObject(std::make_unique<TooltipControl>());
         tip->AttachTo(target, i == 0 ? "提示：出一对" : "0123456789", 120);
         tip->Hide();
         tip->Redraw();
@@ -234,8 +228,7 @@ void Gallery::AddTooltip() {
 void Gallery::AddSpriteText() {
     const uint32_t flags[] = {SFT_ANCHOR_LEFT, SFT_PROPORTIONAL | SFT_ANCHOR_RIGHT};
     for (int i = 0; i < 2; ++i) {
-        auto* text = new SpriteFontText();
-        rig_.scene->AddObject(text);
+        SpriteFontText* text = rig_.scene->AddObject(std::make_unique<SpriteFontText>());
         text->MoveTo(i == 0 ? 300 : 460, 140);
         text->Create(16, 14, flags[i]);
         text->LoadGlyphs("ABCDE", "gallery_glyphs");
@@ -247,8 +240,7 @@ void Gallery::AddSpriteText() {
     ImageRef minus;
     rig_.scene->GetImage(&minus, "gallery_minus", 0);
     for (int i = 0; i < 2; ++i) {
-        auto* number = new NumberDisplay();
-        rig_.scene->AddObject(number);
+        NumberDisplay* number = rig_.scene->AddObject(std::make_unique<NumberDisplay>());
         number->MoveTo(i == 0 ? 300 : 460, 175);
         number->CreateDigits("gallery_digits", i == 0 ? SFT_ANCHOR_LEFT : SFT_ANCHOR_RIGHT);
         number->AddGlyph("-", minus);
@@ -274,8 +266,7 @@ void Gallery::AddScrollBars() {
         {false, 690, 180, 0, 200, 200},
     };
     for (const Bar& b : bars) {
-        auto* bar = new ScrollBarControl();
-        rig_.scene->AddObject(bar);
+        ScrollBarControl* bar = rig_.scene->AddObject(std::make_unique<ScrollBarControl>());
         const int serial = NextSerial();
         if (b.vertical) {
             bar->Create(NewProbe(serial), 16, 100, 1, 0);
@@ -297,8 +288,7 @@ void Gallery::AddProgressBars() {
     rig_.scene->GetImage(&head, "gallery_pbhead", 3);
     const double positions[] = {0.35, 1.0};
     for (int i = 0; i < 2; ++i) {
-        auto* bar = new ProgressBar();
-        rig_.scene->AddObject(bar);
+        ProgressBar* bar = rig_.scene->AddObject(std::make_unique<ProgressBar>());
         const int serial = NextSerial();
         bar->Create(back, fill, positions[i]);
         bar->MoveTo(200, 470 + 36 * i);
@@ -316,8 +306,7 @@ void Gallery::AddProgressBars() {
 
 // OK and a countdown; the system message box beside it has both buttons.
 void Gallery::AddMessageBox() {
-    auto* box = new MessageBoxObject();
-    rig_.scene->AddObject(box);
+    MessageBoxObject* box = rig_.scene->AddObject(std::make_unique<MessageBoxObject>());
     const int serial = NextSerial();
     const EngineMessage ok = To(kGalleryBoxOk, serial);
     CanvasObject* canvas = box->Create(180, 90, &ok, nullptr, 30);
@@ -338,8 +327,7 @@ void Gallery::AddMessageBox() {
 void Gallery::AddNineGrid() {
     ImageRef image;
     rig_.scene->GetImage(&image, "gallery_frame", 0);
-    auto* frame = new NineGridFrame();
-    rig_.scene->AddObject(frame);
+    NineGridFrame* frame = rig_.scene->AddObject(std::make_unique<NineGridFrame>());
     frame->CreateWithColor(&image, 0x604020, 160, 80);
     frame->MoveTo(130, 320);
     frame->SetTitle("牌局信息");

@@ -11,6 +11,7 @@
 #include "engine/controls/PostedText.h"
 #include "platform/Gbk.h"
 #include "platform/TextInput.h"
+#include "tests/engine/RecordingMusicWnd.h"
 #include "tests/engine/tools/ZentrixLabRig.h"
 #include "tests/engine/tools/ZentrixLabWindow.h"
 #include "tests/fixtures/TempDir.h"
@@ -51,8 +52,8 @@ public:
 class InputBoxLab {
 public:
     void Build(SceneObject& scene, const Options& options) {
-        scene.AddObject(probe_);
-        scene.AddObject(box_);
+        probe_ = scene.AddObject(std::make_unique<SubmitProbe>());
+        box_ = scene.AddObject(std::make_unique<LabInputBox>());
         probe_->box = box_;
         box_->Create(300, 20, RTB_HORIZONTAL | RTB_HISTORY);
         box_->SetSubmitMessage(probe_->GetId(), kSubmitCode, false);
@@ -74,8 +75,8 @@ public:
     InputBox& Box() { return *box_; }
 
 private:
-    LabInputBox* box_ = new LabInputBox();     // owned by the object module
-    SubmitProbe* probe_ = new SubmitProbe();   // owned by the object module
+    LabInputBox* box_ = nullptr;     // owned by the object module
+    SubmitProbe* probe_ = nullptr;   // owned by the object module
     std::string last_;
 };
 
@@ -121,9 +122,9 @@ int RunHeadless(const Options& options) {
     return 0;
 }
 
-class InputBoxWnd : public CZentrixWnd {
+class InputBoxWnd : public engine_test::RecordingMusicWnd {
 public:
-    InputBoxWnd(platform::EventLoop& loop, const Options& options) : CZentrixWnd(loop), options_(options) {}
+    InputBoxWnd(platform::EventLoop& loop, const Options& options) : RecordingMusicWnd(loop), options_(options) {}
     InputBoxLab lab;
 
 protected:

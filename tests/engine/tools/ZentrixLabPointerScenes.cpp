@@ -17,8 +17,7 @@ int Arg(const std::vector<std::string>& args) { return args.empty() ? 0 : std::s
 
 LabScene BuildCheckBox(LabRig& rig) {
     const ImageRef image = rig.AddImage("lab_check", MakeButtonImage(16, 16, 2));
-    auto* box = new CheckBoxControl();
-    rig.scene->AddObject(box);
+    CheckBoxControl* box = rig.scene->AddObject(std::make_unique<CheckBoxControl>());
     box->Create(&image, 0);
     box->SetCheckedMessage(EngineMessage(rig.owner->GetId(), 6001, 1, 0));
     box->SetUncheckedMessage(EngineMessage(rig.owner->GetId(), 6002, 0, 0));
@@ -63,8 +62,7 @@ LabScene TextButtonScene(TextButton* button) {
 }
 
 LabScene BuildTextButton(LabRig& rig) {
-    auto* button = new TextButton();
-    rig.scene->AddObject(button);
+    TextButton* button = rig.scene->AddObject(std::make_unique<TextButton>());
     const EngineMessage click(rig.owner->GetId(), 9001, 0, 0);
     button->Create("OK", 60, 24, 12, 0xffffff, 0x102030, &click);
     button->MoveTo(200, 100);
@@ -74,8 +72,7 @@ LabScene BuildTextButton(LabRig& rig) {
 // One menu item on its own, 80 x 20 at (300, 200), in black text as a popup
 // menu makes them.
 LabScene BuildMenuItem(LabRig& rig) {
-    auto* item = new MenuItem();
-    rig.scene->AddObject(item);
+    MenuItem* item = rig.scene->AddObject(std::make_unique<MenuItem>());
     const EngineMessage click(rig.owner->GetId(), 7101, 0, 0);
     item->Create("Open", 80, 20, 12, 0xffffff, 0, &click);
     item->SetTextColor(0);
@@ -84,8 +81,7 @@ LabScene BuildMenuItem(LabRig& rig) {
 }
 
 LabScene BuildPopupMenu(LabRig& rig) {
-    auto* menu = new PopupMenu();
-    rig.scene->AddObject(menu);
+    PopupMenu* menu = rig.scene->AddObject(std::make_unique<PopupMenu>());
     menu->Create(80, 20, 12, 0xffffff);
     menu->MoveTo(300, 200);
     const uint32_t owner = rig.owner->GetId();
@@ -127,8 +123,7 @@ LabScene BuildTooltip(LabRig& rig) {
     target->EnableInput(1);
     target->Show();
     target->Redraw();
-    auto* tip = new TooltipControl();
-    rig.scene->AddObject(tip);
+    TooltipControl* tip = rig.scene->AddObject(std::make_unique<TooltipControl>());
     tip->AttachTo(target, "0123456789", 120);
     tip->Hide();
     tip->Redraw();

@@ -17,6 +17,7 @@
 #include "platform/Gbk.h"
 #include "platform/TextInput.h"
 #include "platform/WindowBackend.h"
+#include "tests/engine/RecordingMusicWnd.h"
 #include "tests/engine/tools/ZentrixLabRig.h"
 #include "tests/engine/tools/ZentrixLabWindow.h"
 #include "tests/fixtures/TempDir.h"
@@ -56,7 +57,7 @@ private:
 class SelectLab {
 public:
     void Build(SceneObject& scene) {
-        scene.AddObject(box_);
+        box_ = scene.AddObject(std::make_unique<RichTextBox>());
         box_->Create(300, 200, RTB_INITIAL_FLAGS | RTB_SELECTABLE, 0);
         box_->MoveTo(kBoxLeft + 150, kBoxTop + 100);
         box_->Show();
@@ -72,7 +73,7 @@ public:
     }
 
 private:
-    RichTextBox* box_ = new RichTextBox();  // owned by the object module
+    RichTextBox* box_ = nullptr;  // owned by the object module
     std::string last_;
 };
 
@@ -129,9 +130,9 @@ int RunHeadless() {
     return status;
 }
 
-class SelectWnd : public CZentrixWnd {
+class SelectWnd : public engine_test::RecordingMusicWnd {
 public:
-    explicit SelectWnd(platform::EventLoop& loop) : CZentrixWnd(loop) {}
+    explicit SelectWnd(platform::EventLoop& loop) : RecordingMusicWnd(loop) {}
     SelectLab lab;
 
 protected:

@@ -91,8 +91,7 @@ int RunRichText(const std::vector<std::string>& args) {
     display_test::NullWindowRig win{{0, 0, LabRig::kWidth, LabRig::kHeight}};
     LabRig rig(win.window.get(), *clock);
     AddRichTextImages(rig);
-    auto* box = new RichTextBox();
-    rig.scene->AddObject(box);
+    RichTextBox* box = rig.scene->AddObject(std::make_unique<RichTextBox>());
     box->Create(width, height, flags, 0);
     box->MoveTo(LabRig::kWidth / 2.0, LabRig::kHeight / 2.0);
     box->Show();

@@ -52,8 +52,8 @@ public:
         return ObjectModule::OnMessage(code, param1, param2);
     }
 
-    int PostToObject(const EngineMessage& message) override {
-        const int posted = ObjectModule::PostToObject(message);
+    int PostToObject(const EngineMessage& message, PayloadRelease release) override {
+        const int posted = ObjectModule::PostToObject(message, release);
         if (posted != 0) posts_.push_back(Post{message, Now()});
         return posted;
     }
@@ -202,11 +202,11 @@ public:
         core.LoadModule(std::move(inputModule), true, false);
         objects->SetViewOrigin(kWidth / 2, kHeight / 2);
         objects->SetViewSize(kWidth, kHeight);
-        objects->Register(scene, nullptr);
+        scene = objects->Register(std::make_unique<EngineObject>(), nullptr);
         scene->SetSize(kWidth, kHeight);
         scene->MoveTo(kWidth / 2, kHeight / 2);
         scene->EnableInput(0);
-        scene->AddObject(owner);
+        owner = scene->AddObject(std::make_unique<MessageLog>());
         owner->EnableInput(0);
     }
 
@@ -282,8 +282,8 @@ public:
     LabPaintModule* paint = nullptr;
     RecordingMusicModule* music = nullptr;
     InputModule* input = nullptr;
-    EngineObject* scene = new EngineObject();   // registered: the object module owns it
-    MessageLog* owner = new MessageLog();
+    EngineObject* scene = nullptr;   // registered: the object module owns it
+    MessageLog* owner = nullptr;     // the same
     MessageLog* cursorObject = nullptr;   // the "object_cursor" a scene made, if any
     std::vector<std::string> missingImages;   // skin images asked for and not found
 };

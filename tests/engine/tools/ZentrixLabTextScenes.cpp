@@ -27,8 +27,7 @@ ImageDescriptor DigitImage(uint16_t w, uint16_t h) {
 LabScene BuildNumber(LabRig& rig) {
     rig.AddImage("lab_digits", DigitImage(8, 12));
     rig.AddImage("lab_minus", display_test::MakeImage(8, 4));
-    auto* number = new NumberDisplay();
-    rig.scene->AddObject(number);
+    NumberDisplay* number = rig.scene->AddObject(std::make_unique<NumberDisplay>());
     number->MoveTo(400, 60);
     number->CreateDigits("lab_digits", 0);
     ImageRef minus;
@@ -92,8 +91,7 @@ LabScene BuildSpriteFont(LabRig& rig) {
     };
     scene.call = [text, narrow, wide, fen, &rig](const std::string& name, const std::vector<std::string>& args) {
         if (name != "Text" || args.size() < 2 || *text != nullptr) return false;
-        auto* t = new SpriteFontText();
-        rig.scene->AddObject(t);
+        SpriteFontText* t = rig.scene->AddObject(std::make_unique<SpriteFontText>());
         t->Create(16, 12, static_cast<uint32_t>(std::stoul(args[0])));
         t->MoveTo(400, 300);
         t->LoadGlyphs("0123456789", "lab_digits");
@@ -112,8 +110,7 @@ LabScene BuildSpriteFont(LabRig& rig) {
 
 LabScene BuildNineGrid(LabRig& rig) {
     const ImageRef image = rig.AddImage("lab_frame", MakeFrameTemplate());
-    auto* frame = new NineGridFrame();
-    rig.scene->AddObject(frame);
+    NineGridFrame* frame = rig.scene->AddObject(std::make_unique<NineGridFrame>());
     frame->CreateWithColor(&image, 0x604020, 200, 100);
     frame->MoveTo(560, 420);
     frame->SetTitle("Title");

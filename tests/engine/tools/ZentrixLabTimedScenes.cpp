@@ -42,8 +42,7 @@ private:
 };
 
 ValueLog* AddValueLog(LabRig& rig) {
-    auto* log = new ValueLog(*rig.owner);
-    rig.scene->AddObject(log);
+    ValueLog* log = rig.scene->AddObject(std::make_unique<ValueLog>(*rig.owner));
     return log;
 }
 
@@ -52,8 +51,7 @@ void SkinBar(LabRig& rig, ScrollBarControl& bar);
 // A vertical bar whose track runs from y 50 to 150 at x 200, or a horizontal
 // one whose track runs from x 300 to 500 at y 300.
 LabScene BuildBar(LabRig& rig, bool vertical) {
-    auto* bar = new ScrollBarControl();
-    rig.scene->AddObject(bar);
+    ScrollBarControl* bar = rig.scene->AddObject(std::make_unique<ScrollBarControl>());
     if (vertical) {
         bar->Create(AddValueLog(rig)->GetId(), 16, 100, 1, 0);
         bar->MoveTo(200, 100);
@@ -112,8 +110,7 @@ void SkinBar(LabRig& rig, ScrollBarControl& bar) {
 }
 
 LabScene BuildProgressBar(LabRig& rig) {
-    auto* bar = new ProgressBar();
-    rig.scene->AddObject(bar);
+    ProgressBar* bar = rig.scene->AddObject(std::make_unique<ProgressBar>());
     // The skin's bar, 200 px wide at (300, 200): the fill runs from x 200 to 400.
     bar->Create(rig.SkinImage("widget_progress_back"), rig.SkinImage("widget_progress_fill"), 0.0);
     bar->MoveTo(300, 200);
@@ -143,8 +140,7 @@ LabScene BuildProgressBar(LabRig& rig) {
 }
 
 LabScene BuildMessageBox(LabRig& rig) {
-    auto* box = new MessageBoxObject();
-    rig.scene->AddObject(box);
+    MessageBoxObject* box = rig.scene->AddObject(std::make_unique<MessageBoxObject>());
     const EngineMessage ok(rig.owner->GetId(), 8101, 1, 0);
     const EngineMessage cancel(rig.owner->GetId(), 8102, 2, 0);
     box->Create(200, 100, &ok, &cancel, 3);
@@ -190,10 +186,8 @@ private:
 };
 
 LabScene BuildMessageQueue(LabRig& rig) {
-    auto* queue = new MessageQueueObject();
-    rig.scene->AddObject(queue);
-    auto* receiver = new QueueReceiver(*rig.owner);
-    rig.scene->AddObject(receiver);
+    MessageQueueObject* queue = rig.scene->AddObject(std::make_unique<MessageQueueObject>());
+    QueueReceiver* receiver = rig.scene->AddObject(std::make_unique<QueueReceiver>(*rig.owner));
     LabScene scene;
     scene.describe = [queue] {
         return std::string(queue->IsBusy() ? "busy" : "idle") + " queued " + std::to_string(queue->GetQueuedCount());

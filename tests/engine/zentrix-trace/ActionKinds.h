@@ -42,8 +42,7 @@ public:
     bool Execute(const std::vector<std::string>& w, GameCore& core, ObjectModule& om, Trace& trace,
                  std::string& error) {
         if (driver_ == nullptr) {
-            driver_ = new Driver(trace, names_);
-            om.Register(driver_, nullptr);
+            driver_ = om.Register(std::make_unique<Driver>(trace, names_), nullptr);
             auto music = std::make_unique<RecordingMusicModule>();
             music_ = music.get();
             core.LoadModule(std::move(music), true, false);
@@ -85,9 +84,9 @@ public:
             ref.descriptor = &d;
             ref.width = width;
             ref.height = height;
-            auto* s = new LoggingSprite(trace, w[1]);
-            s->AttachImage(&ref, 1);
-            om.Register(s, nullptr);
+            auto attached = std::make_unique<LoggingSprite>(trace, w[1]);
+            attached->AttachImage(&ref, 1);
+            LoggingSprite* s = om.Register(std::move(attached), nullptr);
             s->MoveTo(num("x", 0), num("y", 0));
             s->SetAlpha(num("alpha", 1.0));
             s->Show();

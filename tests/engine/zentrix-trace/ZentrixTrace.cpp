@@ -428,8 +428,7 @@ private:
         }
         const auto o = Options(w, 2);
         const auto real = [&](const char* key, double fallback) { return o.count(key) ? Real(o.at(key)) : fallback; };
-        auto* object = new RecordingObject(trace_, w[1]);
-        om_->Register(object, nullptr);
+        RecordingObject* object = om_->Register(std::make_unique<RecordingObject>(trace_, w[1]), nullptr);
         objects_[w[1]] = object;
         ids_[w[1]] = object->GetId();
         object->SetSize(real("w", 10), real("h", 10));
