@@ -253,6 +253,10 @@ public:
     // Combination lists: the counts are consumed by the decomposition.
     virtual int DecomposeCounts(int* counts, int suitClass, CombinationLists* lists,
                                 int trumpSuit, int trumpRank);
+    // The same for the hand or follow of a lead of the given type: the game
+    // orders its searches by the lead; the base ignores the type.
+    virtual int DecomposeForLead(int* counts, int suitClass, CombinationLists* lists,
+                                 int trumpSuit, int trumpRank, int leadType);
     virtual void FreeCombinationLists(CombinationLists* lists);
     virtual int HasCombination(const CombinationLists* lists, int units, int unitSize);
     virtual int TakeCombination(CombinationLists* lists, int units, int unitSize, int* result,

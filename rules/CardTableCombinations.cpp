@@ -319,6 +319,11 @@ int CCardTable::DecomposeCounts(int* counts, int suitClass, CombinationLists* li
     return stored;
 }
 
+int CCardTable::DecomposeForLead(int* counts, int suitClass, CombinationLists* lists,
+                                 int trumpSuit, int trumpRank, int) {
+    return DecomposeCounts(counts, suitClass, lists, trumpSuit, trumpRank);
+}
+
 void CCardTable::FreeCombinationLists(CombinationLists* lists) { lists->Clear(); }
 
 bool CCardTable::FindCombination(const CombinationLists* lists, int units, int unitSize,

@@ -37,7 +37,8 @@ int CCardTable::CheckFollowStructure(const int* lead, int length, int leadClass,
 
 int CCardTable::CheckFollowCounts(const int* leadCounts, int leadClass, const int* handCounts,
                                   int* followCounts, int fill, int trumpSuit, int trumpRank) {
-    FollowDemands demands(*this, leadClass, followCounts, fill != 0, true, trumpSuit, trumpRank);
+    FollowDemands demands(*this, leadClass, 0, followCounts, fill != 0, true, trumpSuit,
+                          trumpRank);
     int lead[kKindCount], hand[kKindCount], follow[kKindCount];
     std::memcpy(lead, leadCounts, sizeof(lead));
     std::memcpy(hand, handCounts, sizeof(hand));

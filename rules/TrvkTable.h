@@ -138,8 +138,8 @@ public:
     int CountKindsWithAtLeast(const int* counts, int n, int suitClass);
 
     // Combination lists in the order a lead asks for.
-    virtual int DecomposeForLead(int* counts, int suitClass, CombinationLists* lists,
-                                 int trumpSuit, int trumpRank, int leadType);
+    int DecomposeForLead(int* counts, int suitClass, CombinationLists* lists, int trumpSuit,
+                         int trumpRank, int leadType) override;
     virtual int CountCombinations(const CombinationLists* lists, int units, int unitSize, int n);
     virtual int HasCombinationOrTractor(const CombinationLists* lists, int units, int unitSize);
     virtual int SubtractCountArrays(int* counts, const int* other, int n);

@@ -77,13 +77,36 @@ int CTrvkTable::CheckFollowCounts(const int* leadCounts, int leadClass, const in
             return 1;
         }
     }
-    FollowDemands d(*this, leadClass, followCounts, fill != 0, false, trumpSuit, trumpRank);
     int lead[kKindCount], hand[kKindCount], follow[kKindCount];
     std::memcpy(lead, leadCounts, sizeof(lead));
     std::memcpy(hand, handCounts, sizeof(hand));
     std::memcpy(follow, followCounts, sizeof(follow));
     CombinationLists leadLists;
     DecomposeCounts(lead, leadClass, &leadLists, trumpSuit, trumpRank);
+    if (b == PLAY_MIXED_THROW && !fill) {
+        // A mixed lead owes what the hand alone can answer. The fill's walk
+        // runs against the hand: for each lead combination, lists 15 down to
+        // 1, the hand's answers (k units of at least v cards; a pair tractor
+        // where a four is asked and the hand has none; the second pair where
+        // a pair answers a four) are taken from it one after another, and
+        // each is owed. The follow must hold every owed answer at once:
+        // disjoint groups of its lead-class cards, one per answer, each of k
+        // kinds in a run (each next to the one before as in a tractor; one
+        // kind when k is 1) with v cards of every kind. Which cards, and in
+        // which order, is the follow's choice. When the walk came to owe
+        // every class card left in the hand, the follow holds all of them.
+        // Walking the hand with what the follow took removed instead lets
+        // the follow's choice of cards change what is owed next: a hand
+        // could then have no legal follow at all, and the fill itself could
+        // be refused. Owed this way, the fill, and so the hint and any
+        // follow holding it, always passes.
+        int owedCards[kKindCount] = {};
+        FollowDemands owed(*this, leadClass, b, owedCards, true, false, trumpSuit, trumpRank);
+        DecomposeForLead(hand, leadClass, &owed.hand, trumpSuit, trumpRank, b);
+        owed.AnswerMixedLead(leadLists, CountTotal(leadCounts));
+        return owed.FollowHoldsOwed(followCounts) ? 1 : 0;
+    }
+    FollowDemands d(*this, leadClass, b, followCounts, fill != 0, false, trumpSuit, trumpRank);
     DecomposeForLead(hand, leadClass, &d.hand, trumpSuit, trumpRank, b);
     if (!fill) DecomposeForLead(follow, leadClass, &d.follow, trumpSuit, trumpRank, b);
 

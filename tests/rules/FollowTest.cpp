@@ -21,6 +21,8 @@ struct FollowCase {
     std::vector<int> follow;
     int followLength;  // -1: the follow's card count
     int legal;
+    int trumpSuit = kSpades;
+    int trumpRank = RankOf(2);
 };
 
 class FollowTest : public ::testing::Test {
@@ -28,12 +30,15 @@ protected:
     FollowTest() { table_.SetTrumps(kSpades, RankOf(2)); }
 
     int Legal(const FollowCase& c) {
+        table_.SetTrumps(c.trumpSuit, c.trumpRank);
         const int leadCount = CountValidCards(c.lead.data(), kPlayCards);
         const int length =
             c.followLength >= 0 ? c.followLength : CountValidCards(c.follow.data(), kHandCards);
-        const int leadClass = table_.GetPlayKey(c.lead.data(), kPlayCards, kSpades, RankOf(2));
+        const int leadClass =
+            table_.GetPlayKey(c.lead.data(), kPlayCards, c.trumpSuit, c.trumpRank);
         return table_.IsLegalFollow(c.hand.data(), kHandCards, c.follow.data(), length,
-                                    leadClass, leadCount, c.lead.data(), kSpades, RankOf(2));
+                                    leadClass, leadCount, c.lead.data(), c.trumpSuit,
+                                    c.trumpRank);
     }
 
     ScopedGameCardCallbacks callbacks_;
@@ -52,6 +57,20 @@ TEST_F(FollowTest, CountClassAndStructure) {
     const auto queenFour = Copies({{kHearts, 12}}, 4);
     const auto threeFour = Copies({{kHearts, 3}}, 4);
     const auto sevenTriple = Copies({{kHearts, 7}}, 3);
+    // Spades trump, rank ace: jacks, queens and kings of clubs, four each.
+    const auto clubQuadTractor = Copies({{kClubs, 11}, {kClubs, 12}, {kClubs, 13}}, 4);
+    const auto clubHand = Hand({Copies({{kClubs, 5}, {kClubs, 6}, {kClubs, 10}}, 3),
+                                Copies({{kClubs, 7}, {kClubs, 8}, {kClubs, 9}}, 2)});
+    const auto clubPairTractor = Hand({Copies(
+        {{kClubs, 5}, {kClubs, 6}, {kClubs, 7}, {kClubs, 8}, {kClubs, 9}, {kClubs, 10}}, 2)});
+    // Hearts trump, rank nine: two sixes of hearts, three twos of spades and
+    // a pair of each joker, against three threes, three fives, two sevens
+    // and two aces of hearts.
+    const auto trumpThrow =
+        Join({Pair(kHearts, 6), Copies({{kSpades, 2}}, 3),
+              Copies({{kJokers, kSmallJoker}, {kJokers, kBigJoker}}, 2)});
+    const auto heartHand = Hand({Copies({{kHearts, 3}, {kHearts, 5}}, 3),
+                                 Copies({{kHearts, 7}, {kHearts, 14}}, 2)});
     const std::vector<FollowCase> cases = {
         {"length differs from the lead", Pair(kHearts, 9), Hand({h3, h5, clubs}),
          Hand({h3, h5}), 3, 0},
@@ -88,6 +107,27 @@ TEST_F(FollowTest, CountClassAndStructure) {
         {"four led, triple held, pair played", heartsFour, Hand({sevenTriple, h3, hK, clubs}),
          Hand({Pair(kHearts, 7), h3, hK}), -1, 0},
         {"void of the class: anything", Pair(kHearts, 9), Hand({clubs}), Hand({c4, c6}), -1, 1},
+        // Taking the four lowest pairs of the follow's six-pair tractor
+        // leaves the hand 9 9 10 10 10: broken up again, it must keep the
+        // pair tractor that the last four cards are owed.
+        {"quad tractor led, answered by a pair tractor of four and one of two",
+         clubQuadTractor, clubHand, clubPairTractor, -1, 1, kSpades, RankOf(14)},
+        {"quad tractor led, the hand's pair tractor of four not played", clubQuadTractor,
+         clubHand, Hand({Copies({{kClubs, 5}, {kClubs, 6}, {kClubs, 10}}, 3), Pair(kClubs, 7),
+                         List({Card(kClubs, 8)})}),
+         -1, 0, kSpades, RankOf(14)},
+        // The hand owes two pairs for the joker tractor, then a pair for the
+        // triple (its triples went to those pairs) and one for the pair.
+        {"mixed lead, four pairs of the hand", trumpThrow, heartHand,
+         Hand({Copies({{kHearts, 3}}, 3), Copies({{kHearts, 5}, {kHearts, 7}, {kHearts, 14}}, 2)}),
+         -1, 1, kHearts, RankOf(9)},
+        {"mixed lead, the same pairs from other cards", trumpThrow, heartHand,
+         Hand({Copies({{kHearts, 5}}, 3), Copies({{kHearts, 3}, {kHearts, 7}, {kHearts, 14}}, 2)}),
+         -1, 1, kHearts, RankOf(9)},
+        {"mixed lead, three pairs where four are owed", trumpThrow, heartHand,
+         Hand({Copies({{kHearts, 3}, {kHearts, 5}}, 3), Pair(kHearts, 7),
+               List({Card(kHearts, 14)})}),
+         -1, 0, kHearts, RankOf(9)},
     };
     for (const FollowCase& c : cases) {
         SCOPED_TRACE(c.label);

@@ -6,7 +6,11 @@
 #include <cstdio>
 #include <random>
 #include <set>
+#include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kpl/KplLog.h"
@@ -200,6 +204,57 @@ TEST_F(HintTest, RandomHintsAreLegalFollowsOfEveryLeadType) {
                      PLAY_TRIPLE_TRACTOR, PLAY_QUAD_TRACTOR, PLAY_MIXED_THROW}) {
         EXPECT_GT(stats.leads[type], 0) << "lead type " << type;
     }
+}
+
+// The same property past the seeds above, outside CI:
+//   rules_tests --gtest_also_run_disabled_tests --gtest_filter='*ManySeeds'
+// TRVK_HINT_LAST_SEED (5,000,000) ends the range; TRVK_HINT_JOBS (1) threads
+// share it, each with its own table.
+TEST(HintPropertyRun, DISABLED_RandomHintsOverManySeeds) {
+    ScopedGameCardCallbacks callbacks;
+    auto fromEnv = [](const char* name, uint32_t fallback) {
+        const char* text = std::getenv(name);
+        return text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
+    };
+    const uint32_t first = 10001, last = fromEnv("TRVK_HINT_LAST_SEED", 5000000);
+    const uint32_t jobs = std::max<uint32_t>(1, fromEnv("TRVK_HINT_JOBS", 1));
+    std::mutex mutex;
+    std::map<int, int> failuresByLeadType;
+    std::vector<std::string> examples;
+    HintPropertyStats total;
+    std::vector<std::thread> threads;
+    for (uint32_t job = 0; job < jobs; ++job) {
+        threads.emplace_back([&, job] {
+            PlayTable table;
+            HintPropertyStats stats;
+            for (uint32_t seed = first + job; seed <= last; seed += jobs) {
+                HintPropertyStats before = stats;
+                const std::string failure = CheckRandomHint(table, seed, &stats);
+                if (failure.empty()) continue;
+                int type = 0;
+                for (int t = 0; t <= PLAY_WHOLE; ++t) {
+                    if (stats.leads[t] != before.leads[t]) type = t;
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                ++failuresByLeadType[type];
+                if (examples.size() < 20) {
+                    examples.push_back("seed " + std::to_string(seed) + ": " + failure);
+                }
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            for (int t = 0; t <= PLAY_WHOLE; ++t) total.leads[t] += stats.leads[t];
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const std::string& e : examples) ADD_FAILURE() << e;
+    for (const auto& [type, count] : failuresByLeadType) {
+        ADD_FAILURE() << count << " failures on leads of type " << type;
+    }
+    std::printf("seeds %u-%u checked:", first, last);
+    for (int t = 1; t <= PLAY_WHOLE; ++t) {
+        if (total.leads[t]) std::printf(" type %d: %d", t, total.leads[t]);
+    }
+    std::printf("\n");
 }
 
 }  // namespace
