@@ -3,14 +3,15 @@
 // game, so the reference is the target of 2,000 games a second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "tests/rules/selfplay/SelfPlay.h"
 
 namespace {
 
 constexpr double kTargetGamesPerSecond = 2000.0;
-double g_gamesPerSecond = 0;
 
 void BM_SelfPlayGames(benchmark::State& state) {
     uint32_t seed = 1;
@@ -27,21 +28,43 @@ void BM_SelfPlayGames(benchmark::State& state) {
 }
 BENCHMARK(BM_SelfPlayGames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The summary is the median rate of the repetitions. With
+// --benchmark_repetitions the runs are followed by their mean, median,
+// standard deviation and coefficient of variation, each carrying the counter
+// as that statistic, so the last run reported is not a rate at all. The
+// library's median stands where it is reported; otherwise (one run, or
+// aggregates not shown) the median is taken over the repetitions here.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto rate = run.counters.find("games/s");
-            if (rate != run.counters.end()) g_gamesPerSecond = rate->second.value;
+            if (run.error_occurred || rate == run.counters.end()) continue;
+            if (run.run_type == Run::RT_Iteration) {
+                rates_.push_back(rate->second.value);
+            } else if (run.aggregate_name == "median") {
+                median_ = rate->second.value;
+            }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        const double gamesPerSecond = median_ >= 0 ? median_ : MedianOfRates();
         std::printf("\nself-play: %.0f games/s on one core, %.2fx the target of %.0f\n",
-                    g_gamesPerSecond, g_gamesPerSecond / kTargetGamesPerSecond,
-                    kTargetGamesPerSecond);
+                    gamesPerSecond, gamesPerSecond / kTargetGamesPerSecond, kTargetGamesPerSecond);
     }
+
+private:
+    double MedianOfRates() {
+        if (rates_.empty()) return 0;
+        std::sort(rates_.begin(), rates_.end());
+        const size_t half = rates_.size() / 2;
+        return rates_.size() % 2 ? rates_[half] : (rates_[half - 1] + rates_[half]) / 2;
+    }
+
+    std::vector<double> rates_;  // one per repetition
+    double median_ = -1;         // the library's median aggregate, when reported
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 // Parameters are pointer-sized: many codes carry a pointer in param1 or
 // param2, and the upper layers' own command codes travel in the same record.
 #include <cstdint>
+#include <cstdlib>
 
 class MemoryPool;
 
@@ -24,6 +25,14 @@ struct EngineMessage {
     constexpr bool IsEmpty() const { return target == 0 || code == 0; }
 };
 static_assert(sizeof(EngineMessage) == 24, "two 32-bit words and two pointer-sized parameters");
+
+// Frees what a posted message carries for its receiver when the message will
+// never be delivered: the receiver is gone when it comes due, or the queue
+// holding it is torn down. A delivered message's payload is the receiver's.
+using PayloadRelease = void (*)(const EngineMessage& message);
+
+// The release of a param1 that came from malloc (posted texts, queued copies).
+inline void FreeMallocParam1(const EngineMessage& message) { std::free(reinterpret_cast<void*>(message.param1)); }
 
 // Module ids.
 inline constexpr uint32_t ZENTRIX_MODULE_RESOURCE = 1001;

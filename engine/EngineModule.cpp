@@ -80,10 +80,7 @@ int32_t EngineModule::Detach() { return --referenceCount_; }
 size_t EngineModule::CollectQueued(PostedMessages& posted) {
     if (!queue_.IsEmpty() && queue_.GetCount() > GetQueueLimit()) {
         SendMessage(ZENTRIX_MODULE_ERROR_HANDLER, ZMSG_QUEUE_OVERFLOW, GetId(), 0);
-        // Dropped messages may own records (pooled copies, actions, input
-        // records); each goes back to its owner before the queue is emptied.
-        while (!queue_.IsEmpty()) OnDroppedMessage(queue_.Pop());
-        queue_.Clear();
+        DropQueue();
     }
     return posted.TakeFrom(*bucket_, [this](const EngineMessage& m) { queue_.Push(m); });
 }
@@ -93,6 +90,13 @@ void EngineModule::DrainQueue() {
         const EngineMessage m = queue_.Pop();
         OnMessage(m.code, m.param1, m.param2);
     }
+    queue_.Clear();
+}
+
+void EngineModule::DropQueue() {
+    // Dropped messages may own records (pooled copies, actions, input
+    // records); each goes back to its owner before the queue is emptied.
+    while (!queue_.IsEmpty()) OnDroppedMessage(queue_.Pop());
     queue_.Clear();
 }
 

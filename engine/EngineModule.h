@@ -89,6 +89,9 @@ public:
     }
     // Hands every queued message to OnMessage, then empties the queue.
     void DrainQueue();
+    // Hands every queued message to OnDroppedMessage, then empties the queue:
+    // they will never be handled (the overflow rule, an unload).
+    void DropQueue();
 
     EngineModule* FindModule(uint32_t id) const;
     bool SendMessage(uint32_t target, uint32_t code, uintptr_t param1 = 0, uintptr_t param2 = 0) const;

@@ -38,7 +38,13 @@ GameCore::GameCore(std::unique_ptr<EngineClock> clock)
 GameCore::~GameCore() {
     UnloadAllModules();
     clock_.reset();
-    // Posted messages still queued are dropped; their payloads are not ours.
+    // What is left waits for the core itself or for ids no module has now.
+    // The core frees the modules it was to load; posts to a module that has
+    // gone carry no record of their own (each module's records went back to
+    // it at its unload, and a module posts none to one that is not loaded).
+    posted_.TakeFor(0, [](const EngineMessage& m) {
+        if (m.code == ZMSG_LOAD_MODULE) delete reinterpret_cast<EngineModule*>(m.param1);
+    });
     posted_.Clear();
 }
 
@@ -94,6 +100,10 @@ int32_t GameCore::UnloadModule(uint32_t id) {
         std::unique_ptr<EngineModule> module = std::move(*it);
         modules_.erase(it);
         if (module->Detach() == 0) {
+            // Nothing will handle what still waits for it: each message goes
+            // back to it while it is whole, so that one owning a record frees it.
+            module->CollectMessages(posted_);
+            module->DropQueue();
             module->Release();
         } else {
             // Someone else attached it and keeps it alive.

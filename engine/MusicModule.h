@@ -57,7 +57,7 @@ public:
     uint32_t PlayChannel(uint32_t handle, int plays, const EngineMessage& message);
     bool PlayMidi(int plays, const EngineMessage& message);
     // Posts a copy of a message with a code to the object module, which
-    // delivers it and frees the copy.
+    // delivers it and frees the copy; nothing without an object module.
     void SendFinished(const EngineMessage& message);
 
     // The soundfont named by [Sound] SoundFont in sound.ini of the user's

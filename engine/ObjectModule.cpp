@@ -12,6 +12,16 @@
 
 namespace {
 constexpr uint32_t kCellsPerBlock = 64;
+
+// A ZMSG_SEND_EVENT_AND_FREE record goes to its release function, or is
+// deleted when none came with it.
+void FreeEventRecord(EngineMessage* record, uintptr_t release) {
+    if (release != 0) {
+        reinterpret_cast<EventRecordRelease>(release)(0, record, 0);
+    } else {
+        delete record;
+    }
+}
 }
 
 ObjectModule::ObjectModule() = default;
@@ -19,7 +29,7 @@ ObjectModule::ObjectModule() = default;
 ObjectModule::~ObjectModule() {
     // Deleted without an unload (a failed load, a core torn down early): the
     // objects are still ours.
-    if (!entries_.empty() || firstAction_ != nullptr) Release();
+    if (!entries_.empty() || firstAction_ != nullptr || !payloadReleases_.empty()) Release();
 }
 
 int ObjectModule::Init() {
@@ -32,6 +42,7 @@ int ObjectModule::Init() {
 
 void ObjectModule::Release() {
     EmptyActions();
+    ReleasePendingPayloads();
     messagePool_.reset();
     nodePool_.reset();
     groupPool_.reset();
@@ -55,7 +66,13 @@ int32_t ObjectModule::OnMessage(uint32_t code, uintptr_t param1, uintptr_t param
             return 0;
         case ZMSG_DELIVER_POSTED_EVENT:
             if (message != nullptr) {
-                SendToObject(*message);
+                // A payload whose target is gone would be nobody's to free.
+                const PayloadRelease release = TakePayloadRelease(message);
+                if (release != nullptr && FindObjectById(message->target) == nullptr) {
+                    release(*message);
+                } else {
+                    SendToObject(*message);
+                }
                 if (messagePool_ != nullptr) messagePool_->Free(message);
             }
             return 1;
@@ -67,11 +84,7 @@ int32_t ObjectModule::OnMessage(uint32_t code, uintptr_t param1, uintptr_t param
         case ZMSG_SEND_EVENT_AND_FREE:
             if (message != nullptr) {
                 SendToObject(*message);
-                if (param2 != 0) {
-                    reinterpret_cast<EventRecordRelease>(param2)(0, message, 0);
-                } else {
-                    delete message;
-                }
+                FreeEventRecord(message, param2);
             }
             return 0;
         case ZMSG_DELIVER_INPUT_EVENT:
@@ -116,7 +129,15 @@ int32_t ObjectModule::OnMessage(uint32_t code, uintptr_t param1, uintptr_t param
 void ObjectModule::OnDroppedMessage(const EngineMessage& m) {
     switch (m.code) {
         case ZMSG_DELIVER_POSTED_EVENT:
-            if (messagePool_ != nullptr) messagePool_->Free(reinterpret_cast<void*>(m.param1));
+            if (messagePool_ != nullptr) {
+                auto* copy = reinterpret_cast<EngineMessage*>(m.param1);
+                if (const PayloadRelease release = TakePayloadRelease(copy)) release(*copy);
+                messagePool_->Free(copy);
+            }
+            break;
+        case ZMSG_SEND_EVENT_AND_FREE:
+            // Undelivered, the record is freed all the same.
+            if (m.param1 != 0) FreeEventRecord(reinterpret_cast<EngineMessage*>(m.param1), m.param2);
             break;
         case ZMSG_DELIVER_INPUT_EVENT:
             PostMessage(ZENTRIX_MODULE_INPUT, ZMSG_FREE_INPUT_EVENT, m.param1, 0);
@@ -271,13 +292,34 @@ int ObjectModule::NotifyObject(const EngineMessage& message) {
     return target != nullptr ? target->OnNotify(message) : 0;
 }
 
-int ObjectModule::PostToObject(const EngineMessage& message) {
+int ObjectModule::PostToObject(const EngineMessage& message, PayloadRelease release) {
     if (messagePool_ == nullptr || GetCore() == nullptr) return 0;
     void* cell = messagePool_->Alloc(sizeof(EngineMessage));
     if (cell == nullptr) return 0;
     auto* copy = new (cell) EngineMessage(message);
+    if (release != nullptr) payloadReleases_.emplace(copy, release);
     PostMessage(ZENTRIX_MODULE_OBJECT, ZMSG_DELIVER_POSTED_EVENT, reinterpret_cast<uintptr_t>(copy), 0);
     return 1;
+}
+
+PayloadRelease ObjectModule::TakePayloadRelease(const EngineMessage* copy) {
+    if (payloadReleases_.empty()) return nullptr;
+    const auto it = payloadReleases_.find(copy);
+    if (it == payloadReleases_.end()) return nullptr;
+    const PayloadRelease release = it->second;
+    payloadReleases_.erase(it);
+    return release;
+}
+
+void ObjectModule::ReleasePendingPayloads() {
+    // Copies still listed were never delivered, wherever their message waits;
+    // the cells go with the pool. A release may post again: that is
+    // released too, before the pool goes.
+    while (!payloadReleases_.empty()) {
+        const auto pending = std::move(payloadReleases_);
+        payloadReleases_.clear();
+        for (const auto& [copy, release] : pending) release(*copy);
+    }
 }
 
 TextRenderer* ObjectModule::GetTextRenderer() {

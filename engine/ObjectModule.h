@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/DirtyRects.h"
@@ -85,8 +86,11 @@ public:
 
     virtual void ObjectChanged(SceneObject* object);
     virtual int SendToObject(const EngineMessage& message);
-    // 1 when a copy was posted; 0 once the pools are gone.
-    virtual int PostToObject(const EngineMessage& message);
+    // 1 when a copy was posted; 0 once the pools are gone. With a release the
+    // message carries a payload its target owns once delivered: the release
+    // frees it instead when the target is gone by then, or when the copy is
+    // dropped undelivered (overflow, unload, release of the module).
+    virtual int PostToObject(const EngineMessage& message, PayloadRelease release = nullptr);
     virtual int NotifyObject(const EngineMessage& message);
 
     void AddDirtyRect(const Rect& r);
@@ -98,6 +102,8 @@ public:
     size_t GetActionCount() const;
     // Cells in use in the message pool (posted copies not yet delivered).
     uint64_t GetMessagePoolInUse() const { return messagePool_ != nullptr ? messagePool_->GetInUseBytes() : 0; }
+    // Posted copies with a payload for their target, not yet delivered.
+    size_t GetPendingPayloadCount() const { return payloadReleases_.size(); }
     // The text renderer every canvas of the module shares; made and started
     // on first use (starting the font library takes a few milliseconds).
     TextRenderer* GetTextRenderer();
@@ -149,6 +155,9 @@ private:
     void UnlinkNested(ActionGroup* group, ActionGroup* replacement);
     bool IsLiveGroup(const ActionGroup* group) const { return liveGroups_.count(group) != 0; }
     void EmptyActions();
+    // The release a posted copy carries, now taken from it; null for none.
+    PayloadRelease TakePayloadRelease(const EngineMessage* copy);
+    void ReleasePendingPayloads();
 
     std::map<uint32_t, std::unique_ptr<RegistryEntry>> entries_;   // id order = registration order
     uint32_t idCounter_ = 0;
@@ -170,4 +179,7 @@ private:
     std::unordered_set<const ActionGroup*> liveGroups_;
     double minHitZ_ = -9999999.99999;
     std::unique_ptr<TextRenderer> textRenderer_;
+    // Kept beside the pool cells, which hold the four words alone; empty
+    // unless a payload is on its way, so other deliveries never look here.
+    std::unordered_map<const EngineMessage*, PayloadRelease> payloadReleases_;
 };

@@ -2,7 +2,8 @@
 // A stand-in for engine module 1004 that plays nothing and records every call
 // it gets, so that test drivers and traces show the sound requests of the
 // layers above without an audio device. Same id, name, interval and queue
-// limit as the real module; enabled and not guarded when loaded.
+// limit as the real module; enabled and not guarded when loaded. A host
+// window loads it only where its CreateMusicModule is overridden to ask.
 #include <cstdint>
 #include <string>
 #include <vector>

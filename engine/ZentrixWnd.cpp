@@ -5,7 +5,7 @@
 #include "engine/GdiPaintModule.h"
 #include "engine/InputModule.h"
 #include "engine/ObjectModule.h"
-#include "engine/RecordingMusicModule.h"
+#include "engine/MusicModule.h"
 #include "engine/ResourceModule.h"
 #include "platform/EventLoop.h"
 #include "platform/TextInput.h"
@@ -37,7 +37,7 @@ bool CZentrixWnd::Create(const char* nameGbk, uint32_t style, uint32_t exStyle, 
     return ownedWindow_ != nullptr;
 }
 
-std::unique_ptr<EngineModule> CZentrixWnd::CreateMusicModule() { return std::make_unique<RecordingMusicModule>(); }
+std::unique_ptr<EngineModule> CZentrixWnd::CreateMusicModule() { return std::make_unique<MusicModule>(); }
 
 uintptr_t CZentrixWnd::InitEngine(std::unique_ptr<PanelObject> root, std::unique_ptr<ResourceModule> resources) {
     if (resources == nullptr) resources = std::make_unique<ResourceModule>();

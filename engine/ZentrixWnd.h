@@ -70,7 +70,10 @@ public:
 protected:
     // WM_CREATE; a negative answer refuses the window.
     virtual int OnCreate() { return 0; }
-    // The music module the engine loads as 1004.
+    // The music module the engine loads as 1004: the real one, on the
+    // platform's audio device (SDL's driver choice holds). A test or lab that
+    // wants no sound overrides it with the recording stand-in. Without a
+    // device the module declines to start and the engine runs on silent.
     virtual std::unique_ptr<EngineModule> CreateMusicModule();
     // Every message of the window; derived windows chain to it.
     virtual intptr_t WindowProc(platform::Window& window, platform::Message& message);

@@ -6,14 +6,15 @@
 #include <vector>
 
 // The next character at or after pos whose table entry is not the skip mark,
-// with pos moved past it; 253 once the text is used up.
+// with pos moved past it; CBase64::kEndOfText once the text is used up.
 int KplNextBase64Char(const uint8_t* text, const uint8_t* table, int& pos, int length);
 
 class CBase64 {
 public:
     static constexpr uint8_t kSkip = 0xFE;     // tab, line feed, carriage return, space
     static constexpr uint8_t kInvalid = 0xFF;  // every other byte, "=" included
-    static constexpr int kEndOfText = 253;
+    // Outside the byte range, so that no byte of the text reads as its end.
+    static constexpr int kEndOfText = -1;
     static constexpr size_t kLineLength = 72;
 
     CBase64() = default;

@@ -9,7 +9,7 @@
 // for the process, so guarding a frame costs no table build.
 //
 // The worker form runs one job on a thread of its own and reports through a
-// progress sink (a bar and its parent in the original setting).
+// progress sink (a progress bar and the window that owns it, say).
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -6,8 +6,10 @@
 // status word. Its constructor installs the suit, value and order card
 // callbacks for the whole process (rules/CardCodes.h).
 //
-// The bids, calls, levels and play analysis of the later rule parts add
-// their operations to this class as they arrive.
+// Its rules are split by theme over CardTable*.cpp (auction, calls, play
+// analysis, combinations, follows, scoring). Each is virtual, so a game's
+// table overrides only the rules it plays differently and calls the base
+// for the rest.
 #include <string>
 #include <vector>
 

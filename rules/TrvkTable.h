@@ -6,8 +6,9 @@
 // way: 216 shuffled cards, card j to chair j mod 4, the banker's call-wait
 // turn under status 0x21.
 //
-// The calls, the bottom, the levels and the play rules of the later rule
-// parts add their overrides to this class as they arrive.
+// Its overrides are where this game plays otherwise than the base card
+// table: the calls and the bottom, the levels, the play rules and the trick
+// flow, split by phase over TrvkTable*.cpp.
 #include <memory>
 #include <string>
 #include <vector>

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/controls/PostedText.h"
+
 MessageQueueObject::~MessageQueueObject() {
     for (const EngineMessage& record : queue_) std::free(reinterpret_cast<void*>(record.param1));
 }
@@ -38,6 +40,8 @@ int MessageQueueObject::DispatchNext() {
 
 void MessageQueueObject::PassOn(const EngineMessage& record) {
     // A record that cannot be posted (no target or code, or the queue not
-    // registered) reaches no receiver, so nobody else would free its copy.
-    if (record.IsEmpty() || PostEvent(record) == 0) std::free(reinterpret_cast<void*>(record.param1));
+    // registered) reaches no receiver, so nobody else would free its copy;
+    // nor would one whose receiver is gone before it arrives, which the
+    // engine frees.
+    if (!PostOwnedEvent(*this, record, &FreeMallocParam1)) std::free(reinterpret_cast<void*>(record.param1));
 }

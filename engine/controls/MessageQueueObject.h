@@ -6,8 +6,9 @@
 //
 // A record passed on carries a malloc'd copy of the payload in param1 and its
 // length in param2; from then on the copy belongs to the receiver (free it,
-// for example through EVT_FREE_PAYLOAD). The queue frees only what it still
-// holds, at its destruction.
+// for example through EVT_FREE_PAYLOAD). The queue frees what it still holds
+// at its destruction, the engine a copy whose receiver is gone before it
+// arrives.
 #include <cstddef>
 #include <cstdint>
 #include <deque>

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/ObjectModule.h"
 #include "engine/SceneObject.h"
 
 PostedText CopyPostedText(std::string_view text) {
@@ -19,10 +20,15 @@ bool PostTextEvent(SceneObject& sender, uint32_t target, uint32_t code, std::str
     if (target == 0 || code == 0) return false;
     PostedText copy = CopyPostedText(text);
     if (copy == nullptr) return false;
-    char* const raw = copy.get();
-    if (sender.PostEvent(EngineMessage(target, code, ReleasePostedText(std::move(copy)), param2)) == 0) {
-        std::free(raw);
+    if (!PostOwnedEvent(sender, EngineMessage(target, code, reinterpret_cast<uintptr_t>(copy.get()), param2),
+                        &FreeMallocParam1)) {
         return false;
     }
+    (void)copy.release();   // the message's now
     return true;
+}
+
+bool PostOwnedEvent(SceneObject& sender, const EngineMessage& message, PayloadRelease release) {
+    if (!sender.IsRegistered() || message.IsEmpty()) return false;
+    return sender.GetObjectModule()->PostToObject(message, release) != 0;
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/EngineMessage.h"
+
 struct PostedTextFree {
     void operator()(char* text) const { std::free(text); }
 };
@@ -28,6 +30,13 @@ inline uintptr_t ReleasePostedText(PostedText text) { return reinterpret_cast<ui
 class SceneObject;
 
 // Posts {target, code, heap copy of text, param2} from sender. Nothing is
-// posted without a target or a code; a copy the queue refuses is freed here.
+// posted without a target or a code; a copy the queue refuses is freed here,
+// and one whose target is gone before it arrives is freed by the engine.
 // True when the message is on its way.
 bool PostTextEvent(SceneObject& sender, uint32_t target, uint32_t code, std::string_view text, uintptr_t param2 = 0);
+
+// Posts message from sender with a payload that its target owns once it is
+// delivered; release frees the payload should it never be (the target gone
+// first, the engine torn down). False when refused: the payload is still the
+// caller's. A message without a target or a code is refused.
+bool PostOwnedEvent(SceneObject& sender, const EngineMessage& message, PayloadRelease release);

@@ -18,6 +18,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"
 #include "platform/WindowNull.h"
+#include "tests/engine/RecordingMusicWnd.h"
 #include "tests/fixtures/SdlEvents.h"
 #include "tests/fixtures/TempDir.h"
 
@@ -128,10 +129,10 @@ private:
     bool withCursor_;
 };
 
-class TraceWnd : public CZentrixWnd {
+class TraceWnd : public engine_test::RecordingMusicWnd {
 public:
     TraceWnd(platform::EventLoop& loop, std::vector<std::string>& trace, bool withCursor)
-        : CZentrixWnd(loop), trace_(trace), withCursor_(withCursor) {}
+        : RecordingMusicWnd(loop), trace_(trace), withCursor_(withCursor) {}
     InputModule* Input() { return dynamic_cast<InputModule*>(GetCore()->FindModule(ZENTRIX_MODULE_INPUT)); }
 
 protected:

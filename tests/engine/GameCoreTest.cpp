@@ -127,6 +127,36 @@ TEST_F(GameCoreTest, DisabledModuleKeepsCollecting) {
     EXPECT_EQ(Lines(), (std::vector<std::string>{"t=20 M Update queued=1 capacity=16", "t=20 M OnMessage 300 1 0"}));
 }
 
+// Says, when released, how many of its messages came back to it undelivered.
+class DropCounter : public RecordingModule {
+public:
+    DropCounter(Trace& trace, uint32_t id) : RecordingModule(trace, id, "M", 100), trace_(trace) {}
+    void Release() override { trace_.Add("M Release after " + std::to_string(dropped) + " dropped"); }
+
+private:
+    Trace& trace_;
+};
+
+TEST_F(GameCoreTest, UnloadHandsWhatStillWaitsForTheModuleBackToItBeforeRelease) {
+    ASSERT_EQ(core_->LoadModule(std::make_unique<DropCounter>(trace_, 2001), true, false), ZENTRIX_RETURN_OK);
+    core_->PostMessage(2001, 300, 1);
+    core_->PostMessage(2001, 300, 2);
+    Tick();   // collected; not due yet
+    core_->PostMessage(2001, 300, 3);
+    trace_.Clear();
+    EXPECT_EQ(core_->UnloadModule(2001), ZENTRIX_RETURN_OK);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"t=5 M Release after 3 dropped", "t=5 M deleted"}));
+    EXPECT_EQ(core_->GetPostedCount(), 0u);
+}
+
+TEST_F(GameCoreTest, AModulePostedForLoadingIsDeletedWithTheCore) {
+    auto module = std::make_unique<RecordingModule>(trace_, 2001, "Late");
+    core_->PostMessage(0, ZMSG_LOAD_MODULE, reinterpret_cast<uintptr_t>(module.release()));
+    trace_.SetCore(nullptr);
+    core_.reset();
+    EXPECT_EQ(trace_.Lines(), (std::vector<std::string>{"Late deleted"})) << "never loaded, never leaked";
+}
+
 TEST_F(GameCoreTest, DuplicateIdIsRefusedLoggedAndDeleted) {
     RecordingModule* first = Load(2001, "First");
     auto second = std::make_unique<RecordingModule>(trace_, 2001, "Second");

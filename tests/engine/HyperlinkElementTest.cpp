@@ -45,6 +45,22 @@ TEST_F(HyperlinkElementTest, ClickPostsACopyThatOutlivesTheElement) {
     link_->DestroyObject(link_, 0);
     rig_.Wait(10);
     EXPECT_EQ(owner_->targets, (std::vector<std::string>{"https://example.org/a?b=1"}));
+    EXPECT_EQ(rig_.objects->GetPendingPayloadCount(), 0u) << "delivered: the owner freed it";
+}
+
+TEST_F(HyperlinkElementTest, AClickWhoseBoxIsDestroyedBeforeItArrivesFreesItsCopy) {
+    // LeakSanitizer checks that the copies are freed; the module's count that
+    // they went to their release, not to the box.
+    auto* box = rig_.scene->AddObject(std::make_unique<RichTextBox>());
+    box->Create(200, 100, 0, 0);
+    link_->Create("https://example.org/gone", "", box->GetId());
+    link_->OnClick(0, 0);
+    link_->OnClick(0, 0);
+    EXPECT_EQ(rig_.objects->GetPendingPayloadCount(), 2u);
+    rig_.objects->Unregister(box->GetId());   // at once, as a scene cleared wholesale
+    rig_.Wait(10);
+    EXPECT_EQ(rig_.objects->GetPendingPayloadCount(), 0u);
+    EXPECT_EQ(rig_.objects->GetMessagePoolInUse(), 0u);
 }
 
 TEST_F(HyperlinkElementTest, EmptyLinkTextIgnoresClicks) {

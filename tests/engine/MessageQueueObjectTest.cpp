@@ -113,6 +113,15 @@ TEST_F(MessageQueueObjectTest, SetBusyHoldsPostsUntilDispatchNext) {
     EXPECT_EQ(Codes(), std::vector<uint32_t>{1});
 }
 
+TEST_F(MessageQueueObjectTest, ARecordWhoseReceiverIsGoneBeforeItArrivesIsFreed) {
+    // LeakSanitizer checks the copy is freed.
+    Post(1, "for nobody");
+    EXPECT_EQ(rig_.objects->GetPendingPayloadCount(), 1u);
+    rig_.objects->Unregister(receiver_->GetId());
+    rig_.Wait(10);
+    EXPECT_EQ(rig_.objects->GetPendingPayloadCount(), 0u);
+}
+
 TEST_F(MessageQueueObjectTest, RecordsNeverPassedOnAreFreedWithTheQueue) {
     // LeakSanitizer checks that the held copies go with the object.
     for (uint32_t code = 1; code <= 300; ++code) Post(code, std::string(64, 'p'));

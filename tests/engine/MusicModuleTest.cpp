@@ -16,6 +16,7 @@
 #include "engine/ResourceModule.h"
 #include "platform/AudioScripted.h"
 #include "platform/Paths.h"
+#include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/midi/SmfBuilder.h"
 #include "tests/fixtures/midi/WavBuilder.h"
@@ -291,6 +292,17 @@ TEST_F(MusicModuleTest, WithoutAnAudioDeviceTheModuleDeclinesAndTheEngineRunsOn)
     EXPECT_NE(logs.find("MusicModule: no audio device"), std::string::npos);
 }
 
+TEST_F(MusicModuleTest, ACompletionAfterTheObjectModuleHasGoneIsNeverPosted) {
+    // At teardown module 1002 unloads before this one; the song's entry ends
+    // when the module releases its player, and a copy posted then would wait
+    // for nobody and never be freed.
+    music_->PlaySound("song.mid", 0, kDone);
+    ASSERT_EQ(music_->GetPlayingCount(), 1u);
+    ASSERT_EQ(core_->UnloadModule(ZENTRIX_MODULE_OBJECT), ZENTRIX_RETURN_OK);
+    ASSERT_EQ(core_->UnloadModule(ZENTRIX_MODULE_MUSIC), ZENTRIX_RETURN_OK);
+    EXPECT_EQ(core_->GetPostedCount(), 0u);
+}
+
 TEST(MusicModuleSettings, TheSoundfontComesFromTheSoundSettings) {
     testing_support::TempDir config;
     platform::SetConfigDirOverride(config.Path());
@@ -302,9 +314,7 @@ TEST(MusicModuleSettings, TheSoundfontComesFromTheSoundSettings) {
 
 TEST(MusicModuleDevice, WithoutAnSdlAudioDriverInitFailsAndTheEngineRunsOn) {
     testing_support::ScopedProgramDir programDir;
-    const char* previous = std::getenv("SDL_AUDIODRIVER");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    const testing_support::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     GameCore core;
     core.Init(nullptr);
     ASSERT_EQ(core.LoadModule(std::make_unique<ResourceModule>(), true, false), ZENTRIX_RETURN_OK);
@@ -312,11 +322,6 @@ TEST(MusicModuleDevice, WithoutAnSdlAudioDriverInitFailsAndTheEngineRunsOn) {
     EXPECT_EQ(core.FindModule(ZENTRIX_MODULE_MUSIC), nullptr);
     core.Run();
     EXPECT_NE(core.FindModule(ZENTRIX_MODULE_RESOURCE), nullptr);
-    if (previous != nullptr) {
-        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    } else {
-        unsetenv("SDL_AUDIODRIVER");
-    }
 }
 
 }  // namespace

@@ -131,6 +131,90 @@ TEST_F(ObjectModuleTest, PostToAnObjectGoneBeforeTheTickIsDroppedAndFreed) {
     EXPECT_EQ(om_.GetMessagePoolInUse(), 0u);
 }
 
+// A payload its receiver owns, noting how it ended: taken by the receiver, or
+// released (freed undelivered, or the record given back after delivery).
+struct Payload {
+    int taken = 0;
+    int released = 0;
+};
+
+class PayloadTaker : public SceneObject {
+public:
+    int OnEvent(const EngineMessage& m) override {
+        ++reinterpret_cast<Payload*>(m.param1)->taken;
+        return 1;
+    }
+};
+
+void ReleasePayload(const EngineMessage& m) { ++reinterpret_cast<Payload*>(m.param1)->released; }
+
+// The release function of a ZMSG_SEND_EVENT_AND_FREE record.
+void ReleaseRecord(uintptr_t, EngineMessage* record, uintptr_t) {
+    ++reinterpret_cast<Payload*>(record->param1)->released;
+    delete record;
+}
+
+TEST_F(ObjectModuleTest, APayloadReachesItsReceiverOrIsReleasedOnceWhenItCannot) {
+    enum class Post { Copy, Record };   // PostToObject with a release; a ZMSG_SEND_EVENT_AND_FREE record
+    enum class Fate {
+        Delivered,
+        ReceiverGone,      // destroyed before the tick that delivers it
+        ModuleUnloaded,    // collected, not yet handled
+        EngineDestroyed,   // posted, not yet collected
+    };
+    const struct {
+        Post post;
+        Fate fate;
+        int taken;
+        int released;
+        const char* label;
+    } cases[] = {
+        {Post::Copy, Fate::Delivered, 1, 0, "copy delivered: the receiver's"},
+        {Post::Copy, Fate::ReceiverGone, 0, 1, "copy for a gone receiver"},
+        {Post::Copy, Fate::ModuleUnloaded, 0, 1, "copy queued at unload"},
+        {Post::Copy, Fate::EngineDestroyed, 0, 1, "copy posted at teardown"},
+        {Post::Record, Fate::Delivered, 1, 1, "record delivered, then given back"},
+        {Post::Record, Fate::ReceiverGone, 0, 1, "record for a gone receiver"},
+        {Post::Record, Fate::ModuleUnloaded, 0, 1, "record queued at unload"},
+        {Post::Record, Fate::EngineDestroyed, 0, 1, "record posted at teardown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EngineRig rig{*clock_};
+        auto* receiver = rig.module->Register(std::make_unique<PayloadTaker>(), nullptr);
+        Payload payload;
+        const EngineMessage message(receiver->GetId(), 80000010, reinterpret_cast<uintptr_t>(&payload));
+        if (c.post == Post::Copy) {
+            ASSERT_EQ(rig.module->PostToObject(message, &ReleasePayload), 1);
+            EXPECT_EQ(rig.module->GetPendingPayloadCount(), 1u);
+        } else {
+            rig.core->PostMessage(ZENTRIX_MODULE_OBJECT, ZMSG_SEND_EVENT_AND_FREE,
+                                  reinterpret_cast<uintptr_t>(new EngineMessage(message)),
+                                  reinterpret_cast<uintptr_t>(&ReleaseRecord));
+        }
+        switch (c.fate) {
+            case Fate::Delivered: rig.Tick(); break;
+            case Fate::ReceiverGone:
+                rig.module->Unregister(receiver->GetId());
+                rig.Tick();
+                break;
+            case Fate::ModuleUnloaded:
+                rig.module->SetInterval(1000);
+                rig.Tick();
+                ASSERT_EQ(rig.module->GetQueue().GetCount(), 1u);
+                rig.core->UnloadModule(ZENTRIX_MODULE_OBJECT);
+                break;
+            case Fate::EngineDestroyed: rig.core.reset(); break;
+        }
+        EXPECT_EQ(payload.taken, c.taken);
+        EXPECT_EQ(payload.released, c.released);
+        if (c.fate == Fate::Delivered || c.fate == Fate::ReceiverGone) {
+            EXPECT_EQ(rig.module->GetPendingPayloadCount(), 0u);
+            EXPECT_EQ(rig.module->GetMessagePoolInUse(), 0u);
+        }
+    }
+}
+
 TEST_F(ObjectModuleTest, DestroyingAnOwnerDestroysOwnedChildrenInAttachOrderDepthFirst) {
     auto* owner = rig_.Add("owner", 10, 10, 5, 5);
     auto* first = rig_.Add("first", 10, 10, 5, 5);

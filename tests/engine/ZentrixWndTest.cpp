@@ -4,13 +4,18 @@
 
 #include <algorithm>
 
+#include "engine/MusicModule.h"
 #include "engine/ObjectModule.h"
 #include "engine/PaintModule.h"
 #include "engine/RecordingMusicModule.h"
+#include "engine/controls/HyperlinkElement.h"
+#include "engine/controls/MessageQueueObject.h"
+#include "engine/controls/RichTextBox.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"
 #include "platform/WindowNull.h"
+#include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace {
@@ -67,6 +72,18 @@ protected:
     }
 };
 
+// Every module as the window makes it.
+class DefaultWnd : public CZentrixWnd {
+public:
+    using CZentrixWnd::CZentrixWnd;
+
+protected:
+    int OnCreate() override {
+        InitEngine(std::make_unique<PanelObject>());
+        return 0;
+    }
+};
+
 class ZentrixWndTest : public ::testing::Test {
 protected:
     ZentrixWndTest() {
@@ -81,9 +98,17 @@ protected:
         return wnd;
     }
     void Turn() { loop_->RunOnce(EventLoop::Wait::Never); }
+    // A window left with its defaults, on SDL's dummy audio device, which
+    // every machine has.
+    std::unique_ptr<DefaultWnd> MakeDefault() {
+        auto wnd = std::make_unique<DefaultWnd>(*loop_);
+        EXPECT_TRUE(wnd->Create("默认", platform::WS_POPUP | platform::WS_VISIBLE, 0, {0, 0, 640, 480}));
+        return wnd;
+    }
 
     testing_support::ScopedProgramDir dir_;
     testing_support::ScopedManualClock clock_;
+    testing_support::ScopedEnv audioDriver_{"SDL_AUDIODRIVER", "dummy"};
     platform::MessageQueue queue_;
     platform::NullWindowBackend* null_ = nullptr;
     std::unique_ptr<EventLoop> loop_;
@@ -174,6 +199,35 @@ TEST_F(ZentrixWndTest, DestroyUnloadsEveryModuleAndKillsTheTimer) {
     EXPECT_EQ(wnd->loadedAtMusicRelease, "1005 ") << "1001 to 1003 went first, 1005 after";
     EXPECT_EQ(wnd->GetRootScene(), nullptr);
     EXPECT_FALSE(window->KillTimer(timer)) << "already killed";
+}
+
+TEST_F(ZentrixWndTest, ItsOwnMusicModuleIsTheRealOneOnTheAudioDevice) {
+    auto wnd = MakeDefault();
+    EngineModule* module = wnd->GetCore()->FindModule(ZENTRIX_MODULE_MUSIC);
+    ASSERT_NE(module, nullptr);
+    auto* music = dynamic_cast<MusicModule*>(module);
+    ASSERT_NE(music, nullptr) << "the recording stand-in comes only when asked for";
+    EXPECT_TRUE(music->GetAudio().IsOpen());
+    EXPECT_EQ(module->IsGuarded(), 0);
+}
+
+TEST_F(ZentrixWndTest, DestroyingTheEngineWithPostsInFlightFreesTheirPayloads) {
+    // LeakSanitizer checks that a link's copy, a queued record and a sound's
+    // completion copy, all posted and none delivered, are freed.
+    auto wnd = MakeDefault();
+    SceneObject* root = wnd->GetRootScene();
+    auto* box = root->AddObject(std::make_unique<RichTextBox>());
+    box->Create(200, 100, 0, 0);
+    auto* link = root->AddObject(std::make_unique<HyperlinkElement>());
+    link->Create("https://example.org/", "", box->GetId());
+    link->OnClick(0, 0);
+    auto* queue = root->AddObject(std::make_unique<MessageQueueObject>());
+    queue->Post(box->GetId(), 80000099, "abc", 3);
+    static_cast<MusicModule*>(wnd->GetCore()->FindModule(ZENTRIX_MODULE_MUSIC))
+        ->SendFinished(EngineMessage(box->GetId(), 80000098));
+    EXPECT_EQ(static_cast<ObjectModule*>(wnd->GetCore()->FindModule(ZENTRIX_MODULE_OBJECT))->GetPendingPayloadCount(),
+              2u);
+    wnd.reset();
 }
 
 TEST_F(ZentrixWndTest, CopiedDataReachesTheRootScene) {

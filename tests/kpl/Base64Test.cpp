@@ -64,22 +64,40 @@ TEST(Base64, TextLinesOf72Characters) {
 
 TEST(Base64, DecodeCases) {
     CBase64 b64;
-    struct Case { const char* text; int result; const char* bytes; };
+    struct Case { std::string text; int result; const char* bytes; const char* label; };
     const Case cases[] = {
-        {"Zm 9v", 1, "foo"},           // white space skipped; a whole last group is valid
-        {"Zm9v\r\n", 1, "foo"},
-        {"Zm8=", 1, "fo"},
-        {"Zm*v", 0, ""},               // outside the alphabet: emptied
-        {"Zm", 0, ""},                 // ends inside a group without "="
-        {"Zm9vZ", 0, ""},
-        {"Zm9vYg==trailing", 1, "foob"},  // "=" ends decoding
-        {"   ", 0, ""},
-        {"", 0, ""},
+        {"QUJD", 1, "ABC", "a whole last group is valid"},
+        {"Zm9vYmFy", 1, "foobar", "two groups"},
+        {"Zm8=", 1, "fo", "one fill sign"},
+        {"Zg==", 1, "f", "two fill signs"},
+        {"Zm9vYg==trailing", 1, "foob", "a fill sign ends decoding"},
+        {"Zm 9v", 1, "foo", "a space inside a group"},
+        {"\tZm9v\r\n", 1, "foo", "tab and line end around a group"},
+        {"   ", 0, "", "white space only"},
+        {"", 0, "", "empty"},
+        {"Zm", 0, "", "ends inside a group without a fill sign"},
+        {"Zm9vZ", 0, "", "ends inside the second group"},
+        {"Zm*v", 0, "", "ASCII outside the alphabet"},
+        {"Zm9v-", 0, "", "URL-safe alphabet after a whole group"},
+        {"Zm9v\v", 0, "", "vertical tab is not skipped"},
+        {std::string("Zm9v\0Zm9v", 9), 0, "", "NUL byte"},
+        // 0xFD is the byte that once read as the end of the text.
+        {"QUJD\xFD" "QUJD", 0, "", "0xFD between groups"},
+        {"QUJD\xFD", 0, "", "0xFD after the last group"},
+        {"\xFD", 0, "", "0xFD alone"},
+        {"QU\xFD" "JD", 0, "", "0xFD inside a group"},
+        {"QUJD\x80", 0, "", "0x80"},
+        {"QUJD\xFE", 0, "", "0xFE, the skip mark's value"},
+        {"QUJD\xFF", 0, "", "0xFF, the invalid mark's value"},
+        {"QUJD\xC4\xE3", 0, "", "a GBK character"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.label);
         std::vector<uint8_t> out{'?'};
         EXPECT_EQ(b64.DecodeText(c.text, out), c.result);
+        EXPECT_EQ(out, V(c.bytes));
+        out = {'?'};
+        EXPECT_EQ(b64.DecodeBytes(V(c.text), out), c.result);
         EXPECT_EQ(out, V(c.bytes));
     }
 }
@@ -94,6 +112,14 @@ TEST(Base64, NextCharSkipsWhiteSpace) {
     EXPECT_EQ(KplNextBase64Char(text, table, pos, 4), 'A');
     EXPECT_EQ(pos, 3);
     EXPECT_EQ(KplNextBase64Char(text, table, pos, 4), CBase64::kEndOfText);
+    // Every other byte comes back as itself, and none reads as the end.
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte == ' ') continue;
+        const uint8_t one[] = {static_cast<uint8_t>(byte)};
+        int at = 0;
+        const int c = KplNextBase64Char(one, table, at, 1);
+        EXPECT_TRUE(c == byte && c != CBase64::kEndOfText) << byte;
+    }
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include "platform/Paths.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/kpl/KplSocketFixture.h"
-#include "tests/kpl/KplTestServer.h"
 #include "tests/kpl/KplTestSupport.h"
+#include "tools/testserver/KplTestServer.h"
 
 namespace {
 

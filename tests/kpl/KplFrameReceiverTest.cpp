@@ -259,22 +259,25 @@ TEST(KplFrameReceiver, ResponseStateFromAnotherThread) {
             if (expected == 0) r.ExpectResponse(id++ % 4 + 1);
         }
     });
-    for (int i = 0; i < 2000; ++i) {
-        const auto f = Frame(2, i % 4 + 1, 1, true, piece);
-        r.Feed(f.data(), f.size());
-        KplReceiveOutcome o;
-        while (r.Next(o)) {
-            ++outcomes;
-            const Seen seen{o.kind, o.reason};
-            const bool allowed = seen == Seen{kResponse, R::kNone} || seen == Seen{kDropped, R::kLateResponse} ||
-                                 seen == Seen{kBad, R::kResponseIdAbove} ||
-                                 seen == Seen{kBad, R::kNoResponseAwaited};
-            ASSERT_TRUE(allowed) << seen;
-            if (o.kind == kResponse) {
-                ASSERT_EQ(Body(*o.message), "OK");
+    // A failed assertion leaves only this lambda, so the requester is joined.
+    [&] {
+        for (int i = 0; i < 2000; ++i) {
+            const auto f = Frame(2, i % 4 + 1, 1, true, piece);
+            r.Feed(f.data(), f.size());
+            KplReceiveOutcome o;
+            while (r.Next(o)) {
+                ++outcomes;
+                const Seen seen{o.kind, o.reason};
+                const bool allowed = seen == Seen{kResponse, R::kNone} || seen == Seen{kDropped, R::kLateResponse} ||
+                                     seen == Seen{kBad, R::kResponseIdAbove} ||
+                                     seen == Seen{kBad, R::kNoResponseAwaited};
+                ASSERT_TRUE(allowed) << seen;
+                if (o.kind == kResponse) {
+                    ASSERT_EQ(Body(*o.message), "OK");
+                }
             }
         }
-    }
+    }();
     stop = true;
     requester.join();
     EXPECT_EQ(outcomes, 2000);

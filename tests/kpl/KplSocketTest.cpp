@@ -10,8 +10,8 @@
 #include "platform/Net.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/kpl/KplSocketFixture.h"
-#include "tests/kpl/KplTestServer.h"
 #include "tests/kpl/KplTestSupport.h"
+#include "tools/testserver/KplTestServer.h"
 
 namespace {
 
@@ -330,10 +330,10 @@ TEST_F(KplSocketTest, AwaitPeerModeDiscardsThePeersFirstBytes) {
     std::thread peer([&] {
         ASSERT_TRUE(server_.Push(Frame{'h', 'e', 'l', 'l', 'o'}));
     });
-    ASSERT_EQ(socket_.Connect("127.0.0.1", server_.Port(), 10, nullptr, &queue_, KPL_MODE_AWAIT_PEER, nullptr, 0,
-                              2000, 0),
-              1);
+    const int connected = socket_.Connect("127.0.0.1", server_.Port(), 10, nullptr, &queue_, KPL_MODE_AWAIT_PEER,
+                                          nullptr, 0, 2000, 0);
     peer.join();
+    ASSERT_EQ(connected, 1);
     kpl_test::FrameOptions note;
     note.type = KPL_FRAG_MESSAGE;
     ASSERT_TRUE(server_.PushAll(server_.Frames(2, 70001, "after", note)));

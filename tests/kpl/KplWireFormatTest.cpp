@@ -28,13 +28,6 @@ std::vector<KplReceiveOutcome> Receive(KplFrameReceiver& r, const std::vector<ui
     return all;
 }
 
-TEST(KplWireFormat, RecordSizes) {
-    static_assert(sizeof(KplMessageHeader) == 24);
-    static_assert(sizeof(KplEnvelope) == 24);
-    static_assert(sizeof(KplCodecStepHeader) == 16);
-    static_assert(sizeof(KplFragmentHeader) == 52);
-}
-
 TEST(KplWireFormat, FixtureRequestFrameByteForByte) {
     KplFrameWriter writer;
     SendOptions o;

@@ -1,6 +1,5 @@
 #include "kpl/ProxySocket.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -16,8 +15,9 @@
 #include "platform/Net.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/kpl/KplSocketFixture.h"
-#include "tests/kpl/KplTestServer.h"
 #include "tests/kpl/KplTestSupport.h"
+#include "tools/testserver/KplTestServer.h"
+#include "tools/testserver/LoopbackListener.h"
 
 namespace {
 
@@ -35,31 +35,21 @@ struct StubStep {
     bool isTrickled = false;  // one byte per write, a few ms apart
 };
 
-// A proxy stand-in on 127.0.0.1: records what arrives and plays canned
-// replies, then holds the connection open (or trickles without end) until
-// the client goes.
+// A proxy stand-in on the loopback addresses: records what arrives and plays
+// canned replies, then holds the connection open (or trickles without end)
+// until the client goes.
 class StubProxy {
 public:
-    explicit StubProxy(std::vector<StubStep> steps, std::string endless = "") : steps_(std::move(steps)),
-                                                                              endless_(std::move(endless)) {
-        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sin{};
-        sin.sin_family = AF_INET;
-        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof sin;
-        bind(listen_, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-        listen(listen_, 2);
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&sin), &len);
-        port_ = ntohs(sin.sin_port);
+    explicit StubProxy(std::vector<StubStep> steps, std::string endless = "")
+        : listener_(2), steps_(std::move(steps)), endless_(std::move(endless)) {
         thread_ = std::thread([this] { Run(); });
     }
     ~StubProxy() {
         isDone_ = true;
-        shutdown(listen_, SHUT_RDWR);
+        listener_.Close();
         thread_.join();
-        close(listen_);
     }
-    int Port() const { return port_; }
+    int Port() const { return listener_.Port(); }
     // What arrived; complete once the client went (call after ConnectWait).
     std::string Received() {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -81,11 +71,7 @@ private:
         return false;
     }
     void Run() {
-        pollfd p{listen_, POLLIN, 0};
-        while (!isDone_ && poll(&p, 1, 20) == 0) {
-        }
-        if (isDone_) return;
-        const int fd = accept(listen_, nullptr, nullptr);
+        const int fd = listener_.Accept();
         if (fd < 0) return;
         const int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -119,10 +105,9 @@ private:
     }
     void Finish(int fd) { close(fd); }
 
+    kpl_test::LoopbackListener listener_;
     std::vector<StubStep> steps_;
     std::string endless_;
-    int listen_ = -1;
-    int port_ = 0;
     std::atomic<bool> isDone_{false};
     std::thread thread_;
     std::mutex mutex_;

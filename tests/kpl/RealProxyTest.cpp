@@ -1,107 +1,23 @@
 // The proxy socket against real proxies from Debian, each started here on a
 // free loopback port, with the fixture round trip through every tunnel.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kpl/KplClientSocket.h"
 #include "kpl/ProxySocket.h"
 #include "platform/Net.h"
+#include "tests/fixtures/ProxyProcess.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/kpl/KplSocketFixture.h"
-#include "tests/kpl/KplTestServer.h"
 #include "tests/kpl/KplTestSupport.h"
-
-extern char** environ;
+#include "tools/testserver/KplTestServer.h"
 
 namespace {
 
 constexpr int32_t kFixtureRequest = 201001;
-
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sin;
-    bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
-    close(fd);
-    return ntohs(sin.sin_port);
-}
-
-bool IsListening(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sin.sin_port = htons(static_cast<uint16_t>(port));
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) == 0;
-    close(fd);
-    return ok;
-}
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return false;
-}
-
-// One proxy process for the scope, stopped with SIGTERM and reaped.
-class ProxyProcess {
-public:
-    ProxyProcess(const std::vector<std::string>& args, int port) : port_(port) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~ProxyProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    // Waits (bounded) until the proxy takes connections: a process has no
-    // event to wait on, so the port is tried every few milliseconds.
-    bool WaitListening(int timeoutMs = 5000) const {
-        for (int waited = 0; pid_ > 0 && waited < timeoutMs; waited += 10) {
-            if (IsListening(port_)) return true;
-            int status;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) return false;
-            poll(nullptr, 0, 10);
-        }
-        return false;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int port_;
-};
 
 class RealProxyTest : public ::testing::Test {
 protected:
@@ -116,9 +32,9 @@ protected:
     void TearDown() override { platform::SetUnresolvableHostHook(nullptr); }
 
     void Start(const std::string& package, std::vector<std::string> args) {
-        ASSERT_TRUE(OnPath(args[0])) << args[0] << " is missing: install the Debian package " << package
-                                     << " (scripts/setup.sh)";
-        process_ = std::make_unique<ProxyProcess>(args, port_);
+        ASSERT_TRUE(testing_support::IsOnPath(args[0]))
+            << args[0] << " is missing: install the Debian package " << package << " (scripts/setup.sh)";
+        process_ = std::make_unique<testing_support::ProxyProcess>(args, port_);
         ASSERT_TRUE(process_->WaitListening()) << args[0] << " did not listen on port " << port_;
     }
 
@@ -147,8 +63,8 @@ protected:
     kpl_test::KplTestServer server_{kpl_test::FixtureKey()};
     platform::MessageQueue queue_;
     CBlockingProxySocket proxy_;
-    int port_ = FreePort();
-    std::unique_ptr<ProxyProcess> process_;
+    int port_ = kpl_test::FreeLoopbackPort();
+    std::unique_ptr<testing_support::ProxyProcess> process_;
 };
 
 TEST_F(RealProxyTest, MicrosocksSocks5ByAddress) {
@@ -160,6 +76,16 @@ TEST_F(RealProxyTest, MicrosocksSocks5ByAddress) {
 TEST_F(RealProxyTest, MicrosocksSocks5ByName) {
     Start("microsocks", {"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port_)});
     ASSERT_EQ(Wait(PROXY_SOCKS5, "localhost"), 1) << proxy_.GetLastProxyError();
+    RoundTrip();
+}
+
+// Where the hosts file names ::1 for localhost (a standard Debian one does),
+// the proxy resolves the name to ::1 first; asking for ::1 itself reaches the
+// server there whatever this host's file says.
+TEST_F(RealProxyTest, MicrosocksSocks5ToTheIpv6Loopback) {
+    if (!server_.HasIpv6Loopback()) GTEST_SKIP() << "this host has no IPv6 loopback";
+    Start("microsocks", {"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port_)});
+    ASSERT_EQ(Wait(PROXY_SOCKS5, "::1"), 1) << proxy_.GetLastProxyError();
     RoundTrip();
 }
 

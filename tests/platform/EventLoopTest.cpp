@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "platform/WindowMessages.h"
@@ -47,12 +48,14 @@ TEST(EventLoop, MessagesWithoutAWindowGoToTheThreadHandlerAndOnesForAGoneWindowA
     std::vector<uint32_t> ids;
     auto window = PlainWindow(loop, ids);
     ASSERT_TRUE(queue.Post(nullptr, WM_USER + 7, 0, 0));
-    ASSERT_TRUE(window->Post(WM_USER, 0, 0));
+    auto record = std::make_shared<int>(1);
+    ASSERT_TRUE(window->Post(WM_USER, 0, 0, MakePayload<std::shared_ptr<int>>(record)));
     window.reset();
     ids.clear();
     loop.RunOnce(EventLoop::Wait::Never);
     EXPECT_EQ(threadIds, (std::vector<uint32_t>{WM_USER + 7}));
     EXPECT_TRUE(ids.empty());
+    EXPECT_EQ(record.use_count(), 1) << "the gone window's payload is freed with its message";
 }
 
 TEST(EventLoop, ATimerSlowerThanItsIntervalFiresOncePerTurn) {

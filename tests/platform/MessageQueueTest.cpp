@@ -411,15 +411,18 @@ TEST(MessageQueueThreads, ManyProducersKeepEachOnesOrder) {
     }
     std::vector<int> nextExpected(kProducers, 0);
     Message m;
-    for (int n = 0; n < kProducers * kPerProducer; ++n) {
-        ASSERT_EQ(q.Get(m), GetResult::Message);
-        int p = static_cast<int>(m.id - kUserMessage);
-        ASSERT_GE(p, 0);
-        ASSERT_LT(p, kProducers);
-        ASSERT_EQ(static_cast<int>(m.wparam), nextExpected[p]);
-        ASSERT_EQ(dynamic_cast<CountedPayload&>(*m.payload).tag, nextExpected[p]);
-        ++nextExpected[p];
-    }
+    // A failed assertion leaves only this lambda, so the producers are joined.
+    [&] {
+        for (int n = 0; n < kProducers * kPerProducer; ++n) {
+            ASSERT_EQ(q.Get(m), GetResult::Message);
+            int p = static_cast<int>(m.id - kUserMessage);
+            ASSERT_GE(p, 0);
+            ASSERT_LT(p, kProducers);
+            ASSERT_EQ(static_cast<int>(m.wparam), nextExpected[p]);
+            ASSERT_EQ(dynamic_cast<CountedPayload&>(*m.payload).tag, nextExpected[p]);
+            ++nextExpected[p];
+        }
+    }();
     for (auto& t : producers) t.join();
     m = Message{};
     EXPECT_FALSE(q.Peek(m));
@@ -442,10 +445,9 @@ TEST(MessageQueueThreads, ClosingUnderPostsFreesEveryPayloadOnce) {
     }
     int received = 0;
     Message m;
-    while (received < 2000) {
-        ASSERT_EQ(q.Get(m), GetResult::Message);
-        ++received;
-    }
+    // The producers post until the close, so a failed take still goes on to it.
+    while (received < 2000 && q.Get(m) == GetResult::Message) ++received;
+    EXPECT_EQ(received, 2000);
     std::thread closer([&] { q.Close(); });
     closer.join();
     for (auto& t : producers) t.join();

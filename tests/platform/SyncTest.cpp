@@ -106,7 +106,7 @@ TEST(Event, EachAutoSetLetsExactlyOneWaitThrough) {
     }
     for (int round = 1; round <= 3; ++round) {
         e.Set();
-        ASSERT_TRUE(done.Wait(platform::kWaitForever));
+        EXPECT_TRUE(done.Wait(platform::kWaitForever));
         // The released waiter took the signal with it: nothing is left to take.
         EXPECT_EQ(through.load(), round);
     }

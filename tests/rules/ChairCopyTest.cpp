@@ -19,13 +19,8 @@ using testing_support::SeatFour;
 constexpr int kLookOn = -1;  // the look-on view in the loops below
 
 // The game's table with a way to move its cards the way later play does.
-class PlayedTable : public CTrvkTable {
+class PlayedTable : public testing_support::GameRulesTable {
 public:
-    PlayedTable()
-        : CTrvkTable(-1, -1, 1, 4, TRVK_TABLE_OPTIONS, 0, 3, 216, 4, 54, 0, 64, 14, 17, nullptr, 30,
-                     4, 2, 200, 120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf,
-                     CardOrderOf) {}
-
     // Takes record j out of its owner's hand into another state.
     void Leave(int j, int state) {
         CardRecord& card = GetOwnRecord()->cards[j];

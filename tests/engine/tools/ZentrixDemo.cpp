@@ -30,6 +30,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"
 #include "platform/WindowNull.h"
+#include "tests/engine/RecordingMusicWnd.h"
 
 namespace {
 
@@ -132,9 +133,9 @@ private:
     std::vector<DemoSprite*> sprites_;   // owned by the object module
 };
 
-class DemoWnd : public CZentrixWnd {
+class DemoWnd : public engine_test::RecordingMusicWnd {
 public:
-    DemoWnd(platform::EventLoop& loop, std::string package) : CZentrixWnd(loop), package_(std::move(package)) {}
+    DemoWnd(platform::EventLoop& loop, std::string package) : RecordingMusicWnd(loop), package_(std::move(package)) {}
 
     void Tick() override {
         if (scene_ != nullptr && scene_->spin != nullptr && !animationDone) {

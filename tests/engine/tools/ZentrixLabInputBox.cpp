@@ -11,6 +11,7 @@
 #include "engine/controls/PostedText.h"
 #include "platform/Gbk.h"
 #include "platform/TextInput.h"
+#include "tests/engine/RecordingMusicWnd.h"
 #include "tests/engine/tools/ZentrixLabRig.h"
 #include "tests/engine/tools/ZentrixLabWindow.h"
 #include "tests/fixtures/TempDir.h"
@@ -121,9 +122,9 @@ int RunHeadless(const Options& options) {
     return 0;
 }
 
-class InputBoxWnd : public CZentrixWnd {
+class InputBoxWnd : public engine_test::RecordingMusicWnd {
 public:
-    InputBoxWnd(platform::EventLoop& loop, const Options& options) : CZentrixWnd(loop), options_(options) {}
+    InputBoxWnd(platform::EventLoop& loop, const Options& options) : RecordingMusicWnd(loop), options_(options) {}
     InputBoxLab lab;
 
 protected:

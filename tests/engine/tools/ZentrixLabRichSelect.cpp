@@ -17,6 +17,7 @@
 #include "platform/Gbk.h"
 #include "platform/TextInput.h"
 #include "platform/WindowBackend.h"
+#include "tests/engine/RecordingMusicWnd.h"
 #include "tests/engine/tools/ZentrixLabRig.h"
 #include "tests/engine/tools/ZentrixLabWindow.h"
 #include "tests/fixtures/TempDir.h"
@@ -129,9 +130,9 @@ int RunHeadless() {
     return status;
 }
 
-class SelectWnd : public CZentrixWnd {
+class SelectWnd : public engine_test::RecordingMusicWnd {
 public:
-    explicit SelectWnd(platform::EventLoop& loop) : CZentrixWnd(loop) {}
+    explicit SelectWnd(platform::EventLoop& loop) : RecordingMusicWnd(loop) {}
     SelectLab lab;
 
 protected:

@@ -52,8 +52,8 @@ public:
         return ObjectModule::OnMessage(code, param1, param2);
     }
 
-    int PostToObject(const EngineMessage& message) override {
-        const int posted = ObjectModule::PostToObject(message);
+    int PostToObject(const EngineMessage& message, PayloadRelease release) override {
+        const int posted = ObjectModule::PostToObject(message, release);
         if (posted != 0) posts_.push_back(Post{message, Now()});
         return posted;
     }

@@ -1,12 +1,17 @@
 // zentrix-sound: the music module on the real audio device for a while.
 //   zentrix-sound --res FOLDER --play NAME [--play NAME...] [--plays N]
 //                 --run MS [--stop-at MS] [--stop-all-at MS] [--no-fx] [--soundfont SF2]
+//                 [--window]
 // Loads every file of FOLDER as a resource, plays each NAME with N plays and
 // a completion message, runs the engine for MS milliseconds of real time and
 // prints each start and completion; times count from when the plays have
 // started ("playing from"). --stop-at stops the first play's handle
 // (0 for a MIDI song); --stop-all-at stops everything. SDL's driver choice
 // holds: SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=F writes the mix to F.
+// --window plays through module 1004 of a host window left with its
+// defaults (on the null window backend, ticked by its own timer), as the game
+// gets it; the module is the window's, so starts and completions are not
+// printed and --no-fx and --soundfont do not apply.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +23,13 @@
 
 #include "engine/GameCore.h"
 #include "engine/MusicModule.h"
+#include "engine/PanelObject.h"
 #include "engine/ResourceModule.h"
+#include "engine/ZentrixWnd.h"
+#include "platform/EventLoop.h"
+#include "platform/MessageQueue.h"
+#include "platform/WindowMessages.h"
+#include "platform/WindowNull.h"
 
 namespace {
 
@@ -75,6 +86,26 @@ public:
     }
 };
 
+// A host window with the default modules, its resources loaded from a folder.
+class SoundWnd final : public CZentrixWnd {
+public:
+    SoundWnd(platform::EventLoop& loop, std::string folder) : CZentrixWnd(loop), folder_(std::move(folder)) {}
+
+protected:
+    int OnCreate() override {
+        auto resources = std::make_unique<ResourceModule>();
+        if (resources->AddDirectory(folder_) == 0) {
+            std::fprintf(stderr, "zentrix-sound: no files in %s\n", folder_.c_str());
+            return -1;
+        }
+        InitEngine(std::make_unique<PanelObject>(), std::move(resources));
+        return 0;
+    }
+
+private:
+    std::string folder_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +113,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> names;
     int plays = 1;
     long runMs = 1000, stopAt = -1, stopAllAt = -1;
+    bool inWindow = false;
     platform::MidiSynthSettings midi = MusicModule::DefaultMidiSettings();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -94,6 +126,7 @@ int main(int argc, char** argv) {
         else if (arg == "--stop-all-at" && hasValue) stopAllAt = std::atol(argv[++i]);
         else if (arg == "--soundfont" && hasValue) midi.soundfontPath = argv[++i];
         else if (arg == "--no-fx") midi.reverb = midi.chorus = false;
+        else if (arg == "--window") inWindow = true;
         else {
             std::fprintf(stderr, "zentrix-sound: unknown argument %s (see the source's head)\n", arg.c_str());
             return 2;
@@ -104,23 +137,37 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Either a core built here, with a printing device and module 1002's
+    // place taken by the completion printer, or a default host window.
     GameCore core;
-    g_core = &core;
-    core.Init(nullptr);
-    auto resources = std::make_unique<ResourceModule>();
-    ResourceModule* resourceModule = resources.get();
-    core.LoadModule(std::move(resources), true, false);
-    core.LoadModule(std::make_unique<CompletionPrinter>(), true, false);
-    if (resourceModule->AddDirectory(folder) == 0) {
-        std::fprintf(stderr, "zentrix-sound: no files in %s\n", folder.c_str());
+    platform::MessageQueue queue;
+    platform::EventLoop loop(std::make_unique<platform::NullWindowBackend>(), queue);
+    SoundWnd wnd(loop, folder);
+    GameCore* engine = &core;
+    if (inWindow) {
+        if (!wnd.Create("zentrix-sound", platform::WS_POPUP, 0, {0, 0, 64, 48})) return 1;
+        engine = wnd.GetCore();
+    } else {
+        core.Init(nullptr);
+        auto resources = std::make_unique<ResourceModule>();
+        ResourceModule* resourceModule = resources.get();
+        core.LoadModule(std::move(resources), true, false);
+        core.LoadModule(std::make_unique<CompletionPrinter>(), true, false);
+        if (resourceModule->AddDirectory(folder) == 0) {
+            std::fprintf(stderr, "zentrix-sound: no files in %s\n", folder.c_str());
+            return 1;
+        }
+        auto audio = std::make_unique<PrintingAudio>(platform::CreateSdlAudio());
+        core.LoadModule(std::make_unique<MusicModule>(std::move(audio), midi), true, false);
+    }
+    g_core = engine;
+    EngineModule* module = engine->FindModule(ZENTRIX_MODULE_MUSIC);
+    auto* music = dynamic_cast<MusicModule*>(module);
+    if (music == nullptr) {
+        std::printf(module == nullptr ? "no audio device: the music module declined to start\n"
+                                      : "module 1004 is not the music module but a stand-in\n");
         return 1;
     }
-    auto audio = std::make_unique<PrintingAudio>(platform::CreateSdlAudio());
-    if (core.LoadModule(std::make_unique<MusicModule>(std::move(audio), midi), true, false) != ZENTRIX_RETURN_OK) {
-        std::printf("no audio device: the music module declined to start\n");
-        return 1;
-    }
-    auto* music = static_cast<MusicModule*>(core.FindModule(ZENTRIX_MODULE_MUSIC));
 
     uint32_t firstHandle = 0;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -147,11 +194,15 @@ int main(int argc, char** argv) {
             music->StopAllSounds();
             stopAllAt = -1;
         }
-        core.Run();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (inWindow) {
+            loop.RunOnce(platform::EventLoop::Wait::WhenIdle);   // until the window's next 5 ms tick
+        } else {
+            core.Run();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     std::fflush(stdout);
-    core.UnloadAllModules();
+    engine->UnloadAllModules();
     g_core = nullptr;
     return 0;
 }

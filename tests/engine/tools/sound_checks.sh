@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # sound_checks.sh ZENTRIX_SOUND ZENTRIX_MIDI: the music module on SDL's disk
 # driver, its mix measured with sox: an effect's length, repeats with one
-# completion, and stops that really stop a looping stream, a looping song and
-# both at once.
+# completion, stops that really stop a looping stream, a looping song and
+# both at once, and a default host window that really sounds.
 set -euo pipefail
 sound=$1
 midi=$2
@@ -74,6 +74,13 @@ echo "stop all: RMS $rms before, peak $peak from 1.2 s"
 below 0.1 "$rms" || fail "stream and song silent before the stop"
 below "$peak" 0.001 || fail "sound after StopAllSounds ($peak)"
 [ "$(grep -c '^completion' "$work/both.txt" || true)" = 2 ] || fail "stop all: not two completions"
+
+# 5. A host window left with its defaults sounds: its module 1004 is the real
+#    one and writes the looping stream to the device.
+run window --window --play loop --plays 0 --run 1000
+rms=$(stat_of "$work/window.wav" "RMS +amplitude" 0 0.5)
+echo "default window: RMS $rms"
+below 0.1 "$rms" || { cat "$work/window.txt"; fail "a default window's module wrote silence"; }
 
 [ $failed -eq 0 ] && echo "all sound checks passed"
 exit $failed

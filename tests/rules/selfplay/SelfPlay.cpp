@@ -53,12 +53,8 @@ bool ReceiveThrowBody(int seat, const uint8_t* body, size_t size, ThrowMessage* 
 
 namespace {
 
-class SelfPlayTable : public CTrvkTable {
+class SelfPlayTable : public testing_support::GameRulesTable {
 public:
-    SelfPlayTable()
-        : CTrvkTable(-1, -1, 1, 4, TRVK_TABLE_OPTIONS, 0, 3, 216, 4, 54, 0, 64, 14, 17, nullptr, 30,
-                     4, 2, 200, 120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf,
-                     CardOrderOf) {}
     // The table's own generator draws the turned suit, as calling does.
     int DrawSuit() { return RandomInt(random_, 4); }
 };

@@ -1,6 +1,6 @@
 #pragma once
-// A game-server stand-in for the socket tests, on 127.0.0.1 with its own
-// blocking POSIX sockets (never CKplSocket): it accepts one connection,
+// A game-server stand-in for the socket tests, on the loopback addresses with
+// its own blocking POSIX sockets (never CKplSocket): it accepts one connection,
 // records every byte, decodes the requests with the wire format's receiver,
 // answers them from a script or on the test's word, pushes notifications and
 // injects faults. Every wait is bounded and wakes on the event, never by
@@ -16,6 +16,7 @@
 
 #include "kpl/KplFrame.h"
 #include "kpl/KplMessage.h"
+#include "tools/testserver/LoopbackListener.h"
 
 namespace kpl_test {
 
@@ -56,7 +57,9 @@ public:
     KplTestServer(const KplTestServer&) = delete;
     KplTestServer& operator=(const KplTestServer&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const { return listener_.Port(); }
+    // Whether the server also takes its connection on ::1.
+    bool HasIpv6Loopback() const { return listener_.HasIpv6Loopback(); }
     // A small receive buffer for the connection still to come, so that a
     // server that stops reading stalls the client soon.
     void SetSmallReceiveBuffer();
@@ -88,9 +91,8 @@ private:
     void Parse();  // mutex_ held
 
     const uint8_t* key_;
-    int listenFd_ = -1;
+    LoopbackListener listener_;
     int clientFd_ = -1;
-    int port_ = 0;
     std::atomic<bool> isClosing_{false};
     std::thread thread_;
     std::mutex sendMutex_;

@@ -1,9 +1,7 @@
-#include "tests/kpl/KplTestServer.h"
+#include "tools/testserver/KplTestServer.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,16 +14,7 @@
 namespace kpl_test {
 
 KplTestServer::KplTestServer(const uint8_t* key) : key_(key) {
-    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sin;
-    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&sin), sizeof sin) != 0 ||
-        listen(listenFd_, 4) != 0 || getsockname(listenFd_, reinterpret_cast<sockaddr*>(&sin), &len) != 0)
-        return;
-    port_ = ntohs(sin.sin_port);
-    thread_ = std::thread([this] { Run(); });
+    if (listener_.IsListening()) thread_ = std::thread([this] { Run(); });
 }
 
 KplTestServer::~KplTestServer() {
@@ -35,19 +24,14 @@ KplTestServer::~KplTestServer() {
         isReading_ = true;
         changed_.notify_all();
     }
-    if (listenFd_ >= 0) shutdown(listenFd_, SHUT_RDWR);
+    listener_.Close();
     CloseClient();
     if (thread_.joinable()) thread_.join();
-    if (listenFd_ >= 0) close(listenFd_);
     if (clientFd_ >= 0) close(clientFd_);
 }
 
 void KplTestServer::Run() {
-    pollfd p{listenFd_, POLLIN, 0};
-    while (!isClosing_ && poll(&p, 1, 50) == 0) {
-    }
-    if (isClosing_) return;
-    const int fd = accept(listenFd_, nullptr, nullptr);
+    const int fd = listener_.Accept();
     if (fd < 0) return;
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -211,10 +195,7 @@ void KplTestServer::CloseClient() {
     if (clientFd_ >= 0) shutdown(clientFd_, SHUT_RDWR);
 }
 
-void KplTestServer::SetSmallReceiveBuffer() {
-    const int size = 4096;
-    setsockopt(listenFd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-}
+void KplTestServer::SetSmallReceiveBuffer() { listener_.SetReceiveBufferBytes(4096); }
 
 void KplTestServer::StopReading() {
     std::lock_guard<std::mutex> guard(mutex_);
