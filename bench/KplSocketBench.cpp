@@ -291,9 +291,9 @@ private:
     std::vector<uint8_t> chunk_;
 };
 
-// Ratios of ours to the peer, one per pair of bursts run back to back, so
-// that a load which comes and goes on the shared machine weighs on both
-// alike; summarised by their median and spread.
+// Rate ratios of ours to the peer (the peer's time over ours), one per pair
+// of bursts run back to back, so that a load which comes and goes on the
+// shared machine weighs on both alike; summarised by their median and spread.
 class BurstRatios {
 public:
     void Add(double oursNs, double peerNs) {

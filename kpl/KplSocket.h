@@ -12,8 +12,9 @@
 // Delivery: each message (and each closed or error notice) reaches the owner
 // as one KPL_WM_SOCKET_MESSAGE whose payload is a KplDelivery owning the
 // envelope and the message; wparam and lparam carry their addresses (they
-// stay owned by the payload). A post never blocks; once the owner's queue is
-// closed it fails and the records are freed.
+// stay owned by the payload). What one read produced reaches an owner thread
+// as one batch post, in order, with one wake. A post never blocks; once the
+// owner's queue is closed it fails and the records are freed.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>

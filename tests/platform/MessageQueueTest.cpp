@@ -539,16 +539,19 @@ TEST(MessageQueueThreads, ABatchArrivesWholeAndProducersKeepTheirOrder) {
     std::vector<uintptr_t> nextExpected(kProducers, 0);
     int open = -1;  // the producer whose batch is under way, -1 none
     Message m;
-    for (int n = 0; n < total; ++n) {
-        ASSERT_EQ(q.Get(m), GetResult::Message);
-        const int p = static_cast<int>(m.id - kUserMessage);
-        ASSERT_GE(p, 0);
-        ASSERT_LT(p, kProducers);
-        ASSERT_TRUE(open == -1 || open == p) << "a batch of producer " << open << " was split by " << p;
-        ASSERT_EQ(m.wparam, nextExpected[p]);
-        ++nextExpected[p];
-        open = m.lparam > 0 ? p : -1;
-    }
+    // A failed assertion leaves only this lambda, so the producers are joined.
+    [&] {
+        for (int n = 0; n < total; ++n) {
+            ASSERT_EQ(q.Get(m), GetResult::Message);
+            const int p = static_cast<int>(m.id - kUserMessage);
+            ASSERT_GE(p, 0);
+            ASSERT_LT(p, kProducers);
+            ASSERT_TRUE(open == -1 || open == p) << "a batch of producer " << open << " was split by " << p;
+            ASSERT_EQ(m.wparam, nextExpected[p]);
+            ++nextExpected[p];
+            open = m.lparam > 0 ? p : -1;
+        }
+    }();
     for (auto& t : producers) t.join();
     EXPECT_FALSE(q.Peek(m));
 }
