@@ -12,8 +12,9 @@
 // Delivery: each message (and each closed or error notice) reaches the owner
 // as one KPL_WM_SOCKET_MESSAGE whose payload is a KplDelivery owning the
 // envelope and the message; wparam and lparam carry their addresses (they
-// stay owned by the payload). A post never blocks; once the owner's queue is
-// closed it fails and the records are freed.
+// stay owned by the payload). What one read produced reaches an owner thread
+// as one batch post, in order, with one wake. A post never blocks; once the
+// owner's queue is closed it fails and the records are freed.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -157,7 +158,15 @@ private:
     void DeliverResponse(const PeerPtr& peer, KplReceiveOutcome& outcome);
     std::unique_ptr<KplEnvelope> MakeNoticeEnvelope() const;
     void NotifyNotice(int32_t noticeId);
+    bool HasOwner() const;
+    static platform::Message MakeDelivery(std::unique_ptr<KplEnvelope> envelope,
+                                          std::unique_ptr<KplMessage> message);
+    // Posts one message now (any thread).
     void Deliver(std::unique_ptr<KplEnvelope> envelope, std::unique_ptr<KplMessage> message);
+    // Worker: adds to what the current read produced, posted by PostBatch
+    // after the read.
+    void QueueDelivery(std::unique_ptr<KplEnvelope> envelope, std::unique_ptr<KplMessage> message);
+    void PostBatch();
     // The connection ended: only the first caller posts its notice.
     void EndConnection(int32_t noticeId);
     bool WaitPeerEvent(int waitMs, const char* host, int port);
@@ -193,7 +202,7 @@ private:
     std::atomic<uint64_t> generation_{0};  // one more per Stop: ends the waits of the run before
     std::atomic<int32_t> bytesReceived_{0};
     std::atomic<int32_t> readEvents_{0};
-    std::vector<KplDelivery> batch_;  // worker only: what one read produced, posted after it
+    std::vector<platform::Message> batch_;  // worker only: what one read produced, posted after it
 
     mutable std::mutex socketLock_;
     std::map<std::string, PeerPtr> peers_;  // guarded by socketLock_
