@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include "frame/LobbyExchange.h"
+#include "frame/LobbyKey.h"
 #include "frame/LobbyRecords.h"
 #include "frame/PlatformUtils.h"
 
@@ -109,6 +111,38 @@ public:
     // The window the main window draws in (not owned); null before it exists.
     platform::Window* GetMainWindow() const { return mainWindow_; }
     void SetMainWindow(platform::Window* window) { mainWindow_ = window; }
+
+    // The lobby message exchange. Channel and hooks are not owned; without a
+    // channel nothing is sent, without hooks the main window's part is skipped.
+    void SetLobbyChannel(LobbyChannel* channel) { lobbyChannel_ = channel; }
+    void SetLobbyHooks(LobbyFrameHooks* hooks);
+    CLobbyKey& GetLobbyKey() { return lobbyKey_; }
+    // The main window's handle on the lobby link (0 before it exists).
+    uint32_t GetGameWnd() const { return gameWnd_; }
+    void SetLostDuringGame(int isLost) { isLostDuringGame_ = isLost; }
+    void SetRequiredVersion(int major, int minor) {
+        requiredVersionMajor_ = major;
+        requiredVersionMinor_ = minor;
+    }
+    // Command 2 (5 when the connection was lost during a game) with `window`
+    // as the game window handle; false while offline or with the lobby gone.
+    bool NotifyLobbyLeave(uint32_t window);
+    // Command 11, enciphered; false when the lobby window is gone.
+    bool SendLobbyText(const char* text, int kind);
+    // Records the main window's handle, tells the communication thread and,
+    // unless offline, posts 37144 (match client) or 37125 to the lobby.
+    void NotifyLobbyGameWnd(uint32_t window);
+    // A copy-data from the link for the main window: taken only from the
+    // lobby window, deciphered, bounded by the command's minimum length.
+    LobbyCopyResult OnLobbyCopyData(uint32_t sender, uint32_t command, const uint8_t* data, size_t size);
+    // Deciphered enter-game data; false (and the window closed 2000 ms later,
+    // on the current clock) when it does not seat the own user.
+    bool OnLobbyEnterGame(const uint8_t* data, size_t size);
+    bool OnLobbyEnterMatch(const uint8_t* data, size_t size);
+    // Posts WM_CLOSE once a failed start's 2000 ms have passed; the main loop
+    // calls it on every pass.
+    void PollLobbyClose();
+    const std::map<int, std::string>& GetLevelTitles() const { return levelTitles_; }
 
     // Virtual operations, in slot order.
     virtual int IsGamePlaying() { return isGamePlaying_; }
@@ -253,6 +287,16 @@ protected:
     int roundCount_ = 0;
 
 private:
+    static constexpr uint32_t kFailedStartCloseMs = 2000;
+
+    void TakeLookOnAdd(const uint8_t* data);
+
+    CLobbyKey lobbyKey_;
+    LobbyChannel* lobbyChannel_ = nullptr;  // not owned
+    LobbyFrameHooks* lobbyHooks_ = &NoLobbyFrameHooks();  // not owned
+    uint32_t gameWnd_ = 0;
+    bool isClosePending_ = false;
+    uint32_t closeStartMs_ = 0;
     std::string appName_;
     void ReadColors();
 };

@@ -23,7 +23,7 @@ packages=(
   xclip
   # the Kpl format's oracles: OpenSSL (tests and benchmarks only) and the
   # Python reference
-  libssl-dev python3 python3-cryptography
+  libssl-dev openssl python3 python3-cryptography
   # real proxies the proxy socket is tested against
   microsocks python3-twisted tinyproxy
 )
