@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -14,6 +15,9 @@ namespace {
 
 constexpr uint32_t kReflectedPoly = 0xEDB88320u;  // 0x04C11DB7 bit-reversed
 constexpr size_t kWorkerChunk = 102400;
+// What KplCrc32DirectZeroed copies to clear its range in: the first block
+// the carry-less multiply path loads.
+constexpr size_t kZeroedHead = 64;
 
 // Slicing-by-16: table k gives the effect of a byte followed by k zero bytes.
 using SliceTables = std::array<std::array<uint32_t, 256>, 16>;
@@ -54,6 +58,24 @@ uint32_t CrcSlicing(uint32_t crc, const uint8_t* p, size_t n) {
         p += 16;
         n -= 16;
     }
+    // The tail of a block: a frame rarely ends on 16 bytes, and a byte at a
+    // time costs a table load's latency per byte.
+    if (n >= 8) {
+        const uint32_t a = Load32(p) ^ crc;
+        const uint32_t b = Load32(p + 4);
+        crc = kSlice[7][a & 0xFF] ^ kSlice[6][(a >> 8) & 0xFF] ^ kSlice[5][(a >> 16) & 0xFF] ^
+              kSlice[4][a >> 24] ^ kSlice[3][b & 0xFF] ^ kSlice[2][(b >> 8) & 0xFF] ^
+              kSlice[1][(b >> 16) & 0xFF] ^ kSlice[0][b >> 24];
+        p += 8;
+        n -= 8;
+    }
+    if (n >= 4) {
+        const uint32_t a = Load32(p) ^ crc;
+        crc = kSlice[3][a & 0xFF] ^ kSlice[2][(a >> 8) & 0xFF] ^ kSlice[1][(a >> 16) & 0xFF] ^
+              kSlice[0][a >> 24];
+        p += 4;
+        n -= 4;
+    }
     while (n--) crc = (crc >> 8) ^ kSlice[0][(crc ^ *p++) & 0xFF];
     return crc;
 }
@@ -73,18 +95,21 @@ TRVK_CLMUL inline __m128i Fold(__m128i x, __m128i k) {
 // the constants x^(512+-32) and x^(512+32) mod P (bit-reflected), then fold
 // into one lane, reduce 128 -> 64 -> 32 bits and finish with a Barrett step.
 // Needs n >= 64; consumes the whole 16-byte blocks and returns the register
-// after them (the caller runs the rest of the bytes through the tables).
-TRVK_CLMUL uint32_t CrcClmul(uint32_t crc, const uint8_t* p, size_t n, size_t* used) {
+// after them (the caller runs the rest of the bytes through the tables). The
+// first 64 bytes are read from `first`, which is p itself or a copy of those
+// bytes with some of them changed, so a frame's CRC fields can read as zeros
+// without a second pass.
+TRVK_CLMUL uint32_t CrcClmul(uint32_t crc, const uint8_t* first, const uint8_t* p, size_t n, size_t* used) {
     const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596LL, 0x154442bd4LL);
     const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009eLL, 0x1751997d0LL);
     const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124LL);
     const __m128i poly = _mm_set_epi64x(0x1f7011641LL, 0x1db710641LL);
     const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
     const uint8_t* start = p;
-    __m128i x1 = _mm_xor_si128(Load128(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
-    __m128i x2 = Load128(p + 16);
-    __m128i x3 = Load128(p + 32);
-    __m128i x4 = Load128(p + 48);
+    __m128i x1 = _mm_xor_si128(Load128(first), _mm_cvtsi32_si128(static_cast<int>(crc)));
+    __m128i x2 = Load128(first + 16);
+    __m128i x3 = Load128(first + 32);
+    __m128i x4 = Load128(first + 48);
     p += 64;
     n -= 64;
     while (n >= 64) {
@@ -126,7 +151,7 @@ bool HasClmul() {
 uint32_t CrcRegister(uint32_t crc, const uint8_t* p, size_t n) {
     if (n >= 64 && HasClmul()) {
         size_t used = 0;
-        crc = CrcClmul(crc, p, n, &used);
+        crc = CrcClmul(crc, p, p, n, &used);
         p += used;
         n -= used;
     }
@@ -185,6 +210,37 @@ void KplCrc32Update(const KplCrc32Table& table, const void* bytes, size_t count,
 uint32_t KplCrc32Direct(const void* bytes, size_t count) {
     if (bytes == nullptr || count == 0) return 0;
     return ~CrcRegister(0xFFFFFFFFu, static_cast<const uint8_t*>(bytes), count);
+}
+
+uint32_t KplCrc32DirectZeroed(const void* bytes, size_t count, size_t zeroAt, size_t zeroCount) {
+    if (bytes == nullptr || count == 0) return 0;
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    if (zeroAt >= count) return ~CrcRegister(0xFFFFFFFFu, p, count);
+    zeroCount = std::min(zeroCount, count - zeroAt);
+    if (zeroAt + zeroCount > kZeroedHead) {
+        // Beyond the head copy: the bytes before, the zeros, the bytes after.
+        static constexpr uint8_t kZeros[kZeroedHead] = {};
+        uint32_t crc = CrcRegister(0xFFFFFFFFu, p, zeroAt);
+        for (size_t left = zeroCount; left > 0;) {
+            const size_t step = std::min(left, kZeroedHead);
+            crc = CrcRegister(crc, kZeros, step);
+            left -= step;
+        }
+        return ~CrcRegister(crc, p + zeroAt + zeroCount, count - zeroAt - zeroCount);
+    }
+    // One pass: the first block comes from a copy with the range cleared.
+    alignas(16) uint8_t head[kZeroedHead];
+    const size_t headBytes = std::min(count, kZeroedHead);
+    std::memcpy(head, p, headBytes);
+    std::memset(head + zeroAt, 0, zeroCount);
+    uint32_t crc = 0xFFFFFFFFu;
+    if (count >= kZeroedHead && HasClmul()) {
+        size_t used = 0;
+        crc = CrcClmul(crc, head, p, count, &used);
+        return ~CrcSlicing(crc, p + used, count - used);
+    }
+    crc = CrcSlicing(crc, head, headBytes);
+    return ~CrcSlicing(crc, p + headBytes, count - headBytes);
 }
 
 uint32_t KplCrc32Append(uint32_t crc, const void* bytes, size_t count) {

@@ -35,6 +35,11 @@ void KplCrc32Update(const KplCrc32Table& table, const void* bytes, size_t count,
 // The finished CRC of a buffer, with no table: what the frame code calls.
 uint32_t KplCrc32Direct(const void* bytes, size_t count);
 
+// The finished CRC of a buffer read with zeroCount bytes from zeroAt as
+// zeros, in one pass over the buffer: a frame's CRC, whose own fields count
+// as zeros. Ranges inside the first 64 bytes are the fast case.
+uint32_t KplCrc32DirectZeroed(const void* bytes, size_t count, size_t zeroAt, size_t zeroCount);
+
 // The CRC of the bytes behind a finished CRC `crc` followed by these bytes
 // (as zlib's crc32(crc, bytes, count)); 0 starts a new one.
 uint32_t KplCrc32Append(uint32_t crc, const void* bytes, size_t count);
