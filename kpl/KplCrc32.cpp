@@ -91,20 +91,46 @@ TRVK_CLMUL inline __m128i Fold(__m128i x, __m128i k) {
     return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
 }
 
-// Carry-less multiply folding: four 128-bit lanes fold 64 bytes per step with
-// the constants x^(512+-32) and x^(512+32) mod P (bit-reflected), then fold
-// into one lane, reduce 128 -> 64 -> 32 bits and finish with a Barrett step.
+// Folding constants: x^(d+32) and x^(d-32) mod P, bit-reflected and shifted
+// left by one, for a fold over d bits.
+constexpr long long kFold512Low = 0x154442bd4LL, kFold512High = 0x1c6e41596LL;
+constexpr long long kFold128Low = 0x1751997d0LL, kFold128High = 0x0ccaa009eLL;
+constexpr long long kFold1024Low = 0x1e88ef372LL, kFold1024High = 0x14a7fe880LL;
+constexpr long long kFold256Low = 0x0f1da05aaLL, kFold256High = 0x15a546366LL;
+
+// Folds the whole 16-byte blocks left at p into the lane x, reduces 128 ->
+// 64 -> 32 bits and finishes with a Barrett step: the register after them.
+TRVK_CLMUL inline uint32_t FoldBlocksAndReduce(__m128i x, const uint8_t*& p, size_t& n) {
+    const __m128i k3k4 = _mm_set_epi64x(kFold128High, kFold128Low);
+    const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124LL);
+    const __m128i poly = _mm_set_epi64x(0x1f7011641LL, 0x1db710641LL);
+    const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+    while (n >= 16) {
+        x = _mm_xor_si128(Fold(x, k3k4), Load128(p));
+        p += 16;
+        n -= 16;
+    }
+    // 128 -> 64 bits (appends 32 zero bits), then 64 -> 32.
+    x = _mm_xor_si128(_mm_srli_si128(x, 8), _mm_clmulepi64_si128(k3k4, x, 0x01));
+    __m128i hi = _mm_srli_si128(x, 4);
+    x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, mask32), k5, 0x00), hi);
+    // Barrett reduction.
+    __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x, mask32), poly, 0x10), mask32);
+    t = _mm_clmulepi64_si128(t, poly, 0x00);
+    x = _mm_xor_si128(x, t);
+    return static_cast<uint32_t>(_mm_extract_epi32(x, 1));
+}
+
+// Carry-less multiply folding: four 128-bit lanes fold 64 bytes per step,
+// then fold into one lane, which FoldBlocksAndReduce finishes.
 // Needs n >= 64; consumes the whole 16-byte blocks and returns the register
 // after them (the caller runs the rest of the bytes through the tables). The
 // first 64 bytes are read from `first`, which is p itself or a copy of those
 // bytes with some of them changed, so a frame's CRC fields can read as zeros
 // without a second pass.
 TRVK_CLMUL uint32_t CrcClmul(uint32_t crc, const uint8_t* first, const uint8_t* p, size_t n, size_t* used) {
-    const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596LL, 0x154442bd4LL);
-    const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009eLL, 0x1751997d0LL);
-    const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124LL);
-    const __m128i poly = _mm_set_epi64x(0x1f7011641LL, 0x1db710641LL);
-    const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+    const __m128i k1k2 = _mm_set_epi64x(kFold512High, kFold512Low);
+    const __m128i k3k4 = _mm_set_epi64x(kFold128High, kFold128Low);
     const uint8_t* start = p;
     __m128i x1 = _mm_xor_si128(Load128(first), _mm_cvtsi32_si128(static_cast<int>(crc)));
     __m128i x2 = Load128(first + 16);
@@ -123,40 +149,79 @@ TRVK_CLMUL uint32_t CrcClmul(uint32_t crc, const uint8_t* first, const uint8_t* 
     __m128i x = _mm_xor_si128(Fold(x1, k3k4), x2);
     x = _mm_xor_si128(Fold(x, k3k4), x3);
     x = _mm_xor_si128(Fold(x, k3k4), x4);
-    while (n >= 16) {
-        x = _mm_xor_si128(Fold(x, k3k4), Load128(p));
-        p += 16;
-        n -= 16;
-    }
-    // 128 -> 64 bits (appends 32 zero bits), then 64 -> 32.
-    x = _mm_xor_si128(_mm_srli_si128(x, 8), _mm_clmulepi64_si128(k3k4, x, 0x01));
-    __m128i hi = _mm_srli_si128(x, 4);
-    x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, mask32), k5, 0x00), hi);
-    // Barrett reduction.
-    __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x, mask32), poly, 0x10), mask32);
-    t = _mm_clmulepi64_si128(t, poly, 0x00);
-    x = _mm_xor_si128(x, t);
+    crc = FoldBlocksAndReduce(x, p, n);
     *used = static_cast<size_t>(p - start);
-    return static_cast<uint32_t>(_mm_extract_epi32(x, 1));
+    return crc;
 }
 
-std::atomic<bool> g_forcePortable{false};
+#define TRVK_VCLMUL __attribute__((target("vpclmulqdq,avx2,pclmul,sse4.1")))
 
-bool HasClmul() {
-    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-    return has && !g_forcePortable.load(std::memory_order_relaxed);
+// Both 128-bit halves of a 256-bit lane moved forward, as Fold does.
+TRVK_VCLMUL inline __m256i Fold256(__m256i x, __m256i k) {
+    return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11));
+}
+
+TRVK_VCLMUL inline __m256i Load256(const uint8_t* q) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+}
+
+// The same on 256-bit lanes, where one instruction multiplies two pairs:
+// four lanes fold 128 bytes per step, fold into one lane 32 bytes at a time,
+// and its two halves into the one 128-bit lane FoldBlocksAndReduce takes.
+// Needs n >= 128; `first` and the result as for CrcClmul.
+TRVK_VCLMUL uint32_t CrcVclmul(uint32_t crc, const uint8_t* first, const uint8_t* p, size_t n, size_t* used) {
+    const __m256i k1024 = _mm256_set_epi64x(kFold1024High, kFold1024Low, kFold1024High, kFold1024Low);
+    const __m256i k256 = _mm256_set_epi64x(kFold256High, kFold256Low, kFold256High, kFold256Low);
+    const __m128i k3k4 = _mm_set_epi64x(kFold128High, kFold128Low);
+    constexpr int kLanes = 4;
+    const uint8_t* start = p;
+    __m256i y[kLanes] = {Load256(first), Load256(first + 32), Load256(p + 64), Load256(p + 96)};
+    y[0] = _mm256_xor_si256(y[0], _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    for (p += 32 * kLanes, n -= 32 * kLanes; n >= 32 * kLanes; p += 32 * kLanes, n -= 32 * kLanes) {
+        for (int i = 0; i < kLanes; ++i) y[i] = _mm256_xor_si256(Fold256(y[i], k1024), Load256(p + 32 * i));
+    }
+    for (int i = 1; i < kLanes; ++i) y[0] = _mm256_xor_si256(Fold256(y[0], k256), y[i]);
+    const __m128i x = _mm_xor_si128(Fold(_mm256_castsi256_si128(y[0]), k3k4), _mm256_extracti128_si256(y[0], 1));
+    crc = FoldBlocksAndReduce(x, p, n);
+    *used = static_cast<size_t>(p - start);
+    return crc;
+}
+
+std::atomic<KplCrcPath> g_forcedPath{KplCrcPath::kFastest};
+
+// The fastest path this CPU has, or a slower one a test or benchmark forced.
+KplCrcPath ActivePath() {
+    static const KplCrcPath best = [] {
+        if (!__builtin_cpu_supports("pclmul") || !__builtin_cpu_supports("sse4.1")) return KplCrcPath::kPortable;
+        if (__builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2")) return KplCrcPath::kClmul256;
+        return KplCrcPath::kClmul128;
+    }();
+    const KplCrcPath forced = g_forcedPath.load(std::memory_order_relaxed);
+    return forced != KplCrcPath::kFastest && forced > best ? forced : best;
+}
+
+// The register over the bytes, the first 64 of them read from `first` (p
+// itself, or a copy with some bytes changed), on the fastest path available.
+uint32_t CrcRegisterFrom(uint32_t crc, const uint8_t* first, const uint8_t* p, size_t n) {
+    size_t used = 0;
+    if (n >= 64) {
+        const KplCrcPath path = ActivePath();
+        if (path == KplCrcPath::kClmul256 && n >= 128) {
+            crc = CrcVclmul(crc, first, p, n, &used);
+        } else if (path != KplCrcPath::kPortable) {
+            crc = CrcClmul(crc, first, p, n, &used);
+        } else {
+            crc = CrcSlicing(crc, first, 64);
+            used = 64;
+        }
+    } else if (first != p) {
+        return CrcSlicing(crc, first, n);
+    }
+    return CrcSlicing(crc, p + used, n - used);
 }
 
 // The raw register over the bytes, fastest path available.
-uint32_t CrcRegister(uint32_t crc, const uint8_t* p, size_t n) {
-    if (n >= 64 && HasClmul()) {
-        size_t used = 0;
-        crc = CrcClmul(crc, p, p, n, &used);
-        p += used;
-        n -= used;
-    }
-    return CrcSlicing(crc, p, n);
-}
+uint32_t CrcRegister(uint32_t crc, const uint8_t* p, size_t n) { return CrcRegisterFrom(crc, p, p, n); }
 
 // Live worker threads by handle, until their owner closes the handle.
 struct WorkerRegistry {
@@ -176,7 +241,11 @@ int Percent(uint64_t done, uint64_t total) {
 
 }  // namespace
 
-void KplCrc32ForcePortable(bool portable) { g_forcePortable.store(portable); }
+void KplCrc32ForcePath(KplCrcPath path) { g_forcedPath.store(path); }
+
+void KplCrc32ForcePortable(bool portable) {
+    KplCrc32ForcePath(portable ? KplCrcPath::kPortable : KplCrcPath::kFastest);
+}
 
 uint32_t KplCrcReflect(uint32_t value, int bits) {
     if (bits <= 0) return 0;
@@ -230,17 +299,9 @@ uint32_t KplCrc32DirectZeroed(const void* bytes, size_t count, size_t zeroAt, si
     }
     // One pass: the first block comes from a copy with the range cleared.
     alignas(16) uint8_t head[kZeroedHead];
-    const size_t headBytes = std::min(count, kZeroedHead);
-    std::memcpy(head, p, headBytes);
+    std::memcpy(head, p, std::min(count, kZeroedHead));
     std::memset(head + zeroAt, 0, zeroCount);
-    uint32_t crc = 0xFFFFFFFFu;
-    if (count >= kZeroedHead && HasClmul()) {
-        size_t used = 0;
-        crc = CrcClmul(crc, head, p, count, &used);
-        return ~CrcSlicing(crc, p + used, count - used);
-    }
-    crc = CrcSlicing(crc, head, headBytes);
-    return ~CrcSlicing(crc, p + headBytes, count - headBytes);
+    return ~CrcRegisterFrom(0xFFFFFFFFu, head, p, count);
 }
 
 uint32_t KplCrc32Append(uint32_t crc, const void* bytes, size_t count) {

@@ -46,11 +46,12 @@ TEST(KplCrc32, Reflect) {
 }
 
 // Every length from 0 to 70,000 bytes and odd start offsets, so each branch
-// of the fast paths (lane folding, 16-byte blocks, byte tail) meets zlib.
-class KplCrc32Paths : public ::testing::TestWithParam<bool> {
+// of the fast paths (lane folding, 16-byte blocks, byte tail) meets zlib, on
+// each path this CPU can take.
+class KplCrc32Paths : public ::testing::TestWithParam<KplCrcPath> {
 protected:
-    void SetUp() override { KplCrc32ForcePortable(GetParam()); }
-    void TearDown() override { KplCrc32ForcePortable(false); }
+    void SetUp() override { KplCrc32ForcePath(GetParam()); }
+    void TearDown() override { KplCrc32ForcePath(KplCrcPath::kFastest); }
 };
 
 TEST_P(KplCrc32Paths, EqualsZlibOnRandomBuffers) {
@@ -91,8 +92,17 @@ TEST_P(KplCrc32Paths, ZeroedRangeEqualsZlibOnAClearedCopy) {
     EXPECT_EQ(KplCrc32DirectZeroed(nullptr, 0, 0, 8), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(FastAndPortable, KplCrc32Paths, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Portable" : "Fast"; });
+INSTANTIATE_TEST_SUITE_P(FastAndPortable, KplCrc32Paths,
+                         ::testing::Values(KplCrcPath::kFastest, KplCrcPath::kClmul128, KplCrcPath::kPortable),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case KplCrcPath::kFastest: return "Fast";
+                                 case KplCrcPath::kClmul256: return "Clmul256";
+                                 case KplCrcPath::kClmul128: return "Clmul128";
+                                 case KplCrcPath::kPortable: return "Portable";
+                             }
+                             return "?";
+                         });
 
 TEST(KplCrc32, UpdateRunsInPiecesLikeOneCall) {
     const KplCrc32Table table = StandardTable();
