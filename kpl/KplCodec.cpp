@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "kpl/KplAes.h"
@@ -132,14 +133,15 @@ int CKplCodec::CipherStep(CKplByteBuffer& buffer, uint32_t mode) {
             return 1;
         }
         const size_t input = buffer.GetSize();
-        CKplByteBuffer out;
+        CKplByteBuffer& out = stepOutput_;
+        out.Truncate(0);
         out.Reserve(KplCodecStepHeader::kWithLength + CKplAes::EcbLength(input));
         PutStepHead(out.Grow(KplCodecStepHeader::kWithLength), cipherFlags_, input, CKplAes::EcbLength(input));
         // Never send a message the key could not encipher.
         if (!RunCipher(cipher_, key_, keyBits_, buffer.GetData(), input, cipherFlags_ | KPL_CODEC_ENCODE, out)) {
             return 0;
         }
-        buffer = std::move(out);
+        std::swap(buffer, out);
         return 1;
     }
     if (mode != KPL_CODEC_DECODE) return 0;
@@ -154,13 +156,14 @@ int CKplCodec::CipherStep(CKplByteBuffer& buffer, uint32_t mode) {
         static_cast<size_t>(header.inputLength) + CKplAes::kBlock < dataLength) {
         return 0;
     }
-    CKplByteBuffer out;
+    CKplByteBuffer& out = stepOutput_;
+    out.Truncate(0);
     if (!RunCipher(cipher_, key_, keyBits_, buffer.GetData(KplCodecStepHeader::kWithLength), dataLength,
                    KPL_CIPHER_AES | KPL_CODEC_DECODE, out)) {
         return 0;
     }
     out.Truncate(static_cast<size_t>(header.inputLength));
-    buffer = std::move(out);
+    std::swap(buffer, out);
     return 1;
 }
 

@@ -12,10 +12,9 @@
 #include <cstdint>
 #include <string>
 
+#include "kpl/KplByteBuffer.h"
 #include "kpl/KplCipher.h"
 #include "kpl/KplCompressor.h"
-
-class CKplByteBuffer;
 
 struct KplCodecStepHeader {
     int32_t stepFlags = 0;    // 0: not applied; else KPL_COMPRESS_ZLIB or KPL_CIPHER_AES
@@ -59,4 +58,8 @@ private:
     uint32_t compressFlags_;
     CKplCompressor compressor_;
     CKplCipher cipher_;
+    // The cipher step writes here and swaps it with the buffer it replaces,
+    // so a codec kept from message to message reuses two blocks instead of
+    // allocating one per step.
+    CKplByteBuffer stepOutput_;
 };

@@ -33,12 +33,10 @@ KplFragmentHeader KplFragmentHeader::Load(const uint8_t* p) {
 }
 
 uint32_t KplFrameCrc(const uint8_t* frame, size_t frameBytes) {
-    static const uint8_t kZeros[8] = {};
     constexpr size_t kFieldsEnd = KplFragmentHeader::kCrcAt + 4;
     if (frameBytes < kFieldsEnd) return 0;
-    uint32_t crc = KplCrc32Append(0, frame, KplFragmentHeader::kCrcFlagAt);
-    crc = KplCrc32Append(crc, kZeros, sizeof kZeros);
-    return KplCrc32Append(crc, frame + kFieldsEnd, frameBytes - kFieldsEnd);
+    return KplCrc32DirectZeroed(frame, frameBytes, KplFragmentHeader::kCrcFlagAt,
+                                kFieldsEnd - KplFragmentHeader::kCrcFlagAt);
 }
 
 void KplWriteFrame(const KplFragmentHeader& header, const uint8_t* piece, size_t length, bool withCrc,

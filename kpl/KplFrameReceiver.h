@@ -135,7 +135,17 @@ private:
     // fragment 1: false when the reassembled buffer (envelope image, then
     // each piece with its length) would pass the size limit.
     bool AppendFragment(KplReassembly& target, const uint8_t* frame, const KplReceiveOutcome& frameInfo);
-    void Decode(KplReassembly& reassembled, KplReceiveKind success, KplReceiveOutcome& out);
+    // The size limit for a message of this one fragment.
+    bool FitsOneMessage(const KplReceiveOutcome& frameInfo) const;
+    KplEnvelope EnvelopeFor(const KplFragmentHeader& header) const;
+    // Decodes a whole message or response: a single fragment's piece read in
+    // its frame, or the pieces joined in a reassembly buffer (used up).
+    void Decode(const KplEnvelope& envelope, const uint8_t* piece, size_t pieceBytes, KplReceiveKind success,
+                KplReceiveOutcome& out);
+    void Decode(const KplEnvelope& envelope, CKplByteBuffer& joined, KplReceiveKind success,
+                KplReceiveOutcome& out);
+    void Finish(bool decoded, const KplEnvelope& envelope, std::unique_ptr<KplMessage> message,
+                KplReceiveKind success, KplReceiveOutcome& out);
     void DropBuffered();
 
     KplReceiverConfig config_;
@@ -153,6 +163,12 @@ private:
     int32_t messageId_ = 0;  // 0: none open
     int32_t messageCount_ = 0;
     KplReassembly messageBuffer_;
+    // Where a whole response of several fragments is decoded from, out of
+    // the lock, and where a single fragment's piece that cannot be
+    // deciphered in place is copied: both kept from message to message
+    // (worker only).
+    CKplByteBuffer responseJoined_;
+    CKplByteBuffer decodeScratch_;
 
     // Response collection.
     mutable std::mutex responseLock_;

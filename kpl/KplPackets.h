@@ -52,6 +52,13 @@ struct KplDecodeTrace {
 int KplDecodeJoined(CKplByteBuffer& joined, CKplCodec& codec, KplMessage& message,
                     KplDecodeTrace* trace = nullptr);
 
+// The same for joined pieces read in place, such as a single fragment's
+// piece in its frame: the common form (ciphered, uncompressed) deciphers
+// straight into the message body; any other form is copied into scratch
+// first, which the caller keeps from message to message.
+int KplDecodePieces(const uint8_t* bytes, size_t count, CKplByteBuffer& scratch, CKplCodec& codec,
+                    KplMessage& message, KplDecodeTrace* trace = nullptr);
+
 // Decodes a reassembled buffer into a new envelope and message, both the
 // caller's on success (1). On failure (0) both out pointers are null.
 int KplDecodeMessage(const uint8_t* bytes, size_t count, std::unique_ptr<KplEnvelope>& envelope,

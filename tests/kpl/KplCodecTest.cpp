@@ -62,6 +62,27 @@ TEST(KplCodec, CipherStepSizesAndZeroFill) {
     }
 }
 
+// A codec kept from message to message reuses its step buffer: each
+// message, larger or smaller than the one before, encodes to the bytes a
+// fresh codec gives and decodes back to itself.
+TEST(KplCodec, KeptCodecGivesWhatAFreshOneGives) {
+    for (uint32_t compress : {0u, KPL_COMPRESS_ZLIB}) {
+        SCOPED_TRACE(compress);
+        CKplCodec kept(FixtureKey(), 128, KPL_CIPHER_AES, compress);
+        uint32_t seed = 1;
+        for (size_t n : {3000u, 40u, 0u, 9000u, 17u, 4096u}) {
+            SCOPED_TRACE(n);
+            const std::vector<uint8_t> data = Pattern(n, ++seed);
+            CKplByteBuffer ours = Buffer(data), fresh = Buffer(data);
+            ASSERT_EQ(kept.Run(ours, KPL_CODEC_ENCODE), 1);
+            ASSERT_EQ(CKplCodec(FixtureKey(), 128, KPL_CIPHER_AES, compress).Run(fresh, KPL_CODEC_ENCODE), 1);
+            ASSERT_EQ(Bytes(ours), Bytes(fresh));
+            ASSERT_EQ(kept.Run(ours, KPL_CODEC_DECODE), 1);
+            EXPECT_EQ(Bytes(ours), data);
+        }
+    }
+}
+
 TEST(KplCodec, FlagsZeroPassDataThroughBothWays) {
     CKplCodec codec(FixtureKey(), 128, 0, 0);
     const auto plain = Pattern(100);

@@ -21,9 +21,10 @@ KplReceiverConfig Config() {
 }
 
 // The pieces of one encoded message, to frame by hand.
-std::vector<std::vector<uint8_t>> Pieces(const KplMessage& m, int maxPiece = KPL_MAX_PIECE_SIZE) {
+std::vector<std::vector<uint8_t>> Pieces(const KplMessage& m, int maxPiece = KPL_MAX_PIECE_SIZE,
+                                         uint32_t compressFlags = 0) {
     CKplByteBuffer encoded, composed;
-    EXPECT_EQ(KplEncodeMessage(m, FixtureKey(), 128, KPL_CIPHER_AES, 0, encoded), 1);
+    EXPECT_EQ(KplEncodeMessage(m, FixtureKey(), 128, KPL_CIPHER_AES, compressFlags, encoded), 1);
     KplComposePackets(encoded, composed, maxPiece);
     std::vector<std::vector<uint8_t>> out;
     for (size_t pos = 0; pos + 4 < composed.GetSize();) {
@@ -105,6 +106,47 @@ TEST(KplFrameReceiver, ChunkingNeverChangesTheOutcome) {
         EXPECT_EQ(Outcomes(r, stream, chunk, &bodies), expected);
         EXPECT_EQ(bodies, (std::vector<std::string>{"one", big, "four"}));
         EXPECT_EQ(r.Buffered(), 0u);
+    }
+}
+
+// Messages and responses of one fragment decode in place and those of
+// several from the joined buffer; compressed ones take the general decoder
+// either way. Each form comes twice, so a buffer kept from the first must
+// not leak into the second.
+TEST(KplFrameReceiver, EveryFormDecodesFromOneFragmentOrMany) {
+    std::string noise(9000, '\0');
+    uint32_t x = 1;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    struct Case { const char* label; uint32_t compress; std::string first, second; size_t fragments; };
+    const Case cases[] = {
+        {"plain, one fragment", 0, "first", "the second one", 1},
+        {"plain, three fragments", 0, noise, std::string(9000, 's'), 3},
+        {"compressed, one fragment", KPL_COMPRESS_ZLIB, std::string(5000, 'c'), "tiny", 1},
+        {"compressed, three fragments", KPL_COMPRESS_ZLIB, noise, noise.substr(1) + "!", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (int32_t type : {KPL_FRAG_MESSAGE, KPL_FRAG_RESPONSE}) {
+            SCOPED_TRACE(type);
+            KplFrameReceiver r(Config());
+            int32_t id = 0;
+            for (const std::string& body : {c.first, c.second}) {
+                const auto p = Pieces(Message(11, body), KPL_MAX_PIECE_SIZE, c.compress);
+                ASSERT_EQ(p.size(), c.fragments);
+                ++id;
+                if (type == KPL_FRAG_RESPONSE) r.ExpectResponse(id);
+                std::vector<uint8_t> stream;
+                for (size_t i = 0; i < p.size(); ++i) {
+                    const auto f = Frame(type, id, static_cast<int32_t>(i + 1), i + 1 == p.size(), p[i]);
+                    stream.insert(stream.end(), f.begin(), f.end());
+                }
+                std::vector<std::string> bodies;
+                const auto seen = Outcomes(r, stream, 0, &bodies);
+                ASSERT_FALSE(seen.empty());
+                EXPECT_EQ(seen.back(), (Seen{type == KPL_FRAG_RESPONSE ? kResponse : kDelivered, R::kNone}));
+                EXPECT_EQ(bodies, std::vector<std::string>{body});
+            }
+        }
     }
 }
 
