@@ -2,15 +2,25 @@
 // The paint module this program loads: three 32-bit buffers of the view size
 // (background, compose, present) and the window's memory bitmap. Each frame
 // restores the dirty rectangles from the background, draws the listed
-// objects into compose with the software blitter, publishes the dirty
-// rectangles to present, uploads present into the bitmap and asks the window
-// to repaint those rectangles; the window's WM_PAINT then presents it.
+// objects with the software blitter, publishes the dirty rectangles to
+// present, uploads present into the bitmap and asks the window to repaint
+// those rectangles; the window's WM_PAINT then presents it.
+//
+// A frame is planned before it is drawn (FramePlan): it is composed straight
+// into present, inside the dirty rectangles only, and each object is drawn
+// only where no later opaque one hides it, the background restored only where
+// it still shows. Pixels outside the dirty rectangles never reached present,
+// so present and the bitmap come out exactly as when every object is drawn
+// whole into compose; the bitmap takes only what changed since it last did.
 //
 // The window is not owned and may be null (no upload target on screen: the
 // bitmap is still kept, so frames can be dumped). Main thread only.
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "engine/FramePlan.h"
+#include "engine/ImageOpacity.h"
 #include "engine/PaintModule.h"
 #include "engine/Rect.h"
 #include "platform/WindowSurface.h"
@@ -66,13 +76,35 @@ public:
     void SetWindow(platform::Window* window) { window_ = window; }
 
 private:
+    // Changed rectangles kept for the bitmap beyond this make it take the whole frame.
+    static constexpr size_t kMaxUnsentRects = 256;
+
     void CopyRect(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, const Rect& r) const;
+    // What the plan needs to know of one node's draw.
+    FramePlan::Layer DescribeLayer(const ::DrawNode& node, ImageFrameHandle* handle);
+    BlitTarget PresentTarget() { return BlitTarget{present_.data(), GetWidth(), GetHeight(), GetDepth() / 8, kNoMatte}; }
+    void NoteUnsent(const Rect& r);
 
     std::vector<uint8_t> background_;
-    std::vector<uint8_t> compose_;
+    std::vector<uint8_t> compose_;   // DrawObject's target outside a frame
     std::vector<uint8_t> present_;
     platform::WindowSurface bitmap_;
     platform::Window* window_;   // not owned
     std::vector<Rect> lastInvalidated_;
     uint64_t composedFrames_ = 0;
+
+    // The frame being composed: its plan, and the pieces of the node being
+    // drawn (isComposing_ false: DrawObject draws whole into compose).
+    FramePlan plan_;
+    std::vector<FramePlan::Layer> layers_;
+    std::vector<ImageFrameHandle*> handles_;
+    std::span<const FramePlan::Piece> pieces_;
+    bool isComposing_ = false;
+    OpacityCache opacity_;
+    // Every background pixel has a non-zero alpha (after PaintClear, until
+    // anything else may have drawn into the background).
+    bool isBackgroundDrawn_ = false;
+    // Present's rectangles the bitmap has not taken yet, or all of it.
+    std::vector<Rect> unsent_;
+    bool isBitmapStale_ = false;
 };
