@@ -157,12 +157,18 @@ __attribute__((target("avx2"), always_inline)) inline __m256i AlphaEight(__m256i
 // opacity is one saturating subtract (as in the four-pixel loop), a clear
 // one changes nothing, the rest take the whole rule.
 template <bool Full>
+__attribute__((target("avx2"), always_inline)) inline __m256i OpaqueEight(__m256i s, __m256i d,
+                                                                          const Avx2Constants& k) {
+    const __m256i undrawn = _mm256_cmpeq_epi32(_mm256_and_si256(d, k.alphaMask), _mm256_setzero_si256());
+    return _mm256_subs_epu8(s, _mm256_andnot_si256(undrawn, k.colourOnes));
+}
+
+template <bool Full>
 __attribute__((target("avx2"), always_inline)) inline bool GroupEight(__m256i s, __m256i d, const Avx2Constants& k,
                                                                       __m256i& out) {
     if (_mm256_testz_si256(s, k.alphaMask)) return false;
-    if (Full && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, k.alphaMask), k.alphaMask)) == -1) {
-        const __m256i undrawn = _mm256_cmpeq_epi32(_mm256_and_si256(d, k.alphaMask), _mm256_setzero_si256());
-        out = _mm256_subs_epu8(s, _mm256_andnot_si256(undrawn, k.colourOnes));
+    if (Full && _mm256_testc_si256(s, k.alphaMask)) {  // every alpha byte 255
+        out = OpaqueEight<Full>(s, d, k);
         return true;
     }
     out = AlphaEight<Full>(s, d, k);
@@ -178,7 +184,22 @@ __attribute__((target("avx2"), always_inline)) inline void RowAvx2(uint8_t* d, c
     const int64_t last = (n - 8) * 4;
     __m256i lastOut;
     const bool storeLast = GroupEight<Full>(Load8(s + last), Load8(d + last), k, lastOut);
-    for (int64_t i = 0; i < last; i += 32) {
+    int64_t i = 0;
+    // Two groups a step where both are opaque (most of a sprite's face).
+    for (; Full && i + 32 < last; i += 64) {
+        const __m256i s0 = Load8(s + i), s1 = Load8(s + i + 32);
+        if (_mm256_testc_si256(_mm256_and_si256(s0, s1), k.alphaMask)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), OpaqueEight<Full>(s0, Load8(d + i), k));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), OpaqueEight<Full>(s1, Load8(d + i + 32), k));
+            continue;
+        }
+        __m256i out;
+        if (GroupEight<Full>(s0, Load8(d + i), k, out)) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
+        if (GroupEight<Full>(s1, Load8(d + i + 32), k, out)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), out);
+        }
+    }
+    for (; i < last; i += 32) {
         __m256i out;
         if (GroupEight<Full>(Load8(s + i), Load8(d + i), k, out)) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), out);
