@@ -93,15 +93,9 @@ void FramePlan::Plan(const std::vector<Rect>& dirty, const std::vector<Layer>& l
                 if (Overlaps(c, part)) Subtract(work_, c);
             }
             for (const Rect& w : work_) {
-                Rect inside;
-                if (!hasCover || !layer.coverNeedsDrawn || !IntersectRect(inside, w, layer.cover)) {
-                    pieces_.push_back(Piece{w, false});
-                    continue;
-                }
-                pieces_.push_back(Piece{inside, true});
-                scratch_.clear();
-                AppendOutside(w, inside, scratch_);
-                for (const Rect& outside : scratch_) pieces_.push_back(Piece{outside, false});
+                Rect fill;
+                if (hasCover && layer.coverNeedsDrawn) IntersectRect(fill, w, layer.cover);
+                pieces_.push_back(Piece{w, fill});
             }
         }
         ranges_[i] = {begin, pieces_.size()};

@@ -29,12 +29,14 @@ public:
         bool keepsDrawn = true;        // never turns a drawn pixel (alpha non-zero) undrawn
         bool leavesDrawn = false;      // every pixel of its cover ends drawn
     };
-    // A part of a layer to draw. fillFirst parts lie in the layer's cover
-    // where it needs drawn pixels beneath and nothing beneath was drawn: the
-    // caller fills them with any drawn pixel before drawing the layer there.
+    // A part of a layer to draw. fill is the part of it in the layer's
+    // cover where the cover needs drawn pixels beneath and nothing beneath
+    // was drawn: the caller fills it with any drawn pixel before drawing the
+    // layer over the whole part (kept whole rather than split around the
+    // fill, so that no sliver of a part is drawn on its own).
     struct Piece {
         Rect rect;
-        bool fillFirst = false;
+        Rect fill;  // empty: none
     };
 
     // dirty: the frame's rectangles, inside the target, perhaps overlapping;

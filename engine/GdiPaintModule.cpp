@@ -1,7 +1,12 @@
 #include "engine/GdiPaintModule.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/EngineLog.h"
 #include "engine/GameCore.h"
@@ -9,6 +14,29 @@
 #include "platform/Window.h"
 
 namespace {
+
+// Copies a row into memory nothing reads again soon (the window's bitmap):
+// streaming stores write whole lines without first reading them in.
+void CopyRowStreaming(uint8_t* to, const uint8_t* from, size_t bytes) {
+#if defined(__SSE2__)
+    const size_t head = std::min(bytes, size_t(-reinterpret_cast<uintptr_t>(to) & 15));
+    std::memcpy(to, from, head);
+    size_t i = head;
+    for (; i + 16 <= bytes; i += 16) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    }
+    std::memcpy(to + i, from + i, bytes - i);
+#else
+    std::memcpy(to, from, bytes);
+#endif
+}
+
+// Orders the streaming stores before whatever follows them.
+void EndStreaming() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
 
 // Walks the frame row by row, zeroing each output row's padding and letting
 // `write` store one pixel at its place in the row.
@@ -195,10 +223,10 @@ void GdiPaintModule::DrawObject(const ::DrawNode& node, ImageFrameHandle* handle
     const BlitTarget target = PresentTarget();
     const size_t pitch = size_t(GetWidth()) * 4;
     for (const FramePlan::Piece& piece : pieces_) {
-        if (piece.fillFirst) {
+        if (!piece.fill.IsEmpty()) {
             // Under the object's opaque part, where nothing beneath was
             // drawn: any drawn pixel gives the value the hidden ones would.
-            const Rect& r = piece.rect;
+            const Rect& r = piece.fill;
             for (int32_t y = r.top; y < r.bottom; ++y) {
                 std::memset(present_.data() + size_t(y) * pitch + size_t(r.left) * 4, 0xFF,
                             size_t(r.right - r.left) * 4);
@@ -297,14 +325,18 @@ void GdiPaintModule::UploadFrame() {
     // whole frame was drawn, a sprite's area when one sprite moved.
     if (isBitmapStale_ || bitmap_.Width() != GetWidth() || bitmap_.Height() != GetHeight()) {
         bitmap_.Upload(present_.data(), present_.size());
+    } else if (unsent_.size() == 1 && unsent_[0] == Rect{0, 0, GetWidth(), GetHeight()}) {
+        CopyRowStreaming(bitmap_.Pixels(), present_.data(), present_.size());
+        EndStreaming();
     } else {
         const size_t pitch = size_t(GetWidth()) * 4;
         for (const Rect& r : unsent_) {
             for (int32_t y = r.top; y < r.bottom; ++y) {
                 const size_t offset = size_t(y) * pitch + size_t(r.left) * 4;
-                std::memcpy(bitmap_.Pixels() + offset, present_.data() + offset, size_t(r.right - r.left) * 4);
+                CopyRowStreaming(bitmap_.Pixels() + offset, present_.data() + offset, size_t(r.right - r.left) * 4);
             }
         }
+        EndStreaming();
     }
     unsent_.clear();
     isBitmapStale_ = false;

@@ -246,10 +246,12 @@ TEST(FramePlan, OpaqueLayersHideWhatLiesBeneath) {
     int64_t area = 0;
     for (const Rect& r : plan.Area()) area += int64_t(r.right - r.left) * (r.bottom - r.top);
     EXPECT_EQ(area, 200 * 100) << "overlapping rectangles are made disjoint";
+    auto size = [](const Rect& r) { return r.IsEmpty() ? 0 : int64_t(r.right - r.left) * (r.bottom - r.top); };
     auto pixels = [&](size_t layer, bool filled) {
         int64_t n = 0;
         for (const FramePlan::Piece& p : plan.PiecesOf(layer)) {
-            if (p.fillFirst == filled) n += int64_t(p.rect.right - p.rect.left) * (p.rect.bottom - p.rect.top);
+            EXPECT_TRUE(p.fill.IsEmpty() || p.rect.Contains(p.fill));
+            n += filled ? size(p.fill) : size(p.rect) - size(p.fill);
         }
         return n;
     };
