@@ -15,6 +15,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   libsdl2-ttf-dev
+  # instruction counts of the benchmarks (scripts/bench-instructions.sh)
+  valgrind
   xvfb xdotool imagemagick
   # the desktop clipboard from outside the program (rich text copy and paste)
   xclip
