@@ -153,22 +153,23 @@ __attribute__((target("avx2"), always_inline)) inline __m256i AlphaEight(__m256i
     return _mm256_blendv_epi8(result, d, clear);
 }
 
-// Whether a group of eight needs writing, and what: an opaque group at full
-// opacity is one saturating subtract (as in the four-pixel loop), a clear
-// one changes nothing, the rest take the whole rule.
-template <bool Full>
+// Eight opaque pixels at full opacity: one saturating subtract, as in the
+// four-pixel loop.
 __attribute__((target("avx2"), always_inline)) inline __m256i OpaqueEight(__m256i s, __m256i d,
                                                                           const Avx2Constants& k) {
     const __m256i undrawn = _mm256_cmpeq_epi32(_mm256_and_si256(d, k.alphaMask), _mm256_setzero_si256());
     return _mm256_subs_epu8(s, _mm256_andnot_si256(undrawn, k.colourOnes));
 }
 
+// Whether a group of eight needs writing, and what: an opaque group at full
+// opacity takes OpaqueEight, a clear one changes nothing, the rest take the
+// whole rule.
 template <bool Full>
 __attribute__((target("avx2"), always_inline)) inline bool GroupEight(__m256i s, __m256i d, const Avx2Constants& k,
                                                                       __m256i& out) {
     if (_mm256_testz_si256(s, k.alphaMask)) return false;
     if (Full && _mm256_testc_si256(s, k.alphaMask)) {  // every alpha byte 255
-        out = OpaqueEight<Full>(s, d, k);
+        out = OpaqueEight(s, d, k);
         return true;
     }
     out = AlphaEight<Full>(s, d, k);
@@ -189,8 +190,8 @@ __attribute__((target("avx2"), always_inline)) inline void RowAvx2(uint8_t* d, c
     for (; Full && i + 32 < last; i += 64) {
         const __m256i s0 = Load8(s + i), s1 = Load8(s + i + 32);
         if (_mm256_testc_si256(_mm256_and_si256(s0, s1), k.alphaMask)) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), OpaqueEight<Full>(s0, Load8(d + i), k));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), OpaqueEight<Full>(s1, Load8(d + i + 32), k));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), OpaqueEight(s0, Load8(d + i), k));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), OpaqueEight(s1, Load8(d + i + 32), k));
             continue;
         }
         __m256i out;
