@@ -331,9 +331,17 @@ void GdiPaintModule::UploadFrame() {
     } else {
         const size_t pitch = size_t(GetWidth()) * 4;
         for (const Rect& r : unsent_) {
+            // Streaming pays for whole lines only: a small area's ragged row
+            // ends would each be written to memory as a partial line.
+            const size_t rowBytes = size_t(r.right - r.left) * 4;
+            const bool isLarge = rowBytes * size_t(r.bottom - r.top) >= kStreamingBytes;
             for (int32_t y = r.top; y < r.bottom; ++y) {
                 const size_t offset = size_t(y) * pitch + size_t(r.left) * 4;
-                CopyRowStreaming(bitmap_.Pixels() + offset, present_.data() + offset, size_t(r.right - r.left) * 4);
+                if (isLarge) {
+                    CopyRowStreaming(bitmap_.Pixels() + offset, present_.data() + offset, rowBytes);
+                } else {
+                    std::memcpy(bitmap_.Pixels() + offset, present_.data() + offset, rowBytes);
+                }
             }
         }
         EndStreaming();

@@ -78,6 +78,8 @@ public:
 private:
     // Changed rectangles kept for the bitmap beyond this make it take the whole frame.
     static constexpr size_t kMaxUnsentRects = 256;
+    // From this many bytes, a changed rectangle goes up with streaming stores.
+    static constexpr size_t kStreamingBytes = size_t{256} << 10;
 
     void CopyRect(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, const Rect& r) const;
     // What the plan needs to know of one node's draw.
