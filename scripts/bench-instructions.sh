@@ -35,7 +35,9 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mapfile -t cases < <("$exe" --benchmark_list_tests=true --benchmark_filter="$filter" | grep -v '^$' || true)
+# Only names: a benchmark may print its own lines after the list.
+mapfile -t cases < <("$exe" --benchmark_list_tests=true --benchmark_filter="$filter" |
+  grep -E '^[A-Za-z_][A-Za-z0-9_]*(/[^ ]*)?$' || true)
 if [ ${#cases[@]} -eq 0 ]; then
   echo "bench-instructions: no case of $name matches $filter" >&2
   exit 1
