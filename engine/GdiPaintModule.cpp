@@ -1,12 +1,7 @@
 #include "engine/GdiPaintModule.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "engine/EngineLog.h"
 #include "engine/GameCore.h"
@@ -14,29 +9,6 @@
 #include "platform/Window.h"
 
 namespace {
-
-// Copies a row into memory nothing reads again soon (the window's bitmap):
-// streaming stores write whole lines without first reading them in.
-void CopyRowStreaming(uint8_t* to, const uint8_t* from, size_t bytes) {
-#if defined(__SSE2__)
-    const size_t head = std::min(bytes, size_t(-reinterpret_cast<uintptr_t>(to) & 15));
-    std::memcpy(to, from, head);
-    size_t i = head;
-    for (; i + 16 <= bytes; i += 16) {
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-    }
-    std::memcpy(to + i, from + i, bytes - i);
-#else
-    std::memcpy(to, from, bytes);
-#endif
-}
-
-// Orders the streaming stores before whatever follows them.
-void EndStreaming() {
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-}
 
 // Walks the frame row by row, zeroing each output row's padding and letting
 // `write` store one pixel at its place in the row.
@@ -86,8 +58,7 @@ void GdiPaintModule::Release() {
     std::vector<uint8_t>().swap(present_);
     bitmap_ = platform::WindowSurface();
     isBackgroundDrawn_ = false;
-    unsent_.clear();
-    isBitmapStale_ = false;
+    presentBehind_.clear();
     PaintModule::Release();
 }
 
@@ -110,18 +81,34 @@ void GdiPaintModule::Resize(int32_t width, int32_t height) {
     present_.assign(bytes, 0);
     bitmap_ = platform::WindowSurface(width, height);
     isBackgroundDrawn_ = false;
-    unsent_.clear();
-    isBitmapStale_ = false;
+    presentBehind_.clear();
 }
 
-void GdiPaintModule::CopyRect(const std::vector<uint8_t>& from, std::vector<uint8_t>& to, const Rect& r) const {
+void GdiPaintModule::CopyRect(const uint8_t* from, uint8_t* to, const Rect& r) const {
     const size_t pitch = size_t(GetWidth()) * 4;
     const size_t rowBytes = size_t(r.right - r.left) * 4;
-    if (rowBytes == 0) return;
+    if (rowBytes == 0 || r.bottom <= r.top) return;
     for (int32_t y = r.top; y < r.bottom; ++y) {
         const size_t offset = size_t(y) * pitch + size_t(r.left) * 4;
-        std::memcpy(to.data() + offset, from.data() + offset, rowBytes);
+        std::memcpy(to + offset, from + offset, rowBytes);
     }
+}
+
+bool GdiPaintModule::IsDrawingIntoBitmap() const {
+    return GetDepth() == platform::WindowSurface::kDepthBits && bitmap_.Width() == GetWidth() &&
+           bitmap_.Height() == GetHeight();
+}
+
+uint8_t* GdiPaintModule::FramePixels() { return IsDrawingIntoBitmap() ? bitmap_.Pixels() : present_.data(); }
+
+void GdiPaintModule::CatchUpPresent() const {
+    for (const Rect& r : presentBehind_) CopyRect(bitmap_.Pixels(), present_.data(), r);
+    presentBehind_.clear();
+}
+
+const std::vector<uint8_t>& GdiPaintModule::GetPresentBuffer() const {
+    CatchUpPresent();
+    return present_;
 }
 
 void GdiPaintModule::ComposeFrame(std::unique_ptr<DrawList> list) {
@@ -145,7 +132,9 @@ void GdiPaintModule::ComposeFrame(std::unique_ptr<DrawList> list) {
         layers_.push_back(DescribeLayer(*node, handles_.back()));
     }
     plan_.Plan(list->rects, layers_, isBackgroundDrawn_);
-    for (const Rect& r : plan_.Restore()) CopyRect(background_, present_, r);
+    if (!IsDrawingIntoBitmap()) CatchUpPresent();
+    uint8_t* const frame = FramePixels();
+    for (const Rect& r : plan_.Restore()) CopyRect(background_.data(), frame, r);
     // Every node still goes through DrawNode, so stale handles are retried
     // as before, also where nothing of them shows.
     isComposing_ = true;
@@ -156,7 +145,9 @@ void GdiPaintModule::ComposeFrame(std::unique_ptr<DrawList> list) {
     }
     isComposing_ = false;
     pieces_ = {};
-    for (const Rect& r : plan_.Area()) NoteUnsent(r);
+    if (IsDrawingIntoBitmap()) {
+        for (const Rect& r : plan_.Area()) NotePresentBehind(r);
+    }
     UploadFrame();
     lastInvalidated_.clear();
     for (const Rect& r : list->rects) {
@@ -185,7 +176,7 @@ FramePlan::Layer GdiPaintModule::DescribeLayer(const ::DrawNode& node, ImageFram
     DrawParams params;
     BuildDrawParams(node.state, params);
     const int32_t frame = NormaliseFrame(ref.frame, d.frameCount);
-    const DrawPlacement at = PlaceDraw(PresentTarget(), params, d, ref.x, ref.y + int32_t(d.height) * frame,
+    const DrawPlacement at = PlaceDraw(FrameTarget(), params, d, ref.x, ref.y + int32_t(d.height) * frame,
                                        ref.width, ref.height, node.state.alpha, ref.blendColor);
     layer.bounds = at.area;
     if (at.kind == DrawKind::RowCopy) {
@@ -220,7 +211,7 @@ void GdiPaintModule::DrawObject(const ::DrawNode& node, ImageFrameHandle* handle
         DrawImageToTarget(target, params, d, ref.x, srcY, ref.width, ref.height, node.state.alpha, ref.blendColor);
         return;
     }
-    const BlitTarget target = PresentTarget();
+    const BlitTarget target = FrameTarget();
     const size_t pitch = size_t(GetWidth()) * 4;
     for (const FramePlan::Piece& piece : pieces_) {
         if (!piece.fill.IsEmpty()) {
@@ -228,7 +219,7 @@ void GdiPaintModule::DrawObject(const ::DrawNode& node, ImageFrameHandle* handle
             // drawn: any drawn pixel gives the value the hidden ones would.
             const Rect& r = piece.fill;
             for (int32_t y = r.top; y < r.bottom; ++y) {
-                std::memset(present_.data() + size_t(y) * pitch + size_t(r.left) * 4, 0xFF,
+                std::memset(target.pixels + size_t(y) * pitch + size_t(r.left) * 4, 0xFF,
                             size_t(r.right - r.left) * 4);
             }
         }
@@ -301,51 +292,21 @@ void GdiPaintModule::Present() {
     if (window_ != nullptr && window_->IsAlive()) window_->Present(bitmap_);
 }
 
-void GdiPaintModule::NoteUnsent(const Rect& r) {
-    if (r.IsEmpty() || isBitmapStale_) return;
-    if (unsent_.size() >= kMaxUnsentRects) {
-        unsent_.clear();
-        isBitmapStale_ = true;
+void GdiPaintModule::NotePresentBehind(const Rect& r) {
+    if (r.IsEmpty()) return;
+    if (presentBehind_.size() >= kMaxBehindRects) {
+        presentBehind_.assign(1, Rect{0, 0, GetWidth(), GetHeight()});
         return;
     }
-    unsent_.push_back(r);
+    presentBehind_.push_back(r);
 }
 
 void GdiPaintModule::UploadFrame() {
-    // The window's surface is always 32-bit, so the frame goes up as it is;
-    // the 16- and 24-bit converters above serve other surfaces.
+    // The window's surface is always 32-bit, so the frame is drawn straight
+    // into it and nothing is left to copy; a frame of any other depth was
+    // drawn into present and never reaches the bitmap (the 16- and 24-bit
+    // converters above serve other surfaces).
     if (GetDepth() != platform::WindowSurface::kDepthBits) {
         SendMessage(ZENTRIX_MODULE_ERROR_HANDLER, ZMSG_BAD_DISPLAY_DEPTH);
-        unsent_.clear();
-        isBitmapStale_ = true;
-        return;
     }
-    // The bitmap equals present but where present changed since it last
-    // took it, so only those rectangles go up: the whole frame when the
-    // whole frame was drawn, a sprite's area when one sprite moved.
-    if (isBitmapStale_ || bitmap_.Width() != GetWidth() || bitmap_.Height() != GetHeight()) {
-        bitmap_.Upload(present_.data(), present_.size());
-    } else if (unsent_.size() == 1 && unsent_[0] == Rect{0, 0, GetWidth(), GetHeight()}) {
-        CopyRowStreaming(bitmap_.Pixels(), present_.data(), present_.size());
-        EndStreaming();
-    } else {
-        const size_t pitch = size_t(GetWidth()) * 4;
-        for (const Rect& r : unsent_) {
-            // Streaming pays for whole lines only: a small area's ragged row
-            // ends would each be written to memory as a partial line.
-            const size_t rowBytes = size_t(r.right - r.left) * 4;
-            const bool isLarge = rowBytes * size_t(r.bottom - r.top) >= kStreamingBytes;
-            for (int32_t y = r.top; y < r.bottom; ++y) {
-                const size_t offset = size_t(y) * pitch + size_t(r.left) * 4;
-                if (isLarge) {
-                    CopyRowStreaming(bitmap_.Pixels() + offset, present_.data() + offset, rowBytes);
-                } else {
-                    std::memcpy(bitmap_.Pixels() + offset, present_.data() + offset, rowBytes);
-                }
-            }
-        }
-        EndStreaming();
-    }
-    unsent_.clear();
-    isBitmapStale_ = false;
 }
