@@ -215,13 +215,30 @@ bool HasAvx2() {
 }
 
 // Target rows lie a whole frame row apart, too far for the hardware
-// prefetcher to follow; ask for the row three ahead in advance.
-inline void PrefetchRowAhead(const Placement& p, const uint8_t* d, int64_t j, int64_t j1, int64_t spanBytes) {
-    if (j + 3 >= j1) return;
-    const uint8_t* ahead = d + p.targetWidth * 12;
-    for (int64_t b = 0; b < spanBytes + 63; b += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(ahead + b), _MM_HINT_T0);
+// prefetcher to follow, and the rows a draw starts on are rarely cached: the
+// walks ask for the first rows before they start and for each row this many
+// ahead of the one they draw (fewer left the loop waiting on its first load
+// of every row).
+// The helpers are always inlined: inlined at the compiler's choice into the
+// AVX2 walk, they lost their prefetch instructions.
+constexpr int64_t kPrefetchRows = 8;
+
+__attribute__((always_inline)) inline void PrefetchSpan(const uint8_t* row, int64_t bytes) {
+    for (int64_t b = 0; b < bytes + 63; b += 64) _mm_prefetch(reinterpret_cast<const char*>(row + b), _MM_HINT_T0);
+}
+
+// d is the first of the rows [j0, j1) a walk draws, bytes of each.
+__attribute__((always_inline)) inline void PrefetchFirstRows(const Placement& p, const uint8_t* d, int64_t j0,
+                                                            int64_t j1, int64_t bytes) {
+    for (int64_t j = j0; j < std::min(j0 + kPrefetchRows, j1); ++j) {
+        PrefetchSpan(d + (j - j0) * p.targetWidth * 4, bytes);
     }
+}
+
+// d is row j of the walk.
+__attribute__((always_inline)) inline void PrefetchRowAhead(const Placement& p, const uint8_t* d, int64_t j,
+                                                           int64_t j1, int64_t bytes) {
+    if (j + kPrefetchRows < j1) PrefetchSpan(d + kPrefetchRows * p.targetWidth * 4, bytes);
 }
 
 template <bool Full>
@@ -230,6 +247,7 @@ void RunSse2(const Placement& p, const uint8_t* source, int64_t stride, uint32_t
     VisibleSpan(p.x0, p.width, p.clip.left, p.clip.right, i0, i1);
     VisibleSpan(p.y0, p.height, p.clip.top, p.clip.bottom, j0, j1);
     const __m128i o8v = _mm_set1_epi32(int32_t(o8));
+    PrefetchFirstRows(p, p.target + ((p.y0 + j0) * p.targetWidth + p.x0 + i0) * 4, j0, j1, (i1 - i0) * 4);
     for (int64_t j = j0; j < j1; ++j) {
         uint8_t* d = p.target + ((p.y0 + j) * p.targetWidth + p.x0 + i0) * 4;
         PrefetchRowAhead(p, d, j, j1, (i1 - i0) * 4);
@@ -253,6 +271,7 @@ __attribute__((target("avx2"))) void RunAvx2(const Placement& p, const uint8_t* 
     const Avx2Constants k = MakeAvx2Constants(o8);
     uint8_t* d = p.target + ((p.y0 + j0) * p.targetWidth + p.x0 + i0) * 4;
     const uint8_t* s = source + (j0 * stride + i0) * 4;
+    PrefetchFirstRows(p, d, j0, j1, n * 4);
     for (int64_t j = j0; j < j1; ++j, d += p.targetWidth * 4, s += stride * 4) {
         PrefetchRowAhead(p, d, j, j1, n * 4);
         RowAvx2<Full>(d, s, n, k);
