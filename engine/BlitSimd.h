@@ -20,6 +20,13 @@ bool SimdUnrotatedAlpha(const Placement& p, const uint8_t* source, int64_t strid
 
 // Whether the vector forms below exist on this processor.
 bool HasSimd();
+// Bilinear samples of one source row pair for `count` output columns: each
+// column's block offset from row and x fraction, the shared y fraction;
+// eight at a time with AVX2 where allowed and present, else four at a time.
+// Returns how many it stored at out, a multiple of four; the caller samples
+// the rest.
+int64_t SimdBilinearRun(const uint8_t* row, int64_t stride, const int32_t* offsets, const uint32_t* fractions,
+                        int64_t count, uint32_t fy, uint8_t* out, bool allowAvx2);
 // The bilinear sample of the 2 x 2 block at p (stride in pixels) with the
 // 8-bit fractions fx and fy, exact to the scalar sampler. Inline, so that
 // the samples of a row overlap in the pipeline.

@@ -57,6 +57,35 @@ void DrawImageToTarget(const BlitTarget& target, DrawParams& params, const Image
                        int32_t srcX, int32_t srcY, int32_t srcWidth, int32_t srcHeight,
                        double opacity, uint32_t matte);
 
+// DrawImageToTarget that also leaves every target pixel outside clip (target
+// pixels) alone; the pixels inside come out exactly as without it. For
+// callers that draw a frame in parts.
+void DrawImageToTargetClipped(const BlitTarget& target, DrawParams& params, const ImageDescriptor& image,
+                              int32_t srcX, int32_t srcY, int32_t srcWidth, int32_t srcHeight, double opacity,
+                              uint32_t matte, const Rect& clip);
+
+// The loop a draw takes, as far as a caller that skips hidden work needs it.
+enum class DrawKind {
+    Nothing,  // no pixel changes
+    RowCopy,  // source rows copied as they are, alpha included: the target beneath is never read
+    Alpha,    // the unturned alpha rule at full opacity without a matte: a source alpha of 255
+              // over a drawn pixel gives each colour byte s - 1 (0 stays 0) and alpha 255
+    Other,    // any other loop
+};
+
+// Where and how a draw lands, found without drawing.
+struct DrawPlacement {
+    DrawKind kind = DrawKind::Nothing;
+    Rect area;             // the target pixels the loop may change (RowCopy writes every one)
+    Rect source;           // the image pixels drawn (frames included), before any scaling
+    int32_t originX = 0;   // target position of the source rectangle's first pixel when
+    int32_t originY = 0;   // neither scaled nor turned
+    bool isScaled = false; // drawn at another size than the source rectangle
+};
+DrawPlacement PlaceDraw(const BlitTarget& target, const DrawParams& params, const ImageDescriptor& image,
+                        int32_t srcX, int32_t srcY, int32_t srcWidth, int32_t srcHeight, double opacity,
+                        uint32_t matte);
+
 // The target rectangle a draw can touch.
 Rect GetDrawBounds(DrawParams& params);
 // The target rectangle intersected with the object's clip rectangle, moved

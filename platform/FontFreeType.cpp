@@ -243,6 +243,7 @@ private:
         FontFile file;
         FT_Face face = nullptr;
         int pixelSize = 0;           // the size last set on the face
+        int baseline = 0;            // its baseline row at that size
         bool isTransformed = false;  // a shear is set on the face
     };
 
@@ -295,13 +296,14 @@ private:
                 return;
             }
             open.pixelSize = rows;
+            open.baseline = Baseline(face, rows);
         }
         if (current_.needsItalic != open.isTransformed) {
             FT_Matrix shear{0x10000, kItalicShear, 0, 0x10000};
             FT_Set_Transform(face, current_.needsItalic ? &shear : nullptr, nullptr);
             open.isTransformed = current_.needsItalic;
         }
-        const int baseline = Baseline(face, rows);
+        const int baseline = open.baseline;
         if (FT_Load_Char(face, key.codePoint, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) == 0) {
             FT_GlyphSlot slot = face->glyph;
             if (current_.needsBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -345,10 +347,11 @@ private:
             const int sourceRow = bitmap.pitch >= 0 ? r : static_cast<int>(bitmap.rows) - 1 - r;
             const uint8_t* source = bitmap.buffer + static_cast<ptrdiff_t>(sourceRow) * pitch;
             uint8_t* target = out.data() + static_cast<size_t>(y) * static_cast<size_t>(columns);
+            // Rows land on the zeroed cell once each, so they are copied.
             const int from = std::max(0, -left);
             const int to = std::min(static_cast<int>(bitmap.width), columns - left);
-            for (int c = from; c < to; ++c) {
-                target[left + c] = std::max(target[left + c], source[c]);
+            if (from < to) {
+                std::memcpy(target + left + from, source + from, static_cast<size_t>(to - from));
             }
         }
     }

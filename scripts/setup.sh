@@ -17,6 +17,8 @@ packages=(
   libsdl2-ttf-dev
   # the JPEG writer and its independent decoder (djpeg)
   libjpeg62-turbo-dev libjpeg-turbo-progs
+  # instruction counts of the benchmarks (scripts/bench-instructions.sh)
+  valgrind
   # xvfb-run needs xauth, which xvfb only recommends
   xvfb xauth xdotool imagemagick
   # the desktop clipboard from outside the program (rich text copy and paste)
