@@ -322,10 +322,14 @@ TEST_F(LobbyLink, ConnectionsOfAnotherUidAreClosedUnread) {
     auto receiver = LobbyEndpoint::Open(queue, &window_);
     ASSERT_NE(receiver, nullptr);
     receiver->SetExpectedPeerUidForTest(static_cast<uint32_t>(getuid()) + 1);
-    ASSERT_EQ(platform::LobbyPost(1, receiver->Handle(), 400, 0, 0), LobbySendStatus::Delivered);
+    // The receiver closes such a connection as soon as it takes it, so the
+    // sender's write may come before the close or after it: either way the
+    // packet is never read.
+    const LobbySendStatus post = platform::LobbyPost(1, receiver->Handle(), 400, 0, 0);
+    EXPECT_TRUE(post == LobbySendStatus::Delivered || post == LobbySendStatus::SendFailed) << int(post);
     intptr_t result = 0;
-    EXPECT_EQ(platform::LobbySendCopyData(1, receiver->Handle(), 1, 2, Bytes("x"), result),
-              LobbySendStatus::Dropped);
+    const LobbySendStatus copy = platform::LobbySendCopyData(1, receiver->Handle(), 1, 2, Bytes("x"), result);
+    EXPECT_TRUE(copy == LobbySendStatus::Dropped || copy == LobbySendStatus::SendFailed) << int(copy);
     const std::vector<std::string> lines = log_.WaitFor(2);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("uid " + std::to_string(getuid())), std::string::npos) << lines[0];
