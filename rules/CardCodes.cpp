@@ -14,6 +14,24 @@ CardPointsFn g_points = DefaultCardPoints;
 CardOrderFn g_order = DefaultCardOrder;
 RankOrderFn g_rankOrder = DefaultRankOrder;
 
+// The kind index of every code, for callbacks known to ignore the rule word
+// (the game's and the defaults): counting a hand asks it for every card, and
+// two calls through pointers per card were most of what counting cost.
+// Empty (count 0) for any other callbacks, which are then asked each time.
+constexpr int kTabledCodes = 216;
+int g_kindOfCode[kTabledCodes];
+int g_tabledCodes = 0;
+unsigned g_callbacksGeneration = 1;
+
+void TableKindIndices() {
+    const bool ignoresRuleWord = (g_suit == CardSuitOf && g_value == CardValueOf) ||
+                                 (g_suit == DefaultCardSuit && g_value == DefaultCardValue);
+    g_tabledCodes = 0;
+    if (!ignoresRuleWord || g_kindIndex != DefaultCardKindIndex) return;
+    for (int card = 0; card < kTabledCodes; ++card) g_kindOfCode[card] = g_kindIndex(card, 0);
+    g_tabledCodes = kTabledCodes;
+}
+
 // Place of a suit below the reference (trump) suit, which is always highest;
 // the colours alternate below it. Rows: reference suit; columns: the suit.
 constexpr int kSuitPlace[4][4] = {
@@ -71,10 +89,20 @@ constexpr int kDisplaySuitRank[5][4] = {
 }  // namespace
 
 void SetCardCallbacks(CardSuitFn suit, CardValueFn value, CardOrderFn order) {
-    g_suit = suit ? suit : DefaultCardSuit;
-    g_value = value ? value : DefaultCardValue;
-    g_order = order ? order : DefaultCardOrder;
+    suit = suit ? suit : DefaultCardSuit;
+    value = value ? value : DefaultCardValue;
+    order = order ? order : DefaultCardOrder;
+    // Every table's constructor installs its callbacks; the same ones again
+    // change nothing, not even the table of kind indices.
+    if (suit == g_suit && value == g_value && order == g_order && g_tabledCodes > 0) return;
+    if (suit != g_suit || value != g_value || order != g_order) ++g_callbacksGeneration;
+    g_suit = suit;
+    g_value = value;
+    g_order = order;
+    TableKindIndices();
 }
+
+unsigned CardCallbacksGeneration() { return g_callbacksGeneration; }
 
 CardCallbacks CurrentCardCallbacks() { return {g_suit, g_value, g_order}; }
 
@@ -117,7 +145,10 @@ int CardOrderOf(int card, int, int ruleWord) {
     return OrderAgainst(card, 156, ruleWord, CardSuitOf, CardValueOf, TwoRule::Plain);
 }
 
-int GetCardKindIndex(int card, int ruleWord) { return g_kindIndex(card, ruleWord); }
+int GetCardKindIndex(int card, int ruleWord) {
+    if (card >= 0 && card < g_tabledCodes) return g_kindOfCode[card];
+    return g_kindIndex(card, ruleWord);
+}
 int GetCardSuit(int card, int ruleWord) { return g_suit(card, ruleWord); }
 int GetCardValue(int card, int ruleWord) { return g_value(card, ruleWord); }
 int GetCardPoints(int card, int ruleWord) { return g_points(card, ruleWord); }

@@ -177,6 +177,8 @@ public:
     virtual int IsTrumpOrSameSuit(int suit, int value, int trumpSuit, int trumpRank);
     virtual int SuitClassOfKind(int kind, int trumpSuit, int trumpRank);
     virtual int SuitClassOfCard(int card, int trumpSuit, int trumpRank);
+    // IsTrumpOrSameSuit of the card's suit and value, as 1 or 0.
+    int IsCardTrumpOrSameSuit(int card, int trumpSuit, int trumpRank);
     virtual int CountInClass(const int* counts, int suitClass, int trumpSuit, int trumpRank);
     virtual int CountInClassOfCards(const int* cards, int n, int suitClass, int trumpSuit,
                                     int trumpRank);
@@ -398,6 +400,15 @@ protected:
                                     int* part, int* partType, int trumpSuit, int trumpRank);
     // Appends a found combination to the list its unit count names.
     int AppendCombination(CombinationLists* lists, int list, const int* counts);
+    // The steps of a decomposition: what FindTractor (with the minimum units)
+    // or FindSet (into `list`) would take from the counts called again while
+    // they find, each appended to the lists; 0 when a list was full. A
+    // tractor search is started only while enough kinds hold a unit, and the
+    // sets of a ranked class come in one walk down its ranking.
+    int TakeTractors(int unitSize, int minimumUnits, int* counts, int suitClass,
+                     CombinationLists* lists, int trumpSuit, int trumpRank);
+    int TakeSets(int size, int* counts, int suitClass, CombinationLists* lists, int list,
+                 int trumpSuit, int trumpRank);
     // The kinds holding at least `minimum` cards (of the class, or of any
     // class for -1) in the ascending order tractors are sorted by: each kind
     // goes before the first listed kind that ranks above it. Returns how many.
@@ -424,13 +435,51 @@ protected:
     // computed on first use by the virtual steps, so overrides still decide.
     struct KindOrderCache {
         static constexpr int8_t kUnknown = 99;
+        static constexpr int kClassSlots = 6;  // classes -1..4 at class + 1
         int trumpSuit = -99;
         int trumpRank = -99;
         int options = 0;
+        unsigned callbacks = 0;  // CardCallbacksGeneration: card entries read them
         int8_t compare[2][2][kKindCount][kKindCount];  // [first wins][jokers only][a][b]
         int8_t suitClass[kKindCount];
+        // By card code: its suit class, and whether it is a trump or of the
+        // trump suit (IsTrumpOrSameSuit of its suit and value).
+        int8_t cardClass[kTrvkCards];
+        int8_t cardTrump[kTrvkCards];
+        // The kinds of each class that hold cards (value not 0), as bits.
+        bool classKindsKnown = false;
+        uint64_t classKinds[kClassSlots];
+        // Per jokers-only flag and class: whether CompareKinds (first wins
+        // 0) ranks the class's kinds, a total preorder (kUnknown until
+        // asked); when it does, each kind's place in it and the class's
+        // kinds lowest first, equal places in index order.
+        int8_t ranked[2][kClassSlots];
+        int8_t place[2][kKindCount];
+        int8_t ascending[2][kClassSlots][kKindCount];
+        int8_t descending[2][kClassSlots][kKindCount];  // equal places in index order too
+        int8_t classSize[2][kClassSlots];
     };
-    KindOrderCache& KindOrderFor(int trumpSuit, int trumpRank);
+    KindOrderCache& KindOrderFor(int trumpSuit, int trumpRank) {
+        KindOrderCache& cache = kindOrderCache_;
+        if (cache.trumpSuit == trumpSuit && cache.trumpRank == trumpRank &&
+            cache.options == options_ && cache.callbacks == CardCallbacksGeneration()) {
+            return cache;
+        }
+        return ResetKindOrder(trumpSuit, trumpRank);
+    }
+    KindOrderCache& ResetKindOrder(int trumpSuit, int trumpRank);
+    // The kinds of the class that hold cards, as bits (1 << kind); of every
+    // class for ValuedKinds.
+    uint64_t KindsOfClass(int suitClass, int trumpSuit, int trumpRank);
+    uint64_t ValuedKinds() const { return valuedKinds_; }
+    // The cache with the class's ranking, or null when CompareKinds does not
+    // rank its kinds (or the class or trump suit lies outside the cache).
+    const KindOrderCache* RankingOfClass(int suitClass, int jokersOnly, int trumpSuit,
+                                         int trumpRank);
+    // Of the kinds (bits, all of the class), the one HighestRankedKind picks
+    // from them: the highest, the lowest index on ties; -1 for none.
+    int HighestOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int trumpSuit,
+                       int trumpRank);
     int CompareKindsUncached(int a, int b, int firstWins, int jokersOnly, int trumpSuit,
                              int trumpRank);
     KindOrderCache kindOrderCache_;
@@ -442,6 +491,7 @@ protected:
     int bottomSize_;
     int kindCount_;
     int kindStride_;
+    uint64_t valuedKinds_ = 0;  // kinds 1..63 of a value (not 0), as bits
     int secondKindCount_;
     int minimumUnits_[16] = {};
     int firstPlayWait_;

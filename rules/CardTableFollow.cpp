@@ -14,14 +14,17 @@ int CCardTable::IsLegalFollow(const int* hand, int handLength, const int* follow
     if (!hand || !follow || !lead || handLength <= 0) return 0;
     // The follow list must hold as many cards as it claims.
     if (CountValidCards(follow, handLength) != followLength) return 0;
-    const int h = CountInClassOfCards(hand, handLength, leadClass, trumpSuit, trumpRank);
-    const int f = CountInClassOfCards(follow, handLength, leadClass, trumpSuit, trumpRank);
-    if (f != std::min(h, leadCount)) return 0;
-    if (!(options_ & TABLE_OPT_FOLLOW_STRUCTURE)) return 1;
+    // Counted once: the class counts come from the same counts the
+    // structure check reads (CountInClassOfCards counts with the options
+    // word too).
     int handCounts[kKindCount] = {};
     int followCounts[kKindCount] = {};
     CountCardKinds(hand, handLength, handCounts, kKindCount, options_);
     CountCardKinds(follow, handLength, followCounts, kKindCount, options_);
+    const int h = CountInClass(handCounts, leadClass, trumpSuit, trumpRank);
+    const int f = CountInClass(followCounts, leadClass, trumpSuit, trumpRank);
+    if (f != std::min(h, leadCount)) return 0;
+    if (!(options_ & TABLE_OPT_FOLLOW_STRUCTURE)) return 1;
     return CheckFollowStructure(lead, kPlayCards, leadClass, handCounts, followCounts, 0,
                                 trumpSuit, trumpRank);
 }

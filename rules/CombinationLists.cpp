@@ -39,3 +39,17 @@ void CombinationLists::Clear() {
     }
     freeCount_ = kMaxCombinations;
 }
+
+void CombinationLists::CopyFrom(const CombinationLists& other) {
+    if (&other == this) return;
+    std::memcpy(sizes_, other.sizes_, sizeof(sizes_));
+    for (int list = 0; list < kCombinationListCount; ++list) {
+        for (int p = 0; p < sizes_[list]; ++p) {
+            const uint8_t slot = other.members_[list][p];
+            members_[list][p] = slot;
+            std::memcpy(slots_[slot], other.slots_[slot], sizeof(slots_[slot]));
+        }
+    }
+    std::memcpy(freeSlots_, other.freeSlots_, sizeof(freeSlots_));
+    freeCount_ = other.freeCount_;
+}

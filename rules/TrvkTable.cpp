@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rules/FollowMemo.h"
 #include "rules/ServerSettings.h"
 
 namespace {
@@ -46,6 +47,7 @@ void CTrvkTable::SetBlocksOperateTime(int seconds) {
 void CTrvkTable::ResetGame(int full) {
     CCardTable::ResetGame(full);
     if (own_) InitTrvkTableInfo(own_.get());
+    recordsIndexed_ = false;
     operateTime_ = 30;
     if (full) {
         ReadGameSet();
@@ -128,7 +130,9 @@ void CTrvkTable::ChooseBanker() {
         record.owner = -1;
         record.position = j;
         record.count = 0;
+        recordOfCode_[order[j]] = j;
     }
+    recordsIndexed_ = cards == kTrvkCards;
     std::memset(hands_, 0, sizeof(hands_));
     for (int round = 0; round < handSize_; ++round) {
         for (int chair = 0; chair < chairCount_; ++chair) DealCardTo(chair);
@@ -399,7 +403,15 @@ int CTrvkTable::GetSuit(int card) { return GetCardSuit(card, 0); }
 int CTrvkTable::GetValue(int card) { return GetCardValue(card, 0); }
 
 CardRecord* CTrvkTable::FindCardRecord(int card) {
-    for (CardRecord& record : GetOwnRecord()->cards) {
+    TrvkTableInfo& own = *GetOwnRecord();
+    // The deal writes each code into one record (a permutation of the
+    // codes), and nothing rewrites the codes after it, so the record the
+    // deal put a code in is the one the search would find.
+    if (recordsIndexed_ && card >= 0 && card < kTrvkCards &&
+        own.cards[recordOfCode_[card]].code == card) {
+        return &own.cards[recordOfCode_[card]];
+    }
+    for (CardRecord& record : own.cards) {
         if (record.code == card) return &record;
     }
     return nullptr;

@@ -15,6 +15,8 @@
 #include "rules/CardTable.h"
 #include "rules/ThrowMessage.h"
 
+struct FollowMemo;
+
 class CTrvkTable : public CCardTable {
 public:
     // The 31 arguments of the game, in their order (see CCardTable).
@@ -289,6 +291,19 @@ protected:
     // ---- end of throws and tricks state ----
     // ---- Play analysis state ----
     int RecordedTrumpRank() override;
+    // The follow rules' memo, made on first use (FollowMemo.h).
+    FollowMemo& Memo();
+    // CheckFollowCounts past the memo of verdicts.
+    int JudgeFollow(const FollowMemo& memo, const int* handCounts, int* followCounts, int fill,
+                    int trumpSuit, int trumpRank);
+    // Breaks the hand up for the lead type into `lists`, from the memo when
+    // it holds this hand.
+    void DecomposeHand(const int* handCounts, int leadClass, int leadType, CombinationLists* lists,
+                       int trumpSuit, int trumpRank);
+    std::unique_ptr<FollowMemo> followMemo_;
+    // The record of each code, as the deal placed them (FindCardRecord).
+    int recordOfCode_[kTrvkCards] = {};
+    bool recordsIndexed_ = false;
     int displayOrderCards_[kTrvkCards] = {};  // by card code
     int displayOrderKinds_[kTrvkCards] = {};  // by kind index; 64 and above stay 0
     // ---- end of play analysis state ----

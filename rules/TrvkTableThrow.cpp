@@ -215,9 +215,7 @@ int CTrvkTable::TrumpCardsOf(const int* cards, int* result, int trumpSuit, int t
     int out = 0;
     for (int i = 0; i < kHandCards; ++i) {
         if (cards[i] < 0) continue;
-        if (IsTrumpOrSameSuit(GetSuit(cards[i]), GetValue(cards[i]), trumpSuit, trumpRank)) {
-            result[out++] = cards[i];
-        }
+        if (IsCardTrumpOrSameSuit(cards[i], trumpSuit, trumpRank)) result[out++] = cards[i];
     }
     return out;
 }

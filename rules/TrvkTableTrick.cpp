@@ -186,9 +186,11 @@ int CTrvkTable::AfterPlay(ThrowMessage* notification) {
 
 int CTrvkTable::GetChairHand(int chair, int* result) {
     FillInvalidCards(result, kHandCards);
+    const int most = std::min(handSize_, kHandCards);
     int n = 0;
     for (const CardRecord& r : GetOwnRecord()->cards) {
-        if (r.owner == chair && r.state == CARD_IN_HAND && n < std::min(handSize_, kHandCards)) {
+        if (r.owner == chair && r.state == CARD_IN_HAND) {
+            if (n >= most) break;
             result[n++] = r.code;
         }
     }
