@@ -1,6 +1,11 @@
 #include "rules/CardCodes.h"
 
+#include <algorithm>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -159,11 +164,26 @@ int GetRankOrder(int number, int trumpRank, int ruleWord) {
 
 int CountCardKinds(const int* cards, int n, int* counts, int countsLength, int ruleWord) {
     int counted = 0;
-    for (int i = 0; i < n; ++i) {
-        if (cards[i] < 0) continue;
+    auto count = [&](int card) {
         ++counted;
-        const int kind = GetCardKindIndex(cards[i], ruleWord);
+        const int kind = GetCardKindIndex(card, ruleWord);
         if (kind >= 0 && kind < countsLength) ++counts[kind];
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    // Lists are mostly -1 after their cards: four empty entries (sign bits
+    // set) are passed over in one step.
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cards + i));
+        const int negative = _mm_movemask_ps(_mm_castsi128_ps(v));
+        if (negative == 0xf) continue;
+        for (int j = 0; j < 4; ++j) {
+            if (!(negative & (1 << j))) count(cards[i + j]);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (cards[i] >= 0) count(cards[i]);
     }
     return counted;
 }
@@ -274,18 +294,51 @@ void ExchangeSort(int* cards, int* keys, int n, Before before) {
     }
 }
 
+// The exchange sort's result in n log n steps where it is the only sorted
+// order: with every key distinct, the cards can only end one way. False,
+// with nothing moved, when two keys are equal (where the exchanges decide
+// which card goes first) or the list is longer than the buffer.
+template <typename Before>
+bool SortDistinctKeys(int* cards, int* keys, int n, Before before) {
+    constexpr int kMost = 256;
+    if (n > kMost) return false;
+    std::pair<int, int> pairs[kMost];
+    for (int i = 0; i < n; ++i) pairs[i] = {keys[i], cards[i]};
+    std::sort(pairs, pairs + n, [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+    for (int i = 0; i + 1 < n; ++i) {
+        if (!before(pairs[i].first, pairs[i + 1].first)) return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        keys[i] = pairs[i].first;
+        cards[i] = pairs[i].second;
+    }
+    return true;
+}
+
+// Below this the exchanges cost less than sorting twice.
+constexpr int kExchangeSortMost = 16;
+
 }  // namespace
 
 void SortInts(int* values, int n) {
+    // Equal values are alike: any sort gives the exchange sort's result.
+    if (n > kExchangeSortMost) {
+        std::sort(values, values + n);
+        return;
+    }
     ExchangeSort(nullptr, values, n, [](int later, int earlier) { return later < earlier; });
 }
 
 void SortCardsByKeyAsc(int* cards, int* keys, int n) {
-    ExchangeSort(cards, keys, n, [](int later, int earlier) { return later < earlier; });
+    auto before = [](int later, int earlier) { return later < earlier; };
+    if (cards && n > kExchangeSortMost && SortDistinctKeys(cards, keys, n, before)) return;
+    ExchangeSort(cards, keys, n, before);
 }
 
 void SortCardsByKeyDesc(int* cards, int* keys, int n) {
-    ExchangeSort(cards, keys, n, [](int later, int earlier) { return later > earlier; });
+    auto before = [](int later, int earlier) { return later > earlier; };
+    if (cards && n > kExchangeSortMost && SortDistinctKeys(cards, keys, n, before)) return;
+    ExchangeSort(cards, keys, n, before);
 }
 
 int GetCardDisplayKey(const int* card, const int* trumpRank, const int* trumpSuit) {

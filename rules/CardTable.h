@@ -8,6 +8,7 @@
 //
 // The bids, calls, levels and play analysis of the later rule parts add
 // their operations to this class as they arrive.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,11 @@ public:
     virtual int SuitClassOfCard(int card, int trumpSuit, int trumpRank);
     // IsTrumpOrSameSuit of the card's suit and value, as 1 or 0.
     int IsCardTrumpOrSameSuit(int card, int trumpSuit, int trumpRank);
+    // SuitClassOfCard and IsCardTrumpOrSameSuit of every code 0..215 (as
+    // the virtual steps answer), for loops over a hand; null when the trump
+    // suit lies outside the cache.
+    const int8_t* CardClasses(int trumpSuit, int trumpRank);
+    const int8_t* CardTrumps(int trumpSuit, int trumpRank);
     virtual int CountInClass(const int* counts, int suitClass, int trumpSuit, int trumpRank);
     virtual int CountInClassOfCards(const int* cards, int n, int suitClass, int trumpSuit,
                                     int trumpRank);
@@ -446,18 +452,22 @@ protected:
         // trump suit (IsTrumpOrSameSuit of its suit and value).
         int8_t cardClass[kTrvkCards];
         int8_t cardTrump[kTrvkCards];
+        bool cardClassesKnown = false;
+        bool cardTrumpsKnown = false;
+        // By kind: IsTrumpOrSameSuit, and IsTrump per jokers-only flag.
+        int8_t kindTrump[kKindCount];
+        int8_t kindSpecial[2][kKindCount];
         // The kinds of each class that hold cards (value not 0), as bits.
         bool classKindsKnown = false;
         uint64_t classKinds[kClassSlots];
-        // Per jokers-only flag and class: whether CompareKinds (first wins
-        // 0) ranks the class's kinds, a total preorder (kUnknown until
-        // asked); when it does, each kind's place in it and the class's
-        // kinds lowest first, equal places in index order.
-        int8_t ranked[2][kClassSlots];
-        int8_t place[2][kKindCount];
-        int8_t ascending[2][kClassSlots][kKindCount];
-        int8_t descending[2][kClassSlots][kKindCount];  // equal places in index order too
-        int8_t classSize[2][kClassSlots];
+        // Per class: whether CompareKinds (both flags 0) ranks the class's
+        // kinds, a total preorder (kUnknown until asked); when it does, each
+        // kind's place in it and the class's kinds highest first, equal
+        // places in index order.
+        int8_t ranked[kClassSlots];
+        int8_t place[kKindCount];
+        int8_t descending[kClassSlots][kKindCount];
+        int8_t classSize[kClassSlots];
     };
     KindOrderCache& KindOrderFor(int trumpSuit, int trumpRank) {
         KindOrderCache& cache = kindOrderCache_;
@@ -474,15 +484,49 @@ protected:
     uint64_t ValuedKinds() const { return valuedKinds_; }
     // The cache with the class's ranking, or null when CompareKinds does not
     // rank its kinds (or the class or trump suit lies outside the cache).
-    const KindOrderCache* RankingOfClass(int suitClass, int jokersOnly, int trumpSuit,
-                                         int trumpRank);
-    // Of the kinds (bits, all of the class), the one HighestRankedKind picks
-    // from them: the highest, the lowest index on ties; -1 for none.
+    const KindOrderCache* RankingOfClass(int suitClass, int trumpSuit, int trumpRank);
+    // The one class all the kinds (bits) belong to, kNoSingleClass when
+    // they are of several (or none, or outside the cache).
+    static constexpr int kNoSingleClass = -99;
+    int ClassOfKinds(uint64_t kinds, int trumpSuit, int trumpRank);
+    // Of the kinds (bits, all of `suitClass` or kNoSingleClass), the one
+    // HighestRankedKind or LowestKind picks from them: the highest (lowest),
+    // the lowest index on ties; -1 for none.
+    int ExtremeOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int direction,
+                       int trumpSuit, int trumpRank);
     int HighestOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int trumpSuit,
-                       int trumpRank);
+                       int trumpRank) {
+        return ExtremeOfKinds(kinds, suitClass, jokersOnly, 1, trumpSuit, trumpRank);
+    }
+    int LowestOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int trumpSuit,
+                      int trumpRank) {
+        return ExtremeOfKinds(kinds, suitClass, jokersOnly, -1, trumpSuit, trumpRank);
+    }
     int CompareKindsUncached(int a, int b, int firstWins, int jokersOnly, int trumpSuit,
                              int trumpRank);
     KindOrderCache kindOrderCache_;
+    // IsLegalFollow past its first checks and its memory of the last answer.
+    int JudgeFollowLists(const int* hand, int handLength, const int* follow, int leadClass,
+                         int leadCount, const int* lead, int trumpSuit, int trumpRank);
+    // The last follow that IsLegalFollow judged, with every input its
+    // answer came from.
+    struct JudgedFollow {
+        bool known = false;
+        int handLength = 0;
+        int leadClass = 0;
+        int leadCount = 0;
+        int trumpSuit = 0;
+        int trumpRank = 0;
+        int tableTrumpSuit = 0;
+        int tableTrumpRank = 0;
+        int options = 0;
+        unsigned callbacks = 0;
+        int hand[kHandCards];
+        int follow[kHandCards];
+        int lead[kPlayCards];
+        int legal = 0;
+    };
+    std::unique_ptr<JudgedFollow> judgedFollow_;
     // ---- end of play analysis helpers ----
 
     int cardCount_;

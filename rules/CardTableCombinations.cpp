@@ -11,24 +11,12 @@
 
 int CCardTable::SortKindsForTractor(const int* counts, int suitClass, int minimum, int* out,
                                     int trumpSuit, int trumpRank) {
-    // Of any class (-1), the class of the lowest kind ranks them when they
-    // all belong to it.
+    // Few kinds hold a unit, and in trumps the comparison runs the two above
+    // the ace, which ranks no class: an insertion over the cached answers.
     const uint64_t candidates =
         suitClass == -1 ? ValuedKinds() : KindsOfClass(suitClass, trumpSuit, trumpRank);
     const uint64_t held = KindsHeld(counts, candidates, minimum);
-    int rankedClass = suitClass;
-    if (suitClass == -1) {
-        rankedClass = held ? SuitClassOfKind(std::countr_zero(held), trumpSuit, trumpRank) : -1;
-        if (held & ~KindsOfClass(rankedClass, trumpSuit, trumpRank)) rankedClass = -2;
-    }
     int n = 0;
-    if (const KindOrderCache* ranking = RankingOfClass(rankedClass, 1, trumpSuit, trumpRank)) {
-        const int8_t* ascending = ranking->ascending[1][rankedClass + 1];
-        for (int i = 0; i < ranking->classSize[1][rankedClass + 1]; ++i) {
-            if (held & (uint64_t{1} << ascending[i])) out[n++] = ascending[i];
-        }
-        return n;
-    }
     for (uint64_t m = held; m; m &= m - 1) {
         const int kind = std::countr_zero(m);
         int at = 0;
@@ -315,7 +303,7 @@ int CCardTable::TakeTractors(int unitSize, int minimumUnits, int* counts, int su
     const int least = std::max(minimumUnits, 1);
     int found[kKindCount];
     int stored = 1;
-    for (int units = 0; std::popcount(KindsHeld(counts, kinds, unitSize)) >= least &&
+    for (int units = 0; HasAtLeastBits(KindsHeld(counts, kinds, unitSize), least) &&
                         FindTractor(minimumUnits, unitSize, counts, suitClass, found, 1, &units,
                                     trumpSuit, trumpRank);
          units = 0) {
@@ -342,9 +330,9 @@ int CCardTable::TakeSets(int size, int* counts, int suitClass, CombinationLists*
     // Each FindSet takes the highest kind left holding a set; in a ranked
     // class that is the next one down its ranking, for as long as it holds
     // another set.
-    if (const KindOrderCache* ranking = RankingOfClass(suitClass, 0, trumpSuit, trumpRank)) {
-        const int8_t* descending = ranking->descending[0][suitClass + 1];
-        for (int i = 0; i < ranking->classSize[0][suitClass + 1] && held && total >= size; ++i) {
+    if (const KindOrderCache* ranking = RankingOfClass(suitClass, trumpSuit, trumpRank)) {
+        const int8_t* descending = ranking->descending[suitClass + 1];
+        for (int i = 0; i < ranking->classSize[suitClass + 1] && held && total >= size; ++i) {
             const int kind = descending[i];
             while ((held & (uint64_t{1} << kind)) && total >= size) take(kind);
         }

@@ -348,7 +348,11 @@ CCardTable::KindOrderCache& CCardTable::ResetKindOrder(int trumpSuit, int trumpR
     std::memset(cache.suitClass, KindOrderCache::kUnknown, sizeof(cache.suitClass));
     std::memset(cache.ranked, KindOrderCache::kUnknown, sizeof(cache.ranked));
     std::memset(cache.cardClass, KindOrderCache::kUnknown, sizeof(cache.cardClass));
+    std::memset(cache.kindTrump, KindOrderCache::kUnknown, sizeof(cache.kindTrump));
+    std::memset(cache.kindSpecial, KindOrderCache::kUnknown, sizeof(cache.kindSpecial));
     std::memset(cache.cardTrump, KindOrderCache::kUnknown, sizeof(cache.cardTrump));
+    cache.cardClassesKnown = false;
+    cache.cardTrumpsKnown = false;
     cache.classKindsKnown = false;
     cache.trumpSuit = trumpSuit;
     cache.trumpRank = trumpRank;
@@ -378,6 +382,31 @@ int CCardTable::SuitClassOfCard(int card, int trumpSuit, int trumpRank) {
             SuitClassOfKind(kindStride_ * GetSuit(card) + GetValue(card), trumpSuit, trumpRank));
     }
     return slot;
+}
+
+const int8_t* CCardTable::CardClasses(int trumpSuit, int trumpRank) {
+    if (trumpSuit < -1 || trumpSuit > 4) return nullptr;
+    KindOrderCache& cache = KindOrderFor(trumpSuit, trumpRank);
+    if (!cache.cardClassesKnown) {
+        for (int card = 0; card < kTrvkCards; ++card) {
+            cache.cardClass[card] = static_cast<int8_t>(SuitClassOfCard(card, trumpSuit, trumpRank));
+        }
+        cache.cardClassesKnown = true;
+    }
+    return cache.cardClass;
+}
+
+const int8_t* CCardTable::CardTrumps(int trumpSuit, int trumpRank) {
+    if (trumpSuit < -1 || trumpSuit > 4) return nullptr;
+    KindOrderCache& cache = KindOrderFor(trumpSuit, trumpRank);
+    if (!cache.cardTrumpsKnown) {
+        for (int card = 0; card < kTrvkCards; ++card) {
+            cache.cardTrump[card] =
+                static_cast<int8_t>(IsCardTrumpOrSameSuit(card, trumpSuit, trumpRank));
+        }
+        cache.cardTrumpsKnown = true;
+    }
+    return cache.cardTrump;
 }
 
 int CCardTable::IsCardTrumpOrSameSuit(int card, int trumpSuit, int trumpRank) {
@@ -464,15 +493,36 @@ int CCardTable::CompareKindsUncached(int a, int b, int firstWins, int jokersOnly
     if (a == b) return 0;
     const auto [suitA, valueA] = SplitKind(a, kindStride_);
     const auto [suitB, valueB] = SplitKind(b, kindStride_);
-    const int trumpA = IsTrumpOrSameSuit(suitA, valueA, trumpSuit, trumpRank);
-    const int trumpB = IsTrumpOrSameSuit(suitB, valueB, trumpSuit, trumpRank);
+    // The trump tests of a kind, asked of every pair it is in, once per
+    // kind while the cache holds (kinds and trump suit inside it).
+    const bool cached = a >= 0 && a < kKindCount && b >= 0 && b < kKindCount &&
+                        trumpSuit >= -1 && trumpSuit <= 4;
+    KindOrderCache* cache = cached ? &KindOrderFor(trumpSuit, trumpRank) : nullptr;
+    auto trumpOrSame = [&](int kind, int suit, int value) {
+        if (!cache) return IsTrumpOrSameSuit(suit, value, trumpSuit, trumpRank) != 0;
+        int8_t& slot = cache->kindTrump[kind];
+        if (slot == KindOrderCache::kUnknown) {
+            slot = IsTrumpOrSameSuit(suit, value, trumpSuit, trumpRank) ? 1 : 0;
+        }
+        return slot == 1;
+    };
+    auto special = [&](int kind, int suit, int value) {
+        if (!cache) return IsTrump(suit, value, jokersOnly, trumpSuit, trumpRank) != 0;
+        int8_t& slot = cache->kindSpecial[jokersOnly ? 1 : 0][kind];
+        if (slot == KindOrderCache::kUnknown) {
+            slot = IsTrump(suit, value, jokersOnly, trumpSuit, trumpRank) ? 1 : 0;
+        }
+        return slot == 1;
+    };
+    const bool trumpA = trumpOrSame(a, suitA, valueA);
+    const bool trumpB = trumpOrSame(b, suitB, valueB);
     if (trumpA && !trumpB) return 1;
     if (trumpB && !trumpA) return -1;
     if (!trumpA) {
         return ComparePlainCards(suitA, valueA, suitB, valueB, firstWins, trumpSuit, trumpRank);
     }
-    const int specialA = IsTrump(suitA, valueA, jokersOnly, trumpSuit, trumpRank);
-    const int specialB = IsTrump(suitB, valueB, jokersOnly, trumpSuit, trumpRank);
+    const bool specialA = special(a, suitA, valueA);
+    const bool specialB = special(b, suitB, valueB);
     if (specialA && specialB) {
         return CompareSpecialTrumps(suitA, valueA, suitB, valueB, firstWins, jokersOnly,
                                     trumpSuit, trumpRank);
@@ -546,26 +596,28 @@ int CCardTable::CompareSetsByFirstKind(const int* first, const int* second, int 
 
 int CCardTable::HighestRankedKind(const int* counts, int jokersOnly, int trumpSuit,
                                   int trumpRank) {
-    const int start = FirstNonZeroIndex(counts, kKindCount);
-    if (start == 0) return -1;
-    int best = start;
-    for (int i = start + 1; i < kKindCount; ++i) {
-        if (counts[i] != 0 && CompareKinds(i, best, 0, jokersOnly, trumpSuit, trumpRank) > 0) {
-            best = i;
-        }
-    }
-    return best;
+    // (A counter at entry 0 makes the walk start there and find nothing.)
+    if (counts[0] != 0) return -1;
+    const uint64_t kinds = NonZeroKinds(counts);
+    if (kinds == 0) return -1;
+    return HighestOfKinds(kinds, ClassOfKinds(kinds, trumpSuit, trumpRank), jokersOnly, trumpSuit,
+                          trumpRank);
 }
 
 int CCardTable::LowestKind(const int* counts, int jokersOnly, int trumpSuit, int trumpRank) {
-    const int start = FirstNonZeroIndex(counts, kKindCount);
-    int best = start;
-    for (int i = start + 1; start != 0 && i < kKindCount; ++i) {
-        if (counts[i] != 0 && CompareKinds(i, best, 0, jokersOnly, trumpSuit, trumpRank) < 0) {
-            best = i;
+    if (counts[0] != 0) {
+        int best = 0;
+        for (int i = 1; i < kKindCount; ++i) {
+            if (counts[i] != 0 && CompareKinds(i, best, 0, jokersOnly, trumpSuit, trumpRank) < 0) {
+                best = i;
+            }
         }
+        return best;
     }
-    return best;
+    const uint64_t kinds = NonZeroKinds(counts);
+    if (kinds == 0) return 0;
+    return LowestOfKinds(kinds, ClassOfKinds(kinds, trumpSuit, trumpRank), jokersOnly, trumpSuit,
+                         trumpRank);
 }
 
 int CCardTable::LowestCard(const int* cards, int n, int jokersOnly, int trumpSuit,

@@ -32,11 +32,24 @@ void CombinationLists::Remove(int list, int position) {
     --sizes_[list];
 }
 
+namespace {
+
+// Every slot free, the lowest handed out first.
+struct AllFree {
+    uint8_t slots[kMaxCombinations];
+    constexpr AllFree() : slots() {
+        for (int i = 0; i < kMaxCombinations; ++i) {
+            slots[i] = static_cast<uint8_t>(kMaxCombinations - 1 - i);
+        }
+    }
+};
+constexpr AllFree kAllFree;
+
+}  // namespace
+
 void CombinationLists::Clear() {
     std::memset(sizes_, 0, sizeof(sizes_));
-    for (int i = 0; i < kMaxCombinations; ++i) {
-        freeSlots_[i] = static_cast<uint8_t>(kMaxCombinations - 1 - i);
-    }
+    std::memcpy(freeSlots_, kAllFree.slots, sizeof(freeSlots_));
     freeCount_ = kMaxCombinations;
 }
 

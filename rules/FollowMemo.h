@@ -2,11 +2,10 @@
 // What a table's follow rules ask again and again while a trick is led,
 // each kept with the inputs it came from and used only when they are the
 // same again: the lead's play type and combinations (one lead, asked by the
-// hint and the check of every follower), the hand's combinations for that
-// lead (the hint's fill and the hint's own check break up the same hand),
-// and the last follow judged (a hint is judged by the hint and again when it
-// is played). Besides the count arrays, an answer depends on the scalars of
-// Key; the table's minimum units and kind stride are fixed for its life.
+// hint and the check of every follower) and the hand's combinations for
+// that lead (the hint's fill and the hint's own check break up the same
+// hand). Besides the count arrays, an answer depends on the scalars of Key;
+// the table's minimum units and kind stride are fixed for its life.
 #include <cstring>
 
 #include "rules/CombinationLists.h"
@@ -41,13 +40,4 @@ struct FollowMemo {
         int counts[kKindCount];
         CombinationLists lists;
     } hand;
-
-    struct Verdict {
-        bool known = false;
-        Key key;
-        int lead[kKindCount];
-        int hand[kKindCount];
-        int follow[kKindCount];
-        int legal = 0;
-    } verdict;
 };

@@ -39,6 +39,16 @@ inline uint64_t NonZeroKinds(const int* counts) {
     return held & ~uint64_t{1};
 }
 
+// Whether the mask has at least n bits set (without the POPCNT the
+// baseline x86-64 target lacks, which would make std::popcount a call).
+inline bool HasAtLeastBits(uint64_t mask, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (mask == 0) return false;
+        mask &= mask - 1;
+    }
+    return true;
+}
+
 // Of the kinds (bits, 1 << kind), those holding cards, at least `minimum`.
 inline uint64_t KindsHeld(const int* counts, uint64_t kinds, int minimum) {
     uint64_t held = 0;

@@ -293,7 +293,7 @@ protected:
     int RecordedTrumpRank() override;
     // The follow rules' memo, made on first use (FollowMemo.h).
     FollowMemo& Memo();
-    // CheckFollowCounts past the memo of verdicts.
+    // CheckFollowCounts once the lead is in the memo.
     int JudgeFollow(const FollowMemo& memo, const int* handCounts, int* followCounts, int fill,
                     int trumpSuit, int trumpRank);
     // Breaks the hand up for the lead type into `lists`, from the memo when
@@ -301,6 +301,18 @@ protected:
     void DecomposeHand(const int* handCounts, int leadClass, int leadType, CombinationLists* lists,
                        int trumpSuit, int trumpRank);
     std::unique_ptr<FollowMemo> followMemo_;
+    // GetTrickWinner's last answer for the plays it judged (`plays` after
+    // the lead; 0 none), with what it came from.
+    struct TrickWinnerMemo {
+        int plays = 0;
+        int winner = 0;
+        int trumpSuit = 0;
+        int trumpRank = 0;
+        int options = 0;
+        unsigned callbacks = 0;
+        PlayRecord played[kTrvkChairs];
+    };
+    TrickWinnerMemo trickWinnerMemo_;
     // The record of each code, as the deal placed them (FindCardRecord).
     int recordOfCode_[kTrvkCards] = {};
     bool recordsIndexed_ = false;

@@ -108,22 +108,7 @@ int CTrvkTable::CheckFollowCounts(const int* leadCounts, int leadClass, const in
         DecomposeCounts(counts, leadClass, &lead.lists, trumpSuit, trumpRank);
         lead.known = true;
     }
-    if (fill) return JudgeFollow(memo, handCounts, followCounts, fill, trumpSuit, trumpRank);
-    // A hint is judged by the hint and again when it is played.
-    FollowMemo::Verdict& verdict = memo.verdict;
-    if (verdict.known && verdict.key == key && FollowMemo::Same(verdict.lead, leadCounts) &&
-        FollowMemo::Same(verdict.hand, handCounts) &&
-        FollowMemo::Same(verdict.follow, followCounts)) {
-        return verdict.legal;
-    }
-    verdict.known = false;
-    verdict.legal = JudgeFollow(memo, handCounts, followCounts, fill, trumpSuit, trumpRank);
-    verdict.key = key;
-    std::memcpy(verdict.lead, leadCounts, sizeof(verdict.lead));
-    std::memcpy(verdict.hand, handCounts, sizeof(verdict.hand));
-    std::memcpy(verdict.follow, followCounts, sizeof(verdict.follow));
-    verdict.known = true;
-    return verdict.legal;
+    return JudgeFollow(memo, handCounts, followCounts, fill, trumpSuit, trumpRank);
 }
 
 int CTrvkTable::JudgeFollow(const FollowMemo& memo, const int* handCounts, int* followCounts,
@@ -132,6 +117,12 @@ int CTrvkTable::JudgeFollow(const FollowMemo& memo, const int* handCounts, int* 
     const int leadClass = memo.lead.key.leadClass;
     const int b = memo.lead.type;
     const CombinationLists& leadLists = memo.lead.lists;
+    const bool tractorsOrFours = b == PLAY_FOUR || b == PLAY_PAIR_TRACTOR ||
+                                 b == PLAY_TRIPLE_TRACTOR || b == PLAY_QUAD_TRACTOR ||
+                                 b == PLAY_MIXED_THROW;
+    // A lead of singles demands nothing (only its sets are answered), so
+    // any follow of the class count is legal and the fill adds nothing.
+    if (!tractorsOrFours && leadLists.Size(1) == 0) return 1;
     if (!fill) {
         const int c = PlayTypeOfCounts(followCounts, 0, &trumpSuit, &trumpRank);
         // A follow that beats the lead keeps its structure whatever it is.
@@ -271,15 +262,20 @@ int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
     const int wanted = std::clamp(n, 0, length);
     int given = 0;
     auto inHint = [&](int card) { return ContainsCard(hint, given, card) != 0; };
-    auto classOf = [&](int card) { return SuitClassOfCard(card, trumpSuit, trumpRank); };
-    const int d = CountInClassOfCards(hand, length, leadClass, trumpSuit, trumpRank);
+    const int8_t* classes = CardClasses(trumpSuit, trumpRank);
+    auto classOf = [&](int card) {
+        return classes && card >= 0 && card < kTrvkCards
+                   ? classes[card]
+                   : SuitClassOfCard(card, trumpSuit, trumpRank);
+    };
+    int handCounts[kKindCount] = {};
+    CountCardKinds(hand, length, handCounts, kKindCount, options_);
+    const int d = CountInClass(handCounts, leadClass, trumpSuit, trumpRank);
     if (d > wanted) {
         int demanded[kHandCards];
         int got = 0;
         if (options_ & TABLE_OPT_FOLLOW_STRUCTURE) {
-            int handCounts[kKindCount] = {};
             int demandedCounts[kKindCount] = {};
-            CountCardKinds(hand, length, handCounts, kKindCount, options_);
             CheckFollowStructure(lead, kPlayCards, leadClass, handCounts, demandedCounts, 1,
                                  trumpSuit, trumpRank);
             got = std::min(TakeListCardsForCounts(demandedCounts, hand, length, demanded), wanted);

@@ -46,7 +46,8 @@ int CTrvkTable::PlayTypeOfCounts(const int* counts, int, const int* trumpSuit,
                                  const int* trumpRank) {
     const int total = CountTotal(counts);
     if (total == 0) return PLAY_INVALID;
-    if (std::popcount(NonZeroKinds(counts)) == 1 && total <= 4) return kSetTypes[total];
+    const uint64_t held = NonZeroKinds(counts);
+    if (held != 0 && (held & (held - 1)) == 0 && total <= 4) return kSetTypes[total];
     if (IsTractor(counts, minimumUnits_[2], 2, *trumpSuit, *trumpRank)) return PLAY_PAIR_TRACTOR;
     if (IsTractor(counts, minimumUnits_[3], 3, *trumpSuit, *trumpRank)) return PLAY_TRIPLE_TRACTOR;
     if (IsTractor(counts, minimumUnits_[4], 4, *trumpSuit, *trumpRank)) return PLAY_QUAD_TRACTOR;
