@@ -35,6 +35,19 @@ struct CallEntry {
     int32_t spare[4];
 };
 
+// What a remembered answer of a table's rules depends on besides its own
+// inputs: the trump suit and rank asked about, the table's own, the options
+// word and the card callbacks (their generation).
+struct RulesState {
+    int trumpSuit = -99;
+    int trumpRank = -99;
+    int tableTrumpSuit = -99;
+    int tableTrumpRank = -99;
+    int options = 0;
+    unsigned callbacks = 0;
+    bool operator==(const RulesState&) const = default;
+};
+
 class CCardTable : public CTableBase {
 public:
     // The seven arguments of CTableBase, then the deck, the waits, the bids,
@@ -439,6 +452,9 @@ protected:
     // trump suit and rank (every search sorts the kinds of a class), so their
     // answers are kept per trump suit, rank and options word. Each entry is
     // computed on first use by the virtual steps, so overrides still decide.
+    RulesState StateFor(int trumpSuit, int trumpRank) const {
+        return {trumpSuit, trumpRank, trumpSuit_, trumpRank_, options_, CardCallbacksGeneration()};
+    }
     struct KindOrderCache {
         static constexpr int8_t kUnknown = 99;
         static constexpr int kClassSlots = 6;  // classes -1..4 at class + 1
@@ -512,15 +528,10 @@ protected:
     // answer came from.
     struct JudgedFollow {
         bool known = false;
+        RulesState state;
         int handLength = 0;
         int leadClass = 0;
         int leadCount = 0;
-        int trumpSuit = 0;
-        int trumpRank = 0;
-        int tableTrumpSuit = 0;
-        int tableTrumpRank = 0;
-        int options = 0;
-        unsigned callbacks = 0;
         int hand[kHandCards];
         int follow[kHandCards];
         int lead[kPlayCards];

@@ -20,11 +20,9 @@ int CCardTable::IsLegalFollow(const int* hand, int handLength, const int* follow
     const size_t listBytes = sizeof(int) * static_cast<size_t>(std::min(handLength, kHandCards));
     if (!judgedFollow_) judgedFollow_ = std::make_unique<JudgedFollow>();
     JudgedFollow& last = *judgedFollow_;
-    if (remembered && last.known && last.handLength == handLength &&
+    const RulesState state = StateFor(trumpSuit, trumpRank);
+    if (remembered && last.known && last.state == state && last.handLength == handLength &&
         last.leadClass == leadClass && last.leadCount == leadCount &&
-        last.trumpSuit == trumpSuit && last.trumpRank == trumpRank &&
-        last.tableTrumpSuit == trumpSuit_ && last.tableTrumpRank == trumpRank_ &&
-        last.options == options_ && last.callbacks == CardCallbacksGeneration() &&
         std::memcmp(last.hand, hand, listBytes) == 0 &&
         std::memcmp(last.follow, follow, listBytes) == 0 &&
         std::memcmp(last.lead, lead, sizeof(last.lead)) == 0) {
@@ -33,15 +31,10 @@ int CCardTable::IsLegalFollow(const int* hand, int handLength, const int* follow
     const int legal = JudgeFollowLists(hand, handLength, follow, leadClass, leadCount, lead,
                                        trumpSuit, trumpRank);
     if (remembered) {
+        last.state = state;
         last.handLength = handLength;
         last.leadClass = leadClass;
         last.leadCount = leadCount;
-        last.trumpSuit = trumpSuit;
-        last.trumpRank = trumpRank;
-        last.tableTrumpSuit = trumpSuit_;
-        last.tableTrumpRank = trumpRank_;
-        last.options = options_;
-        last.callbacks = CardCallbacksGeneration();
         std::memcpy(last.hand, hand, listBytes);
         std::memcpy(last.follow, follow, listBytes);
         std::memcpy(last.lead, lead, sizeof(last.lead));

@@ -4,20 +4,18 @@
 // same again: the lead's play type and combinations (one lead, asked by the
 // hint and the check of every follower) and the hand's combinations for
 // that lead (the hint's fill and the hint's own check break up the same
-// hand). Besides the count arrays, an answer depends on the scalars of Key;
-// the table's minimum units and kind stride are fixed for its life.
+// hand). Besides the count arrays, an answer depends on the lead's class
+// and the rules' state; the table's minimum units and kind stride are fixed
+// for its life.
 #include <cstring>
 
+#include "rules/CardTable.h"
 #include "rules/CombinationLists.h"
 
 struct FollowMemo {
     struct Key {
         int leadClass = 0;
-        int trumpSuit = 0;
-        int trumpRank = 0;
-        int tableTrumpSuit = 0;
-        int tableTrumpRank = 0;
-        int options = 0;
+        RulesState state;
         bool operator==(const Key&) const = default;
     };
     static bool Same(const int* a, const int* b) {

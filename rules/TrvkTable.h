@@ -306,10 +306,7 @@ protected:
     struct TrickWinnerMemo {
         int plays = 0;
         int winner = 0;
-        int trumpSuit = 0;
-        int trumpRank = 0;
-        int options = 0;
-        unsigned callbacks = 0;
+        RulesState state;
         PlayRecord played[kTrvkChairs];
     };
     TrickWinnerMemo trickWinnerMemo_;

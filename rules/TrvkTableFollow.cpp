@@ -75,7 +75,7 @@ FollowMemo& CTrvkTable::Memo() {
 void CTrvkTable::DecomposeHand(const int* handCounts, int leadClass, int leadType,
                                CombinationLists* lists, int trumpSuit, int trumpRank) {
     FollowMemo::Hand& memo = Memo().hand;
-    const FollowMemo::Key key{leadClass, trumpSuit, trumpRank, trumpSuit_, trumpRank_, options_};
+    const FollowMemo::Key key{leadClass, StateFor(trumpSuit, trumpRank)};
     if (memo.known && memo.key == key && memo.leadType == leadType &&
         FollowMemo::Same(memo.counts, handCounts)) {
         lists->CopyFrom(memo.lists);
@@ -95,7 +95,7 @@ int CTrvkTable::CheckFollowCounts(const int* leadCounts, int leadClass, const in
                                   int* followCounts, int fill, int trumpSuit, int trumpRank) {
     // The lead's type and combinations serve every follower of the trick.
     FollowMemo& memo = Memo();
-    const FollowMemo::Key key{leadClass, trumpSuit, trumpRank, trumpSuit_, trumpRank_, options_};
+    const FollowMemo::Key key{leadClass, StateFor(trumpSuit, trumpRank)};
     FollowMemo::Lead& lead = memo.lead;
     if (!lead.known || !(lead.key == key) || !FollowMemo::Same(lead.counts, leadCounts)) {
         lead.known = false;

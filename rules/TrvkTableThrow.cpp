@@ -18,10 +18,9 @@ int CTrvkTable::GetTrickWinner() {
         // are the ones judged before, their winner stands and only the new
         // plays are compared with it.
         TrickWinnerMemo& memo = trickWinnerMemo_;
+        const RulesState state = StateFor(trumpSuit_, trumpRank_);
         int from = 1;
-        if (memo.plays > 0 && memo.plays <= plays && memo.trumpSuit == trumpSuit_ &&
-            memo.trumpRank == trumpRank_ && memo.options == options_ &&
-            memo.callbacks == CardCallbacksGeneration() &&
+        if (memo.plays > 0 && memo.plays <= plays && memo.state == state &&
             std::memcmp(memo.played, own.plays,
                         sizeof(PlayRecord) * static_cast<size_t>(memo.plays + 1)) == 0) {
             from = memo.plays + 1;
@@ -37,10 +36,7 @@ int CTrvkTable::GetTrickWinner() {
         }
         memo.plays = plays;
         memo.winner = winner;
-        memo.trumpSuit = trumpSuit_;
-        memo.trumpRank = trumpRank_;
-        memo.options = options_;
-        memo.callbacks = CardCallbacksGeneration();
+        memo.state = state;
         std::memcpy(memo.played, own.plays, sizeof(PlayRecord) * static_cast<size_t>(plays + 1));
         return winner;
     }
