@@ -219,8 +219,9 @@ void CCardTable::ReadThrowWaits() {
     if (gamesPlayed_ != 1) return;
     const std::string path = GetSettingsPath();
     if (path.empty()) return;
-    firstPlayWait_ = ReadTableSetting(path, "FirstThrowTime", tableId_, 30);
-    otherPlayWait_ = ReadTableSetting(path, "OtherThrowTime", tableId_, 30);
+    const SettingsFile settings(path);
+    firstPlayWait_ = settings.TableValue("FirstThrowTime", tableId_, 30);
+    otherPlayWait_ = settings.TableValue("OtherThrowTime", tableId_, 30);
 }
 
 std::string CCardTable::GetSettingsPath() { return std::string(); }

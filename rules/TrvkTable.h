@@ -16,6 +16,7 @@
 #include "rules/ThrowMessage.h"
 
 struct FollowMemo;
+class SettingsFile;
 
 class CTrvkTable : public CCardTable {
 public:
@@ -301,6 +302,9 @@ protected:
     void DecomposeHand(const int* handCounts, int leadClass, int leadType, CombinationLists* lists,
                        int trumpSuit, int trumpRank);
     std::unique_ptr<FollowMemo> followMemo_;
+    // The settings file as the deal read it, while the deal reads the throw
+    // waits from it too (null otherwise).
+    const SettingsFile* dealSettings_ = nullptr;
     // GetTrickWinner's last answer for the plays it judged (`plays` after
     // the lead; 0 none), with what it came from.
     struct TrickWinnerMemo {

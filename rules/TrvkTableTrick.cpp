@@ -243,9 +243,7 @@ void CTrvkTable::SetCardState(int code, int owner, int state) {
 namespace {
 
 void MoveStates(TrvkTableInfo& own, int from, int to) {
-    for (CardRecord& r : own.cards) {
-        if (r.state == from) r.state = to;
-    }
+    for (CardRecord& r : own.cards) r.state = r.state == from ? to : r.state;
 }
 
 }  // namespace
