@@ -1,6 +1,11 @@
 #include "rules/CardCodes.h"
 
+#include <algorithm>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -13,6 +18,24 @@ CardValueFn g_value = DefaultCardValue;
 CardPointsFn g_points = DefaultCardPoints;
 CardOrderFn g_order = DefaultCardOrder;
 RankOrderFn g_rankOrder = DefaultRankOrder;
+
+// The kind index of every code, for callbacks known to ignore the rule word
+// (the game's and the defaults): counting a hand asks it for every card, and
+// two calls through pointers per card were most of what counting cost.
+// Empty (count 0) for any other callbacks, which are then asked each time.
+constexpr int kTabledCodes = 216;
+int g_kindOfCode[kTabledCodes];
+int g_tabledCodes = 0;
+unsigned g_callbacksGeneration = 1;
+
+void TableKindIndices() {
+    const bool ignoresRuleWord = (g_suit == CardSuitOf && g_value == CardValueOf) ||
+                                 (g_suit == DefaultCardSuit && g_value == DefaultCardValue);
+    g_tabledCodes = 0;
+    if (!ignoresRuleWord || g_kindIndex != DefaultCardKindIndex) return;
+    for (int card = 0; card < kTabledCodes; ++card) g_kindOfCode[card] = g_kindIndex(card, 0);
+    g_tabledCodes = kTabledCodes;
+}
 
 // Place of a suit below the reference (trump) suit, which is always highest;
 // the colours alternate below it. Rows: reference suit; columns: the suit.
@@ -71,10 +94,20 @@ constexpr int kDisplaySuitRank[5][4] = {
 }  // namespace
 
 void SetCardCallbacks(CardSuitFn suit, CardValueFn value, CardOrderFn order) {
-    g_suit = suit ? suit : DefaultCardSuit;
-    g_value = value ? value : DefaultCardValue;
-    g_order = order ? order : DefaultCardOrder;
+    suit = suit ? suit : DefaultCardSuit;
+    value = value ? value : DefaultCardValue;
+    order = order ? order : DefaultCardOrder;
+    // Every table's constructor installs its callbacks; the same ones again
+    // change nothing, not even the table of kind indices.
+    if (suit == g_suit && value == g_value && order == g_order && g_tabledCodes > 0) return;
+    if (suit != g_suit || value != g_value || order != g_order) ++g_callbacksGeneration;
+    g_suit = suit;
+    g_value = value;
+    g_order = order;
+    TableKindIndices();
 }
+
+unsigned CardCallbacksGeneration() { return g_callbacksGeneration; }
 
 CardCallbacks CurrentCardCallbacks() { return {g_suit, g_value, g_order}; }
 
@@ -117,7 +150,10 @@ int CardOrderOf(int card, int, int ruleWord) {
     return OrderAgainst(card, 156, ruleWord, CardSuitOf, CardValueOf, TwoRule::Plain);
 }
 
-int GetCardKindIndex(int card, int ruleWord) { return g_kindIndex(card, ruleWord); }
+int GetCardKindIndex(int card, int ruleWord) {
+    if (card >= 0 && card < g_tabledCodes) return g_kindOfCode[card];
+    return g_kindIndex(card, ruleWord);
+}
 int GetCardSuit(int card, int ruleWord) { return g_suit(card, ruleWord); }
 int GetCardValue(int card, int ruleWord) { return g_value(card, ruleWord); }
 int GetCardPoints(int card, int ruleWord) { return g_points(card, ruleWord); }
@@ -128,11 +164,26 @@ int GetRankOrder(int number, int trumpRank, int ruleWord) {
 
 int CountCardKinds(const int* cards, int n, int* counts, int countsLength, int ruleWord) {
     int counted = 0;
-    for (int i = 0; i < n; ++i) {
-        if (cards[i] < 0) continue;
+    auto count = [&](int card) {
         ++counted;
-        const int kind = GetCardKindIndex(cards[i], ruleWord);
+        const int kind = GetCardKindIndex(card, ruleWord);
         if (kind >= 0 && kind < countsLength) ++counts[kind];
+    };
+    int i = 0;
+#if defined(__SSE2__)
+    // Lists are mostly -1 after their cards: four empty entries (sign bits
+    // set) are passed over in one step.
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cards + i));
+        const int negative = _mm_movemask_ps(_mm_castsi128_ps(v));
+        if (negative == 0xf) continue;
+        for (int j = 0; j < 4; ++j) {
+            if (!(negative & (1 << j))) count(cards[i + j]);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (cards[i] >= 0) count(cards[i]);
     }
     return counted;
 }
@@ -243,18 +294,51 @@ void ExchangeSort(int* cards, int* keys, int n, Before before) {
     }
 }
 
+// The exchange sort's result in n log n steps where it is the only sorted
+// order: with every key distinct, the cards can only end one way. False,
+// with nothing moved, when two keys are equal (where the exchanges decide
+// which card goes first) or the list is longer than the buffer.
+template <typename Before>
+bool SortDistinctKeys(int* cards, int* keys, int n, Before before) {
+    constexpr int kMost = 256;
+    if (n > kMost) return false;
+    std::pair<int, int> pairs[kMost];
+    for (int i = 0; i < n; ++i) pairs[i] = {keys[i], cards[i]};
+    std::sort(pairs, pairs + n, [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+    for (int i = 0; i + 1 < n; ++i) {
+        if (!before(pairs[i].first, pairs[i + 1].first)) return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        keys[i] = pairs[i].first;
+        cards[i] = pairs[i].second;
+    }
+    return true;
+}
+
+// Below this the exchanges cost less than sorting twice.
+constexpr int kExchangeSortMost = 16;
+
 }  // namespace
 
 void SortInts(int* values, int n) {
+    // Equal values are alike: any sort gives the exchange sort's result.
+    if (n > kExchangeSortMost) {
+        std::sort(values, values + n);
+        return;
+    }
     ExchangeSort(nullptr, values, n, [](int later, int earlier) { return later < earlier; });
 }
 
 void SortCardsByKeyAsc(int* cards, int* keys, int n) {
-    ExchangeSort(cards, keys, n, [](int later, int earlier) { return later < earlier; });
+    auto before = [](int later, int earlier) { return later < earlier; };
+    if (cards && n > kExchangeSortMost && SortDistinctKeys(cards, keys, n, before)) return;
+    ExchangeSort(cards, keys, n, before);
 }
 
 void SortCardsByKeyDesc(int* cards, int* keys, int n) {
-    ExchangeSort(cards, keys, n, [](int later, int earlier) { return later > earlier; });
+    auto before = [](int later, int earlier) { return later > earlier; };
+    if (cards && n > kExchangeSortMost && SortDistinctKeys(cards, keys, n, before)) return;
+    ExchangeSort(cards, keys, n, before);
 }
 
 int GetCardDisplayKey(const int* card, const int* trumpRank, const int* trumpSuit) {

@@ -31,6 +31,9 @@ struct CardCallbacks {
 // pointer puts that callback's default back.
 void SetCardCallbacks(CardSuitFn suit, CardValueFn value, CardOrderFn order);
 CardCallbacks CurrentCardCallbacks();
+// Changes whenever the callbacks do: what was worked out from them holds
+// while it stays the same.
+unsigned CardCallbacksGeneration();
 
 // Defaults of the base class.
 int DefaultCardKindIndex(int card, int ruleWord);  // suit x 14 + value, via the callbacks

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rules/KindCounts.h"
 #include "rules/ServerSettings.h"
 
 namespace {
@@ -45,6 +46,9 @@ CCardTable::CCardTable(int tableId, int baseFactor, int levelUnit, int chairCoun
     std::copy(minimumUnits ? minimumUnits : kDefaultMinimumUnits,
               (minimumUnits ? minimumUnits : kDefaultMinimumUnits) + 16, minimumUnits_);
     SetCardCallbacks(suit, value, order);
+    for (int kind = 1; kind < kKindCount; ++kind) {
+        if (SplitKind(kind, kindStride_).value != 0) valuedKinds_ |= uint64_t{1} << kind;
+    }
     CCardTable::ResetGame(1);
 }
 
@@ -215,8 +219,9 @@ void CCardTable::ReadThrowWaits() {
     if (gamesPlayed_ != 1) return;
     const std::string path = GetSettingsPath();
     if (path.empty()) return;
-    firstPlayWait_ = ReadTableSetting(path, "FirstThrowTime", tableId_, 30);
-    otherPlayWait_ = ReadTableSetting(path, "OtherThrowTime", tableId_, 30);
+    const SettingsFile settings(path);
+    firstPlayWait_ = settings.TableValue("FirstThrowTime", tableId_, 30);
+    otherPlayWait_ = settings.TableValue("OtherThrowTime", tableId_, 30);
 }
 
 std::string CCardTable::GetSettingsPath() { return std::string(); }

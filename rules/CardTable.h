@@ -10,6 +10,7 @@
 // analysis, combinations, follows, scoring). Each is virtual, so a game's
 // table overrides only the rules it plays differently and calls the base
 // for the rest.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,19 @@ struct CallEntry {
     int32_t count;
     int32_t requestWord8;
     int32_t spare[4];
+};
+
+// What a remembered answer of a table's rules depends on besides its own
+// inputs: the trump suit and rank asked about, the table's own, the options
+// word and the card callbacks (their generation).
+struct RulesState {
+    int trumpSuit = -99;
+    int trumpRank = -99;
+    int tableTrumpSuit = -99;
+    int tableTrumpRank = -99;
+    int options = 0;
+    unsigned callbacks = 0;
+    bool operator==(const RulesState&) const = default;
 };
 
 class CCardTable : public CTableBase {
@@ -179,6 +193,13 @@ public:
     virtual int IsTrumpOrSameSuit(int suit, int value, int trumpSuit, int trumpRank);
     virtual int SuitClassOfKind(int kind, int trumpSuit, int trumpRank);
     virtual int SuitClassOfCard(int card, int trumpSuit, int trumpRank);
+    // IsTrumpOrSameSuit of the card's suit and value, as 1 or 0.
+    int IsCardTrumpOrSameSuit(int card, int trumpSuit, int trumpRank);
+    // SuitClassOfCard and IsCardTrumpOrSameSuit of every code 0..215 (as
+    // the virtual steps answer), for loops over a hand; null when the trump
+    // suit lies outside the cache.
+    const int8_t* CardClasses(int trumpSuit, int trumpRank);
+    const int8_t* CardTrumps(int trumpSuit, int trumpRank);
     virtual int CountInClass(const int* counts, int suitClass, int trumpSuit, int trumpRank);
     virtual int CountInClassOfCards(const int* cards, int n, int suitClass, int trumpSuit,
                                     int trumpRank);
@@ -400,6 +421,15 @@ protected:
                                     int* part, int* partType, int trumpSuit, int trumpRank);
     // Appends a found combination to the list its unit count names.
     int AppendCombination(CombinationLists* lists, int list, const int* counts);
+    // The steps of a decomposition: what FindTractor (with the minimum units)
+    // or FindSet (into `list`) would take from the counts called again while
+    // they find, each appended to the lists; 0 when a list was full. A
+    // tractor search is started only while enough kinds hold a unit, and the
+    // sets of a ranked class come in one walk down its ranking.
+    int TakeTractors(int unitSize, int minimumUnits, int* counts, int suitClass,
+                     CombinationLists* lists, int trumpSuit, int trumpRank);
+    int TakeSets(int size, int* counts, int suitClass, CombinationLists* lists, int list,
+                 int trumpSuit, int trumpRank);
     // The kinds holding at least `minimum` cards (of the class, or of any
     // class for -1) in the ascending order tractors are sorted by: each kind
     // goes before the first listed kind that ranks above it. Returns how many.
@@ -424,18 +454,92 @@ protected:
     // trump suit and rank (every search sorts the kinds of a class), so their
     // answers are kept per trump suit, rank and options word. Each entry is
     // computed on first use by the virtual steps, so overrides still decide.
+    RulesState StateFor(int trumpSuit, int trumpRank) const {
+        return {trumpSuit, trumpRank, trumpSuit_, trumpRank_, options_, CardCallbacksGeneration()};
+    }
     struct KindOrderCache {
         static constexpr int8_t kUnknown = 99;
+        static constexpr int kClassSlots = 6;  // classes -1..4 at class + 1
         int trumpSuit = -99;
         int trumpRank = -99;
         int options = 0;
+        unsigned callbacks = 0;  // CardCallbacksGeneration: card entries read them
         int8_t compare[2][2][kKindCount][kKindCount];  // [first wins][jokers only][a][b]
         int8_t suitClass[kKindCount];
+        // By card code: its suit class, and whether it is a trump or of the
+        // trump suit (IsTrumpOrSameSuit of its suit and value).
+        int8_t cardClass[kTrvkCards];
+        int8_t cardTrump[kTrvkCards];
+        bool cardClassesKnown = false;
+        bool cardTrumpsKnown = false;
+        // By kind: IsTrumpOrSameSuit, and IsTrump per jokers-only flag.
+        int8_t kindTrump[kKindCount];
+        int8_t kindSpecial[2][kKindCount];
+        // The kinds of each class that hold cards (value not 0), as bits.
+        bool classKindsKnown = false;
+        uint64_t classKinds[kClassSlots];
+        // Per class: whether CompareKinds (both flags 0) ranks the class's
+        // kinds, a total preorder (kUnknown until asked); when it does, each
+        // kind's place in it and the class's kinds highest first, equal
+        // places in index order.
+        int8_t ranked[kClassSlots];
+        int8_t place[kKindCount];
+        int8_t descending[kClassSlots][kKindCount];
+        int8_t classSize[kClassSlots];
     };
-    KindOrderCache& KindOrderFor(int trumpSuit, int trumpRank);
+    KindOrderCache& KindOrderFor(int trumpSuit, int trumpRank) {
+        KindOrderCache& cache = kindOrderCache_;
+        if (cache.trumpSuit == trumpSuit && cache.trumpRank == trumpRank &&
+            cache.options == options_ && cache.callbacks == CardCallbacksGeneration()) {
+            return cache;
+        }
+        return ResetKindOrder(trumpSuit, trumpRank);
+    }
+    KindOrderCache& ResetKindOrder(int trumpSuit, int trumpRank);
+    // The kinds of the class that hold cards, as bits (1 << kind); of every
+    // class for ValuedKinds.
+    uint64_t KindsOfClass(int suitClass, int trumpSuit, int trumpRank);
+    uint64_t ValuedKinds() const { return valuedKinds_; }
+    // The cache with the class's ranking, or null when CompareKinds does not
+    // rank its kinds (or the class or trump suit lies outside the cache).
+    const KindOrderCache* RankingOfClass(int suitClass, int trumpSuit, int trumpRank);
+    // The one class all the kinds (bits) belong to, kNoSingleClass when
+    // they are of several (or none, or outside the cache).
+    static constexpr int kNoSingleClass = -99;
+    int ClassOfKinds(uint64_t kinds, int trumpSuit, int trumpRank);
+    // Of the kinds (bits, all of `suitClass` or kNoSingleClass), the one
+    // HighestRankedKind or LowestKind picks from them: the highest (lowest),
+    // the lowest index on ties; -1 for none.
+    int ExtremeOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int direction,
+                       int trumpSuit, int trumpRank);
+    int HighestOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int trumpSuit,
+                       int trumpRank) {
+        return ExtremeOfKinds(kinds, suitClass, jokersOnly, 1, trumpSuit, trumpRank);
+    }
+    int LowestOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int trumpSuit,
+                      int trumpRank) {
+        return ExtremeOfKinds(kinds, suitClass, jokersOnly, -1, trumpSuit, trumpRank);
+    }
     int CompareKindsUncached(int a, int b, int firstWins, int jokersOnly, int trumpSuit,
                              int trumpRank);
     KindOrderCache kindOrderCache_;
+    // IsLegalFollow past its first checks and its memory of the last answer.
+    int JudgeFollowLists(const int* hand, int handLength, const int* follow, int leadClass,
+                         int leadCount, const int* lead, int trumpSuit, int trumpRank);
+    // The last follow that IsLegalFollow judged, with every input its
+    // answer came from.
+    struct JudgedFollow {
+        bool known = false;
+        RulesState state;
+        int handLength = 0;
+        int leadClass = 0;
+        int leadCount = 0;
+        int hand[kHandCards];
+        int follow[kHandCards];
+        int lead[kPlayCards];
+        int legal = 0;
+    };
+    std::unique_ptr<JudgedFollow> judgedFollow_;
     // ---- end of play analysis helpers ----
 
     int cardCount_;
@@ -444,6 +548,7 @@ protected:
     int bottomSize_;
     int kindCount_;
     int kindStride_;
+    uint64_t valuedKinds_ = 0;  // kinds 1..63 of a value (not 0), as bits
     int secondKindCount_;
     int minimumUnits_[16] = {};
     int firstPlayWait_;

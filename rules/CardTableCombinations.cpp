@@ -1,6 +1,7 @@
 // CCardTable play analysis, base rules: tractors and the combination
 // search, combination lists, and the throw checks built on them.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "rules/CardTable.h"
@@ -10,12 +11,14 @@
 
 int CCardTable::SortKindsForTractor(const int* counts, int suitClass, int minimum, int* out,
                                     int trumpSuit, int trumpRank) {
+    // Few kinds hold a unit, and in trumps the comparison runs the two above
+    // the ace, which ranks no class: an insertion over the cached answers.
+    const uint64_t candidates =
+        suitClass == -1 ? ValuedKinds() : KindsOfClass(suitClass, trumpSuit, trumpRank);
+    const uint64_t held = KindsHeld(counts, candidates, minimum);
     int n = 0;
-    for (int kind = 1; kind < kKindCount; ++kind) {
-        if (counts[kind] == 0 || counts[kind] < minimum || SplitKind(kind, kindStride_).value == 0) {
-            continue;
-        }
-        if (suitClass != -1 && SuitClassOfKind(kind, trumpSuit, trumpRank) != suitClass) continue;
+    for (uint64_t m = held; m; m &= m - 1) {
+        const int kind = std::countr_zero(m);
         int at = 0;
         while (at < n && CompareKinds(out[at], kind, 0, 1, trumpSuit, trumpRank) <= 0) ++at;
         std::memmove(out + at + 1, out + at, sizeof(int) * static_cast<size_t>(n - at));
@@ -110,16 +113,9 @@ int CCardTable::FindTractorOfClass(int minimumUnits, int unitSize, int* counts, 
 int CCardTable::FindSet(int size, int* counts, int suitClass, int* result, int remove,
                         int trumpSuit, int trumpRank) {
     if (size <= 0 || CountTotal(counts) < size) return 0;
-    int marked[kKindCount] = {};
-    bool any = false;
-    for (int kind = 1; kind < kKindCount; ++kind) {
-        if (counts[kind] < size || SplitKind(kind, kindStride_).value == 0) continue;
-        if (SuitClassOfKind(kind, trumpSuit, trumpRank) != suitClass) continue;
-        marked[kind] = 1;
-        any = true;
-    }
-    if (!any) return 0;
-    const int kind = HighestRankedKind(marked, 0, trumpSuit, trumpRank);
+    const uint64_t marked = KindsHeld(counts, KindsOfClass(suitClass, trumpSuit, trumpRank), size);
+    if (marked == 0) return 0;
+    const int kind = HighestOfKinds(marked, suitClass, 0, trumpSuit, trumpRank);
     result[kind] = size;
     if (remove) counts[kind] -= size;
     return 1;
@@ -297,25 +293,67 @@ int CCardTable::AppendCombination(CombinationLists* lists, int list, const int* 
     return lists->Append(list, counts) ? 1 : 0;
 }
 
-int CCardTable::DecomposeCounts(int* counts, int suitClass, CombinationLists* lists, int trumpSuit,
-                                int trumpRank) {
+int CCardTable::TakeTractors(int unitSize, int minimumUnits, int* counts, int suitClass,
+                             CombinationLists* lists, int trumpSuit, int trumpRank) {
+    if (unitSize <= 0) return 1;
+    // A search lists the kinds holding a unit (of any class for -1) and
+    // fails with fewer than the minimum (or none).
+    const uint64_t kinds =
+        suitClass == -1 ? ValuedKinds() : KindsOfClass(suitClass, trumpSuit, trumpRank);
+    const int least = std::max(minimumUnits, 1);
     int found[kKindCount];
     int stored = 1;
+    for (int units = 0; HasAtLeastBits(KindsHeld(counts, kinds, unitSize), least) &&
+                        FindTractor(minimumUnits, unitSize, counts, suitClass, found, 1, &units,
+                                    trumpSuit, trumpRank);
+         units = 0) {
+        stored &= AppendCombination(lists, CountTotal(found) / unitSize, found);
+    }
+    return stored;
+}
+
+int CCardTable::TakeSets(int size, int* counts, int suitClass, CombinationLists* lists, int list,
+                         int trumpSuit, int trumpRank) {
+    if (size <= 0) return 1;
+    int total = CountTotal(counts);
+    uint64_t held = KindsHeld(counts, KindsOfClass(suitClass, trumpSuit, trumpRank), size);
+    int found[kKindCount] = {};
+    int stored = 1;
+    auto take = [&](int kind) {
+        found[kind] = size;
+        stored &= AppendCombination(lists, list, found);
+        found[kind] = 0;
+        counts[kind] -= size;
+        total -= size;
+        if (counts[kind] < size) held &= ~(uint64_t{1} << kind);
+    };
+    // Each FindSet takes the highest kind left holding a set; in a ranked
+    // class that is the next one down its ranking, for as long as it holds
+    // another set.
+    if (const KindOrderCache* ranking = RankingOfClass(suitClass, trumpSuit, trumpRank)) {
+        const int8_t* descending = ranking->descending[suitClass + 1];
+        for (int i = 0; i < ranking->classSize[suitClass + 1] && held && total >= size; ++i) {
+            const int kind = descending[i];
+            while ((held & (uint64_t{1} << kind)) && total >= size) take(kind);
+        }
+        return stored;
+    }
+    while (held && total >= size) take(HighestOfKinds(held, suitClass, 0, trumpSuit, trumpRank));
+    return stored;
+}
+
+int CCardTable::DecomposeCounts(int* counts, int suitClass, CombinationLists* lists, int trumpSuit,
+                                int trumpRank) {
+    // Nothing of the class held: no search can find anything.
+    const uint64_t searched =
+        suitClass == -1 ? ValuedKinds() : KindsOfClass(suitClass, trumpSuit, trumpRank);
+    if ((NonZeroKinds(counts) & searched) == 0) return 1;
+    int stored = 1;
     for (int n = std::min(deckCount_, 4); n >= 2; --n) {
-        for (int units = 0; FindTractor(minimumUnits_[n], n, counts, suitClass, found, 1, &units,
-                                        trumpSuit, trumpRank);
-             units = 0) {
-            stored &= AppendCombination(lists, CountTotal(found) / n, found);
-        }
-        for (ClearCounts(found); FindSet(n, counts, suitClass, found, 1, trumpSuit, trumpRank);
-             ClearCounts(found)) {
-            stored &= AppendCombination(lists, 1, found);
-        }
+        stored &= TakeTractors(n, minimumUnits_[n], counts, suitClass, lists, trumpSuit, trumpRank);
+        stored &= TakeSets(n, counts, suitClass, lists, 1, trumpSuit, trumpRank);
     }
-    for (ClearCounts(found); FindSet(1, counts, suitClass, found, 1, trumpSuit, trumpRank);
-         ClearCounts(found)) {
-        stored &= AppendCombination(lists, 0, found);
-    }
+    stored &= TakeSets(1, counts, suitClass, lists, 0, trumpSuit, trumpRank);
     return stored;
 }
 

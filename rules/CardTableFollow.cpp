@@ -14,14 +14,50 @@ int CCardTable::IsLegalFollow(const int* hand, int handLength, const int* follow
     if (!hand || !follow || !lead || handLength <= 0) return 0;
     // The follow list must hold as many cards as it claims.
     if (CountValidCards(follow, handLength) != followLength) return 0;
-    const int h = CountInClassOfCards(hand, handLength, leadClass, trumpSuit, trumpRank);
-    const int f = CountInClassOfCards(follow, handLength, leadClass, trumpSuit, trumpRank);
-    if (f != std::min(h, leadCount)) return 0;
-    if (!(options_ & TABLE_OPT_FOLLOW_STRUCTURE)) return 1;
+    // A hint is judged by the hint and again when it is played: the last
+    // answer stands while every input it came from is the same.
+    const bool remembered = handLength <= kHandCards;
+    const size_t listBytes = sizeof(int) * static_cast<size_t>(std::min(handLength, kHandCards));
+    if (!judgedFollow_) judgedFollow_ = std::make_unique<JudgedFollow>();
+    JudgedFollow& last = *judgedFollow_;
+    const RulesState state = StateFor(trumpSuit, trumpRank);
+    if (remembered && last.known && last.state == state && last.handLength == handLength &&
+        last.leadClass == leadClass && last.leadCount == leadCount &&
+        std::memcmp(last.hand, hand, listBytes) == 0 &&
+        std::memcmp(last.follow, follow, listBytes) == 0 &&
+        std::memcmp(last.lead, lead, sizeof(last.lead)) == 0) {
+        return last.legal;
+    }
+    const int legal = JudgeFollowLists(hand, handLength, follow, leadClass, leadCount, lead,
+                                       trumpSuit, trumpRank);
+    if (remembered) {
+        last.state = state;
+        last.handLength = handLength;
+        last.leadClass = leadClass;
+        last.leadCount = leadCount;
+        std::memcpy(last.hand, hand, listBytes);
+        std::memcpy(last.follow, follow, listBytes);
+        std::memcpy(last.lead, lead, sizeof(last.lead));
+        last.legal = legal;
+        last.known = true;
+    }
+    return legal;
+}
+
+int CCardTable::JudgeFollowLists(const int* hand, int handLength, const int* follow,
+                                 int leadClass, int leadCount, const int* lead, int trumpSuit,
+                                 int trumpRank) {
+    // Counted once: the class counts come from the same counts the
+    // structure check reads (CountInClassOfCards counts with the options
+    // word too).
     int handCounts[kKindCount] = {};
     int followCounts[kKindCount] = {};
     CountCardKinds(hand, handLength, handCounts, kKindCount, options_);
     CountCardKinds(follow, handLength, followCounts, kKindCount, options_);
+    const int h = CountInClass(handCounts, leadClass, trumpSuit, trumpRank);
+    const int f = CountInClass(followCounts, leadClass, trumpSuit, trumpRank);
+    if (f != std::min(h, leadCount)) return 0;
+    if (!(options_ & TABLE_OPT_FOLLOW_STRUCTURE)) return 1;
     return CheckFollowStructure(lead, kPlayCards, leadClass, handCounts, followCounts, 0,
                                 trumpSuit, trumpRank);
 }

@@ -1,6 +1,7 @@
 // CCardTable play analysis, base rules: play types and candidates, trumps
 // and suit classes, comparisons of kinds, sets and plays.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "rules/CardTable.h"
@@ -341,16 +342,22 @@ int CCardTable::IsTrumpOrSameSuit(int suit, int value, int trumpSuit, int trumpR
     return IsTrump(suit, value, 0, trumpSuit, trumpRank) || suit == trumpSuit ? 1 : 0;
 }
 
-CCardTable::KindOrderCache& CCardTable::KindOrderFor(int trumpSuit, int trumpRank) {
+CCardTable::KindOrderCache& CCardTable::ResetKindOrder(int trumpSuit, int trumpRank) {
     KindOrderCache& cache = kindOrderCache_;
-    if (cache.trumpSuit != trumpSuit || cache.trumpRank != trumpRank ||
-        cache.options != options_) {
-        std::memset(cache.compare, KindOrderCache::kUnknown, sizeof(cache.compare));
-        std::memset(cache.suitClass, KindOrderCache::kUnknown, sizeof(cache.suitClass));
-        cache.trumpSuit = trumpSuit;
-        cache.trumpRank = trumpRank;
-        cache.options = options_;
-    }
+    std::memset(cache.compare, KindOrderCache::kUnknown, sizeof(cache.compare));
+    std::memset(cache.suitClass, KindOrderCache::kUnknown, sizeof(cache.suitClass));
+    std::memset(cache.ranked, KindOrderCache::kUnknown, sizeof(cache.ranked));
+    std::memset(cache.cardClass, KindOrderCache::kUnknown, sizeof(cache.cardClass));
+    std::memset(cache.kindTrump, KindOrderCache::kUnknown, sizeof(cache.kindTrump));
+    std::memset(cache.kindSpecial, KindOrderCache::kUnknown, sizeof(cache.kindSpecial));
+    std::memset(cache.cardTrump, KindOrderCache::kUnknown, sizeof(cache.cardTrump));
+    cache.cardClassesKnown = false;
+    cache.cardTrumpsKnown = false;
+    cache.classKindsKnown = false;
+    cache.trumpSuit = trumpSuit;
+    cache.trumpRank = trumpRank;
+    cache.options = options_;
+    cache.callbacks = CardCallbacksGeneration();
     return cache;
 }
 
@@ -366,16 +373,59 @@ int CCardTable::SuitClassOfKind(int kind, int trumpSuit, int trumpRank) {
 }
 
 int CCardTable::SuitClassOfCard(int card, int trumpSuit, int trumpRank) {
-    return SuitClassOfKind(kindStride_ * GetSuit(card) + GetValue(card), trumpSuit, trumpRank);
+    if (card < 0 || card >= kTrvkCards || trumpSuit < -1 || trumpSuit > 4) {
+        return SuitClassOfKind(kindStride_ * GetSuit(card) + GetValue(card), trumpSuit, trumpRank);
+    }
+    int8_t& slot = KindOrderFor(trumpSuit, trumpRank).cardClass[card];
+    if (slot == KindOrderCache::kUnknown) {
+        slot = static_cast<int8_t>(
+            SuitClassOfKind(kindStride_ * GetSuit(card) + GetValue(card), trumpSuit, trumpRank));
+    }
+    return slot;
+}
+
+const int8_t* CCardTable::CardClasses(int trumpSuit, int trumpRank) {
+    if (trumpSuit < -1 || trumpSuit > 4) return nullptr;
+    KindOrderCache& cache = KindOrderFor(trumpSuit, trumpRank);
+    if (!cache.cardClassesKnown) {
+        for (int card = 0; card < kTrvkCards; ++card) {
+            cache.cardClass[card] = static_cast<int8_t>(SuitClassOfCard(card, trumpSuit, trumpRank));
+        }
+        cache.cardClassesKnown = true;
+    }
+    return cache.cardClass;
+}
+
+const int8_t* CCardTable::CardTrumps(int trumpSuit, int trumpRank) {
+    if (trumpSuit < -1 || trumpSuit > 4) return nullptr;
+    KindOrderCache& cache = KindOrderFor(trumpSuit, trumpRank);
+    if (!cache.cardTrumpsKnown) {
+        for (int card = 0; card < kTrvkCards; ++card) {
+            cache.cardTrump[card] =
+                static_cast<int8_t>(IsCardTrumpOrSameSuit(card, trumpSuit, trumpRank));
+        }
+        cache.cardTrumpsKnown = true;
+    }
+    return cache.cardTrump;
+}
+
+int CCardTable::IsCardTrumpOrSameSuit(int card, int trumpSuit, int trumpRank) {
+    if (card < 0 || card >= kTrvkCards) {
+        return IsTrumpOrSameSuit(GetSuit(card), GetValue(card), trumpSuit, trumpRank);
+    }
+    int8_t& slot = KindOrderFor(trumpSuit, trumpRank).cardTrump[card];
+    if (slot == KindOrderCache::kUnknown) {
+        slot = static_cast<int8_t>(
+            IsTrumpOrSameSuit(GetSuit(card), GetValue(card), trumpSuit, trumpRank) ? 1 : 0);
+    }
+    return slot;
 }
 
 int CCardTable::CountInClass(const int* counts, int suitClass, int trumpSuit, int trumpRank) {
+    // A trump counts in the trump suit's class, any other card in its suit's.
     int total = 0;
-    for (int kind = 0; kind < kKindCount; ++kind) {
-        if (counts[kind] == 0) continue;
-        // A trump counts in the trump suit's class, any other card in its suit's.
-        if (SplitKind(kind, kindStride_).value == 0) continue;
-        if (SuitClassOfKind(kind, trumpSuit, trumpRank) == suitClass) total += counts[kind];
+    for (uint64_t m = KindsOfClass(suitClass, trumpSuit, trumpRank); m; m &= m - 1) {
+        total += counts[std::countr_zero(m)];
     }
     return total;
 }
@@ -398,21 +448,27 @@ int CCardTable::CountClasses(const int* cards, int n, int trumpSuit, int trumpRa
 }
 
 int CCardTable::SingleSuitClass(const int* counts, int trumpSuit, int trumpRank) {
-    // One pass over the kinds: the classes 0..4 that CountInClass finds cards in.
-    bool seen[5] = {};
+    const uint64_t held = NonZeroKinds(counts);
+    if (held == 0) return -1;
+    // The classes 0..4 that CountInClass finds cards in: one at most.
     int classes = 0;
-    for (int kind = 0; kind < kKindCount && classes < 2; ++kind) {
-        if (counts[kind] == 0 || SplitKind(kind, kindStride_).value == 0) continue;
-        const int suitClass = SuitClassOfKind(kind, trumpSuit, trumpRank);
-        if (suitClass < 0 || suitClass > 4 || seen[suitClass]) continue;
-        seen[suitClass] = true;
-        ++classes;
+    if (trumpSuit >= -1 && trumpSuit <= 4) {
+        KindsOfClass(0, trumpSuit, trumpRank);  // fills the cache's class kinds
+        const uint64_t* classKinds = KindOrderFor(trumpSuit, trumpRank).classKinds;
+        for (int suitClass = 0; suitClass <= 4; ++suitClass) {
+            if (held & classKinds[suitClass + 1]) ++classes;
+        }
+    } else {
+        bool seen[5] = {};
+        for (uint64_t m = held & ValuedKinds(); m && classes < 2; m &= m - 1) {
+            const int suitClass = SuitClassOfKind(std::countr_zero(m), trumpSuit, trumpRank);
+            if (suitClass < 0 || suitClass > 4 || seen[suitClass]) continue;
+            seen[suitClass] = true;
+            ++classes;
+        }
     }
     if (classes >= 2) return -1;
-    for (int kind = 1; kind < kKindCount; ++kind) {
-        if (counts[kind] != 0) return SuitClassOfKind(kind, trumpSuit, trumpRank);
-    }
-    return -1;
+    return SuitClassOfKind(std::countr_zero(held), trumpSuit, trumpRank);
 }
 
 // ---- Comparisons ----
@@ -437,15 +493,36 @@ int CCardTable::CompareKindsUncached(int a, int b, int firstWins, int jokersOnly
     if (a == b) return 0;
     const auto [suitA, valueA] = SplitKind(a, kindStride_);
     const auto [suitB, valueB] = SplitKind(b, kindStride_);
-    const int trumpA = IsTrumpOrSameSuit(suitA, valueA, trumpSuit, trumpRank);
-    const int trumpB = IsTrumpOrSameSuit(suitB, valueB, trumpSuit, trumpRank);
+    // The trump tests of a kind, asked of every pair it is in, once per
+    // kind while the cache holds (kinds and trump suit inside it).
+    const bool cached = a >= 0 && a < kKindCount && b >= 0 && b < kKindCount &&
+                        trumpSuit >= -1 && trumpSuit <= 4;
+    KindOrderCache* cache = cached ? &KindOrderFor(trumpSuit, trumpRank) : nullptr;
+    auto trumpOrSame = [&](int kind, int suit, int value) {
+        if (!cache) return IsTrumpOrSameSuit(suit, value, trumpSuit, trumpRank) != 0;
+        int8_t& slot = cache->kindTrump[kind];
+        if (slot == KindOrderCache::kUnknown) {
+            slot = IsTrumpOrSameSuit(suit, value, trumpSuit, trumpRank) ? 1 : 0;
+        }
+        return slot == 1;
+    };
+    auto special = [&](int kind, int suit, int value) {
+        if (!cache) return IsTrump(suit, value, jokersOnly, trumpSuit, trumpRank) != 0;
+        int8_t& slot = cache->kindSpecial[jokersOnly ? 1 : 0][kind];
+        if (slot == KindOrderCache::kUnknown) {
+            slot = IsTrump(suit, value, jokersOnly, trumpSuit, trumpRank) ? 1 : 0;
+        }
+        return slot == 1;
+    };
+    const bool trumpA = trumpOrSame(a, suitA, valueA);
+    const bool trumpB = trumpOrSame(b, suitB, valueB);
     if (trumpA && !trumpB) return 1;
     if (trumpB && !trumpA) return -1;
     if (!trumpA) {
         return ComparePlainCards(suitA, valueA, suitB, valueB, firstWins, trumpSuit, trumpRank);
     }
-    const int specialA = IsTrump(suitA, valueA, jokersOnly, trumpSuit, trumpRank);
-    const int specialB = IsTrump(suitB, valueB, jokersOnly, trumpSuit, trumpRank);
+    const bool specialA = special(a, suitA, valueA);
+    const bool specialB = special(b, suitB, valueB);
     if (specialA && specialB) {
         return CompareSpecialTrumps(suitA, valueA, suitB, valueB, firstWins, jokersOnly,
                                     trumpSuit, trumpRank);
@@ -519,26 +596,28 @@ int CCardTable::CompareSetsByFirstKind(const int* first, const int* second, int 
 
 int CCardTable::HighestRankedKind(const int* counts, int jokersOnly, int trumpSuit,
                                   int trumpRank) {
-    const int start = FirstNonZeroIndex(counts, kKindCount);
-    if (start == 0) return -1;
-    int best = start;
-    for (int i = start + 1; i < kKindCount; ++i) {
-        if (counts[i] != 0 && CompareKinds(i, best, 0, jokersOnly, trumpSuit, trumpRank) > 0) {
-            best = i;
-        }
-    }
-    return best;
+    // (A counter at entry 0 makes the walk start there and find nothing.)
+    if (counts[0] != 0) return -1;
+    const uint64_t kinds = NonZeroKinds(counts);
+    if (kinds == 0) return -1;
+    return HighestOfKinds(kinds, ClassOfKinds(kinds, trumpSuit, trumpRank), jokersOnly, trumpSuit,
+                          trumpRank);
 }
 
 int CCardTable::LowestKind(const int* counts, int jokersOnly, int trumpSuit, int trumpRank) {
-    const int start = FirstNonZeroIndex(counts, kKindCount);
-    int best = start;
-    for (int i = start + 1; start != 0 && i < kKindCount; ++i) {
-        if (counts[i] != 0 && CompareKinds(i, best, 0, jokersOnly, trumpSuit, trumpRank) < 0) {
-            best = i;
+    if (counts[0] != 0) {
+        int best = 0;
+        for (int i = 1; i < kKindCount; ++i) {
+            if (counts[i] != 0 && CompareKinds(i, best, 0, jokersOnly, trumpSuit, trumpRank) < 0) {
+                best = i;
+            }
         }
+        return best;
     }
-    return best;
+    const uint64_t kinds = NonZeroKinds(counts);
+    if (kinds == 0) return 0;
+    return LowestOfKinds(kinds, ClassOfKinds(kinds, trumpSuit, trumpRank), jokersOnly, trumpSuit,
+                         trumpRank);
 }
 
 int CCardTable::LowestCard(const int* cards, int n, int jokersOnly, int trumpSuit,
@@ -619,6 +698,22 @@ int CCardTable::GetTypeKind(int type) {
 }
 
 int CCardTable::AllDistinct(const int* cards, int n) {
+    // Codes below 256 are marked in a set as they come; any other entry
+    // falls back to comparing pairs.
+    uint64_t seen[4] = {};
+    bool small = true;
+    for (int i = 0; i < n && small; ++i) {
+        if (cards[i] < 0) continue;
+        if (cards[i] >= 256) {
+            small = false;
+            break;
+        }
+        uint64_t& word = seen[cards[i] >> 6];
+        const uint64_t bit = uint64_t{1} << (cards[i] & 63);
+        if (word & bit) return 0;
+        word |= bit;
+    }
+    if (small) return 1;
     for (int i = 0; i < n; ++i) {
         for (int j = i + 1; j < n && cards[i] >= 0; ++j) {
             if (cards[i] == cards[j]) return 0;

@@ -32,10 +32,37 @@ void CombinationLists::Remove(int list, int position) {
     --sizes_[list];
 }
 
+namespace {
+
+// Every slot free, the lowest handed out first.
+struct AllFree {
+    uint8_t slots[kMaxCombinations];
+    constexpr AllFree() : slots() {
+        for (int i = 0; i < kMaxCombinations; ++i) {
+            slots[i] = static_cast<uint8_t>(kMaxCombinations - 1 - i);
+        }
+    }
+};
+constexpr AllFree kAllFree;
+
+}  // namespace
+
 void CombinationLists::Clear() {
     std::memset(sizes_, 0, sizeof(sizes_));
-    for (int i = 0; i < kMaxCombinations; ++i) {
-        freeSlots_[i] = static_cast<uint8_t>(kMaxCombinations - 1 - i);
-    }
+    std::memcpy(freeSlots_, kAllFree.slots, sizeof(freeSlots_));
     freeCount_ = kMaxCombinations;
+}
+
+void CombinationLists::CopyFrom(const CombinationLists& other) {
+    if (&other == this) return;
+    std::memcpy(sizes_, other.sizes_, sizeof(sizes_));
+    for (int list = 0; list < kCombinationListCount; ++list) {
+        for (int p = 0; p < sizes_[list]; ++p) {
+            const uint8_t slot = other.members_[list][p];
+            members_[list][p] = slot;
+            std::memcpy(slots_[slot], other.slots_[slot], sizeof(slots_[slot]));
+        }
+    }
+    std::memcpy(freeSlots_, other.freeSlots_, sizeof(freeSlots_));
+    freeCount_ = other.freeCount_;
 }

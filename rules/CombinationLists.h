@@ -38,6 +38,9 @@ public:
     void Remove(int list, int position);
     // Releases every combination and list.
     void Clear();
+    // Becomes a copy of `other`, the same combinations in the same places;
+    // only the slots in use are copied.
+    void CopyFrom(const CombinationLists& other);
     // Combinations held in all lists.
     int Combinations() const { return kMaxCombinations - freeCount_; }
 

@@ -2,14 +2,74 @@
 // Small helpers of play analysis over 64-entry card-count arrays (entry 0
 // unused, as everywhere).
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "rules/CardCodes.h"
 #include "rules/TrvkRecords.h"
 
-// Number of cards in entries 1..63.
-inline int CountTotal(const int* counts) { return SumInts(counts + 1, kKindCount - 1); }
+// Number of cards in entries 1..63. Inline, and over all 64 entries less
+// entry 0, a loop the compiler turns into four adds a step: every search
+// step asks it.
+inline int CountTotal(const int* counts) {
+    int total = 0;
+    for (int i = 0; i < kKindCount; ++i) total += counts[i];
+    return total - counts[0];
+}
 
 inline void ClearCounts(int* counts) { std::fill(counts, counts + kKindCount, 0); }
+
+// The kinds 1..63 whose counter is not 0, as bits (1 << kind).
+inline uint64_t NonZeroKinds(const int* counts) {
+    uint64_t held = 0;
+#if defined(__SSE2__)
+    // Four counters a step: compare with zero, keep one bit per counter.
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < kKindCount; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i));
+        const int isZero = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, zero)));
+        held |= static_cast<uint64_t>(~isZero & 0xf) << i;
+    }
+#else
+    for (int i = 0; i < kKindCount; ++i) held |= static_cast<uint64_t>(counts[i] != 0) << i;
+#endif
+    return held & ~uint64_t{1};
+}
+
+// Whether the mask has at least n bits set (without the POPCNT the
+// baseline x86-64 target lacks, which would make std::popcount a call).
+inline bool HasAtLeastBits(uint64_t mask, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (mask == 0) return false;
+        mask &= mask - 1;
+    }
+    return true;
+}
+
+// Of the kinds (bits, 1 << kind), those holding cards, at least `minimum`.
+inline uint64_t KindsHeld(const int* counts, uint64_t kinds, int minimum) {
+    uint64_t held = 0;
+#if defined(__SSE2__)
+    if (minimum >= 1) {
+        // At least `minimum` (1 or more) is also not 0.
+        const __m128i below = _mm_set1_epi32(minimum - 1);
+        for (int i = 0; i < kKindCount; i += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i));
+            const int bits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, below)));
+            held |= static_cast<uint64_t>(bits) << i;
+        }
+        return held & kinds;
+    }
+#endif
+    for (uint64_t m = kinds; m; m &= m - 1) {
+        const int kind = std::countr_zero(m);
+        if (counts[kind] != 0 && counts[kind] >= minimum) held |= uint64_t{1} << kind;
+    }
+    return held;
+}
 
 // The one kind a count array holds, or -1 when it holds none or several.
 inline int OnlyKind(const int* counts) {

@@ -13,9 +13,23 @@ std::string KickTimeSettingsPath();
 // [SoloAlone] KickTime of the four-letter file, default 120.
 int ReadKickTime();
 
-// The integer entry of a section whose key is the table id in decimal.
+// A settings file read once for the several values one step asks of it (a
+// deal asks for seven): the integer rule of the profile functions over its
+// text. A missing or unreadable file answers every default.
+class SettingsFile {
+public:
+    explicit SettingsFile(const std::string& path);
+    // The integer entry of a section whose key is the table id in decimal.
+    int TableValue(const char* section, int tableId, int defaultValue) const;
+    // A plain integer entry.
+    int Value(const char* section, const char* key, int defaultValue) const;
+
+private:
+    std::string text_;
+};
+
+// One value each, the file read for it.
 int ReadTableSetting(const std::string& path, const char* section, int tableId, int defaultValue);
-// A plain integer entry.
 int ReadSetting(const std::string& path, const char* section, const char* key, int defaultValue);
 
 // Splits text in place at each '|': every field start goes into fields and

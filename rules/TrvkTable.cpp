@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
+#include "rules/FollowMemo.h"
 #include "rules/ServerSettings.h"
 
 namespace {
@@ -33,9 +35,9 @@ CTrvkTable::CTrvkTable(int tableId, int baseFactor, int levelUnit, int chairCoun
 CTrvkTable::~CTrvkTable() { CTrvkTable::ResetGame(1); }
 
 void CTrvkTable::ReadGameSet() {
-    const std::string path = GetSettingsPath();
-    maxAuction_ = ReadSetting(path, "gameset", "maxauction", 5);
-    trumpRank_ = ReadSetting(path, "gameset", "rank", startRank_);
+    const SettingsFile settings(GetSettingsPath());
+    maxAuction_ = settings.Value("gameset", "maxauction", 5);
+    trumpRank_ = settings.Value("gameset", "rank", startRank_);
 }
 
 void CTrvkTable::SetBlocksOperateTime(int seconds) {
@@ -46,6 +48,7 @@ void CTrvkTable::SetBlocksOperateTime(int seconds) {
 void CTrvkTable::ResetGame(int full) {
     CCardTable::ResetGame(full);
     if (own_) InitTrvkTableInfo(own_.get());
+    recordsIndexed_ = false;
     operateTime_ = 30;
     if (full) {
         ReadGameSet();
@@ -96,12 +99,15 @@ int CTrvkTable::ReadBaseScoreSetting() {
 
 void CTrvkTable::ChooseBanker() {
     // Settings of this table for this deal.
-    const std::string path = GetSettingsPath();
-    autoPlayWait_ = ReadTableSetting(path, "EntrustWait", tableId_, 2);
-    callWait_ = ReadTableSetting(path, "CallWait", tableId_, 25);
-    bottomWait_ = ReadTableSetting(path, "BottomWait", tableId_, 40);
-    auctionWait_ = ReadTableSetting(path, "AuctionWait", tableId_, 30);
+    // One read of the settings file for the deal, the throw waits included.
+    const SettingsFile settings(GetSettingsPath());
+    autoPlayWait_ = settings.TableValue("EntrustWait", tableId_, 2);
+    callWait_ = settings.TableValue("CallWait", tableId_, 25);
+    bottomWait_ = settings.TableValue("BottomWait", tableId_, 40);
+    auctionWait_ = settings.TableValue("AuctionWait", tableId_, 30);
+    dealSettings_ = &settings;
     ReadThrowWaits();
+    dealSettings_ = nullptr;
     dealStartTick_ = NowMs();
     TrvkTableInfo* own = GetOwnRecord();
     SetBlocksOperateTime(operateTime_);
@@ -128,7 +134,9 @@ void CTrvkTable::ChooseBanker() {
         record.owner = -1;
         record.position = j;
         record.count = 0;
+        recordOfCode_[order[j]] = j;
     }
+    recordsIndexed_ = cards == kTrvkCards;
     std::memset(hands_, 0, sizeof(hands_));
     for (int round = 0; round < handSize_; ++round) {
         for (int chair = 0; chair < chairCount_; ++chair) DealCardTo(chair);
@@ -338,10 +346,11 @@ int CTrvkTable::AllOthersAgreed(int chair) {
 }
 
 void CTrvkTable::ReadThrowWaits() {
-    const std::string path = GetSettingsPath();
-    firstPlayWait_ = ReadTableSetting(path, "FirstThrowTime", tableId_, 30);
-    otherPlayWait_ = ReadTableSetting(path, "OtherThrowTime", tableId_, 30);
-    operateTime_ = ReadTableSetting(path, "OperateTime", tableId_, 30);
+    std::optional<SettingsFile> read;
+    const SettingsFile& settings = dealSettings_ ? *dealSettings_ : read.emplace(GetSettingsPath());
+    firstPlayWait_ = settings.TableValue("FirstThrowTime", tableId_, 30);
+    otherPlayWait_ = settings.TableValue("OtherThrowTime", tableId_, 30);
+    operateTime_ = settings.TableValue("OperateTime", tableId_, 30);
 }
 
 std::string CTrvkTable::GetSettingsPath() { return TrvkSettingsPath(); }
@@ -399,7 +408,15 @@ int CTrvkTable::GetSuit(int card) { return GetCardSuit(card, 0); }
 int CTrvkTable::GetValue(int card) { return GetCardValue(card, 0); }
 
 CardRecord* CTrvkTable::FindCardRecord(int card) {
-    for (CardRecord& record : GetOwnRecord()->cards) {
+    TrvkTableInfo& own = *GetOwnRecord();
+    // The deal writes each code into one record (a permutation of the
+    // codes), and nothing rewrites the codes after it, so the record the
+    // deal put a code in is the one the search would find.
+    if (recordsIndexed_ && card >= 0 && card < kTrvkCards &&
+        own.cards[recordOfCode_[card]].code == card) {
+        return &own.cards[recordOfCode_[card]];
+    }
+    for (CardRecord& record : own.cards) {
         if (record.code == card) return &record;
     }
     return nullptr;

@@ -16,6 +16,9 @@
 #include "rules/CardTable.h"
 #include "rules/ThrowMessage.h"
 
+struct FollowMemo;
+class SettingsFile;
+
 class CTrvkTable : public CCardTable {
 public:
     // The 31 arguments of the game, in their order (see CCardTable).
@@ -290,6 +293,31 @@ protected:
     // ---- end of throws and tricks state ----
     // ---- Play analysis state ----
     int RecordedTrumpRank() override;
+    // The follow rules' memo, made on first use (FollowMemo.h).
+    FollowMemo& Memo();
+    // CheckFollowCounts once the lead is in the memo.
+    int JudgeFollow(const FollowMemo& memo, const int* handCounts, int* followCounts, int fill,
+                    int trumpSuit, int trumpRank);
+    // Breaks the hand up for the lead type into `lists`, from the memo when
+    // it holds this hand.
+    void DecomposeHand(const int* handCounts, int leadClass, int leadType, CombinationLists* lists,
+                       int trumpSuit, int trumpRank);
+    std::unique_ptr<FollowMemo> followMemo_;
+    // The settings file as the deal read it, while the deal reads the throw
+    // waits from it too (null otherwise).
+    const SettingsFile* dealSettings_ = nullptr;
+    // GetTrickWinner's last answer for the plays it judged (`plays` after
+    // the lead; 0 none), with what it came from.
+    struct TrickWinnerMemo {
+        int plays = 0;
+        int winner = 0;
+        RulesState state;
+        PlayRecord played[kTrvkChairs];
+    };
+    TrickWinnerMemo trickWinnerMemo_;
+    // The record of each code, as the deal placed them (FindCardRecord).
+    int recordOfCode_[kTrvkCards] = {};
+    bool recordsIndexed_ = false;
     int displayOrderCards_[kTrvkCards] = {};  // by card code
     int displayOrderKinds_[kTrvkCards] = {};  // by kind index; 64 and above stay 0
     // ---- end of play analysis state ----

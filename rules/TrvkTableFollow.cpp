@@ -6,6 +6,7 @@
 
 #include "kpl/KplLog.h"
 #include "rules/FollowDemands.h"
+#include "rules/FollowMemo.h"
 #include "rules/KindCounts.h"
 #include "rules/TrvkTable.h"
 
@@ -66,9 +67,62 @@ int CTrvkTable::FollowAnswer(const CombinationLists* lists, int units, int unitS
     return HasCombinationOrTractor(lists, units, unitSize);
 }
 
+FollowMemo& CTrvkTable::Memo() {
+    if (!followMemo_) followMemo_ = std::make_unique<FollowMemo>();
+    return *followMemo_;
+}
+
+void CTrvkTable::DecomposeHand(const int* handCounts, int leadClass, int leadType,
+                               CombinationLists* lists, int trumpSuit, int trumpRank) {
+    FollowMemo::Hand& memo = Memo().hand;
+    const FollowMemo::Key key{leadClass, StateFor(trumpSuit, trumpRank)};
+    if (memo.known && memo.key == key && memo.leadType == leadType &&
+        FollowMemo::Same(memo.counts, handCounts)) {
+        lists->CopyFrom(memo.lists);
+        return;
+    }
+    int hand[kKindCount];
+    std::memcpy(hand, handCounts, sizeof(hand));
+    DecomposeForLead(hand, leadClass, lists, trumpSuit, trumpRank, leadType);
+    memo.known = true;
+    memo.key = key;
+    memo.leadType = leadType;
+    std::memcpy(memo.counts, handCounts, sizeof(memo.counts));
+    memo.lists.CopyFrom(*lists);
+}
+
 int CTrvkTable::CheckFollowCounts(const int* leadCounts, int leadClass, const int* handCounts,
                                   int* followCounts, int fill, int trumpSuit, int trumpRank) {
-    const int b = PlayTypeOfCounts(leadCounts, 0, &trumpSuit, &trumpRank);
+    // The lead's type and combinations serve every follower of the trick.
+    FollowMemo& memo = Memo();
+    const FollowMemo::Key key{leadClass, StateFor(trumpSuit, trumpRank)};
+    FollowMemo::Lead& lead = memo.lead;
+    if (!lead.known || !(lead.key == key) || !FollowMemo::Same(lead.counts, leadCounts)) {
+        lead.known = false;
+        lead.key = key;
+        std::memcpy(lead.counts, leadCounts, sizeof(lead.counts));
+        lead.type = PlayTypeOfCounts(leadCounts, 0, &trumpSuit, &trumpRank);
+        int counts[kKindCount];
+        std::memcpy(counts, leadCounts, sizeof(counts));
+        lead.lists.Clear();
+        DecomposeCounts(counts, leadClass, &lead.lists, trumpSuit, trumpRank);
+        lead.known = true;
+    }
+    return JudgeFollow(memo, handCounts, followCounts, fill, trumpSuit, trumpRank);
+}
+
+int CTrvkTable::JudgeFollow(const FollowMemo& memo, const int* handCounts, int* followCounts,
+                            int fill, int trumpSuit, int trumpRank) {
+    const int* leadCounts = memo.lead.counts;
+    const int leadClass = memo.lead.key.leadClass;
+    const int b = memo.lead.type;
+    const CombinationLists& leadLists = memo.lead.lists;
+    const bool tractorsOrFours = b == PLAY_FOUR || b == PLAY_PAIR_TRACTOR ||
+                                 b == PLAY_TRIPLE_TRACTOR || b == PLAY_QUAD_TRACTOR ||
+                                 b == PLAY_MIXED_THROW;
+    // A lead of singles demands nothing (only its sets are answered), so
+    // any follow of the class count is legal and the fill adds nothing.
+    if (!tractorsOrFours && leadLists.Size(1) == 0) return 1;
     if (!fill) {
         const int c = PlayTypeOfCounts(followCounts, 0, &trumpSuit, &trumpRank);
         // A follow that beats the lead keeps its structure whatever it is.
@@ -77,12 +131,6 @@ int CTrvkTable::CheckFollowCounts(const int* leadCounts, int leadClass, const in
             return 1;
         }
     }
-    int lead[kKindCount], hand[kKindCount], follow[kKindCount];
-    std::memcpy(lead, leadCounts, sizeof(lead));
-    std::memcpy(hand, handCounts, sizeof(hand));
-    std::memcpy(follow, followCounts, sizeof(follow));
-    CombinationLists leadLists;
-    DecomposeCounts(lead, leadClass, &leadLists, trumpSuit, trumpRank);
     if (b == PLAY_MIXED_THROW && !fill) {
         // A mixed lead owes what the hand alone can answer. The fill's walk
         // runs against the hand: for each lead combination, lists 15 down to
@@ -102,13 +150,17 @@ int CTrvkTable::CheckFollowCounts(const int* leadCounts, int leadClass, const in
         // follow holding it, always passes.
         int owedCards[kKindCount] = {};
         FollowDemands owed(*this, leadClass, b, owedCards, true, false, trumpSuit, trumpRank);
-        DecomposeForLead(hand, leadClass, &owed.hand, trumpSuit, trumpRank, b);
+        DecomposeHand(handCounts, leadClass, b, &owed.hand, trumpSuit, trumpRank);
         owed.AnswerMixedLead(leadLists, CountTotal(leadCounts));
         return owed.FollowHoldsOwed(followCounts) ? 1 : 0;
     }
     FollowDemands d(*this, leadClass, b, followCounts, fill != 0, false, trumpSuit, trumpRank);
-    DecomposeForLead(hand, leadClass, &d.hand, trumpSuit, trumpRank, b);
-    if (!fill) DecomposeForLead(follow, leadClass, &d.follow, trumpSuit, trumpRank, b);
+    DecomposeHand(handCounts, leadClass, b, &d.hand, trumpSuit, trumpRank);
+    if (!fill) {
+        int follow[kKindCount];
+        std::memcpy(follow, followCounts, sizeof(follow));
+        DecomposeForLead(follow, leadClass, &d.follow, trumpSuit, trumpRank, b);
+    }
 
     int legal = 1;
     switch (b) {
@@ -210,15 +262,20 @@ int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
     const int wanted = std::clamp(n, 0, length);
     int given = 0;
     auto inHint = [&](int card) { return ContainsCard(hint, given, card) != 0; };
-    auto classOf = [&](int card) { return SuitClassOfCard(card, trumpSuit, trumpRank); };
-    const int d = CountInClassOfCards(hand, length, leadClass, trumpSuit, trumpRank);
+    const int8_t* classes = CardClasses(trumpSuit, trumpRank);
+    auto classOf = [&](int card) {
+        return classes && card >= 0 && card < kTrvkCards
+                   ? classes[card]
+                   : SuitClassOfCard(card, trumpSuit, trumpRank);
+    };
+    int handCounts[kKindCount] = {};
+    CountCardKinds(hand, length, handCounts, kKindCount, options_);
+    const int d = CountInClass(handCounts, leadClass, trumpSuit, trumpRank);
     if (d > wanted) {
         int demanded[kHandCards];
         int got = 0;
         if (options_ & TABLE_OPT_FOLLOW_STRUCTURE) {
-            int handCounts[kKindCount] = {};
             int demandedCounts[kKindCount] = {};
-            CountCardKinds(hand, length, handCounts, kKindCount, options_);
             CheckFollowStructure(lead, kPlayCards, leadClass, handCounts, demandedCounts, 1,
                                  trumpSuit, trumpRank);
             got = std::min(TakeListCardsForCounts(demandedCounts, hand, length, demanded), wanted);

@@ -1,6 +1,7 @@
 // CTrvkTable play analysis: this game's trumps, play types, comparisons,
 // display order, tractors and combination lists.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "rules/KindCounts.h"
@@ -43,14 +44,13 @@ int CTrvkTable::PickCardsByCounts(const int* kindCounts, int* out, int chair) {
 
 int CTrvkTable::PlayTypeOfCounts(const int* counts, int, const int* trumpSuit,
                                  const int* trumpRank) {
-    int copy[kKindCount];
-    std::memcpy(copy, counts, sizeof(copy));
-    const int total = CountTotal(copy);
+    const int total = CountTotal(counts);
     if (total == 0) return PLAY_INVALID;
-    if (OnlyKind(copy) >= 0 && total <= 4) return kSetTypes[total];
-    if (IsTractor(copy, minimumUnits_[2], 2, *trumpSuit, *trumpRank)) return PLAY_PAIR_TRACTOR;
-    if (IsTractor(copy, minimumUnits_[3], 3, *trumpSuit, *trumpRank)) return PLAY_TRIPLE_TRACTOR;
-    if (IsTractor(copy, minimumUnits_[4], 4, *trumpSuit, *trumpRank)) return PLAY_QUAD_TRACTOR;
+    const uint64_t held = NonZeroKinds(counts);
+    if (held != 0 && (held & (held - 1)) == 0 && total <= 4) return kSetTypes[total];
+    if (IsTractor(counts, minimumUnits_[2], 2, *trumpSuit, *trumpRank)) return PLAY_PAIR_TRACTOR;
+    if (IsTractor(counts, minimumUnits_[3], 3, *trumpSuit, *trumpRank)) return PLAY_TRIPLE_TRACTOR;
+    if (IsTractor(counts, minimumUnits_[4], 4, *trumpSuit, *trumpRank)) return PLAY_QUAD_TRACTOR;
     return PLAY_MIXED_THROW;
 }
 
@@ -434,20 +434,17 @@ int CTrvkTable::DecomposeCounts(int* counts, int suitClass, CombinationLists* li
 
 int CTrvkTable::DecomposeForLead(int* counts, int suitClass, CombinationLists* lists,
                                  int trumpSuit, int trumpRank, int leadType) {
-    int found[kKindCount];
+    // Nothing of the class held: no search can find anything.
+    const uint64_t searched =
+        suitClass == -1 ? ValuedKinds() : KindsOfClass(suitClass, trumpSuit, trumpRank);
+    if ((NonZeroKinds(counts) & searched) == 0) return 1;
     int stored = 1;
     auto tractors = [&](int unitSize, int minimumUnits) {
-        for (int units = 0; FindTractor(minimumUnits, unitSize, counts, suitClass, found, 1,
-                                        &units, trumpSuit, trumpRank);
-             units = 0) {
-            stored &= AppendCombination(lists, CountTotal(found) / unitSize, found);
-        }
+        stored &= TakeTractors(unitSize, minimumUnits, counts, suitClass, lists, trumpSuit,
+                               trumpRank);
     };
     auto sets = [&](int size) {
-        for (ClearCounts(found); FindSet(size, counts, suitClass, found, 1, trumpSuit, trumpRank);
-             ClearCounts(found)) {
-            stored &= AppendCombination(lists, size == 1 ? 0 : 1, found);
-        }
+        stored &= TakeSets(size, counts, suitClass, lists, size == 1 ? 0 : 1, trumpSuit, trumpRank);
     };
     auto setsDown = [&] {
         sets(4);

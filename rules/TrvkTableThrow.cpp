@@ -14,7 +14,19 @@ int CTrvkTable::GetTrickWinner() {
     const PlayRecord& lead = own.plays[0];
     int winner = 0;
     if (lead.type != PLAY_MIXED_THROW) {
-        for (int i = 1; i <= plays; ++i) {
+        // The trick is judged again after every play; while its first plays
+        // are the ones judged before, their winner stands and only the new
+        // plays are compared with it.
+        TrickWinnerMemo& memo = trickWinnerMemo_;
+        const RulesState state = StateFor(trumpSuit_, trumpRank_);
+        int from = 1;
+        if (memo.plays > 0 && memo.plays <= plays && memo.state == state &&
+            std::memcmp(memo.played, own.plays,
+                        sizeof(PlayRecord) * static_cast<size_t>(memo.plays + 1)) == 0) {
+            from = memo.plays + 1;
+            winner = memo.winner;
+        }
+        for (int i = from; i <= plays; ++i) {
             const PlayRecord& w = own.plays[winner];
             const PlayRecord& p = own.plays[i];
             if (CompareCardLists(kPlayCards, w.cards, w.type, p.cards, p.type, trumpSuit_,
@@ -22,6 +34,10 @@ int CTrvkTable::GetTrickWinner() {
                 winner = i;
             }
         }
+        memo.plays = plays;
+        memo.winner = winner;
+        memo.state = state;
+        std::memcpy(memo.played, own.plays, sizeof(PlayRecord) * static_cast<size_t>(plays + 1));
         return winner;
     }
     // Against a mixed throw each follower sets the part it can beat with.
@@ -212,12 +228,15 @@ int CTrvkTable::CountOfSuit(const int* cards, const int* length, const int* suit
 
 int CTrvkTable::TrumpCardsOf(const int* cards, int* result, int trumpSuit, int trumpRank) {
     FillInvalidCards(result, kHandCards);
+    const int8_t* trumps = CardTrumps(trumpSuit, trumpRank);
     int out = 0;
     for (int i = 0; i < kHandCards; ++i) {
-        if (cards[i] < 0) continue;
-        if (IsTrumpOrSameSuit(GetSuit(cards[i]), GetValue(cards[i]), trumpSuit, trumpRank)) {
-            result[out++] = cards[i];
-        }
+        const int card = cards[i];
+        if (card < 0) continue;
+        const bool trump = trumps && card < kTrvkCards
+                               ? trumps[card] != 0
+                               : IsCardTrumpOrSameSuit(card, trumpSuit, trumpRank) != 0;
+        if (trump) result[out++] = card;
     }
     return out;
 }

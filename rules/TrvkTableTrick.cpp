@@ -2,6 +2,7 @@
 // play into the own record, closing a trick with its points and the
 // last-trick multiplier, and the card-state and turn helpers around them.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "rules/KindCounts.h"
@@ -46,9 +47,9 @@ int CTrvkTable::ValidateThrow(const ThrowMessage* request, int* result) {
     }
     if (!AllOwnedBy(chair, play.cards, kPlayCards)) return 0;
 
-    int hand[kHandCards];
-    GetChairHand(chair, hand);
     if (own.playsInTrick != 0) {
+        int hand[kHandCards];
+        GetChairHand(chair, hand);
         int follow[kHandCards];
         CompactCards(play.cards, follow);
         const PlayRecord& lead = own.plays[0];
@@ -186,9 +187,17 @@ int CTrvkTable::AfterPlay(ThrowMessage* notification) {
 
 int CTrvkTable::GetChairHand(int chair, int* result) {
     FillInvalidCards(result, kHandCards);
+    const int most = std::min(handSize_, kHandCards);
+    // State and owner side by side, compared as one word.
+    static_assert(offsetof(CardRecord, owner) == offsetof(CardRecord, state) + 4);
+    const uint64_t wanted = static_cast<uint64_t>(static_cast<uint32_t>(chair)) << 32 |
+                            static_cast<uint32_t>(CARD_IN_HAND);
     int n = 0;
     for (const CardRecord& r : GetOwnRecord()->cards) {
-        if (r.owner == chair && r.state == CARD_IN_HAND && n < std::min(handSize_, kHandCards)) {
+        uint64_t stateAndOwner;
+        std::memcpy(&stateAndOwner, &r.state, sizeof(stateAndOwner));
+        if (stateAndOwner == wanted) {
+            if (n >= most) break;
             result[n++] = r.code;
         }
     }
@@ -234,9 +243,7 @@ void CTrvkTable::SetCardState(int code, int owner, int state) {
 namespace {
 
 void MoveStates(TrvkTableInfo& own, int from, int to) {
-    for (CardRecord& r : own.cards) {
-        if (r.state == from) r.state = to;
-    }
+    for (CardRecord& r : own.cards) r.state = r.state == from ? to : r.state;
 }
 
 }  // namespace

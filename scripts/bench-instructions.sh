@@ -12,8 +12,56 @@
 # (the count is the same for both sides, so the ratio needs no more), and
 # the inclusive instruction counts of the two functions are compared: above
 # 1, ours executes fewer instructions than the peer.
+#
+# bench-instructions.sh --functions NAME [BUILD] [-- BENCHMARK ARGS...]:
+# the instructions each benchmark function of BUILD/bench/NAME (BUILD:
+# build) executes, counted by callgrind, so that two builds (before and
+# after a change) compare exactly. Every benchmark runs one iteration
+# (--benchmark_min_time=0), so a count is one iteration plus the function's
+# own setup; give the benchmark's own arguments after "--" (a filter, say).
+# Prints one line per function, "<instructions>  <function>", then the
+# whole program's count.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "${1:-}" = "--functions" ]; then
+  shift
+  functions_mode() {
+    [ $# -ge 1 ] || { echo "usage: $0 --functions NAME [BUILD] [-- BENCHMARK ARGS...]" >&2; exit 2; }
+    name=$1; shift
+    build="$top/build"
+    if [ $# -ge 1 ] && [ "$1" != "--" ]; then build=$(cd "$1" && pwd); shift; fi
+    [ $# -ge 1 ] && [ "$1" = "--" ] && shift
+    case "$name" in
+      */* | .* | "") echo "$0: NAME is a benchmark's file name in $build/bench" >&2; exit 2 ;;
+    esac
+    program="$build/bench/$name"
+    [ -x "$program" ] || { echo "$0: no benchmark $program (build it first)" >&2; exit 1; }
+    command -v valgrind >/dev/null || { echo "$0: valgrind is missing: run scripts/setup.sh" >&2; exit 1; }
+
+    out=$(mktemp -d)
+    trap 'rm -rf "$out"' EXIT
+    valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.out" -q \
+      "$program" --benchmark_min_time=0 "$@" >"$out/bench.txt" 2>"$out/valgrind.txt" || {
+      cat "$out/valgrind.txt" "$out/bench.txt" >&2
+      exit 1
+    }
+    callgrind_annotate --inclusive=yes --threshold=100 "$out/callgrind.out" >"$out/annotate.txt"
+    # Function lines read "1,234,567 (12.34%)  file:function [object]".
+    awk '
+      /^ *[0-9,]+ .*PROGRAM TOTALS/ { total = $1 }
+      /^ *[0-9,]+ +\([ 0-9.]+%\) +[^ ]*:.*BM_[A-Za-z0-9_]+/ {
+        match($0, /BM_[A-Za-z0-9_]+/)
+        name = substr($0, RSTART, RLENGTH)
+        if (!(name in seen)) { seen[name] = 1; printf "%18s  %s\n", $1, name }
+      }
+      END { if (total != "") printf "%18s  %s\n", total, "program total" }
+    ' "$out/annotate.txt"
+  }
+  functions_mode "$@"
+  exit 0
+fi
+
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "usage: $0 NAME [CASES]" >&2
   exit 2

@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "rules/PlayTypes.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/rules/selfplay/SelfPlay.h"
+#include "tests/rules/selfplay/Sha256.h"
 
 namespace {
 
@@ -88,6 +91,34 @@ TEST(SelfPlayTest, OneSeedOneTranscriptAndOneResult) {
         EXPECT_EQ(WordAt(r, 528), 5);
         EXPECT_EQ(r[1404], 0);
     }
+}
+
+// The transcript hash is SHA-256 with either engine: the standard's
+// examples, and a long message fed in uneven pieces.
+TEST(SelfPlayTest, TranscriptHashIsSha256WithEitherEngine) {
+    struct Case {
+        std::string message;
+        const char* digest;
+    };
+    const std::vector<Case> cases = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (Sha256::Engine engine : {Sha256::Engine::kFastest, Sha256::Engine::kPortable}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.digest);
+            Sha256 sha(engine);
+            for (size_t at = 0, step = 1; at < c.message.size(); at += step, step = step * 3 % 97 + 1) {
+                sha.Update(c.message.data() + at, std::min(step, c.message.size() - at));
+            }
+            EXPECT_EQ(sha.HexDigest(), c.digest);
+        }
+    }
+    std::printf("SHA instructions: %s\n", Sha256::HasShaInstructions() ? "used" : "absent");
 }
 
 }  // namespace
