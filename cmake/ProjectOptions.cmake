@@ -31,8 +31,11 @@ if(TRVK_FUZZ)
     message(FATAL_ERROR "TRVK_FUZZ needs clang (libFuzzer)")
   endif()
   # Every library is instrumented for coverage; only the fuzz executables
-  # link libFuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # link libFuzzer's main. Undefined behaviour ends the run as a crash, as
+  # in the sanitizer builds of the tests: a report that only scrolls past
+  # leaves the run green.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

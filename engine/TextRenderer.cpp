@@ -400,7 +400,10 @@ bool TextRenderer::ApplyTag(std::string_view key, std::string_view value) {
             return false;
         }
         textStart_.colour = colour_;
-        SetColor(static_cast<uint32_t>(parts[0] + parts[1] * 256 + parts[2] * 65536));
+        // Numbers beyond a byte spill into the next channel; summed as 32-bit
+        // words, so that the largest ones wrap round instead of overflowing.
+        const auto word = [](int part) { return static_cast<uint32_t>(part); };
+        SetColor(word(parts[0]) + word(parts[1]) * 256u + word(parts[2]) * 65536u);
     } else if (key == "/color") {
         SetColor(textStart_.colour);
     } else if (key == "size") {

@@ -129,6 +129,9 @@ TEST_F(StubTextTest, ColourTagsChangeOnlyTheirLetters) {
     EXPECT_EQ(drawn_[0].colour, 10u + 20u * 256 + 30u * 65536);
     EXPECT_EQ(drawn_[1].x, 8);                       // 6 + pitch 2
     EXPECT_EQ(drawn_[2].bytes, "<");                 // two numbers: text
+    // The largest numbers wrap round as 32-bit words (no signed overflow).
+    Draw(target, State(12), "<rgb=2147483647,2147483647,-1>a");
+    EXPECT_EQ(drawn_[0].colour, 2147483647u + 2147483647u * 256u + 0xFFFFFFFFu * 65536u);
     // The first rejected pair stops the tag; it still counts when one applied.
     Draw(target, State(12), "<c=255;bogus;size=20>x<bogus>");
     EXPECT_EQ(drawn_[0].colour, kRed);
@@ -251,6 +254,20 @@ TEST_F(StubTextTest, FaceNamesAreCutAt31BytesWithoutSplittingAPair) {
     EXPECT_EQ(std::string(FontFace(cut)), std::string(31, 'i'));
     SetFontFace(cut, std::string(30, 'j') + "\xCB\xCE");
     EXPECT_EQ(std::string(FontFace(cut)), std::string(30, 'j'));
+}
+
+// A tag without a value hands over an empty view with no address; copying
+// from it must stay defined (the sanitizer builds stop on a null source).
+TEST_F(StubTextTest, AFontnameTagWithoutAValueSelectsTheDefaultFace) {
+    Target target(60, 12);
+    Draw(target, State(12), "<fontname=SimHei>a<fontname>b");
+    EXPECT_EQ(std::string(FontFace(Current())), "");
+    EXPECT_EQ(drawn_.size(), 2u);
+
+    FontState named = State(12);
+    SetFontFace(named, "SimHei");
+    SetFontFace(named, std::string_view());
+    EXPECT_TRUE(std::all_of(std::begin(named.face), std::end(named.face), [](char c) { return c == '\0'; }));
 }
 
 TEST_F(StubTextTest, FitTextTable) {
