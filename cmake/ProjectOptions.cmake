@@ -39,7 +39,7 @@ if(TRVK_FUZZ)
   # -O1 whatever the build type: at -O0 every small accessor of the standard
   # library is a function with counters of its own, and the runs spend most
   # of their time in coverage callbacks and libFuzzer's bookkeeping of those
-  # features, 3 to 6 times slower than with them inlined.
+  # features: 2.5 to 6 times slower than with them inlined.
   add_compile_options(-O1)
   # Blending glyphs is a pixel loop: counted, it was a third of the rich text
   # box target's time (see the list for what belongs there).

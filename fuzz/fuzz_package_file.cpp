@@ -22,8 +22,8 @@ public:
         std::error_code error;
         for (const std::filesystem::path& folder :
              {std::filesystem::path("/dev/shm"), std::filesystem::temp_directory_path(error)}) {
-            std::string name = (folder / "fuzz_package_file.XXXXXX").string();
-            const int fd = mkstemp(name.data());
+            std::string name = (folder / "fuzz_package_file.XXXXXX.zxr").string();
+            const int fd = mkstemps(name.data(), 4);
             if (fd >= 0) {
                 close(fd);
                 path_ = std::move(name);
