@@ -53,7 +53,11 @@ inline void SetFontFace(FontState& state, std::string_view face) {
         }
         kept += step;
     }
-    std::memmove(state.face, face.data(), kept);  // the face may be the record's own
+    // The face may be the record's own. An empty view may carry no address at
+    // all, and memmove from null is undefined even for 0 bytes.
+    if (kept > 0) {
+        std::memmove(state.face, face.data(), kept);
+    }
     std::memset(state.face + kept, 0, sizeof(state.face) - kept);
 }
 

@@ -39,6 +39,19 @@ int ParseInt(std::string_view text) {
 
 bool IsWideLead(char c) { return static_cast<unsigned char>(c) > 0x80; }
 
+// The pixel offsets a tag may set (pitch, rowspace, margins) are held to
+// +-kMaxTagOffset and the pen and line positions to +-kMaxPosition: far
+// beyond any text's extent, and small enough that a position plus a few
+// offsets and sizes always fits an int, however long the text or wild its
+// tags.
+constexpr int kMaxTagOffset = 1 << 24;
+constexpr int kMaxPosition = 1 << 28;
+
+int Moved(int position, int step) {
+    return static_cast<int>(
+        std::clamp(static_cast<long long>(position) + step, -1LL * kMaxPosition, 1LL * kMaxPosition));
+}
+
 }  // namespace
 
 TextRenderer::TextRenderer(std::unique_ptr<platform::GlyphSource> glyphs) : glyphs_(std::move(glyphs)) {
@@ -87,7 +100,7 @@ void TextRenderer::GetFont(FontState* out) const {
 }
 
 void TextRenderer::SelectFont(int size, int weight, std::string_view face, int italic, int underline) {
-    size = std::min(size, kMaxFontSize);
+    size = std::clamp(size, -kMaxFontSize, kMaxFontSize);
     font_.size = size;
     font_.wideAdvance = size;
     font_.weight = weight;
@@ -223,7 +236,7 @@ void TextRenderer::Run(uint8_t* pixels, int width, int height, int x, int y, std
             }
             continue;
         }
-        penX_ += pitch;
+        penX_ = Moved(penX_, pitch);
         DrawGlyph(text.substr(index_, bytes), advance);
         index_ += bytes;
         ++lineCharacters_;
@@ -246,7 +259,7 @@ void TextRenderer::NewLine() {
         RewindLine();
         return;
     }
-    lineTop_ += font_.rowspace + lineHeight_;
+    lineTop_ = Moved(lineTop_, font_.rowspace + lineHeight_);
     penX_ = font_.leftMargin;
     lineStartPenX_ = penX_;
     lineStartIndex_ = index_;
@@ -285,7 +298,7 @@ void TextRenderer::DrawGlyph(std::string_view character, int advance) {
             Blend(glyphs_->Glyph(character, advance));
         }
     }
-    penX_ += advance;
+    penX_ = Moved(penX_, advance);
 }
 
 void TextRenderer::Blend(const platform::GlyphCoverage& glyph) {
@@ -304,7 +317,9 @@ void TextRenderer::Blend(const platform::GlyphCoverage& glyph) {
     const unsigned opacity = static_cast<unsigned>(std::clamp(font_.opacity, 0, 255));
     for (int i = rowFrom; i < rowTo; ++i) {
         const uint8_t* coverage = glyph.data + static_cast<size_t>(i) * static_cast<size_t>(glyph.columns);
-        uint8_t* row = pixels_ + (static_cast<size_t>(top + i) * static_cast<size_t>(width_) + penX_) * 4;
+        // Addressed from the row's start: a glyph cut at the left edge of the
+        // top row would otherwise point before the target.
+        uint8_t* row = pixels_ + static_cast<size_t>(top + i) * static_cast<size_t>(width_) * 4;
         for (int j = columnFrom; j < columnTo; ++j) {
             unsigned l = coverage[j];
             if (l == 0) {
@@ -313,7 +328,7 @@ void TextRenderer::Blend(const platform::GlyphCoverage& glyph) {
             if (opacity != 255) {
                 l = opacity * l / 256;
             }
-            uint8_t* p = row + static_cast<size_t>(j) * 4;
+            uint8_t* p = row + static_cast<size_t>(penX_ + j) * 4;
             if (p[3] == 0) {
                 p[0] = blue_;
                 p[1] = green_;
@@ -400,7 +415,10 @@ bool TextRenderer::ApplyTag(std::string_view key, std::string_view value) {
             return false;
         }
         textStart_.colour = colour_;
-        SetColor(static_cast<uint32_t>(parts[0] + parts[1] * 256 + parts[2] * 65536));
+        // Numbers beyond a byte spill into the next channel; summed as 32-bit
+        // words, so that the largest ones wrap round instead of overflowing.
+        const auto word = [](int part) { return static_cast<uint32_t>(part); };
+        SetColor(word(parts[0]) + word(parts[1]) * 256u + word(parts[2]) * 65536u);
     } else if (key == "/color") {
         SetColor(textStart_.colour);
     } else if (key == "size") {
@@ -427,20 +445,20 @@ bool TextRenderer::ApplyTag(std::string_view key, std::string_view value) {
     } else if (key == "italic" || key == "/italic") {
         SelectFont(font_.size, font_.weight, FontFace(font_), key == "italic", font_.underline);
     } else if (key == "rowspace") {
-        font_.rowspace = number;
+        font_.rowspace = std::clamp(number, -kMaxTagOffset, kMaxTagOffset);
     } else if (key == "/rowspace") {
         font_.rowspace = textStart_.rowspace;
     } else if (key == "pitch") {
-        font_.pitch = number;
+        font_.pitch = std::clamp(number, -kMaxTagOffset, kMaxTagOffset);
     } else if (key == "/pitch") {
         font_.pitch = textStart_.pitch;
     } else if (key == "rightmargin") {
-        font_.rightMargin = number;
+        font_.rightMargin = std::clamp(number, -kMaxTagOffset, kMaxTagOffset);
     } else if (key == "/rightmargin") {
         font_.rightMargin = textStart_.rightMargin;
     } else if (key == "leftmargin") {
-        font_.leftMargin = number;
-        lineStartPenX_ = std::max(lineStartPenX_, number);
+        font_.leftMargin = std::clamp(number, -kMaxTagOffset, kMaxTagOffset);
+        lineStartPenX_ = std::max(lineStartPenX_, font_.leftMargin);
     } else if (key == "/leftmargin") {
         font_.leftMargin = textStart_.leftMargin;
     } else if (key == "break") {

@@ -64,7 +64,7 @@ public:
 
     void SetFont(const FontState* state);
     void GetFont(FontState* out) const;
-    // Sizes above kMaxFontSize become kMaxFontSize (also the wide advance).
+    // Sizes are held to -kMaxFontSize..kMaxFontSize (also the wide advance).
     void SelectFont(int size, int weight, std::string_view face, int italic, int underline);
     void SetSize(int size);
     void SetColor(uint32_t colour);

@@ -220,7 +220,9 @@ void MidiStream::ApplyShortEvent(uint32_t word) {
 
 void MidiStream::SynthesiseLocked(int16_t* samples, size_t frames) {
     if (synth_ == nullptr) {
-        std::fill(samples, samples + frames * AUDIO_CHANNELS, int16_t{0});
+        // Silence is all-zero bytes: one memset in any build, where an
+        // unoptimised, instrumented fill stores one sample at a time.
+        std::memset(samples, 0, frames * AUDIO_CHANNELS * sizeof *samples);
         return;
     }
     fluid_synth_write_s16(AsSynth(synth_), static_cast<int>(frames), samples, 0, 2, samples, 1, 2);
