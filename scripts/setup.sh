@@ -14,8 +14,6 @@ packages=(
   libsdl2-mixer-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont sox
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
-  # instruction counts of the benchmarks (scripts/bench-instructions.sh)
-  valgrind
   libsdl2-ttf-dev
   # the JPEG writer and its independent decoder (djpeg)
   libjpeg62-turbo-dev libjpeg-turbo-progs
