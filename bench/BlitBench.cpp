@@ -115,10 +115,8 @@ struct Pixman {
             uint32_t b = (p & 255) * a / 255, g = ((p >> 8) & 255) * a / 255, r = ((p >> 16) & 255) * a / 255;
             p = b | g << 8 | r << 16 | a << 24;
         }
-        sprite = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSpriteW, kSpriteH, spritePixels.data(),
-                                          kSpriteW * 4);
-        target = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTargetW, kTargetH, targetPixels.data(),
-                                          kTargetW * 4);
+        sprite = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSpriteW, kSpriteH, spritePixels.data(), kSpriteW * 4);
+        target = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTargetW, kTargetH, targetPixels.data(), kTargetW * 4);
     }
     ~Pixman() {
         pixman_image_unref(sprite);
@@ -138,8 +136,7 @@ struct Pixman {
     }
     void Draw(int w, int h) {
         for (auto [x, y] : BlitPositions().at) {
-            pixman_image_composite32(PIXMAN_OP_OVER, sprite, nullptr, target, 0, 0, 0, 0, x - w / 2,
-                                     y - h / 2, w, h);
+            pixman_image_composite32(PIXMAN_OP_OVER, sprite, nullptr, target, 0, 0, 0, 0, x - w / 2, y - h / 2, w, h);
         }
     }
 };
@@ -201,7 +198,8 @@ BENCHMARK_CAPTURE(BM_Ours, a_unrotated_alpha, 0.0, kSpriteW, kSpriteH, 0u)->Unit
 BENCHMARK_CAPTURE(BM_Pixman, a_unrotated_alpha, 0.0, 1.0, PIXMAN_FILTER_NEAREST)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Ours, b_turned_nearest, kTurn, kSpriteW, kSpriteH, 0u)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Pixman, b_turned_nearest, kTurn, 1.0, PIXMAN_FILTER_NEAREST)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Ours, c_turned_smooth, kTurn, kSpriteW, kSpriteH, DRAW_SMOOTH_ROTATE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Ours, c_turned_smooth, kTurn, kSpriteW, kSpriteH, DRAW_SMOOTH_ROTATE)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Pixman, c_turned_smooth, kTurn, 1.0, PIXMAN_FILTER_BILINEAR)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Ours, d_scaled_smooth, 0.0, kScaledW, kScaledH, DRAW_SMOOTH_SCALE)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Pixman, d_scaled_smooth, 0.0, 1.5, PIXMAN_FILTER_BILINEAR)->Unit(benchmark::kMicrosecond);
@@ -243,8 +241,9 @@ public:
 private:
     double Find(const std::string& prefix) const {
         for (const auto& [name, time] : timeOf_) {
-            if (name.rfind(prefix, 0) == 0 && (name.size() == prefix.size() || name.find("median") != std::string::npos ||
-                                               name[prefix.size()] == '/')) {
+            if (name.rfind(prefix, 0) == 0 &&
+                (name.size() == prefix.size() || name.find("median") != std::string::npos ||
+                 name[prefix.size()] == '/')) {
                 return time;
             }
         }

@@ -20,8 +20,8 @@
 
 #include "bench/Interleaved.h"
 #include "bench/KplBench.h"
-#include "engine/Geometry.h"
 #include "engine/GdiPaintModule.h"
+#include "engine/Geometry.h"
 #include "engine/MemoryPool.h"
 
 namespace {
@@ -75,16 +75,16 @@ ImageDescriptor MakeTable() {
 }
 
 struct Placed {
-    int x, y;   // top-left in the frame
+    int x, y;  // top-left in the frame
 };
 
 // Four fans of 33 cards, four boards of 25, and 98 buttons: 330 cards.
 std::vector<Placed> DealtTable() {
     std::vector<Placed> at;
-    for (int i = 0; i < 33; ++i) at.push_back({200 + i * 25, 690});        // south fan
-    for (int i = 0; i < 33; ++i) at.push_back({200 + i * 25, 10});         // north fan
-    for (int i = 0; i < 33; ++i) at.push_back({10, 40 + i * 20});          // west fan
-    for (int i = 0; i < 33; ++i) at.push_back({kW - 90, 40 + i * 20});     // east fan
+    for (int i = 0; i < 33; ++i) at.push_back({200 + i * 25, 690});     // south fan
+    for (int i = 0; i < 33; ++i) at.push_back({200 + i * 25, 10});      // north fan
+    for (int i = 0; i < 33; ++i) at.push_back({10, 40 + i * 20});       // west fan
+    for (int i = 0; i < 33; ++i) at.push_back({kW - 90, 40 + i * 20});  // east fan
     for (int b = 0; b < 4; ++b) {
         for (int i = 0; i < 25; ++i) at.push_back({300 + b * 170 + (i % 5) * 14, 200 + (i / 5) * 60});
     }
@@ -188,8 +188,7 @@ public:
     SdlFrame() {
         Scene& s = TheScene();
         target_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-        table_ = SDL_CreateRGBSurfaceWithFormatFrom(s.table.pixels.get(), kW, kH, 32, kW * 4,
-                                                    SDL_PIXELFORMAT_ARGB8888);
+        table_ = SDL_CreateRGBSurfaceWithFormatFrom(s.table.pixels.get(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
         card_ = SDL_CreateRGBSurfaceWithFormatFrom(s.card.pixels.get(), kCardW, kCardH, 32, kCardW * 4,
                                                    SDL_PIXELFORMAT_ARGB8888);
         SDL_SetSurfaceBlendMode(table_, SDL_BLENDMODE_BLEND);
@@ -259,7 +258,8 @@ int main(int argc, char** argv) {
             std::printf("compose frame vs SDL_BlitSurface: %.2fx (SDL time / our time; 1 or above is at or ahead)\n",
                         sdl / ours);
         }
-        if (ours > 0 && copy > 0) std::printf("compose frame vs memcpy of the frame: %.2fx slower than the floor\n", ours / copy);
+        if (ours > 0 && copy > 0)
+            std::printf("compose frame vs memcpy of the frame: %.2fx slower than the floor\n", ours / copy);
         if (ours > 0 && dirty > 0) {
             std::printf("one sprite moved: %.1f us against %.1f us for the full frame\n", dirty / 1e3, ours / 1e3);
         }

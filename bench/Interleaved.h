@@ -115,8 +115,8 @@ public:
     void Print(const char* ratioMeaning) const {
         for (const Line& l : lines_) {
             std::printf("%s: median %.2fx (range %.2f-%.2f, %lld bursts), ours %.1f us, peer %.1f us; %s\n",
-                        l.name.c_str(), l.median, l.lo, l.hi, static_cast<long long>(l.bursts), l.oursUs,
-                        l.peerUs, ratioMeaning);
+                        l.name.c_str(), l.median, l.lo, l.hi, static_cast<long long>(l.bursts), l.oursUs, l.peerUs,
+                        ratioMeaning);
         }
     }
 

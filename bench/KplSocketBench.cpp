@@ -200,8 +200,8 @@ std::vector<uint8_t> Burst(int bodyBytes) {
         CKplByteBuffer encoded, composed;
         KplEncodeMessage(KplMessage(30000 + i, body.data(), bodyBytes), kKey, 128, KPL_CIPHER_AES, 0, encoded);
         KplComposePackets(encoded, composed, KPL_MAX_PIECE_SIZE);
-        writer.WriteFragments(composed.GetData(), composed.GetSize(), writer.NextMessageId(), KPL_FRAG_MESSAGE, 0,
-                              true, all);
+        writer.WriteFragments(composed.GetData(), composed.GetSize(), writer.NextMessageId(), KPL_FRAG_MESSAGE, 0, true,
+                              all);
     }
     return std::vector<uint8_t>(all.GetData(), all.GetData() + all.GetSize());
 }
@@ -219,8 +219,8 @@ public:
                   if (!WriteAll(fd, burst.data(), burst.size())) return;
           }) {
         const char greeting[21] = "ABCDEFGHIJKLMNOPQRST";
-        isConnected_ = socket_.Connect("127.0.0.1", peer_.Port(), 10, nullptr, &queue_, KPL_MODE_CLIENT, greeting,
-                                       21, 0, 0) != 0;
+        isConnected_ =
+            socket_.Connect("127.0.0.1", peer_.Port(), 10, nullptr, &queue_, KPL_MODE_CLIENT, greeting, 21, 0, 0) != 0;
     }
     ~KplNotificationClient() { socket_.Stop(); }
     bool IsConnected() const { return isConnected_; }
@@ -361,11 +361,12 @@ int main(int argc, char** argv) {
                         kMedian / pMedian, kP99 / pP99);
         for (auto& [size, ratios] : g_notificationRatios) {
             if (ratios.Count() == 0) continue;
-            std::printf("notifications of %d bytes, %zu interleaved bursts: Kpl %.0f/s, plain %.0f/s; rate ratio "
-                        "(Kpl / plain) median %.2f, range %.2f-%.2f, middle half %.2f-%.2f (target >= 0.67)\n",
-                        size, ratios.Count(), kNotificationsPerBurst * 1e9 / ratios.MeanOursNs(),
-                        kNotificationsPerBurst * 1e9 / ratios.MeanPeerNs(), ratios.Quantile(0.5),
-                        ratios.Quantile(0), ratios.Quantile(1), ratios.Quantile(0.25), ratios.Quantile(0.75));
+            std::printf(
+                "notifications of %d bytes, %zu interleaved bursts: Kpl %.0f/s, plain %.0f/s; rate ratio "
+                "(Kpl / plain) median %.2f, range %.2f-%.2f, middle half %.2f-%.2f (target >= 0.67)\n",
+                size, ratios.Count(), kNotificationsPerBurst * 1e9 / ratios.MeanOursNs(),
+                kNotificationsPerBurst * 1e9 / ratios.MeanPeerNs(), ratios.Quantile(0.5), ratios.Quantile(0),
+                ratios.Quantile(1), ratios.Quantile(0.25), ratios.Quantile(0.75));
         }
     });
 }

@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
     const double ours = reporter.nsPerIteration["BM_BuildTableInfo"];
     const double peer = reporter.nsPerIteration["BM_Memcpy"];
     if (ours > 0 && peer > 0) {
-        std::printf("BuildTableInfo %.0f ns, memcpy %.0f ns of 11492 bytes: ratio %.2fx (budget 3x)\n",
-                    ours, peer, ours / peer);
+        std::printf("BuildTableInfo %.0f ns, memcpy %.0f ns of 11492 bytes: ratio %.2fx (budget 3x)\n", ours, peer,
+                    ours / peer);
     }
     if (reporter.interleavedRatio > 0) {
         std::printf("interleaved, median of bursts: ratio %.2fx (budget 3x)\n", reporter.interleavedRatio);

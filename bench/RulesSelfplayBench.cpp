@@ -51,8 +51,8 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         const double gamesPerSecond = median_ >= 0 ? median_ : MedianOfRates();
-        std::printf("\nself-play: %.0f games/s on one core, %.2fx the target of %.0f\n",
-                    gamesPerSecond, gamesPerSecond / kTargetGamesPerSecond, kTargetGamesPerSecond);
+        std::printf("\nself-play: %.0f games/s on one core, %.2fx the target of %.0f\n", gamesPerSecond,
+                    gamesPerSecond / kTargetGamesPerSecond, kTargetGamesPerSecond);
     }
 
 private:

@@ -69,9 +69,7 @@ const std::vector<std::string>& ChatLines() {
             line += tails[i % 5];
             // Filled with ASCII to the width of the page.
             const std::string filler = " / good game, well played";
-            for (size_t f = 0; LineWidth(line) + (kSize + 1) / 2 <= kWidth; ++f) {
-                line += filler[f % filler.size()];
-            }
+            for (size_t f = 0; LineWidth(line) + (kSize + 1) / 2 <= kWidth; ++f) { line += filler[f % filler.size()]; }
             out.push_back(line);
         }
         return out;
@@ -83,9 +81,7 @@ int GlyphCount() {
     int n = 0;
     for (const std::string& line : ChatLines()) {
         for (size_t i = 0; i < line.size(); ++i) {
-            if (static_cast<unsigned char>(line[i]) > 0x80) {
-                ++i;
-            }
+            if (static_cast<unsigned char>(line[i]) > 0x80) { ++i; }
             ++n;
         }
     }
@@ -93,8 +89,7 @@ int GlyphCount() {
 }
 
 platform::FontFile ChatFont() {
-    static const platform::FontFile file =
-        platform::MatchFont("宋体", 400, false).value_or(platform::FontFile{"", 0});
+    static const platform::FontFile file = platform::MatchFont("宋体", 400, false).value_or(platform::FontFile{"", 0});
     return file;
 }
 
@@ -222,7 +217,8 @@ void BM_Interleaved(benchmark::State& state, size_t cacheBytes) {
 void BM_InterleavedFirstDrawing(benchmark::State& state) {
     std::unique_ptr<OurPage> ours;
     TtfPage peer;
-    const bench::Side oursSide{[&] { ours->Draw(); }, [&] {
+    const bench::Side oursSide{[&] { ours->Draw(); },
+                               [&] {
                                    ours.reset();
                                    ours = std::make_unique<OurPage>(size_t{8} << 20);
                                }};
@@ -244,8 +240,8 @@ BENCHMARK(BM_InterleavedFirstDrawing)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& r) {
-        std::printf("chat page: %d lines, %d glyphs at %d px into %d x %d, font %s:%d\n", kLines, GlyphCount(),
-                    kSize, kWidth, kHeight, ChatFont().path.c_str(), ChatFont().index);
+        std::printf("chat page: %d lines, %d glyphs at %d px into %d x %d, font %s:%d\n", kLines, GlyphCount(), kSize,
+                    kWidth, kHeight, ChatFont().path.c_str(), ChatFont().index);
         std::printf("ours is CanvasObject::DrawText\n");
         const double peer = r.Ns("BM_SdlTtf/");
         for (const char* name : {"cached", "uncached"}) {

@@ -28,14 +28,13 @@ inline __m128i AlphaFour(__m128i s, __m128i d, __m128i o8) {
     const __m128i k255 = _mm_set1_epi16(255);
     const __m128i sLo = _mm_unpacklo_epi8(s, zero), sHi = _mm_unpackhi_epi8(s, zero);
     const __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
-    const __m128i rLo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(sLo, wLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(k255, wLo))), 8);
-    const __m128i rHi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(sHi, wHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(k255, wHi))), 8);
+    const __m128i rLo =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sLo, wLo), _mm_mullo_epi16(dLo, _mm_sub_epi16(k255, wLo))), 8);
+    const __m128i rHi =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sHi, wHi), _mm_mullo_epi16(dHi, _mm_sub_epi16(k255, wHi))), 8);
     const __m128i wTop = _mm_slli_epi32(w, 24);
     const __m128i t = _mm_and_si128(d, alphaMask);
-    const __m128i blended = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(rLo, rHi), colourMask),
-                                         _mm_max_epu8(wTop, t));
+    const __m128i blended = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(rLo, rHi), colourMask), _mm_max_epu8(wTop, t));
     const __m128i copied = _mm_or_si128(_mm_and_si128(s, colourMask), wTop);
     const __m128i undrawn = _mm_cmpeq_epi32(t, zero);
     __m128i result = _mm_or_si128(_mm_and_si128(undrawn, copied), _mm_andnot_si128(undrawn, blended));
@@ -73,8 +72,7 @@ inline void RowSse2(uint8_t* d, const uint8_t* s, int64_t n, __m128i o8v) {
             // pixels over drawn ones, saturating at 0.
             const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
             const __m128i undrawn = _mm_cmpeq_epi32(_mm_and_si128(dv, alphaMask), zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                             _mm_subs_epu8(sv, _mm_andnot_si128(undrawn, colourOnes)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_subs_epu8(sv, _mm_andnot_si128(undrawn, colourOnes)));
             continue;
         }
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero)) == 0xFFFF) continue;  // all clear
@@ -126,8 +124,7 @@ __attribute__((target("avx2"))) Avx2Constants MakeAvx2Constants(uint32_t o8) {
 // clear and alpha choices made with masks. The 16-bit sums s x w + d x
 // (255 - w) stay below 65536.
 template <bool Full>
-__attribute__((target("avx2"), always_inline)) inline __m256i AlphaEight(__m256i s, __m256i d,
-                                                                         const Avx2Constants& k) {
+__attribute__((target("avx2"), always_inline)) inline __m256i AlphaEight(__m256i s, __m256i d, const Avx2Constants& k) {
     const __m256i zero = _mm256_setzero_si256();
     __m256i wLo = _mm256_shuffle_epi8(s, k.alphaLo);
     __m256i wHi = _mm256_shuffle_epi8(s, k.alphaHi);
@@ -229,15 +226,15 @@ __attribute__((always_inline)) inline void PrefetchSpan(const uint8_t* row, int6
 
 // d is the first of the rows [j0, j1) a walk draws, bytes of each.
 __attribute__((always_inline)) inline void PrefetchFirstRows(const Placement& p, const uint8_t* d, int64_t j0,
-                                                            int64_t j1, int64_t bytes) {
+                                                             int64_t j1, int64_t bytes) {
     for (int64_t j = j0; j < std::min(j0 + kPrefetchRows, j1); ++j) {
         PrefetchSpan(d + (j - j0) * p.targetWidth * 4, bytes);
     }
 }
 
 // d is row j of the walk.
-__attribute__((always_inline)) inline void PrefetchRowAhead(const Placement& p, const uint8_t* d, int64_t j,
-                                                           int64_t j1, int64_t bytes) {
+__attribute__((always_inline)) inline void PrefetchRowAhead(const Placement& p, const uint8_t* d, int64_t j, int64_t j1,
+                                                            int64_t bytes) {
     if (j + kPrefetchRows < j1) PrefetchSpan(d + kPrefetchRows * p.targetWidth * 4, bytes);
 }
 
@@ -258,8 +255,7 @@ void RunSse2(const Placement& p, const uint8_t* source, int64_t stride, uint32_t
 // The same walk with the eight-pixel rows; spans narrower than eight take
 // the four-pixel row.
 template <bool Full>
-__attribute__((target("avx2"))) void RunAvx2(const Placement& p, const uint8_t* source, int64_t stride,
-                                             uint32_t o8) {
+__attribute__((target("avx2"))) void RunAvx2(const Placement& p, const uint8_t* source, int64_t stride, uint32_t o8) {
     int64_t i0, i1, j0, j1;
     VisibleSpan(p.x0, p.width, p.clip.left, p.clip.right, i0, i1);
     VisibleSpan(p.y0, p.height, p.clip.top, p.clip.bottom, j0, j1);
@@ -339,8 +335,8 @@ int64_t SimdBilinearRun(const uint8_t* row, int64_t stride, const int32_t* offse
     return i;
 }
 
-bool SimdUnrotatedAlpha(const Placement& p, const uint8_t* source, int64_t stride, bool full,
-                        uint32_t o8, bool allowAvx2) {
+bool SimdUnrotatedAlpha(const Placement& p, const uint8_t* source, int64_t stride, bool full, uint32_t o8,
+                        bool allowAvx2) {
     if (allowAvx2 && HasAvx2()) {
         full ? RunAvx2<true>(p, source, stride, o8) : RunAvx2<false>(p, source, stride, o8);
     } else {
@@ -353,8 +349,7 @@ bool SimdUnrotatedAlpha(const Placement& p, const uint8_t* source, int64_t strid
 
 bool SimdUnrotatedAlpha(const Placement&, const uint8_t*, int64_t, bool, uint32_t, bool) { return false; }
 bool HasSimd() { return false; }
-int64_t SimdBilinearRun(const uint8_t*, int64_t, const int32_t*, const uint32_t*, int64_t, uint32_t, uint8_t*,
-                        bool) {
+int64_t SimdBilinearRun(const uint8_t*, int64_t, const int32_t*, const uint32_t*, int64_t, uint32_t, uint8_t*, bool) {
     return 0;
 }
 

@@ -64,10 +64,11 @@ uint32_t BilinearAt(const BlitSource& image, int64_t x, int64_t y) {
     const uint8_t* p = image.pixels + (iy * image.stride + ix) * 4;
     const uint32_t p00 = Load(p), p10 = Load(p + 4);
     const uint32_t p01 = Load(p + image.stride * 4), p11 = Load(p + image.stride * 4 + 4);
-    uint32_t rb = ((p00 & 0xFF00FF) * w00 + (p10 & 0xFF00FF) * w10 + (p01 & 0xFF00FF) * w01 +
-                   (p11 & 0xFF00FF) * w11) >> 8;
-    uint32_t ga = (((p00 >> 8) & 0xFF00FF) * w00 + ((p10 >> 8) & 0xFF00FF) * w10 +
-                   ((p01 >> 8) & 0xFF00FF) * w01 + ((p11 >> 8) & 0xFF00FF) * w11) >> 8;
+    uint32_t rb =
+        ((p00 & 0xFF00FF) * w00 + (p10 & 0xFF00FF) * w10 + (p01 & 0xFF00FF) * w01 + (p11 & 0xFF00FF) * w11) >> 8;
+    uint32_t ga = (((p00 >> 8) & 0xFF00FF) * w00 + ((p10 >> 8) & 0xFF00FF) * w10 + ((p01 >> 8) & 0xFF00FF) * w01 +
+                   ((p11 >> 8) & 0xFF00FF) * w11) >>
+                  8;
     return (rb & 0xFF00FF) | (ga & 0xFF00FF) << 8;
 }
 
@@ -75,12 +76,10 @@ uint32_t BilinearAt(const BlitSource& image, int64_t x, int64_t y) {
 template <bool Vector>
 uint32_t SmoothAt(const BlitSource& image, int64_t x, int64_t y) {
     const int64_t ix = x >> 16, iy = y >> 16;
-    if (ix <= 0 || iy <= 0 || ix >= image.width - 1 || iy >= image.height - 1) {
-        return NearestAt(image, x, y);
-    }
+    if (ix <= 0 || iy <= 0 || ix >= image.width - 1 || iy >= image.height - 1) { return NearestAt(image, x, y); }
     if constexpr (Vector) {
-        return SimdBilinear(image.pixels + (iy * image.stride + ix) * 4, image.stride,
-                            uint32_t(x >> 8) & 255, uint32_t(y >> 8) & 255);
+        return SimdBilinear(image.pixels + (iy * image.stride + ix) * 4, image.stride, uint32_t(x >> 8) & 255,
+                            uint32_t(y >> 8) & 255);
     } else {
         return BilinearAt(image, x, y);
     }
@@ -94,11 +93,9 @@ template <bool Vector>
 std::unique_ptr<uint8_t[]> SmoothScale(const BlitSource& source, int32_t newWidth, int32_t newHeight,
                                        const Rect& needed, bool allowAvx2) {
     std::unique_ptr<uint8_t[]> out(new uint8_t[size_t(newWidth) * newHeight * 4]);
-    const int64_t stepX =
-        (source.width < 2 || newWidth < 2) ? 0 : (int64_t(source.width - 1) << 16) / (newWidth - 1);
-    const int64_t stepY = (source.height < 2 || newHeight < 2)
-                              ? 0
-                              : (int64_t(source.height - 1) << 16) / (newHeight - 1);
+    const int64_t stepX = (source.width < 2 || newWidth < 2) ? 0 : (int64_t(source.width - 1) << 16) / (newWidth - 1);
+    const int64_t stepY =
+        (source.height < 2 || newHeight < 2) ? 0 : (int64_t(source.height - 1) << 16) / (newHeight - 1);
     // Positions grow with the column, so the columns sampled bilinearly (not
     // on the first or last source column) form one run [first, last).
     int64_t first = 0;
@@ -162,9 +159,9 @@ struct IndexedStep {
 };
 
 template <typename Step>
-std::unique_ptr<uint8_t[]> ScalePixels(const uint8_t* pixels, int32_t stride, int32_t srcX,
-                                       int32_t srcY, int32_t srcWidth, int32_t srcHeight,
-                                       int32_t newWidth, int32_t newHeight, int bytes) {
+std::unique_ptr<uint8_t[]> ScalePixels(const uint8_t* pixels, int32_t stride, int32_t srcX, int32_t srcY,
+                                       int32_t srcWidth, int32_t srcHeight, int32_t newWidth, int32_t newHeight,
+                                       int bytes) {
     if (newWidth <= 0 || newHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return nullptr;
     std::unique_ptr<uint8_t[]> out(new uint8_t[size_t(newWidth) * newHeight * bytes]);
     const Step columns(srcWidth, newWidth), rows(srcHeight, newHeight);
@@ -181,8 +178,8 @@ std::unique_ptr<uint8_t[]> ScalePixels(const uint8_t* pixels, int32_t stride, in
 // The image's source rectangle after scaling to the drawn size, as a
 // contiguous or strided buffer.
 struct Source {
-    const uint8_t* base;   // first pixel of the rectangle
-    int64_t stride;        // pixels
+    const uint8_t* base;  // first pixel of the rectangle
+    int64_t stride;       // pixels
     int64_t width, height;
     std::unique_ptr<uint8_t[]> owned;
 };
@@ -199,9 +196,8 @@ void Turned(bool fast, const Placement& p, int64_t c, int64_t s, const Fetch& fe
 }
 
 template <typename Fetch>
-void DispatchAlphaLike(const Placement& p, bool rotated, bool fast, int64_t c, int64_t s,
-                       const Fetch& fetch, bool ontoOpaque, bool full, bool withMatte, uint32_t o8,
-                       const Matte& m) {
+void DispatchAlphaLike(const Placement& p, bool rotated, bool fast, int64_t c, int64_t s, const Fetch& fetch,
+                       bool ontoOpaque, bool full, bool withMatte, uint32_t o8, const Matte& m) {
     constexpr bool kPal = !std::is_same_v<Fetch, TrueColourFetch>;
     auto run = [&](const auto& op) {
         if (rotated) {
@@ -248,8 +244,7 @@ void SmoothRotated(const Placement& p, double angle, const BlitSource& source, u
 
 // A paletted rectangle as 4-byte colours for the smooth loop; the key
 // index becomes transparent, so it does not show as a box.
-std::unique_ptr<uint8_t[]> PalettedToColours(const Source& src, const uint32_t* lut, uint32_t key,
-                                             bool withAlpha) {
+std::unique_ptr<uint8_t[]> PalettedToColours(const Source& src, const uint32_t* lut, uint32_t key, bool withAlpha) {
     std::unique_ptr<uint8_t[]> out(new uint8_t[size_t(src.width) * src.height * 4]);
     const int bytes = withAlpha ? 2 : 1;
     uint8_t* w = out.get();
@@ -290,28 +285,21 @@ Rect GetClipRect(const BlitTarget& target, const DrawParams& params) {
     return out;
 }
 
-std::unique_ptr<uint8_t[]> ScaleImage(const uint8_t* pixels, int32_t stride, int32_t srcX,
-                                      int32_t srcY, int32_t srcWidth, int32_t srcHeight,
-                                      int32_t newWidth, int32_t newHeight) {
-    return ScalePixels<NearestStep>(pixels, stride, srcX, srcY, srcWidth, srcHeight, newWidth,
-                                    newHeight, 4);
+std::unique_ptr<uint8_t[]> ScaleImage(const uint8_t* pixels, int32_t stride, int32_t srcX, int32_t srcY,
+                                      int32_t srcWidth, int32_t srcHeight, int32_t newWidth, int32_t newHeight) {
+    return ScalePixels<NearestStep>(pixels, stride, srcX, srcY, srcWidth, srcHeight, newWidth, newHeight, 4);
 }
 
-std::unique_ptr<uint8_t[]> ScaleIndexedImage(const uint8_t* pixels, int32_t stride, int32_t srcX,
-                                             int32_t srcY, int32_t srcWidth, int32_t srcHeight,
-                                             int32_t newWidth, int32_t newHeight,
+std::unique_ptr<uint8_t[]> ScaleIndexedImage(const uint8_t* pixels, int32_t stride, int32_t srcX, int32_t srcY,
+                                             int32_t srcWidth, int32_t srcHeight, int32_t newWidth, int32_t newHeight,
                                              uint32_t imageFlags) {
-    return ScalePixels<IndexedStep>(pixels, stride, srcX, srcY, srcWidth, srcHeight, newWidth,
-                                    newHeight, (imageFlags & IMG_ALPHA) ? 2 : 1);
+    return ScalePixels<IndexedStep>(pixels, stride, srcX, srcY, srcWidth, srcHeight, newWidth, newHeight,
+                                    (imageFlags & IMG_ALPHA) ? 2 : 1);
 }
 
-uint32_t SampleNearest(const BlitSource& image, int32_t x, int32_t y) {
-    return NearestAt(image, x, y);
-}
+uint32_t SampleNearest(const BlitSource& image, int32_t x, int32_t y) { return NearestAt(image, x, y); }
 
-uint32_t SampleBilinear(const BlitSource& image, int32_t x, int32_t y) {
-    return BilinearAt(image, x, y);
-}
+uint32_t SampleBilinear(const BlitSource& image, int32_t x, int32_t y) { return BilinearAt(image, x, y); }
 
 void BlendSmoothPixel(uint8_t* target, uint32_t source, uint32_t o8) {
     const uint32_t c = ((source >> 24) * o8) >> 8;
@@ -348,9 +336,8 @@ struct Prepared {
 // The checks every draw starts with, and where it lands (clip is in target
 // pixels, on top of the object's own). False when no pixel can change; a
 // paletted image without its palette is logged only when drawing.
-bool Prepare(const BlitTarget& target, DrawParams& params, const ImageDescriptor& image, int32_t srcX,
-             int32_t srcY, int32_t srcWidth, int32_t srcHeight, double opacity, const Rect& clip, bool isDrawing,
-             Prepared& r) {
+bool Prepare(const BlitTarget& target, DrawParams& params, const ImageDescriptor& image, int32_t srcX, int32_t srcY,
+             int32_t srcWidth, int32_t srcHeight, double opacity, const Rect& clip, bool isDrawing, Prepared& r) {
     if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) return false;
     // Opacity beyond [0, 1] means nothing more than its bound; at 0 (or a
     // weight that rounds to 0) no loop may change the target.
@@ -406,13 +393,12 @@ bool Prepare(const BlitTarget& target, DrawParams& params, const ImageDescriptor
 
 }  // namespace
 
-DrawPlacement PlaceDraw(const BlitTarget& target, const DrawParams& params, const ImageDescriptor& image,
-                        int32_t srcX, int32_t srcY, int32_t srcWidth, int32_t srcHeight, double opacity,
-                        uint32_t matte) {
+DrawPlacement PlaceDraw(const BlitTarget& target, const DrawParams& params, const ImageDescriptor& image, int32_t srcX,
+                        int32_t srcY, int32_t srcWidth, int32_t srcHeight, double opacity, uint32_t matte) {
     DrawParams own = params;
     Prepared r;
-    if (!Prepare(target, own, image, srcX, srcY, srcWidth, srcHeight, opacity,
-                 Rect{0, 0, target.width, target.height}, false, r)) {
+    if (!Prepare(target, own, image, srcX, srcY, srcWidth, srcHeight, opacity, Rect{0, 0, target.width, target.height},
+                 false, r)) {
         return {};
     }
     const Placement& p = r.p;
@@ -437,16 +423,15 @@ DrawPlacement PlaceDraw(const BlitTarget& target, const DrawParams& params, cons
     return out;
 }
 
-void DrawImageToTarget(const BlitTarget& target, DrawParams& params, const ImageDescriptor& image,
-                       int32_t srcX, int32_t srcY, int32_t srcWidth, int32_t srcHeight,
-                       double opacity, uint32_t matte) {
+void DrawImageToTarget(const BlitTarget& target, DrawParams& params, const ImageDescriptor& image, int32_t srcX,
+                       int32_t srcY, int32_t srcWidth, int32_t srcHeight, double opacity, uint32_t matte) {
     DrawImageToTargetClipped(target, params, image, srcX, srcY, srcWidth, srcHeight, opacity, matte,
                              Rect{0, 0, target.width, target.height});
 }
 
-void DrawImageToTargetClipped(const BlitTarget& target, DrawParams& params, const ImageDescriptor& image,
-                              int32_t srcX, int32_t srcY, int32_t srcWidth, int32_t srcHeight, double opacity,
-                              uint32_t matte, const Rect& clip) {
+void DrawImageToTargetClipped(const BlitTarget& target, DrawParams& params, const ImageDescriptor& image, int32_t srcX,
+                              int32_t srcY, int32_t srcWidth, int32_t srcHeight, double opacity, uint32_t matte,
+                              const Rect& clip) {
     Prepared r;
     if (!Prepare(target, params, image, srcX, srcY, srcWidth, srcHeight, opacity, clip, true, r)) return;
     const uint32_t o8 = r.o8;
@@ -470,8 +455,8 @@ void DrawImageToTargetClipped(const BlitTarget& target, DrawParams& params, cons
     src.height = sh;
     if (drawnW != sw || drawnH != sh) {
         if (paletted) {
-            src.owned = ScaleIndexedImage(image.pixels.get(), image.width, int32_t(x), int32_t(y),
-                                          int32_t(sw), int32_t(sh), drawnW, drawnH, flags);
+            src.owned = ScaleIndexedImage(image.pixels.get(), image.width, int32_t(x), int32_t(y), int32_t(sw),
+                                          int32_t(sh), drawnW, drawnH, flags);
         } else if (params.flags & DRAW_SMOOTH_SCALE) {
             BlitSource whole{src.base, image.width, int32_t(sw), int32_t(sh)};
             // An unturned walk reads only the part inside the clip.
@@ -486,8 +471,8 @@ void DrawImageToTargetClipped(const BlitTarget& target, DrawParams& params, cons
             src.owned = vector ? SmoothScale<true>(whole, drawnW, drawnH, needed, wide)
                                : SmoothScale<false>(whole, drawnW, drawnH, needed, wide);
         } else {
-            src.owned = ScaleImage(image.pixels.get(), image.width, int32_t(x), int32_t(y),
-                                   int32_t(sw), int32_t(sh), drawnW, drawnH);
+            src.owned = ScaleImage(image.pixels.get(), image.width, int32_t(x), int32_t(y), int32_t(sw), int32_t(sh),
+                                   drawnW, drawnH);
         }
         src.base = src.owned.get();
         src.stride = drawnW;
@@ -521,11 +506,9 @@ void DrawImageToTargetClipped(const BlitTarget& target, DrawParams& params, cons
         BlitSource sampled{src.base, int32_t(src.stride), int32_t(src.width), int32_t(src.height)};
         if (paletted) {
             colours = PalettedToColours(src, lut, key, withAlpha);
-            sampled = BlitSource{colours.get(), int32_t(src.width), int32_t(src.width),
-                                 int32_t(src.height)};
+            sampled = BlitSource{colours.get(), int32_t(src.width), int32_t(src.width), int32_t(src.height)};
         }
-        vector ? SmoothRotated<true>(p, params.angle, sampled, o8)
-               : SmoothRotated<false>(p, params.angle, sampled, o8);
+        vector ? SmoothRotated<true>(p, params.angle, sampled, o8) : SmoothRotated<false>(p, params.angle, sampled, o8);
         return;
     }
 

@@ -35,10 +35,10 @@ void FramePlan::AddCover(Rect cover) {
         for (size_t i = 0; i < covered_.size(); ++i) {
             const Rect& c = covered_[i];
             if (c.Contains(cover)) return;
-            const bool sameRows = c.top == cover.top && c.bottom == cover.bottom && c.left <= cover.right &&
-                                  cover.left <= c.right;
-            const bool sameColumns = c.left == cover.left && c.right == cover.right && c.top <= cover.bottom &&
-                                     cover.top <= c.bottom;
+            const bool sameRows =
+                c.top == cover.top && c.bottom == cover.bottom && c.left <= cover.right && cover.left <= c.right;
+            const bool sameColumns =
+                c.left == cover.left && c.right == cover.right && c.top <= cover.bottom && cover.top <= c.bottom;
             if (cover.Contains(c) || sameRows || sameColumns) {
                 cover = UnionRect(cover, c);
                 covered_[i] = covered_.back();

@@ -34,9 +34,8 @@ void ConvertFrameTo565(const uint8_t* bgra, int32_t width, int32_t height, uint8
 }
 
 void ConvertFrameTo24(const uint8_t* bgra, int32_t width, int32_t height, uint8_t* out, int32_t pitchBytes) {
-    ConvertRows(bgra, width, height, out, pitchBytes, [](uint8_t* row, int32_t x, const uint8_t* src) {
-        std::memcpy(row + 3 * x, src, 3);
-    });
+    ConvertRows(bgra, width, height, out, pitchBytes,
+                [](uint8_t* row, int32_t x, const uint8_t* src) { std::memcpy(row + 3 * x, src, 3); });
 }
 
 GdiPaintModule::GdiPaintModule(platform::Window* window) : window_(window) {}
@@ -176,8 +175,8 @@ FramePlan::Layer GdiPaintModule::DescribeLayer(const ::DrawNode& node, ImageFram
     DrawParams params;
     BuildDrawParams(node.state, params);
     const int32_t frame = NormaliseFrame(ref.frame, d.frameCount);
-    const DrawPlacement at = PlaceDraw(FrameTarget(), params, d, ref.x, ref.y + int32_t(d.height) * frame,
-                                       ref.width, ref.height, node.state.alpha, ref.blendColor);
+    const DrawPlacement at = PlaceDraw(FrameTarget(), params, d, ref.x, ref.y + int32_t(d.height) * frame, ref.width,
+                                       ref.height, node.state.alpha, ref.blendColor);
     layer.bounds = at.area;
     if (at.kind == DrawKind::RowCopy) {
         // The copy writes the source's own alpha bytes: only an image known
@@ -219,13 +218,12 @@ void GdiPaintModule::DrawObject(const ::DrawNode& node, ImageFrameHandle* handle
             // drawn: any drawn pixel gives the value the hidden ones would.
             const Rect& r = piece.fill;
             for (int32_t y = r.top; y < r.bottom; ++y) {
-                std::memset(target.pixels + size_t(y) * pitch + size_t(r.left) * 4, 0xFF,
-                            size_t(r.right - r.left) * 4);
+                std::memset(target.pixels + size_t(y) * pitch + size_t(r.left) * 4, 0xFF, size_t(r.right - r.left) * 4);
             }
         }
         DrawParams own = params;
-        DrawImageToTargetClipped(target, own, d, ref.x, srcY, ref.width, ref.height, node.state.alpha,
-                                 ref.blendColor, piece.rect);
+        DrawImageToTargetClipped(target, own, d, ref.x, srcY, ref.width, ref.height, node.state.alpha, ref.blendColor,
+                                 piece.rect);
     }
 }
 

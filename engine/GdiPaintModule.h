@@ -55,8 +55,7 @@ public:
     void ComposeFrame(std::unique_ptr<DrawList> list) override;
     void DrawNode(const ::DrawNode& node, ImageFrameHandle* handle) override;
     int LoadTexture(const ResourceKey& key) override;
-    void PaintDirect(const ImageRef* ref, int32_t x, int32_t y, int32_t width, int32_t height,
-                     double angle) override;
+    void PaintDirect(const ImageRef* ref, int32_t x, int32_t y, int32_t width, int32_t height, double angle) override;
     uint32_t PaintClear(uint32_t colour) override;
     void GetBackgroundTarget(BlitTarget& out) override;
     void CopyDescriptor(ImageDescriptor* out, const ImageDescriptor* descriptor) override;
@@ -94,10 +93,10 @@ private:
     void CatchUpPresent() const;
 
     std::vector<uint8_t> background_;
-    std::vector<uint8_t> compose_;   // DrawObject's target outside a frame
+    std::vector<uint8_t> compose_;          // DrawObject's target outside a frame
     mutable std::vector<uint8_t> present_;  // caught up when read
     platform::WindowSurface bitmap_;
-    platform::Window* window_;   // not owned
+    platform::Window* window_;  // not owned
     std::vector<Rect> lastInvalidated_;
     uint64_t composedFrames_ = 0;
 

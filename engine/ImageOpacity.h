@@ -17,7 +17,7 @@
 #include "engine/Rect.h"
 
 struct OpacityFacts {
-    Rect opaque;                // the largest rectangle of alpha 255 (image pixels); empty if none
+    Rect opaque;                  // the largest rectangle of alpha 255 (image pixels); empty if none
     bool isAlphaNonZero = false;  // no alpha byte of the rectangle is 0
 };
 

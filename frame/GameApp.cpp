@@ -60,9 +60,12 @@ void CGameApp::ReadColors() {
         COLORREF* target;
     };
     const Entry entries[] = {
-        {"AdvHeader", 0x355808, &advertHeaderColor_},     {"AdvText", 0, &advertTextColor_},
-        {"AdvBk", 0xE5F1E1, &advertBackColor_},           {"AdvGrid", 0xD9E6D8, &advertGridColor_},
-        {"PlayerViewHeader", 0, &playerViewHeaderColor_}, {"PlayerViewText", 0, &playerViewTextColor_},
+        {"AdvHeader", 0x355808, &advertHeaderColor_},
+        {"AdvText", 0, &advertTextColor_},
+        {"AdvBk", 0xE5F1E1, &advertBackColor_},
+        {"AdvGrid", 0xD9E6D8, &advertGridColor_},
+        {"PlayerViewHeader", 0, &playerViewHeaderColor_},
+        {"PlayerViewText", 0, &playerViewTextColor_},
         {"TitleText", 0, &titleTextColor_},
     };
     for (const Entry& e : entries) {

@@ -292,7 +292,7 @@ private:
     void TakeLookOnAdd(const uint8_t* data);
 
     CLobbyKey lobbyKey_;
-    LobbyChannel* lobbyChannel_ = nullptr;  // not owned
+    LobbyChannel* lobbyChannel_ = nullptr;                // not owned
     LobbyFrameHooks* lobbyHooks_ = &NoLobbyFrameHooks();  // not owned
     uint32_t gameWnd_ = 0;
     bool isClosePending_ = false;

@@ -38,8 +38,8 @@ bool CGameApp::ParseCommandLine(const std::string& commandLine) {
     char* rest = nullptr;
     const int count = SplitBar(buffer.data(), parts, kMaxParts, &rest);
     if (count < kRequiredParts) {
-        if (platform::ShowMessageBox(kStartFromLobbyText, appName_, platform::MB_ICONINFORMATION | platform::MB_YESNO) ==
-            platform::IDYES) {
+        if (platform::ShowMessageBox(kStartFromLobbyText, appName_,
+                                     platform::MB_ICONINFORMATION | platform::MB_YESNO) == platform::IDYES) {
             LaunchLobby();
         }
         return false;

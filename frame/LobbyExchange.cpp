@@ -51,8 +51,7 @@ size_t WholeRecords(int32_t count, size_t offset, size_t size, size_t slots) {
     return std::min({static_cast<size_t>(count), present, slots});
 }
 
-bool RunCipher(const CLobbyKey& key, const uint8_t* in, size_t length, std::vector<uint8_t>& buffer,
-               uint32_t mode) {
+bool RunCipher(const CLobbyKey& key, const uint8_t* in, size_t length, std::vector<uint8_t>& buffer, uint32_t mode) {
     // The cipher writes floor(length / 16) + 1 blocks whatever the input.
     buffer.assign(length / 16 * 16 + 16, 0);
     size_t written = buffer.size();
@@ -136,12 +135,12 @@ void CGameApp::NotifyLobbyGameWnd(uint32_t window) {
 LobbyCopyResult CGameApp::OnLobbyCopyData(uint32_t sender, uint32_t command, const uint8_t* data, size_t size) {
     size_t minimum = 0;
     switch (command) {
-    case LOBBY_CD_ENTER_GAME: minimum = IsMatch() ? kEnterMatchBytes : kEnterGameMinBytes; break;
-    case LOBBY_CD_ADD_LOOKON:
-    case LOBBY_CD_USER_CARD: minimum = sizeof(UserRecord); break;
-    case LOBBY_CD_LEAVE_TABLE: minimum = sizeof(LobbyLeaveTableRecord); break;
-    case LOBBY_CD_13: minimum = 0; break;
-    default: return LobbyCopyResult::kNotLobbyCommand;
+        case LOBBY_CD_ENTER_GAME: minimum = IsMatch() ? kEnterMatchBytes : kEnterGameMinBytes; break;
+        case LOBBY_CD_ADD_LOOKON:
+        case LOBBY_CD_USER_CARD: minimum = sizeof(UserRecord); break;
+        case LOBBY_CD_LEAVE_TABLE: minimum = sizeof(LobbyLeaveTableRecord); break;
+        case LOBBY_CD_13: minimum = 0; break;
+        default: return LobbyCopyResult::kNotLobbyCommand;
     }
     if (sender == 0 || sender != lobbyWnd_) {
         KplLog("lobby copy-data %u refused: sender %u is not the lobby window", command, sender);
@@ -155,27 +154,29 @@ LobbyCopyResult CGameApp::OnLobbyCopyData(uint32_t sender, uint32_t command, con
     std::vector<uint8_t> plain;
     if (!DecryptLobbyData(lobbyKey_, data, size, plain)) return LobbyCopyResult::kNoKey;
     switch (command) {
-    case LOBBY_CD_ENTER_GAME:
-        if (IsMatch()) OnLobbyEnterMatch(plain.data(), plain.size());
-        else OnLobbyEnterGame(plain.data(), plain.size());
-        return LobbyCopyResult::kHandled;
-    case LOBBY_CD_ADD_LOOKON: {
-        const int before = tableInfo_.lookOnCount;
-        TakeLookOnAdd(plain.data());
-        return tableInfo_.lookOnCount != before ? LobbyCopyResult::kHandled : LobbyCopyResult::kIgnored;
-    }
-    case LOBBY_CD_LEAVE_TABLE: {
-        LobbyLeaveTableRecord record;
-        std::memcpy(&record, plain.data(), sizeof record);
-        if (!lobbyHooks_->IsAtTable() || record.tableNo != GetTableNo() || record.lobbyWnd != lobbyWnd_) {
-            return LobbyCopyResult::kIgnored;
+        case LOBBY_CD_ENTER_GAME:
+            if (IsMatch())
+                OnLobbyEnterMatch(plain.data(), plain.size());
+            else
+                OnLobbyEnterGame(plain.data(), plain.size());
+            return LobbyCopyResult::kHandled;
+        case LOBBY_CD_ADD_LOOKON: {
+            const int before = tableInfo_.lookOnCount;
+            TakeLookOnAdd(plain.data());
+            return tableInfo_.lookOnCount != before ? LobbyCopyResult::kHandled : LobbyCopyResult::kIgnored;
         }
-        if (!IsLookOn()) lobbyHooks_->RequestLeaveGame(record.userId, record.chairNo);
-        lobbyHooks_->OnUserExited(record);
-        return LobbyCopyResult::kHandled;
-    }
-    case LOBBY_CD_USER_CARD: lobbyHooks_->ShowUserCard(ReadUser(plain.data())); return LobbyCopyResult::kHandled;
-    default: return LobbyCopyResult::kHandled;  // command 13: deciphered, nothing to do
+        case LOBBY_CD_LEAVE_TABLE: {
+            LobbyLeaveTableRecord record;
+            std::memcpy(&record, plain.data(), sizeof record);
+            if (!lobbyHooks_->IsAtTable() || record.tableNo != GetTableNo() || record.lobbyWnd != lobbyWnd_) {
+                return LobbyCopyResult::kIgnored;
+            }
+            if (!IsLookOn()) lobbyHooks_->RequestLeaveGame(record.userId, record.chairNo);
+            lobbyHooks_->OnUserExited(record);
+            return LobbyCopyResult::kHandled;
+        }
+        case LOBBY_CD_USER_CARD: lobbyHooks_->ShowUserCard(ReadUser(plain.data())); return LobbyCopyResult::kHandled;
+        default: return LobbyCopyResult::kHandled;  // command 13: deciphered, nothing to do
     }
 }
 

@@ -49,9 +49,9 @@ inline constexpr size_t kLobbyTextMaxChars = 255;
 // Command 2, or 5 when the server connection was lost during a game; sent in
 // the clear.
 struct LobbyLeaveNotice {
-    uint32_t gameWnd;      // 0 while there is no main window yet
+    uint32_t gameWnd;  // 0 while there is no main window yet
     int32_t userId;
-    int32_t tableNo;       // the command line's table field
+    int32_t tableNo;  // the command line's table field
     int32_t chairNo;
     int32_t requiredVersionMajor;  // non-zero only after the server refused our version
     int32_t isLookOn;
@@ -68,7 +68,7 @@ struct LobbyTextRecord {
     uint32_t gameWnd;
     int32_t userId;
     int32_t gameId;
-    int32_t roomId;        // the command line's room field
+    int32_t roomId;  // the command line's room field
     int32_t kind;
     char text[kLobbyTextMaxChars + 1];
     uint8_t reserved276[268];
@@ -90,7 +90,7 @@ struct LobbySignAnswer {
     uint8_t reserved4[4];
     char signature[256];
     uint8_t reserved264[4];
-    uint32_t requestId;    // the lparam of our 37132
+    uint32_t requestId;  // the lparam of our 37132
 };
 static_assert(sizeof(LobbySignAnswer) == 272 && offsetof(LobbySignAnswer, requestId) == 268);
 
@@ -104,8 +104,7 @@ public:
     // Never blocks; false when the window is gone.
     virtual bool Post(uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam) = 0;
     // Copy-data with a 5000 ms deadline; false when it is not delivered in time.
-    virtual bool SendCopyData(uint32_t window, uint32_t wparam, uint32_t command, const uint8_t* data,
-                              size_t size) = 0;
+    virtual bool SendCopyData(uint32_t window, uint32_t wparam, uint32_t command, const uint8_t* data, size_t size) = 0;
 };
 
 // What the main window and the communication thread do for the exchange. The
@@ -141,9 +140,7 @@ enum class LobbyCopyResult {
 // Enciphers `length` bytes (the last block zero-filled) into ceil(length/16)
 // × 16 bytes. The cipher writes one block more than it is sent, so it runs
 // into a buffer of that size first. False for no bytes or no key.
-[[nodiscard]] bool EncryptLobbyData(const CLobbyKey& key, const uint8_t* in, size_t length,
-                                    std::vector<uint8_t>& out);
+[[nodiscard]] bool EncryptLobbyData(const CLobbyKey& key, const uint8_t* in, size_t length, std::vector<uint8_t>& out);
 // Deciphers a positive multiple of 16 bytes into `length` bytes; false for
 // any other length or no key.
-[[nodiscard]] bool DecryptLobbyData(const CLobbyKey& key, const uint8_t* in, size_t length,
-                                    std::vector<uint8_t>& out);
+[[nodiscard]] bool DecryptLobbyData(const CLobbyKey& key, const uint8_t* in, size_t length, std::vector<uint8_t>& out);

@@ -11,8 +11,8 @@
 struct RoomInfo {
     int32_t roomId;
     uint8_t reserved4[8];
-    int32_t roomValue;        // names the room's notice file
-    int32_t roomOptions;      // 0x4 silver room, 0x4000 no leaving during a game
+    int32_t roomValue;    // names the room's notice file
+    int32_t roomOptions;  // 0x4 silver room, 0x4000 no leaving during a game
     char roomName[64];
     char advertHost[64];
     char noticeHost[64];
@@ -24,7 +24,7 @@ struct RoomInfo {
     int32_t requestRoomWord;  // sent in request heads
     int32_t gameOptions3;     // 0x20000 replays may be recorded, 0x40000 card counter allowed
     uint8_t reserved312[8];
-    int32_t hasLevelTitles;   // non-zero: a level-title text follows the user records
+    int32_t hasLevelTitles;  // non-zero: a level-title text follows the user records
     uint8_t reserved324[4];
     int32_t roomListCount;
     uint8_t reserved332[112];
@@ -41,23 +41,23 @@ static_assert(offsetof(RoomInfo, roomListCount) == 328);
 struct TableInfo {
     int32_t tableNo;
     uint8_t reserved4[4];
-    int32_t playerCount;   // player records that follow in the enter-game data
-    int32_t lookOnCount;   // look-on records that follow them
+    int32_t playerCount;  // player records that follow in the enter-game data
+    int32_t lookOnCount;  // look-on records that follow them
     uint8_t reserved16[160];
 };
 static_assert(sizeof(TableInfo) == 176);
 static_assert(offsetof(TableInfo, playerCount) == 8 && offsetof(TableInfo, lookOnCount) == 12);
 
 struct UserRecord {
-    int32_t userId;        // 0: a free slot
-    int32_t flags;         // bit 0 member badge, bit 12 special account
+    int32_t userId;  // 0: a free slot
+    int32_t flags;   // bit 0 member badge, bit 12 special account
     int32_t state;
     uint8_t reserved12[8];
     char userName[32];
     char nickname[16];
     int32_t serverValue68;
     int32_t serverValue72;
-    int32_t character;     // picks the user's figure pictures
+    int32_t character;  // picks the user's figure pictures
     int32_t silver;
     int32_t level;
     char levelTitle[16];

@@ -1,9 +1,9 @@
 // Lobby link packets fed as arbitrary bytes: the parser must accept or name a
 // refusal without reading past the input, and whatever it accepts must
 // encode back to exactly the bytes it came from.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <vector>

@@ -68,8 +68,8 @@ StepHead OpenStep(CKplByteBuffer& buffer, uint32_t ownFlag, KplCodecStepHeader& 
 
 // Runs the cipher over in into `out` grown by its output length: false when
 // the cipher refuses (no schedule, no flag).
-bool RunCipher(CKplCipher& cipher, const uint8_t* key, int keyBits, const uint8_t* in, size_t length,
-               uint32_t flags, CKplByteBuffer& out) {
+bool RunCipher(CKplCipher& cipher, const uint8_t* key, int keyBits, const uint8_t* in, size_t length, uint32_t flags,
+               CKplByteBuffer& out) {
     size_t outLength = 0;
     if (!cipher.Run(key, keyBits, in, length, nullptr, &outLength, flags)) return false;
     return cipher.Run(key, keyBits, in, length, out.Grow(outLength), &outLength, flags) != 0;
@@ -167,8 +167,8 @@ int CKplCodec::CipherStep(CKplByteBuffer& buffer, uint32_t mode) {
     return 1;
 }
 
-int CKplCodec::TransformFile(const std::string& source, const std::string& destination,
-                             size_t chunkSize, uint32_t mode) {
+int CKplCodec::TransformFile(const std::string& source, const std::string& destination, size_t chunkSize,
+                             uint32_t mode) {
     if (chunkSize == 0 || (mode != KPL_CODEC_ENCODE && mode != KPL_CODEC_DECODE)) return 0;
     std::FILE* in = std::fopen(source.c_str(), "rb");
     if (in == nullptr) return 0;

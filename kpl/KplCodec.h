@@ -45,8 +45,8 @@ public:
     // Runs the cipher step over a file in chunks: encoding writes each chunk's
     // whole step output (header, length, ciphertext); decoding reads such
     // outputs back one by one. 0 when a file cannot be opened or a step fails.
-    virtual int TransformFile(const std::string& source, const std::string& destination,
-                              size_t chunkSize, uint32_t mode);
+    virtual int TransformFile(const std::string& source, const std::string& destination, size_t chunkSize,
+                              uint32_t mode);
     // The cipher keyed with the codec's key, kept from call to call: null for
     // an unusable key.
     const CKplAes* KeyedCipher() { return cipher_.Keyed(key_, keyBits_); }

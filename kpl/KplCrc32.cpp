@@ -49,12 +49,10 @@ uint32_t CrcSlicing(uint32_t crc, const uint8_t* p, size_t n) {
         const uint32_t b = Load32(p + 4);
         const uint32_t c = Load32(p + 8);
         const uint32_t d = Load32(p + 12);
-        crc = kSlice[15][a & 0xFF] ^ kSlice[14][(a >> 8) & 0xFF] ^ kSlice[13][(a >> 16) & 0xFF] ^
-              kSlice[12][a >> 24] ^ kSlice[11][b & 0xFF] ^ kSlice[10][(b >> 8) & 0xFF] ^
-              kSlice[9][(b >> 16) & 0xFF] ^ kSlice[8][b >> 24] ^ kSlice[7][c & 0xFF] ^
-              kSlice[6][(c >> 8) & 0xFF] ^ kSlice[5][(c >> 16) & 0xFF] ^ kSlice[4][c >> 24] ^
-              kSlice[3][d & 0xFF] ^ kSlice[2][(d >> 8) & 0xFF] ^ kSlice[1][(d >> 16) & 0xFF] ^
-              kSlice[0][d >> 24];
+        crc = kSlice[15][a & 0xFF] ^ kSlice[14][(a >> 8) & 0xFF] ^ kSlice[13][(a >> 16) & 0xFF] ^ kSlice[12][a >> 24] ^
+              kSlice[11][b & 0xFF] ^ kSlice[10][(b >> 8) & 0xFF] ^ kSlice[9][(b >> 16) & 0xFF] ^ kSlice[8][b >> 24] ^
+              kSlice[7][c & 0xFF] ^ kSlice[6][(c >> 8) & 0xFF] ^ kSlice[5][(c >> 16) & 0xFF] ^ kSlice[4][c >> 24] ^
+              kSlice[3][d & 0xFF] ^ kSlice[2][(d >> 8) & 0xFF] ^ kSlice[1][(d >> 16) & 0xFF] ^ kSlice[0][d >> 24];
         p += 16;
         n -= 16;
     }
@@ -63,16 +61,14 @@ uint32_t CrcSlicing(uint32_t crc, const uint8_t* p, size_t n) {
     if (n >= 8) {
         const uint32_t a = Load32(p) ^ crc;
         const uint32_t b = Load32(p + 4);
-        crc = kSlice[7][a & 0xFF] ^ kSlice[6][(a >> 8) & 0xFF] ^ kSlice[5][(a >> 16) & 0xFF] ^
-              kSlice[4][a >> 24] ^ kSlice[3][b & 0xFF] ^ kSlice[2][(b >> 8) & 0xFF] ^
-              kSlice[1][(b >> 16) & 0xFF] ^ kSlice[0][b >> 24];
+        crc = kSlice[7][a & 0xFF] ^ kSlice[6][(a >> 8) & 0xFF] ^ kSlice[5][(a >> 16) & 0xFF] ^ kSlice[4][a >> 24] ^
+              kSlice[3][b & 0xFF] ^ kSlice[2][(b >> 8) & 0xFF] ^ kSlice[1][(b >> 16) & 0xFF] ^ kSlice[0][b >> 24];
         p += 8;
         n -= 8;
     }
     if (n >= 4) {
         const uint32_t a = Load32(p) ^ crc;
-        crc = kSlice[3][a & 0xFF] ^ kSlice[2][(a >> 8) & 0xFF] ^ kSlice[1][(a >> 16) & 0xFF] ^
-              kSlice[0][a >> 24];
+        crc = kSlice[3][a & 0xFF] ^ kSlice[2][(a >> 8) & 0xFF] ^ kSlice[1][(a >> 16) & 0xFF] ^ kSlice[0][a >> 24];
         p += 4;
         n -= 4;
     }
@@ -82,9 +78,7 @@ uint32_t CrcSlicing(uint32_t crc, const uint8_t* p, size_t n) {
 
 #define TRVK_CLMUL __attribute__((target("pclmul,sse4.1")))
 
-TRVK_CLMUL inline __m128i Load128(const uint8_t* q) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-}
+TRVK_CLMUL inline __m128i Load128(const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
 
 // x.low * k.low ^ x.high * k.high: moves a lane forward by the distance k encodes.
 TRVK_CLMUL inline __m128i Fold(__m128i x, __m128i k) {
@@ -161,9 +155,7 @@ TRVK_VCLMUL inline __m256i Fold256(__m256i x, __m256i k) {
     return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11));
 }
 
-TRVK_VCLMUL inline __m256i Load256(const uint8_t* q) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-}
+TRVK_VCLMUL inline __m256i Load256(const uint8_t* q) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)); }
 
 // The same on 256-bit lanes, where one instruction multiplies two pairs:
 // four lanes fold 128 bytes per step, fold into one lane 32 bytes at a time,
@@ -235,9 +227,7 @@ WorkerRegistry& Workers() {
     return *registry;
 }
 
-int Percent(uint64_t done, uint64_t total) {
-    return total == 0 ? 100 : static_cast<int>(done * 100 / total);
-}
+int Percent(uint64_t done, uint64_t total) { return total == 0 ? 100 : static_cast<int>(done * 100 / total); }
 
 }  // namespace
 
@@ -309,8 +299,7 @@ uint32_t KplCrc32Append(uint32_t crc, const void* bytes, size_t count) {
     return ~CrcRegister(~crc, static_cast<const uint8_t*>(bytes), count);
 }
 
-uint32_t KplCrc32(const KplCrc32Table& table, const void* bytes, size_t count,
-                  KplCrcProgress* progress) {
+uint32_t KplCrc32(const KplCrc32Table& table, const void* bytes, size_t count, KplCrcProgress* progress) {
     if (bytes == nullptr || count == 0) return 0;
     if (progress == nullptr || !progress->IsAlive()) {
         uint32_t crc = 0xFFFFFFFFu;
@@ -329,9 +318,8 @@ uint32_t KplCrc32(const KplCrc32Table& table, const void* bytes, size_t count,
     if (reg.nextHandle == 0) reg.nextHandle = 1;
     job->handle = handle;
     try {
-        reg.threads.emplace(handle, std::thread([j = std::move(job)]() mutable {
-                                (void)KplCrcThreadProc(std::move(j));
-                            }));
+        reg.threads.emplace(handle,
+                            std::thread([j = std::move(job)]() mutable { (void)KplCrcThreadProc(std::move(j)); }));
     } catch (const std::system_error&) {
         return 0;  // no thread: the job record went with the failed lambda
     }

@@ -76,8 +76,8 @@ public:
 // One worker job, owned by the worker once started.
 struct KplCrcJob {
     KplCrc32Table table{};
-    std::string path;            // a file job when set and data is empty
-    std::vector<uint8_t> data;   // private copy of the caller's bytes
+    std::string path;                    // a file job when set and data is empty
+    std::vector<uint8_t> data;           // private copy of the caller's bytes
     KplCrcProgress* progress = nullptr;  // not owned; must outlive IsAlive()==true
     uint32_t handle = 0;
 };
@@ -86,8 +86,7 @@ struct KplCrcJob {
 // the bytes at once. With one: starts a worker on a copy of the bytes and
 // returns its handle (nonzero), or 0 when no thread could be made; the CRC
 // then arrives through KplCrcProgress::Done.
-uint32_t KplCrc32(const KplCrc32Table& table, const void* bytes, size_t count,
-                  KplCrcProgress* progress);
+uint32_t KplCrc32(const KplCrc32Table& table, const void* bytes, size_t count, KplCrcProgress* progress);
 
 // The worker's body: walks the data (or the file) in 102400-byte chunks,
 // reporting the share done in percent after each, and returns the CRC. A file

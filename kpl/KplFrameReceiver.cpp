@@ -43,11 +43,12 @@ std::string KplOutcomeLine(const KplReceiveOutcome& o) {
     std::string line = std::string("outcome ") + KplReceiveKindName(o.kind);
     if (o.reason != KplReceiveReason::kNone) line += std::string(" ") + KplReceiveReasonName(o.reason);
     if (o.message && o.kind == KplReceiveKind::kDelivered) {
-        line += " msg=" + std::to_string(o.message->header.messageId) + " body=" +
-                std::to_string(o.message->bodyLength) + " wanted=" + std::to_string(o.envelope->responseWanted);
+        line += " msg=" + std::to_string(o.message->header.messageId) +
+                " body=" + std::to_string(o.message->bodyLength) +
+                " wanted=" + std::to_string(o.envelope->responseWanted);
     } else if (o.message && o.kind == KplReceiveKind::kResponse) {
-        line += " msg=" + std::to_string(o.message->header.messageId) + " body=" +
-                std::to_string(o.message->bodyLength);
+        line +=
+            " msg=" + std::to_string(o.message->header.messageId) + " body=" + std::to_string(o.message->bodyLength);
     }
     return line;
 }
@@ -190,8 +191,7 @@ KplEnvelope KplFrameReceiver::EnvelopeFor(const KplFragmentHeader& h) const {
     return envelope;
 }
 
-bool KplFrameReceiver::AppendFragment(KplReassembly& target, const uint8_t* frame,
-                                      const KplReceiveOutcome& info) {
+bool KplFrameReceiver::AppendFragment(KplReassembly& target, const uint8_t* frame, const KplReceiveOutcome& info) {
     const size_t piece = static_cast<size_t>(info.pieceLength);
     const bool first = info.header.fragmentNumber == 1;
     const size_t base = first ? KplEnvelope::kWireSize : target.wireBytes;
@@ -222,8 +222,8 @@ void KplFrameReceiver::HandleMessageFragment(uint8_t* frame, KplReceiveOutcome& 
             return;
         }
         if (IsWhole(h) && FitsOneMessage(out)) {
-            Decode(EnvelopeFor(h), PieceOf(frame), static_cast<size_t>(out.pieceLength),
-                   KplReceiveKind::kDelivered, out);
+            Decode(EnvelopeFor(h), PieceOf(frame), static_cast<size_t>(out.pieceLength), KplReceiveKind::kDelivered,
+                   out);
             return;
         }
     } else if (h.messageId != messageId_ || h.fragmentNumber != messageCount_ + 1) {

@@ -44,21 +44,21 @@ enum class KplReceiveKind {
 
 enum class KplReceiveReason {
     kNone,
-    kNoMessage,          // a fragment other than 1 with no message open
-    kOutOfOrder,         // breaks the open message: both dropped
-    kDuplicate,          // a response fragment already had
-    kLateResponse,       // a response to an earlier request than the awaited one
-    kDecodeFailed,       // the whole message or response did not decode
-    kFrameLength,        // n outside the valid range
+    kNoMessage,     // a fragment other than 1 with no message open
+    kOutOfOrder,    // breaks the open message: both dropped
+    kDuplicate,     // a response fragment already had
+    kLateResponse,  // a response to an earlier request than the awaited one
+    kDecodeFailed,  // the whole message or response did not decode
+    kFrameLength,   // n outside the valid range
     kCrc,
     kType,
     kMessageId,
     kFragmentNumber,
-    kPieceLength,        // piece length other than n - 56
+    kPieceLength,  // piece length other than n - 56
     kNoResponseAwaited,
-    kResponseGap,        // a response fragment beyond the next: the wait is cancelled
-    kResponseIdAbove,    // a response id above the awaited one: the wait is cancelled
-    kTooLarge,           // reassembly beyond KPL_MAX_MESSAGE_BYTES: the message is dropped
+    kResponseGap,      // a response fragment beyond the next: the wait is cancelled
+    kResponseIdAbove,  // a response id above the awaited one: the wait is cancelled
+    kTooLarge,         // reassembly beyond KPL_MAX_MESSAGE_BYTES: the message is dropped
 };
 
 const char* KplReceiveKindName(KplReceiveKind kind);
@@ -142,10 +142,9 @@ private:
     // its frame, or the pieces joined in a reassembly buffer (used up).
     void Decode(const KplEnvelope& envelope, const uint8_t* piece, size_t pieceBytes, KplReceiveKind success,
                 KplReceiveOutcome& out);
-    void Decode(const KplEnvelope& envelope, CKplByteBuffer& joined, KplReceiveKind success,
+    void Decode(const KplEnvelope& envelope, CKplByteBuffer& joined, KplReceiveKind success, KplReceiveOutcome& out);
+    void Finish(bool decoded, const KplEnvelope& envelope, std::unique_ptr<KplMessage> message, KplReceiveKind success,
                 KplReceiveOutcome& out);
-    void Finish(bool decoded, const KplEnvelope& envelope, std::unique_ptr<KplMessage> message,
-                KplReceiveKind success, KplReceiveOutcome& out);
     void DropBuffered();
 
     KplReceiverConfig config_;
@@ -156,7 +155,7 @@ private:
     size_t capacity_ = 0;
     size_t readPos_ = 0;
     size_t writePos_ = 0;
-    uint64_t streamOffset_ = 0;    // stream offset of buffer_[readPos_]
+    uint64_t streamOffset_ = 0;  // stream offset of buffer_[readPos_]
     bool protocolError_ = false;
 
     // Message reassembly (worker only).
@@ -172,7 +171,7 @@ private:
 
     // Response collection.
     mutable std::mutex responseLock_;
-    int32_t expectedId_ = 0;       // guarded by responseLock_
-    int32_t responseCount_ = 0;    // guarded by responseLock_
+    int32_t expectedId_ = 0;        // guarded by responseLock_
+    int32_t responseCount_ = 0;     // guarded by responseLock_
     KplReassembly responseBuffer_;  // guarded by responseLock_
 };

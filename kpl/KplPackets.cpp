@@ -152,8 +152,8 @@ int KplDecodeJoined(CKplByteBuffer& joined, CKplCodec& codec, KplMessage& messag
     return DecodeGeneral(joined, codec, message, trace);
 }
 
-int KplDecodePieces(const uint8_t* bytes, size_t count, CKplByteBuffer& scratch, CKplCodec& codec,
-                    KplMessage& message, KplDecodeTrace* trace) {
+int KplDecodePieces(const uint8_t* bytes, size_t count, CKplByteBuffer& scratch, CKplCodec& codec, KplMessage& message,
+                    KplDecodeTrace* trace) {
     if (trace) TraceStep(bytes, count, trace->cipher, trace->cipherDataLength);
     if (DecipherPlainMessage(bytes, count, codec, message, trace)) return 1;
     scratch.Truncate(0);
@@ -162,15 +162,14 @@ int KplDecodePieces(const uint8_t* bytes, size_t count, CKplByteBuffer& scratch,
 }
 
 int KplDecodeMessage(const uint8_t* bytes, size_t count, std::unique_ptr<KplEnvelope>& envelope,
-                     std::unique_ptr<KplMessage>& message, const uint8_t* key, int keyBits,
-                     uint32_t cipherFlags, uint32_t compressFlags, int maxPiece, KplDecodeTrace* trace) {
+                     std::unique_ptr<KplMessage>& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                     uint32_t compressFlags, int maxPiece, KplDecodeTrace* trace) {
     envelope.reset();
     message.reset();
     if (bytes == nullptr || count < KplEnvelope::kWireSize) return 0;
     auto env = std::make_unique<KplEnvelope>(KplEnvelope::Load(bytes));
     CKplByteBuffer joined;
-    if (KplDecomposePackets(bytes + KplEnvelope::kWireSize, count - KplEnvelope::kWireSize, joined,
-                            maxPiece) == 0) {
+    if (KplDecomposePackets(bytes + KplEnvelope::kWireSize, count - KplEnvelope::kWireSize, joined, maxPiece) == 0) {
         return 0;
     }
     CKplCodec codec(key, keyBits, cipherFlags, compressFlags);

@@ -106,8 +106,7 @@ void CKplSocket::HandleOutcome(const PeerPtr& peer, KplReceiveOutcome& outcome, 
             stopParsing = true;
             break;
         case KplReceiveKind::kAccepted:
-        case KplReceiveKind::kDropped:
-            break;
+        case KplReceiveKind::kDropped: break;
     }
 }
 
@@ -142,8 +141,7 @@ void CKplSocket::NotifyNotice(int32_t noticeId) {
 
 bool CKplSocket::HasOwner() const { return ownerWindow_ != nullptr || ownerThread_ != nullptr; }
 
-platform::Message CKplSocket::MakeDelivery(std::unique_ptr<KplEnvelope> envelope,
-                                           std::unique_ptr<KplMessage> message) {
+platform::Message CKplSocket::MakeDelivery(std::unique_ptr<KplEnvelope> envelope, std::unique_ptr<KplMessage> message) {
     platform::Message m;
     m.id = KPL_WM_SOCKET_MESSAGE;
     m.wparam = reinterpret_cast<uintptr_t>(envelope.get());

@@ -122,8 +122,9 @@ LinkCheck CheckFolder(std::string_view gbk) {
     if (!real || stat(real->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {LinkVerdict::NotAFolder, {}};
     const std::optional<std::string> temp = RealPath(ResolvePathCase(ProgramDir() + "temp"));
     if (!temp) return {LinkVerdict::OutsideTemp, {}};
-    const bool isInside = *real == *temp || (real->size() > temp->size() && real->compare(0, temp->size(), *temp) == 0 &&
-                                             (*real)[temp->size()] == '/');
+    const bool isInside =
+        *real == *temp ||
+        (real->size() > temp->size() && real->compare(0, temp->size(), *temp) == 0 && (*real)[temp->size()] == '/');
     if (!isInside) return {LinkVerdict::OutsideTemp, {}};
     return {LinkVerdict::Accepted, *real};
 }

@@ -29,7 +29,7 @@ constexpr int kRandomHandleTries = 32;
 constexpr size_t kMaxClassNameBytes = 64;
 
 std::mutex settingsMutex;
-std::string dirOverride;                 // guarded by settingsMutex
+std::string dirOverride;                      // guarded by settingsMutex
 std::shared_ptr<const LobbyLogSink> logSink;  // guarded by settingsMutex
 
 std::atomic<uint32_t> nextSequence{1};
@@ -169,8 +169,8 @@ LobbyHead OutgoingHead(LobbyKind kind, uint32_t sender, uint32_t target, uint32_
 bool IsClassName(std::string_view name) {
     if (name.empty() || name.size() > kMaxClassNameBytes || name.front() == '.') return false;
     for (char c : name) {
-        const bool isPlain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                             c == '_' || c == '-' || c == '.';
+        const bool isPlain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                             c == '-' || c == '.';
         if (!isPlain) return false;
     }
     return true;
@@ -330,8 +330,8 @@ std::unique_ptr<LobbyEndpoint> LobbyEndpoint::Open(MessageQueue& queue, void* ta
         }
     }
     if (bound == 0) {
-        Log("lobby link: cannot bind " + (handle != 0 ? HandleName(handle) : std::string("a random handle")) +
-            " in " + dir);
+        Log("lobby link: cannot bind " + (handle != 0 ? HandleName(handle) : std::string("a random handle")) + " in " +
+            dir);
         close(listenFd);
         return nullptr;
     }
@@ -379,8 +379,7 @@ LobbyEndpoint::LobbyEndpoint(MessageQueue& queue, void* target, uint32_t handle,
 LobbyEndpoint::~LobbyEndpoint() {
     if (thread_.joinable()) {
         const uint64_t one = 1;
-        while (write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
-        }
+        while (write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {}
         thread_.join();
     }
     close(listenFd_);
@@ -417,9 +416,7 @@ void LobbyEndpoint::Serve(int fd) {
     }
     pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     int ready;
-    do {
-        ready = poll(fds, 2, kPacketWaitMs);
-    } while (ready < 0 && errno == EINTR);
+    do { ready = poll(fds, 2, kPacketWaitMs); } while (ready < 0 && errno == EINTR);
     if (fds[1].revents != 0) {
         close(fd);
         return;
@@ -434,9 +431,7 @@ void LobbyEndpoint::Serve(int fd) {
     header.msg_iov = &part;
     header.msg_iovlen = 1;
     ssize_t n;
-    do {
-        n = recvmsg(fd, &header, MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
+    do { n = recvmsg(fd, &header, MSG_DONTWAIT); } while (n < 0 && errno == EINTR);
     if (n <= 0) {
         // Nothing sent: an IsWindow probe, or a peer that closed early.
         close(fd);
@@ -473,9 +468,9 @@ void LobbyEndpoint::Serve(int fd) {
     }
     // The connection now belongs to the reply, which answers on it once the
     // handler is done with the payload.
-    auto payload = MakePayload<LobbyCopyData>(LobbyCopyData{
-        head.sender, head.message, std::move(packet.data),
-        LobbyReply(std::make_shared<LobbyReply::Connection>(fd, head))});
+    auto payload =
+        MakePayload<LobbyCopyData>(LobbyCopyData{head.sender, head.message, std::move(packet.data),
+                                                 LobbyReply(std::make_shared<LobbyReply::Connection>(fd, head))});
     (void)queue_.Post(target_, kLobbyCopyDataMessage, head.wparam, 0, std::move(payload));
 }
 

@@ -123,9 +123,9 @@ enum class LobbySendStatus {
     PeerNotUser,    // the endpoint belongs to another user
     Busy,           // the endpoint's backlog is full (posts never wait)
     SendFailed,
-    TimedOut,       // copy-data: no ack before the deadline
-    Dropped,        // copy-data: the receiver closed the connection unanswered
-    BadAck,         // copy-data: the answer was no ack of this message
+    TimedOut,  // copy-data: no ack before the deadline
+    Dropped,   // copy-data: the receiver closed the connection unanswered
+    BadAck,    // copy-data: the answer was no ack of this message
 };
 
 const char* LobbySendStatusName(LobbySendStatus status);
@@ -138,9 +138,9 @@ const char* LobbySendStatusName(LobbySendStatus status);
 // Any thread. Blocks until the receiver's handler answered (its result in
 // `result`) or `timeoutMs` of real time has passed: the wait is on the
 // socket, so it cannot follow a manual clock.
-[[nodiscard]] LobbySendStatus LobbySendCopyData(uint32_t sender, uint32_t target, uintptr_t wparam,
-                                                uint32_t dwData, std::span<const uint8_t> data,
-                                                intptr_t& result, int timeoutMs = kLobbySendTimeoutMs);
+[[nodiscard]] LobbySendStatus LobbySendCopyData(uint32_t sender, uint32_t target, uintptr_t wparam, uint32_t dwData,
+                                                std::span<const uint8_t> data, intptr_t& result,
+                                                int timeoutMs = kLobbySendTimeoutMs);
 
 // Any thread. True when a live window of this user holds the handle.
 bool LobbyIsWindow(uint32_t handle);

@@ -49,7 +49,7 @@ struct LobbyHead {
 
 enum class LobbyPacketVerdict {
     Accepted,
-    ShortHead,       // fewer bytes than a head
+    ShortHead,  // fewer bytes than a head
     BadMagic,
     UnknownKind,
     BadHandle,       // a target that is no window handle, or a sender above 2^31

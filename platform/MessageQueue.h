@@ -170,12 +170,12 @@ private:
     // Posts between their claim of the signal and its end: the destructor
     // waits for none to be left, since the signal touches changed_.
     std::atomic<int> signalsInFlight_{0};
-    std::deque<Entry> pending_;   // guarded by mutex_
-    std::vector<Timer> timers_;   // guarded by mutex_; a handful at most, scanned
+    std::deque<Entry> pending_;    // guarded by mutex_
+    std::vector<Timer> timers_;    // guarded by mutex_; a handful at most, scanned
     uint64_t nextTimerOrder_ = 0;  // guarded by mutex_
-    bool isClosed_ = false;       // guarded by mutex_
-    WakeHook wakeHook_;           // guarded by mutex_
-    std::thread::id owner_;       // guarded by mutex_; set on the first take
+    bool isClosed_ = false;        // guarded by mutex_
+    WakeHook wakeHook_;            // guarded by mutex_
+    std::thread::id owner_;        // guarded by mutex_; set on the first take
 };
 
 }  // namespace platform

@@ -12,7 +12,7 @@ namespace platform {
 enum class ProgramVerdict {
     Started,
     Empty,
-    NotAbsolute,    // a relative path would depend on the current folder
+    NotAbsolute,  // a relative path would depend on the current folder
     ControlByte,
     Missing,        // nothing of that name
     NotAFile,       // a folder, device, socket or pipe

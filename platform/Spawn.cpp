@@ -25,8 +25,7 @@ void ReapInBackground(pid_t pid) {
         ++runningPrograms;
     }
     std::thread([pid] {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
         std::lock_guard<std::mutex> lock(reaperMutex);
         --runningPrograms;
         reaperChanged.notify_all();

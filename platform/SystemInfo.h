@@ -39,11 +39,11 @@ inline constexpr size_t kMacBytes = 6;
 
 // One link-layer entry of the adapter list.
 struct AdapterEntry {
-    std::string name;          // "eth0"
-    int hardwareType = 0;      // the kernel's link-layer type
+    std::string name;      // "eth0"
+    int hardwareType = 0;  // the kernel's link-layer type
     bool isLoopback = false;
     std::vector<uint8_t> address;
-    int index = 0;             // the kernel's interface index
+    int index = 0;  // the kernel's interface index
 };
 
 // Copies the address of every Ethernet entry that is not a loopback and has a

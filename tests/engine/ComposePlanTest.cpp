@@ -39,10 +39,10 @@ ImageDescriptor TrueColour(int w, int h, uint32_t flags, std::mt19937& random, i
             p[2] = uint8_t(random() % 7 == 0 ? 0 : random());
             const int edge = std::min({x, y % h, w - 1 - x, h - 1 - y % h});
             switch (kind) {
-                case 0: p[3] = 255; break;                                            // opaque
-                case 1: p[3] = edge == 0 ? 0 : edge == 1 ? 128 : 255; break;         // card
-                case 2: p[3] = uint8_t(random() % 3 == 0 ? 0 : 100); break;          // glass
-                default: p[3] = uint8_t(random() % 4 == 0 ? 0 : random()); break;    // anything
+                case 0: p[3] = 255; break;                                         // opaque
+                case 1: p[3] = edge == 0 ? 0 : edge == 1 ? 128 : 255; break;       // card
+                case 2: p[3] = uint8_t(random() % 3 == 0 ? 0 : 100); break;        // glass
+                default: p[3] = uint8_t(random() % 4 == 0 ? 0 : random()); break;  // anything
             }
         }
     }
@@ -63,10 +63,10 @@ protected:
             int kind;
         };
         const Made made[] = {
-            {"table", kW, kH, 0, 0},          {"half", 40, 30, 0, 0},
-            {"card", 17, 23, IMG_ALPHA, 1},   {"wide", 30, 12, IMG_ALPHA, 1},
-            {"glass", 20, 14, IMG_ALPHA, 2},  {"noise", 12, 9, IMG_ALPHA, 3},
-            {"undraws", 25, 15, 0, 3},        {"keyed", 14, 10, IMG_TRANSPARENT, 3},
+            {"table", kW, kH, 0, 0},         {"half", 40, 30, 0, 0},
+            {"card", 17, 23, IMG_ALPHA, 1},  {"wide", 30, 12, IMG_ALPHA, 1},
+            {"glass", 20, 14, IMG_ALPHA, 2}, {"noise", 12, 9, IMG_ALPHA, 3},
+            {"undraws", 25, 15, 0, 3},       {"keyed", 14, 10, IMG_TRANSPARENT, 3},
             {"solid", 22, 18, IMG_ALPHA, 0},
         };
         for (const Made& m : made) {
@@ -132,8 +132,8 @@ protected:
             DrawParams params;
             paint_.BuildDrawParams(n.state, params);
             const int32_t frame = NormaliseFrame(ref.frame, ref.descriptor->frameCount);
-            DrawImageToTarget(target, params, *ref.descriptor, ref.x, ref.y + ref.descriptor->height * frame,
-                              ref.width, ref.height, n.state.alpha, ref.blendColor);
+            DrawImageToTarget(target, params, *ref.descriptor, ref.x, ref.y + ref.descriptor->height * frame, ref.width,
+                              ref.height, n.state.alpha, ref.blendColor);
         }
         for (const Rect& r : rects) Copy(compose_, present_, r);
     }

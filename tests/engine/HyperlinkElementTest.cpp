@@ -57,7 +57,7 @@ TEST_F(HyperlinkElementTest, AClickWhoseBoxIsDestroyedBeforeItArrivesFreesItsCop
     link_->OnClick(0, 0);
     link_->OnClick(0, 0);
     EXPECT_EQ(rig_.objects->GetPendingPayloadCount(), 2u);
-    rig_.objects->Unregister(box->GetId());   // at once, as a scene cleared wholesale
+    rig_.objects->Unregister(box->GetId());  // at once, as a scene cleared wholesale
     rig_.Wait(10);
     EXPECT_EQ(rig_.objects->GetPendingPayloadCount(), 0u);
     EXPECT_EQ(rig_.objects->GetMessagePoolInUse(), 0u);

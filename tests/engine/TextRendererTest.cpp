@@ -36,8 +36,7 @@ class Target {
 public:
     static constexpr int kGuard = 8;
     Target(int width, int height, uint8_t fill = 0)
-        : width_(width), height_(height),
-          bytes_(static_cast<size_t>(width) * height * 4 + 2 * kGuard * 4, fill) {
+        : width_(width), height_(height), bytes_(static_cast<size_t>(width) * height * 4 + 2 * kGuard * 4, fill) {
         std::fill(bytes_.begin(), bytes_.begin() + kGuard * 4, 0xEE);
         std::fill(bytes_.end() - kGuard * 4, bytes_.end(), 0xEE);
     }
@@ -45,18 +44,14 @@ public:
     const uint8_t* At(int x, int y) const { return bytes_.data() + kGuard * 4 + (size_t(y) * width_ + x) * 4; }
     bool GuardsIntact() const {
         for (int i = 0; i < kGuard * 4; ++i) {
-            if (bytes_[i] != 0xEE || bytes_[bytes_.size() - 1 - i] != 0xEE) {
-                return false;
-            }
+            if (bytes_[i] != 0xEE || bytes_[bytes_.size() - 1 - i] != 0xEE) { return false; }
         }
         return true;
     }
     int InkedPixels() const {
         int n = 0;
         for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                n += At(x, y)[3] != 0 ? 1 : 0;
-            }
+            for (int x = 0; x < width_; ++x) { n += At(x, y)[3] != 0 ? 1 : 0; }
         }
         return n;
     }
@@ -127,8 +122,8 @@ TEST_F(StubTextTest, ColourTagsChangeOnlyTheirLetters) {
 
     Draw(target, State(12), "<rgb=10,20,30;pitch=2>ab<rgb=1,2>");
     EXPECT_EQ(drawn_[0].colour, 10u + 20u * 256 + 30u * 65536);
-    EXPECT_EQ(drawn_[1].x, 8);                       // 6 + pitch 2
-    EXPECT_EQ(drawn_[2].bytes, "<");                 // two numbers: text
+    EXPECT_EQ(drawn_[1].x, 8);        // 6 + pitch 2
+    EXPECT_EQ(drawn_[2].bytes, "<");  // two numbers: text
     // The largest numbers wrap round as 32-bit words (no signed overflow).
     Draw(target, State(12), "<rgb=2147483647,2147483647,-1>a");
     EXPECT_EQ(drawn_[0].colour, 2147483647u + 2147483647u * 256u + 0xFFFFFFFFu * 65536u);
@@ -226,9 +221,7 @@ TEST_F(StubTextTest, TagNumbersOfAnySizeKeepTheLayoutDefined) {
             s.wrap = wrap;
             Draw(target, s, c.text);
             EXPECT_TRUE(target.GuardsIntact());
-            if (c.text.starts_with("<size")) {
-                EXPECT_EQ(target.InkedPixels(), 0);
-            }
+            if (c.text.starts_with("<size")) { EXPECT_EQ(target.InkedPixels(), 0); }
             renderer_.SetFont(&s);
             int widest = 0;
             int height = 0;
@@ -406,17 +399,13 @@ TEST(TextRendererGlyphs, LabelsInkEveryCellAndNothingOutsideTheText) {
             for (const DrawnGlyph& g : drawn) {
                 int ink = 0;
                 for (int y = g.top; y < g.top + g.size; ++y) {
-                    for (int x = g.x; x < g.x + g.advance; ++x) {
-                        ink += target.At(x, y)[3];
-                    }
+                    for (int x = g.x; x < g.x + g.advance; ++x) { ink += target.At(x, y)[3]; }
                 }
                 EXPECT_GT(ink, 0) << label << " " << g.x;
             }
             for (int y = 0; y < target.height_; ++y) {
                 for (int x = 0; x < target.width_; ++x) {
-                    if (x >= right || y >= 16) {
-                        ASSERT_EQ(target.At(x, y)[3], 0) << label << " at " << x << "," << y;
-                    }
+                    if (x >= right || y >= 16) { ASSERT_EQ(target.At(x, y)[3], 0) << label << " at " << x << "," << y; }
                 }
             }
         }

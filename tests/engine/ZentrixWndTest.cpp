@@ -120,9 +120,7 @@ protected:
 TEST_F(ZentrixWndTest, EngineWindowsTakeConsecutiveTimerIds) {
     auto first = Make();
     auto second = Make();
-    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
-        EXPECT_EQ(first->GetTimerId(), 19840323u);
-    }
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) { EXPECT_EQ(first->GetTimerId(), 19840323u); }
     EXPECT_EQ(second->GetTimerId(), first->GetTimerId() + 1);
     EXPECT_EQ(first->initResult, first->GetTimerId()) << "InitEngine answers the timer id";
 }

@@ -8,8 +8,8 @@
 
 #include "frame/PlatformUtils.h"
 #include "platform/EventLoop.h"
-#include "platform/WindowMessages.h"
 #include "platform/MessageBox.h"
+#include "platform/WindowMessages.h"
 #include "platform/WindowNull.h"
 #include "platform/WindowSurface.h"
 #include "tests/fixtures/TempDir.h"
@@ -95,9 +95,8 @@ protected:
         platform::WindowCreateInfo info;
         info.style = platform::WS_POPUP | platform::WS_VISIBLE;
         info.rect = {0, 0, 40, 24};
-        window_ = loop_->CreateWindow(info, [](platform::Window& w, platform::Message& m) {
-            return platform::DefaultWindowProc(w, m);
-        });
+        window_ = loop_->CreateWindow(
+            info, [](platform::Window& w, platform::Message& m) { return platform::DefaultWindowProc(w, m); });
     }
 
     testing_support::ScopedManualClock clock_;

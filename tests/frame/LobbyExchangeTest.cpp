@@ -130,9 +130,9 @@ protected:
     // `openssl enc` under the fixture key, no padding: an independent cipher.
     Bytes OpenSsl(const Bytes& in, bool decipher) const {
         work_.Write("in.bin", ToString(in));
-        const std::string command = std::string("openssl enc ") + (decipher ? "-d " : "") +
-                                    "-aes-128-ecb -nopad -K " + kFixtureKeyHex + " -in '" + work_.Path() +
-                                    "in.bin' -out '" + work_.Path() + "out.bin'";
+        const std::string command = std::string("openssl enc ") + (decipher ? "-d " : "") + "-aes-128-ecb -nopad -K " +
+                                    kFixtureKeyHex + " -in '" + work_.Path() + "in.bin' -out '" + work_.Path() +
+                                    "out.bin'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return ToBytes(work_.Read("out.bin"));
     }
@@ -402,9 +402,9 @@ TEST_F(LobbyExchangeTest, CountsAreBoundedByThePayloadAndTheSlots) {
 
 TEST_F(LobbyExchangeTest, FixedTextsAreTerminated) {
     Bytes payload = Golden("enter_game.bin");
-    std::memset(payload.data() + 20, 'R', 64);               // room name
-    std::memset(payload.data() + kPlayer0 + 20, 'N', 48);    // user name and nickname
-    std::memset(payload.data() + kTitle, 'T', 360);          // one title part filling the text
+    std::memset(payload.data() + 20, 'R', 64);             // room name
+    std::memset(payload.data() + kPlayer0 + 20, 'N', 48);  // user name and nickname
+    std::memset(payload.data() + kTitle, 'T', 360);        // one title part filling the text
     ASSERT_TRUE(app_.OnLobbyEnterGame(payload.data(), payload.size()));
     EXPECT_EQ(app_.GetRoomName(), std::string(63, 'R'));
     EXPECT_EQ(std::string(app_.GetChairUser(2).userName), std::string(31, 'N'));
@@ -487,9 +487,9 @@ TEST_F(LobbyExchangeTest, MatchClientTakesItsOwnRecordAtChairZero) {
     app_.isMatchClient = 1;
     Bytes payload(kEnterMatchBytes, 0);
     SetWord(payload, 0, 3);
-    SetWord(payload, 288, 90);                          // notice period
-    SetWord(payload, 572 + 8, 1);                       // table info's player count
-    SetWord(payload, 748, 1001);                        // own record
+    SetWord(payload, 288, 90);                             // notice period
+    SetWord(payload, 572 + 8, 1);                          // table info's player count
+    SetWord(payload, 748, 1001);                           // own record
     std::memcpy(payload.data() + 1068 + 72, "春季赛", 6);  // match name
     ASSERT_EQ(Deliver(LOBBY_CD_ENTER_GAME, payload), LobbyCopyResult::kHandled);
     EXPECT_EQ(app_.GetChairUser(0).userId, 1001);

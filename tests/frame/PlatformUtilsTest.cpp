@@ -18,9 +18,8 @@ TEST(WealthTitleTest, PicksTheFirstMatchingRow) {
         int silver;
         const char* title;
     } cases[] = {
-        {100, "临时工"},       {99, "待业"},        {0, "待业"},          {-1, "负债"},
-        {26214400, "世界首富"}, {26214399, "超级大富豪"}, {12800, "副总经理"}, {12799, "经理"},
-        {25600, "总经理"},      {25599, "副总经理"},
+        {100, "临时工"},          {99, "待业"},        {0, "待业"},     {-1, "负债"},      {26214400, "世界首富"},
+        {26214399, "超级大富豪"}, {12800, "副总经理"}, {12799, "经理"}, {25600, "总经理"}, {25599, "副总经理"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.silver);
@@ -33,8 +32,9 @@ TEST(ParseRgbTextTest, MissingNumbersRepeatTheLastOne) {
         const char* text;
         COLORREF expected;
     } cases[] = {
-        {"10", 0x0A0A0A}, {"255 128", 0x8080FF}, {"1 2 3", 0x030201}, {"", 0x123456},
-        {"1   2   3", 0x030201}, {"256 257 -1", 0xFF0100}, {"x", 0},
+        {"10", 0x0A0A0A}, {"255 128", 0x8080FF},   {"1 2 3", 0x030201},
+        {"", 0x123456},   {"1   2   3", 0x030201}, {"256 257 -1", 0xFF0100},
+        {"x", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -49,10 +49,8 @@ TEST(SplitBarTest, EmptyPartsCountAndTheMaximumLeavesARest) {
         std::vector<std::string> parts;
         const char* rest;  // null: none
     } cases[] = {
-        {"a||b", 30, {"a", "", "b"}, nullptr},
-        {"a|b|c", 2, {"a", "b"}, "c"},
-        {"a|b|", 30, {"a", "b", ""}, nullptr},
-        {"", 30, {""}, nullptr},
+        {"a||b", 30, {"a", "", "b"}, nullptr}, {"a|b|c", 2, {"a", "b"}, "c"},
+        {"a|b|", 30, {"a", "b", ""}, nullptr}, {"", 30, {""}, nullptr},
         {"a|b|", 2, {"a", "b"}, ""},
     };
     for (const auto& c : cases) {
@@ -73,8 +71,8 @@ TEST(SplitBarTest, EmptyPartsCountAndTheMaximumLeavesARest) {
 }
 
 TEST(TrimSpacesTest, DropsBlanksAtBothEnds) {
-    for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
-             {"  a b  ", "a b"}, {"   ", ""}, {"", ""}, {"x", "x"}}) {
+    for (const auto& [in, out] :
+         std::vector<std::pair<std::string, std::string>>{{"  a b  ", "a b"}, {"   ", ""}, {"", ""}, {"x", "x"}}) {
         std::string text = in;
         TrimSpaces(text);
         EXPECT_EQ(text, out) << "[" << in << "]";
@@ -96,12 +94,12 @@ TEST(TruncateDbcsTextTest, ShortensWithDotsAndStaysInsideTheBuffer) {
         {"abcdefghijkl", 10, "abcdefg.."},
         {"abcdefghij", 10, "abcdefg.."},
         {"abcdefghi", 10, "abcdefghi"},
-        {"abcd", 4, ""},                      // does not fit and is under 5 bytes
-        {"abcde", 1, ""},                     // no room for "." before the end
+        {"abcd", 4, ""},   // does not fit and is under 5 bytes
+        {"abcde", 1, ""},  // no room for "." before the end
         {"abcde", 2, "."},
         {"abcdef", 4, "a.."},
-        {"abcd" + pair + "xy", 8, "abcd" + pair + "."},       // a pair starting at size - 4 keeps one dot
-        {"ab" + pair + pair + "x", 7, "ab" + pair + ".."},    // a pair ending the copy at size - 3
+        {"abcd" + pair + "xy", 8, "abcd" + pair + "."},     // a pair starting at size - 4 keeps one dot
+        {"ab" + pair + pair + "x", 7, "ab" + pair + ".."},  // a pair ending the copy at size - 3
         {pair + pair + pair + pair, 6, pair + pair + "."},
         {"", 1, ""},
     };
@@ -170,7 +168,10 @@ TEST_F(PlatformIniTest, MachineIdFromAdaptersInIndexOrder) {
     ASSERT_EQ(count, 2);
     char id[kMachineIdSize];
     MachineIdFromAdapters(macs, count, id);
-    EXPECT_STREQ(id, "00163e010203" "0242ac110002" "0000000");
+    EXPECT_STREQ(id,
+                 "00163e010203"
+                 "0242ac110002"
+                 "0000000");
     EXPECT_FALSE(dir_.Exists("wkrn.ini"));
 }
 

@@ -53,12 +53,17 @@ LobbyHead PostHead(uint32_t target, uint32_t message) {
 }
 
 TEST(LobbyPacket, EncodesLittleEndianWords) {
-    const LobbyHead head{.kind = LobbyKind::CopyData, .sender = 0x01020304, .target = 0x05060708, .message = 11,
-                         .wparam = 0xAABBCCDD, .lparam = 0xFFFFFFFF, .sequence = 0x100};
+    const LobbyHead head{.kind = LobbyKind::CopyData,
+                         .sender = 0x01020304,
+                         .target = 0x05060708,
+                         .message = 11,
+                         .wparam = 0xAABBCCDD,
+                         .lparam = 0xFFFFFFFF,
+                         .sequence = 0x100};
     const std::vector<uint8_t> bytes = platform::EncodeLobbyPacket(head, Bytes("xy"));
-    const std::vector<uint8_t> expected = {
-        'V', 'L', 'N', 'K', 2, 0, 0, 0, 4, 3, 2, 1, 8, 7, 6, 5, 11, 0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA,
-        0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0, 1, 0, 0, 'x', 'y'};
+    const std::vector<uint8_t> expected = {'V',  'L',  'N', 'K', 2, 0, 0, 0,    4,    3,    2,    1,    8,
+                                           7,    6,    5,   11,  0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA, 0xFF, 0xFF,
+                                           0xFF, 0xFF, 2,   0,   0, 0, 0, 1,    0,    0,    'x',  'y'};
     EXPECT_EQ(bytes, expected);
     LobbyPacket parsed;
     ASSERT_EQ(platform::ParseLobbyPacket(bytes, parsed), LobbyPacketVerdict::Accepted);
@@ -103,8 +108,7 @@ TEST(LobbyPacket, RefusesEachMalformedPacketByName) {
         {"count past the limit", WithDataCount(good, 0xFFFFFFFF), LobbyPacketVerdict::Oversize},
         {"count above length", WithDataCount(good, 5), LobbyPacketVerdict::LengthMismatch},
         {"count below length", trailing, LobbyPacketVerdict::LengthMismatch},
-        {"post with data", platform::EncodeLobbyPacket(PostHead(7, 1), Bytes("a")),
-         LobbyPacketVerdict::DataOnNonCopy},
+        {"post with data", platform::EncodeLobbyPacket(PostHead(7, 1), Bytes("a")), LobbyPacketVerdict::DataOnNonCopy},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -216,8 +220,7 @@ TEST_F(LobbyLink, CopyDataAckCarriesTheHandlersResult) {
         }
     });
     intptr_t result = 1;
-    EXPECT_EQ(platform::LobbySendCopyData(77, receiver->Handle(), 77, 11, largest, result),
-              LobbySendStatus::Delivered);
+    EXPECT_EQ(platform::LobbySendCopyData(77, receiver->Handle(), 77, 11, largest, result), LobbySendStatus::Delivered);
     EXPECT_EQ(result, -static_cast<intptr_t>(largest.size()));
     EXPECT_EQ(platform::LobbySendCopyData(77, receiver->Handle(), 77, 12, Bytes("x"), result),
               LobbySendStatus::Delivered);
@@ -348,11 +351,12 @@ TEST_F(LobbyLink, FolderOpenToOthersOrALinkIsRefused) {
         const char* label;
         bool (*prepare)(const std::string& link, const std::string& real);
     } cases[] = {
-        {"mode 0755", [](const std::string& link, const std::string&) { return mkdir(link.c_str(), 0755) == 0 &&
-                                                                            chmod(link.c_str(), 0755) == 0; }},
-        {"symbolic link", [](const std::string& link, const std::string& real) {
-             return symlink(real.c_str(), link.c_str()) == 0;
+        {"mode 0755",
+         [](const std::string& link, const std::string&) {
+             return mkdir(link.c_str(), 0755) == 0 && chmod(link.c_str(), 0755) == 0;
          }},
+        {"symbolic link",
+         [](const std::string& link, const std::string& real) { return symlink(real.c_str(), link.c_str()) == 0; }},
     };
     MessageQueue queue;
     size_t expectedLines = 0;

@@ -14,9 +14,9 @@
 
 namespace {
 
+using platform::kTimerMessage;
 using platform::Message;
 using platform::MessageQueue;
-using platform::kTimerMessage;
 using GetResult = MessageQueue::GetResult;
 
 static_assert(!std::is_copy_constructible_v<Message> && std::is_nothrow_move_constructible_v<Message>);
@@ -30,8 +30,7 @@ void* const kWindowB = reinterpret_cast<void*>(0xB000);
 // A payload that counts its own deletion.
 class CountedPayload : public platform::Payload {
 public:
-    explicit CountedPayload(std::atomic<int>& deletions, int tag = 0)
-        : deletions_(deletions), tag(tag) {}
+    explicit CountedPayload(std::atomic<int>& deletions, int tag = 0) : deletions_(deletions), tag(tag) {}
     ~CountedPayload() override { ++deletions_; }
 
 private:
@@ -60,9 +59,7 @@ std::string Next(MessageQueue& q) {
 // Everything the queue yields now, comma-separated.
 std::string Drain(MessageQueue& q) {
     std::string all;
-    for (std::string next = Next(q); !next.empty(); next = Next(q)) {
-        all += all.empty() ? next : "," + next;
-    }
+    for (std::string next = Next(q); !next.empty(); next = Next(q)) { all += all.empty() ? next : "," + next; }
     return all;
 }
 
@@ -208,14 +205,10 @@ TEST(MessageQueueTimer, KeepsItsPaceWithoutACatchUpBurst) {
         std::vector<Step> steps;  // timer 1, every 10 ms, set at 0
     };
     const Case cases[] = {
-        {"on time: one message each interval, never two pending",
-         {{9, ""}, {1, "timer:1"}, {0, ""}, {10, "timer:1"}}},
-        {"five intervals behind: fires once, then an interval from now",
-         {{57, "timer:1"}, {9, ""}, {1, "timer:1"}}},
-        {"a little late: the next beat stays on the original pace",
-         {{13, "timer:1"}, {7, "timer:1"}}},
-        {"exactly one interval late: the missed beat is skipped",
-         {{20, "timer:1"}, {9, ""}, {1, "timer:1"}}},
+        {"on time: one message each interval, never two pending", {{9, ""}, {1, "timer:1"}, {0, ""}, {10, "timer:1"}}},
+        {"five intervals behind: fires once, then an interval from now", {{57, "timer:1"}, {9, ""}, {1, "timer:1"}}},
+        {"a little late: the next beat stays on the original pace", {{13, "timer:1"}, {7, "timer:1"}}},
+        {"exactly one interval late: the missed beat is skipped", {{20, "timer:1"}, {9, ""}, {1, "timer:1"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

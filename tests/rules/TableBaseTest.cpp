@@ -30,8 +30,7 @@ constexpr int kBanker = 1;
 // so that a failure says which of them differs.
 struct Observed {
     Observed(int value) : fields{{"", value}} {}  // a case with one result
-    Observed(std::initializer_list<std::pair<const char*, int>> named)
-        : fields(named.begin(), named.end()) {}
+    Observed(std::initializer_list<std::pair<const char*, int>> named) : fields(named.begin(), named.end()) {}
     bool operator==(const Observed&) const = default;
 
     std::vector<std::pair<std::string, int>> fields;
@@ -81,10 +80,8 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
              return Observed{{"refused", refused}, {"user 11 seated", table.IsSeatedUser(11)}};
          },
          {{"refused", -1}, {"user 11 seated", 0}}},
-        {"AddPlayer for chair 4 of four is refused",
-         [&] { return MakeBase().AddPlayer(MakePlayer(11, 4)); }, -1},
-        {"AddPlayer for chair -1 is refused",
-         [&] { return MakeBase().AddPlayer(MakePlayer(11, -1)); }, -1},
+        {"AddPlayer for chair 4 of four is refused", [&] { return MakeBase().AddPlayer(MakePlayer(11, 4)); }, -1},
+        {"AddPlayer for chair -1 is refused", [&] { return MakeBase().AddPlayer(MakePlayer(11, -1)); }, -1},
         {"AddPlayer counts the seated players",
          [&] {
              CTableBase table = MakeBase();
@@ -140,8 +137,7 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
              table.SetHostUser(21);
              std::unique_ptr<TablePlayer> released;
              table.RemovePlayer(21, 0, &released);
-             return Observed{{"host", table.GetHostUser()},
-                             {"user 21 released", released && released->userId == 21}};
+             return Observed{{"host", table.GetHostUser()}, {"user 21 released", released && released->userId == 21}};
          },
          {{"host", 21}, {"user 21 released", 1}}},
         {"RemovePlayer of an unknown user", [&] { return MakeBase().RemovePlayer(5, 1); }, -1},
@@ -276,8 +272,7 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
              return table.IsTableStuck();
          },
          1},
-        {"GetCardSlot(2, 13): the first ace of hearts",
-         [&] { return MakeGameTable()->GetCardSlot(2, 13); }, 116},
+        {"GetCardSlot(2, 13): the first ace of hearts", [&] { return MakeGameTable()->GetCardSlot(2, 13); }, 116},
         {"GetPartnerChair, no lone banker", [&] { return MakeGameTable()->GetPartnerChair(3); }, 1},
         {"ElapsedSince from tick 0",
          [&] {
@@ -299,10 +294,7 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
                              {"minutes within 60000", withinMinutes},
                              {"seconds past 100", seconds}};
          },
-         {{"started", 1},
-          {"seconds within 60000", 125},
-          {"minutes within 60000", 2},
-          {"seconds past 100", 0}}},
+         {{"started", 1}, {"seconds within 60000", 125}, {"minutes within 60000", 2}, {"seconds past 100", 0}}},
         {"AllOthersAgreed skips empty chairs in the base",
          [&] {
              CTableBase table = MakeBase();
@@ -321,8 +313,7 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
              table->SetLeft(2, 1);
              const int missing = table->AllOthersAgreed(0);
              table->SetAgreement(0, 3, 1);
-             return Observed{{"agreed before chair 3", missing},
-                             {"agreed with chair 3", table->AllOthersAgreed(0)}};
+             return Observed{{"agreed before chair 3", missing}, {"agreed with chair 3", table->AllOthersAgreed(0)}};
          },
          {{"agreed before chair 3", 0}, {"agreed with chair 3", 1}}},
     };
@@ -337,9 +328,8 @@ TEST_F(TableBaseTest, GameMessagesAtTheEndsOfTheirRanges) {
     const struct {
         int id;
         int expected;
-    } cases[] = {{19840323, 0}, {19840324, 1}, {19840332, 1}, {19840333, 0}, {19840334, 0},
-                 {19840335, 1}, {19840341, 1}, {19840342, 0}, {19840343, 0}, {19840344, 1},
-                 {19840347, 1}, {19840348, 0}};
+    } cases[] = {{19840323, 0}, {19840324, 1}, {19840332, 1}, {19840333, 0}, {19840334, 0}, {19840335, 1},
+                 {19840341, 1}, {19840342, 0}, {19840343, 0}, {19840344, 1}, {19840347, 1}, {19840348, 0}};
     for (const auto& c : cases) EXPECT_EQ(table->IsGameMessage(c.id), c.expected) << c.id;
 }
 
@@ -417,9 +407,8 @@ TEST_F(TableBaseTest, ASecondTableWithOtherCallbacksChangesCardsForTheFirst) {
     auto first = MakeGameTable();
     EXPECT_EQ(GetCardSuit(61), 1);
     EXPECT_EQ(first->GetSuit(61), 1);
-    CCardTable second(2, 0, 1, 4, 0, 0, 0, 216, 4, 54, 0, 64, 14, 17, nullptr, 30, 4, 2, 200, 120,
-                      120, 30, 25, 40, 80, 160, 2, 13, SuitFromAnotherGame, ValueFromAnotherGame,
-                      OrderFromAnotherGame);
+    CCardTable second(2, 0, 1, 4, 0, 0, 0, 216, 4, 54, 0, 64, 14, 17, nullptr, 30, 4, 2, 200, 120, 120, 30, 25, 40, 80,
+                      160, 2, 13, SuitFromAnotherGame, ValueFromAnotherGame, OrderFromAnotherGame);
     EXPECT_EQ(GetCardSuit(61), 61 % 4);
     EXPECT_EQ(first->GetSuit(61), 61 % 4);
     EXPECT_EQ(first->GetValue(61), 61 % 7);
