@@ -132,8 +132,9 @@ TEST_F(SdlAudioTest, AnEndedStreamStartsAgainFromTheBeginning) {
     watcher.Attach(*audio_);
     const auto data = wav::Sine(0.01);
     const platform::AudioHandle handle = audio_->StreamFromMemory(data.data(), data.size());
-    ASSERT_TRUE(audio_->Play(handle, false));
+    // Reset first: the device may mix the whole 10 ms before Play returns.
     watcher.Reset();
+    ASSERT_TRUE(audio_->Play(handle, false));
     EXPECT_GT(watcher.PeakOver(4096), 0);  // four blocks: the 10 ms are over
     EXPECT_EQ(audio_->IsActive(handle), AUDIO_STOPPED);
     ASSERT_TRUE(audio_->Play(handle, false));
