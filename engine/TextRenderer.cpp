@@ -165,6 +165,7 @@ void TextRenderer::Run(uint8_t* pixels, int width, int height, int x, int y, std
     index_ = 0;
     lineStartIndex_ = 0;
     lineStartPenX_ = penX_;
+    emptyLineIndex_ = std::string_view::npos;
     lineStart_ = font_;
     textStart_ = font_;
     SetColor(font_.colour);
@@ -211,7 +212,17 @@ void TextRenderer::Run(uint8_t* pixels, int width, int height, int x, int y, std
                 stop();
             } else if (font_.leftMargin + advance > right) {
                 stop();  // wider than the whole line
+            } else if (drawPass_ != 0 && index_ == lineStartIndex_ && index_ == emptyLineIndex_) {
+                // Two lines in a row whose drawing pass took nothing at this
+                // character: each further line would start in the same state
+                // and take nothing either, so the rest cannot be placed. (A
+                // left margin raised later in the line moves the drawing
+                // pass's start right of where it was measured from.)
+                stop();
             } else {
+                if (drawPass_ != 0 && index_ == lineStartIndex_) {
+                    emptyLineIndex_ = index_;
+                }
                 NewLine();
             }
             continue;

@@ -127,6 +127,7 @@ private:
     int bottomLine_ = 0;
     size_t index_ = 0;
     size_t lineStartIndex_ = 0;
+    size_t emptyLineIndex_ = 0;  // where the last line placed nothing (npos: none yet)
     int lineStartPenX_ = 0;
     int widestX_ = 0;
     int finalHeight_ = 0;

@@ -181,6 +181,19 @@ TEST_F(StubTextTest, StoppingRestoresTheStartStateAndKeepsWhatFits) {
     // A character wider than the whole line stops at once.
     Draw(target, State(12), "<size=50>\xD6\xD0");
     EXPECT_TRUE(drawn_.empty());
+
+    // A left margin raised after the first letter starts the drawing pass so
+    // far right that nothing fits, and lines that do not move down (rowspace
+    // -12) would repeat that for ever: the text stops, in its start state.
+    Draw(target, State(12), "<rowspace=-12>a<leftmargin=36>b");
+    EXPECT_TRUE(drawn_.empty());
+    EXPECT_EQ(Current().rowspace, 0);
+    // A first letter that does not fit where the text starts goes to the next
+    // line, as before.
+    Draw(target, State(12), "ab", 36, 0);
+    ASSERT_EQ(drawn_.size(), 2u);
+    EXPECT_EQ(drawn_[0].x, 0);
+    EXPECT_GT(drawn_[0].lineTop, 0);
 }
 
 TEST_F(StubTextTest, GlyphsOutsideTheTargetAreSkipped) {
