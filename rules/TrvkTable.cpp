@@ -221,8 +221,8 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
                     length - sizeof(TrvkTableInfo));
     }
     // One pass: the header is built, the words around the card records are
-    // copied from the own record, the card records are copied one by one;
-    // nothing is zero-filled that is copied anyway.
+    // copied from the own record in two blocks, the card records are copied
+    // one by one; nothing is zero-filled that is copied anyway.
     std::memset(&copy.header, 0, sizeof(copy.header));
     BuildRecordHeader(&copy.header, sizeof(copy.header));
     std::memcpy(copy.trickChairs, own.trickChairs,
@@ -240,25 +240,28 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
         copy.header.turnSecondsLeft = left < 0 ? 2 : left;
     }
 
-    // Mask per state: 0 keeps a record's identity, -1 hides it. In-hand
-    // cards are decided by their owner below.
+    // Which states this view hides; a card in hand is hidden unless it is
+    // the viewer's own. Slot 16 stands for any state outside 0..15, kept.
     const int32_t hidden = -1;
     const bool bottomShown = ownView && chair == banker_ &&
                              (status_ & (TABLE_STATUS_BOTTOM | TABLE_STATUS_THROW)) != 0;
-    int32_t maskOfState[16];
-    std::fill(std::begin(maskOfState), std::end(maskOfState), 0);
-    maskOfState[CARD_NOT_DEALT] = hidden;
-    maskOfState[CARD_TAKEN] = hidden;
-    maskOfState[CARD_PLAYED] = lookOnView ? hidden : 0;
-    maskOfState[CARD_IN_BOTTOM] = bottomShown ? 0 : hidden;
+    bool hiddenState[17] = {};
+    hiddenState[CARD_NOT_DEALT] = true;
+    hiddenState[CARD_TAKEN] = true;
+    hiddenState[CARD_PLAYED] = lookOnView != 0;
+    hiddenState[CARD_IN_BOTTOM] = !bottomShown;
     const int viewer = ownView ? chair : -2;
+    int32_t countOfOwner[kTrvkChairs + 2] = {0};  // index owner + 1; -1 and others 0
+    for (int c = 0; c < kTrvkChairs; ++c) countOfOwner[c + 1] = counts[c];
 
     std::fill(std::begin(copy.header.cards), std::end(copy.header.cards), -1);
     int held = 0;
-    // Each card record is written once, from the own record, with what this
-    // view may not see hidden on the way and without branching on its state.
-    int32_t countOfOwner[kTrvkChairs + 1] = {0};  // index owner + 1; -1 and others 0
-    for (int c = 0; c < kTrvkChairs; ++c) countOfOwner[c + 1] = counts[c];
+    // Each record is copied once, as two vectors, with no branch on its
+    // state: a hidden one has its code, kind, suit and value OR-ed with -1
+    // on the way, a hand card takes its owner's count. (A block copy of all
+    // records written over afterwards, or block copies of the runs a view
+    // sees as they are, measured slower: the stores then land in lines the
+    // block copy has only just written, and runs of a dealt table are short.)
     const CardRecord* source = own.cards;
     CardRecord* target = copy.cards;
     for (int j = 0; j < kTrvkCards; ++j) {
@@ -268,10 +271,9 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
         const int32_t owner = from.owner;
         const bool inHand = state == CARD_IN_HAND;
         const bool ownCard = inHand && owner == viewer;
-        const int32_t stateMask = static_cast<uint32_t>(state) < 16u ? maskOfState[state] : 0;
-        const int32_t mask = inHand ? (ownCard ? 0 : hidden) : stateMask;
-        const uint32_t ownerSlot = static_cast<uint32_t>(owner + 1);
-        const int32_t ownerCount = ownerSlot <= kTrvkChairs ? countOfOwner[ownerSlot] : 0;
+        const bool hide =
+            inHand ? !ownCard : hiddenState[std::min(static_cast<uint32_t>(state), 16u)];
+        const int32_t mask = hide ? hidden : 0;
         // Kind, suit and value name the card as well as its code does: the
         // four go together, as one lane-wise OR.
         IdentityWords identity;
@@ -281,7 +283,9 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
         identity |= IdentityWords{mask, mask, mask, mask};
         std::memcpy(&to.code, &identity, sizeof(identity));
         std::memcpy(&to.state, &rest, sizeof(rest));
-        to.count = inHand ? ownerCount : from.count;
+        const uint32_t ownerSlot = static_cast<uint32_t>(owner + 1);
+        to.count = inHand ? countOfOwner[std::min(ownerSlot, uint32_t{kTrvkChairs + 1})]
+                          : from.count;
         if (ownCard && held < kHandCards) copy.header.cards[held++] = from.code;
     }
     copy.header.cardCount = ownView ? held : (validChair ? counts[chair] : 0);
@@ -289,8 +293,9 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
     copy.recordedTrumpSuit = trumpSuit_;
     copy.recordedTrumpRank = trumpRank_;
     std::copy(std::begin(chairState_), std::end(chairState_), copy.chairState);
+    // The first four rows of the history, one block in both.
+    std::memcpy(copy.scoreHistory, scoreHistory_, sizeof(copy.scoreHistory));
     for (int c = 0; c < kTrvkChairs; ++c) {
-        std::copy(scoreHistory_[c], scoreHistory_[c] + kHistoryGames, copy.scoreHistory[c]);
         copy.scoreTotals[c] = scoreTotals_[c];
         copy.chairBlocks[c].cardsHeld = counts[c];
         copy.chairBlocks[c].chairValue = 0;
