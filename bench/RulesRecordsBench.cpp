@@ -112,6 +112,10 @@ void BM_Interleaved(benchmark::State& state) {
     state.counters["build_ns"] = oursNs / iterations;
     state.counters["memcpy_ns"] = peerNs / iterations;
     state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    // The middle 80 % of the bursts: the ends are bursts a preemption or a
+    // neighbour's cache traffic struck.
+    state.counters["ratio_p10"] = ratios.empty() ? 0 : ratios[ratios.size() / 10];
+    state.counters["ratio_p90"] = ratios.empty() ? 0 : ratios[ratios.size() * 9 / 10];
 }
 BENCHMARK(BM_Interleaved);
 
@@ -130,11 +134,15 @@ public:
             if (run.run_name.function_name == "BM_Interleaved" && run.counters.count("ratio") &&
                 (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")) {
                 interleavedRatio = run.counters.at("ratio");
+                interleavedLow = run.counters.at("ratio_p10");
+                interleavedHigh = run.counters.at("ratio_p90");
             }
         }
     }
     std::map<std::string, double> nsPerIteration;
     double interleavedRatio = 0;
+    double interleavedLow = 0;
+    double interleavedHigh = 0;
 };
 
 }  // namespace
@@ -150,7 +158,9 @@ int main(int argc, char** argv) {
                     ours, peer, ours / peer);
     }
     if (reporter.interleavedRatio > 0) {
-        std::printf("interleaved, median of bursts: ratio %.2fx (budget 3x)\n", reporter.interleavedRatio);
+        std::printf("interleaved, median of bursts: ratio %.2fx, middle 80%% of bursts %.2f-%.2fx "
+                    "(budget 3x)\n",
+                    reporter.interleavedRatio, reporter.interleavedLow, reporter.interleavedHigh);
     }
     benchmark::Shutdown();
     return 0;

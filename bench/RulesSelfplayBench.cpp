@@ -3,7 +3,10 @@
 // game, so the reference is the target of 2,000 games a second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "tests/rules/selfplay/SelfPlay.h"
 
@@ -27,6 +30,37 @@ void BM_SelfPlayGames(benchmark::State& state) {
 }
 BENCHMARK(BM_SelfPlayGames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Short bursts (one table of 20 games each), each timed and set against the
+// target on its own, so that a busy moment of a shared machine moves a few
+// bursts rather than the whole figure: the median of the bursts' rates as a
+// share of the target, with the middle 80 % of them.
+double g_burstMedian = 0;
+double g_burstLow = 0;
+double g_burstHigh = 0;
+
+void BM_SelfPlayBursts(benchmark::State& state) {
+    uint32_t seed = 1;
+    std::vector<double> shares;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const SelfPlayRun run = RunSelfPlay(seed++, 20, false);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!run.failure.empty()) {
+            state.SkipWithError(run.failure.c_str());
+            return;
+        }
+        shares.push_back(run.stats.games / seconds / kTargetGamesPerSecond);
+    }
+    std::sort(shares.begin(), shares.end());
+    if (shares.empty()) return;
+    g_burstMedian = shares[shares.size() / 2];
+    g_burstLow = shares[shares.size() / 10];
+    g_burstHigh = shares[shares.size() * 9 / 10];
+    state.counters["share"] = g_burstMedian;
+}
+BENCHMARK(BM_SelfPlayBursts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -41,6 +75,12 @@ public:
         std::printf("\nself-play: %.0f games/s on one core, %.2fx the target of %.0f\n",
                     g_gamesPerSecond, g_gamesPerSecond / kTargetGamesPerSecond,
                     kTargetGamesPerSecond);
+        if (g_burstMedian > 0) {
+            std::printf("bursts of 20 games: median %.0f games/s, %.2fx the target "
+                        "(middle 80%% of bursts %.2f-%.2fx)\n",
+                        g_burstMedian * kTargetGamesPerSecond, g_burstMedian, g_burstLow,
+                        g_burstHigh);
+        }
     }
 };
 
