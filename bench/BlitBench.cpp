@@ -2,7 +2,8 @@
 // times onto the same 1280 x 800 target, (a) unrotated with alpha, (b)
 // turned 15 degrees nearest, (c) turned 15 degrees smooth, (d) scaled to
 // 150 % smooth. Pixman's sprite is premultiplied once before timing; ours
-// stays in the engine's format. Prints pixman's time over ours per case.
+// stays in the engine's format. Prints pixman's time over ours per case, from
+// separate runs and from the two interleaved in alternating bursts.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Interleaved.h"
 #include "engine/Blitter.h"
 
 namespace {
@@ -113,10 +115,8 @@ struct Pixman {
             uint32_t b = (p & 255) * a / 255, g = ((p >> 8) & 255) * a / 255, r = ((p >> 16) & 255) * a / 255;
             p = b | g << 8 | r << 16 | a << 24;
         }
-        sprite = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSpriteW, kSpriteH, spritePixels.data(),
-                                          kSpriteW * 4);
-        target = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTargetW, kTargetH, targetPixels.data(),
-                                          kTargetW * 4);
+        sprite = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSpriteW, kSpriteH, spritePixels.data(), kSpriteW * 4);
+        target = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTargetW, kTargetH, targetPixels.data(), kTargetW * 4);
     }
     ~Pixman() {
         pixman_image_unref(sprite);
@@ -136,15 +136,14 @@ struct Pixman {
     }
     void Draw(int w, int h) {
         for (auto [x, y] : BlitPositions().at) {
-            pixman_image_composite32(PIXMAN_OP_OVER, sprite, nullptr, target, 0, 0, 0, 0, x - w / 2,
-                                     y - h / 2, w, h);
+            pixman_image_composite32(PIXMAN_OP_OVER, sprite, nullptr, target, 0, 0, 0, 0, x - w / 2, y - h / 2, w, h);
         }
     }
 };
 
-void BM_Pixman(benchmark::State& state, double angle, double scale, pixman_filter_t filter) {
-    Pixman pixman;
-    int w = kSpriteW, h = kSpriteH;
+// Pixman set up for one case; w and h are the size it composites.
+void SetUpPixman(Pixman& pixman, double angle, double scale, pixman_filter_t filter, int& w, int& h) {
+    w = kSpriteW, h = kSpriteH;
     if (angle != 0.0) {
         int side = 2 * int(std::sqrt(kSpriteW * kSpriteW * 0.25 + kSpriteH * kSpriteH * 0.25));
         w = h = side;
@@ -161,11 +160,36 @@ void BM_Pixman(benchmark::State& state, double angle, double scale, pixman_filte
         }
         pixman_image_set_filter(pixman.sprite, filter, nullptr, 0);
     }
+}
+
+void BM_Pixman(benchmark::State& state, double angle, double scale, pixman_filter_t filter) {
+    Pixman pixman;
+    int w, h;
+    SetUpPixman(pixman, angle, scale, filter, w, h);
     for (auto _ : state) {
         pixman.Draw(w, h);
         benchmark::DoNotOptimize(pixman.targetPixels.data());
     }
     state.SetItemsProcessed(state.iterations() * kBlits);
+}
+
+// Ours and pixman on the same case in alternating bursts of one 300-blit
+// pass each.
+void BM_Interleaved(benchmark::State& state, double angle, int w, int h, uint32_t flags, double scale,
+                    pixman_filter_t filter) {
+    Ours ours;
+    Pixman pixman;
+    int pw, ph;
+    SetUpPixman(pixman, angle, scale, filter, pw, ph);
+    const bench::Side oursSide{[&] {
+        ours.Draw(angle, w, h, flags);
+        benchmark::DoNotOptimize(ours.target.data());
+    }};
+    const bench::Side peerSide{[&] {
+        pixman.Draw(pw, ph);
+        benchmark::DoNotOptimize(pixman.targetPixels.data());
+    }};
+    bench::RunInterleaved(state, oursSide, peerSide, 1);
 }
 
 constexpr int kScaledW = kSpriteW * 3 / 2, kScaledH = kSpriteH * 3 / 2;
@@ -174,10 +198,21 @@ BENCHMARK_CAPTURE(BM_Ours, a_unrotated_alpha, 0.0, kSpriteW, kSpriteH, 0u)->Unit
 BENCHMARK_CAPTURE(BM_Pixman, a_unrotated_alpha, 0.0, 1.0, PIXMAN_FILTER_NEAREST)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Ours, b_turned_nearest, kTurn, kSpriteW, kSpriteH, 0u)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Pixman, b_turned_nearest, kTurn, 1.0, PIXMAN_FILTER_NEAREST)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Ours, c_turned_smooth, kTurn, kSpriteW, kSpriteH, DRAW_SMOOTH_ROTATE)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Ours, c_turned_smooth, kTurn, kSpriteW, kSpriteH, DRAW_SMOOTH_ROTATE)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Pixman, c_turned_smooth, kTurn, 1.0, PIXMAN_FILTER_BILINEAR)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Ours, d_scaled_smooth, 0.0, kScaledW, kScaledH, DRAW_SMOOTH_SCALE)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Pixman, d_scaled_smooth, 0.0, 1.5, PIXMAN_FILTER_BILINEAR)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Interleaved, a_unrotated_alpha, 0.0, kSpriteW, kSpriteH, 0u, 1.0, PIXMAN_FILTER_NEAREST)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Interleaved, b_turned_nearest, kTurn, kSpriteW, kSpriteH, 0u, 1.0, PIXMAN_FILTER_NEAREST)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Interleaved, c_turned_smooth, kTurn, kSpriteW, kSpriteH, DRAW_SMOOTH_ROTATE, 1.0,
+                  PIXMAN_FILTER_BILINEAR)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Interleaved, d_scaled_smooth, 0.0, kScaledW, kScaledH, DRAW_SMOOTH_SCALE, 1.5,
+                  PIXMAN_FILTER_BILINEAR)
+    ->Unit(benchmark::kMicrosecond);
 
 // Collects the time of each run and prints pixman's time over ours.
 class PeerRatioReporter : public benchmark::ConsoleReporter {
@@ -188,6 +223,7 @@ public:
                 timeOf_[run.benchmark_name()] = run.GetAdjustedRealTime();
             }
         }
+        interleaved_.Collect(runs);
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const {
@@ -199,19 +235,22 @@ public:
                             peer / ours);
             }
         }
+        interleaved_.Print("pixman time / our time per burst, above 1 is faster");
     }
 
 private:
     double Find(const std::string& prefix) const {
         for (const auto& [name, time] : timeOf_) {
-            if (name.rfind(prefix, 0) == 0 && (name.size() == prefix.size() || name.find("median") != std::string::npos ||
-                                               name[prefix.size()] == '/')) {
+            if (name.rfind(prefix, 0) == 0 &&
+                (name.size() == prefix.size() || name.find("median") != std::string::npos ||
+                 name[prefix.size()] == '/')) {
                 return time;
             }
         }
         return 0;
     }
     std::map<std::string, double> timeOf_;
+    bench::InterleavedSummary interleaved_;
 };
 
 }  // namespace

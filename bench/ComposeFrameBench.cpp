@@ -7,7 +7,8 @@
 //   - SDL_BlitSurface with SDL_BLENDMODE_BLEND of the same images in the same
 //     order onto an ARGB8888 surface.
 // Also a frame in which one sprite moved (only its area restored and drawn).
-// Prints SDL's time over ours (above 1: we are faster) and ours over memcpy.
+// Prints SDL's time over ours (above 1: we are faster), from separate runs
+// and from the two interleaved in alternating bursts, and ours over memcpy.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -17,9 +18,10 @@
 #include <new>
 #include <vector>
 
+#include "bench/Interleaved.h"
 #include "bench/KplBench.h"
-#include "engine/Geometry.h"
 #include "engine/GdiPaintModule.h"
+#include "engine/Geometry.h"
 #include "engine/MemoryPool.h"
 
 namespace {
@@ -73,16 +75,16 @@ ImageDescriptor MakeTable() {
 }
 
 struct Placed {
-    int x, y;   // top-left in the frame
+    int x, y;  // top-left in the frame
 };
 
 // Four fans of 33 cards, four boards of 25, and 98 buttons: 330 cards.
 std::vector<Placed> DealtTable() {
     std::vector<Placed> at;
-    for (int i = 0; i < 33; ++i) at.push_back({200 + i * 25, 690});        // south fan
-    for (int i = 0; i < 33; ++i) at.push_back({200 + i * 25, 10});         // north fan
-    for (int i = 0; i < 33; ++i) at.push_back({10, 40 + i * 20});          // west fan
-    for (int i = 0; i < 33; ++i) at.push_back({kW - 90, 40 + i * 20});     // east fan
+    for (int i = 0; i < 33; ++i) at.push_back({200 + i * 25, 690});     // south fan
+    for (int i = 0; i < 33; ++i) at.push_back({200 + i * 25, 10});      // north fan
+    for (int i = 0; i < 33; ++i) at.push_back({10, 40 + i * 20});       // west fan
+    for (int i = 0; i < 33; ++i) at.push_back({kW - 90, 40 + i * 20});  // east fan
     for (int b = 0; b < 4; ++b) {
         for (int i = 0; i < 25; ++i) at.push_back({300 + b * 170 + (i % 5) * 14, 200 + (i / 5) * 60});
     }
@@ -180,33 +182,69 @@ void BM_Memcpy(benchmark::State& state) {
     }
 }
 
-void BM_SdlBlitSurface(benchmark::State& state) {
-    Scene& s = TheScene();
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* table = SDL_CreateRGBSurfaceWithFormatFrom(s.table.pixels.get(), kW, kH, 32, kW * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
-    SDL_Surface* card = SDL_CreateRGBSurfaceWithFormatFrom(s.card.pixels.get(), kCardW, kCardH, 32, kCardW * 4,
-                                                           SDL_PIXELFORMAT_ARGB8888);
-    SDL_SetSurfaceBlendMode(table, SDL_BLENDMODE_BLEND);
-    SDL_SetSurfaceBlendMode(card, SDL_BLENDMODE_BLEND);
-    for (auto _ : state) {
-        SDL_Rect whole{0, 0, kW, kH};
-        SDL_BlitSurface(table, nullptr, target, &whole);
-        for (const Placed& p : s.cards) {
-            SDL_Rect at{p.x, p.y, kCardW, kCardH};
-            SDL_BlitSurface(card, nullptr, target, &at);
-        }
-        benchmark::DoNotOptimize(target->pixels);
+// SDL's surfaces over the scene's pixels, drawn as the engine draws them.
+class SdlFrame {
+public:
+    SdlFrame() {
+        Scene& s = TheScene();
+        target_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        table_ = SDL_CreateRGBSurfaceWithFormatFrom(s.table.pixels.get(), kW, kH, 32, kW * 4, SDL_PIXELFORMAT_ARGB8888);
+        card_ = SDL_CreateRGBSurfaceWithFormatFrom(s.card.pixels.get(), kCardW, kCardH, 32, kCardW * 4,
+                                                   SDL_PIXELFORMAT_ARGB8888);
+        SDL_SetSurfaceBlendMode(table_, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceBlendMode(card_, SDL_BLENDMODE_BLEND);
     }
-    SDL_FreeSurface(card);
-    SDL_FreeSurface(table);
-    SDL_FreeSurface(target);
+    ~SdlFrame() {
+        SDL_FreeSurface(card_);
+        SDL_FreeSurface(table_);
+        SDL_FreeSurface(target_);
+    }
+    SdlFrame(const SdlFrame&) = delete;
+    SdlFrame& operator=(const SdlFrame&) = delete;
+
+    void Draw() {
+        SDL_Rect whole{0, 0, kW, kH};
+        SDL_BlitSurface(table_, nullptr, target_, &whole);
+        for (const Placed& p : TheScene().cards) {
+            SDL_Rect at{p.x, p.y, kCardW, kCardH};
+            SDL_BlitSurface(card_, nullptr, target_, &at);
+        }
+        benchmark::DoNotOptimize(target_->pixels);
+    }
+
+private:
+    SDL_Surface* target_ = nullptr;
+    SDL_Surface* table_ = nullptr;
+    SDL_Surface* card_ = nullptr;
+};
+
+void BM_SdlBlitSurface(benchmark::State& state) {
+    SdlFrame sdl;
+    for (auto _ : state) sdl.Draw();
+}
+
+// The full frame and SDL's in alternating bursts of one frame each; the
+// draw list is built outside the timing, as the object module builds it.
+void BM_Interleaved(benchmark::State& state) {
+    GdiPaintModule paint;
+    paint.Resize(kW, kH);
+    MemoryPool pool(sizeof(DrawNode), 512);
+    SdlFrame sdl;
+    std::unique_ptr<DrawList> list;
+    const bench::Side ours{[&] {
+                               paint.ComposeFrame(std::move(list));
+                               benchmark::DoNotOptimize(paint.GetBitmap().Pixels());
+                           },
+                           [&] { list = BuildList(pool, -1); }};
+    const bench::Side peer{[&] { sdl.Draw(); }};
+    bench::RunInterleaved(state, ours, peer, 1);
 }
 
 BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ComposeDirtyFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SdlBlitSurface)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Interleaved)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -220,9 +258,11 @@ int main(int argc, char** argv) {
             std::printf("compose frame vs SDL_BlitSurface: %.2fx (SDL time / our time; 1 or above is at or ahead)\n",
                         sdl / ours);
         }
-        if (ours > 0 && copy > 0) std::printf("compose frame vs memcpy of the frame: %.2fx slower than the floor\n", ours / copy);
+        if (ours > 0 && copy > 0)
+            std::printf("compose frame vs memcpy of the frame: %.2fx slower than the floor\n", ours / copy);
         if (ours > 0 && dirty > 0) {
             std::printf("one sprite moved: %.1f us against %.1f us for the full frame\n", dirty / 1e3, ours / 1e3);
         }
+        r.Interleaved().Print("SDL time / our time per burst, above 1 is faster");
     });
 }

@@ -249,12 +249,14 @@ BENCHMARK(BM_PeerRun);
 int main(int argc, char** argv) {
     return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& r) {
         if (r.Ns("BM_EngineFrame/") > 0) {
-            std::printf("frame bookkeeping vs multiset + pixman region: %.2fx (peer time / our time; above 1 is faster)\n",
-                        r.Ns("BM_PeerFrame/") / r.Ns("BM_EngineFrame/"));
+            std::printf(
+                "frame bookkeeping vs multiset + pixman region: %.2fx (peer time / our time; above 1 is faster)\n",
+                r.Ns("BM_PeerFrame/") / r.Ns("BM_EngineFrame/"));
         }
         if (r.Ns("BM_CoreRun/") > 0) {
-            std::printf("GameCore::Run with 10,000 waiting vs deque buckets: %.2fx (peer time / our time; above 1 is faster)\n",
-                        r.Ns("BM_PeerRun/") / r.Ns("BM_CoreRun/"));
+            std::printf(
+                "GameCore::Run with 10,000 waiting vs deque buckets: %.2fx (peer time / our time; above 1 is faster)\n",
+                r.Ns("BM_PeerRun/") / r.Ns("BM_CoreRun/"));
         }
     });
 }

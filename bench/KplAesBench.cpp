@@ -13,7 +13,8 @@
 namespace {
 
 constexpr int kSizes[] = {1424, 16384, 1 << 20};
-const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6, 0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+const uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
+                          0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
 
 std::vector<uint8_t> Input(size_t n) {
     std::vector<uint8_t> b(n);
@@ -63,11 +64,14 @@ void BM_OpenSsl(benchmark::State& state) {
 }
 
 void Register() {
-    struct Entry { const char* name; void (*fn)(benchmark::State&); };
+    struct Entry {
+        const char* name;
+        void (*fn)(benchmark::State&);
+    };
     const Entry entries[] = {
-        {"BM_OursEncrypt", &BM_Ours<false, false>}, {"BM_OursDecrypt", &BM_Ours<true, false>},
+        {"BM_OursEncrypt", &BM_Ours<false, false>},    {"BM_OursDecrypt", &BM_Ours<true, false>},
         {"BM_PortableEncrypt", &BM_Ours<false, true>}, {"BM_PortableDecrypt", &BM_Ours<true, true>},
-        {"BM_OpenSslEncrypt", &BM_OpenSsl<false>}, {"BM_OpenSslDecrypt", &BM_OpenSsl<true>},
+        {"BM_OpenSslEncrypt", &BM_OpenSsl<false>},     {"BM_OpenSslDecrypt", &BM_OpenSsl<true>},
     };
     for (int n : kSizes) {
         for (const Entry& e : entries) {

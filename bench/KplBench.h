@@ -9,12 +9,15 @@
 #include <map>
 #include <string>
 
+#include "bench/Interleaved.h"
+
 namespace kpl_bench {
 
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        interleaved_.Collect(runs);
         for (const Run& r : runs) {
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
@@ -28,6 +31,8 @@ public:
         auto it = ns_.find(name);
         return it == ns_.end() ? 0 : it->second;
     }
+    // The runs of bench::RunInterleaved seen so far.
+    const bench::InterleavedSummary& Interleaved() const { return interleaved_; }
 
 private:
     static double Scale(benchmark::TimeUnit unit) {
@@ -40,6 +45,7 @@ private:
         return 1;
     }
     std::map<std::string, double> ns_;
+    bench::InterleavedSummary interleaved_;
 };
 
 inline int RunAndReport(int argc, char** argv, const std::function<void(const MedianReporter&)>& ratios) {

@@ -43,8 +43,8 @@ void BM_OursEncode(benchmark::State& state) {
         CKplByteBuffer encoded, composed, frames;
         KplEncodeMessage(message, kKey, 128, KPL_CIPHER_AES, KPL_COMPRESS_ZLIB, encoded);
         KplComposePackets(encoded, composed, KPL_MAX_PIECE_SIZE);
-        writer.WriteFragments(composed.GetData(), composed.GetSize(), writer.NextMessageId(), KPL_FRAG_MESSAGE,
-                              1, true, frames);
+        writer.WriteFragments(composed.GetData(), composed.GetSize(), writer.NextMessageId(), KPL_FRAG_MESSAGE, 1, true,
+                              frames);
         wire = frames.GetSize();
         benchmark::DoNotOptimize(frames.GetData());
     }
@@ -79,8 +79,14 @@ void BM_ZlibDeflate(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     for (int n : kSizes) {
-        benchmark::RegisterBenchmark("BM_OursEncode", BM_OursEncode)->Arg(n)->Repetitions(5)->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark("BM_ZlibDeflate", BM_ZlibDeflate)->Arg(n)->Repetitions(5)->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark("BM_OursEncode", BM_OursEncode)
+            ->Arg(n)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark("BM_ZlibDeflate", BM_ZlibDeflate)
+            ->Arg(n)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
     }
     return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& r) {
         for (int n : kSizes) {

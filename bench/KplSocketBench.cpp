@@ -4,7 +4,8 @@
 //    medians and p99 of single round trips, and their ratio;
 //  - notifications of 1,424 and 11,492 bytes pushed back to back by the
 //    peer and delivered to the owner queue, beside a plain client that reads
-//    the same stream and splits it at the length fields; the rate ratio.
+//    the same stream and splits it at the length fields, in alternating
+//    bursts; the median of the per-burst rate ratios and their spread.
 // The peers are our own threads with blocking POSIX sockets.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -198,97 +200,158 @@ std::vector<uint8_t> Burst(int bodyBytes) {
         CKplByteBuffer encoded, composed;
         KplEncodeMessage(KplMessage(30000 + i, body.data(), bodyBytes), kKey, 128, KPL_CIPHER_AES, 0, encoded);
         KplComposePackets(encoded, composed, KPL_MAX_PIECE_SIZE);
-        writer.WriteFragments(composed.GetData(), composed.GetSize(), writer.NextMessageId(), KPL_FRAG_MESSAGE, 0,
-                              true, all);
+        writer.WriteFragments(composed.GetData(), composed.GetSize(), writer.NextMessageId(), KPL_FRAG_MESSAGE, 0, true,
+                              all);
     }
     return std::vector<uint8_t>(all.GetData(), all.GetData() + all.GetSize());
 }
 
-void BM_KplNotifications(benchmark::State& state) {
-    const std::vector<uint8_t> burst = Burst(static_cast<int>(state.range(0)));
-    // After the greeting every request frame (no response wanted) asks the
-    // peer for one burst.
-    Peer peer([&burst](int fd) {
-        uint8_t head[25];
-        if (!ReadExactly(fd, head, sizeof head)) return;
-        uint8_t frame[kFrameBytes];
-        while (ReadExactly(fd, frame, sizeof frame))
-            if (!WriteAll(fd, burst.data(), burst.size())) return;
-    });
-    platform::MessageQueue queue;
-    CKplSocket socket(kKey, 128, KPL_CIPHER_AES, 0, 1, KPL_MAX_PIECE_SIZE);
-    const char greeting[21] = "ABCDEFGHIJKLMNOPQRST";
-    if (!socket.Connect("127.0.0.1", peer.Port(), 10, nullptr, &queue, KPL_MODE_CLIENT, greeting, 21, 0, 0)) {
-        state.SkipWithError("connect failed");
-        return;
+// The Kpl side: each request frame (no response wanted) after the greeting
+// asks the peer for one burst, which the socket delivers to the owner queue.
+class KplNotificationClient {
+public:
+    explicit KplNotificationClient(const std::vector<uint8_t>& burst)
+        : peer_([&burst](int fd) {
+              uint8_t head[25];
+              if (!ReadExactly(fd, head, sizeof head)) return;
+              uint8_t frame[kFrameBytes];
+              while (ReadExactly(fd, frame, sizeof frame))
+                  if (!WriteAll(fd, burst.data(), burst.size())) return;
+          }) {
+        const char greeting[21] = "ABCDEFGHIJKLMNOPQRST";
+        isConnected_ =
+            socket_.Connect("127.0.0.1", peer_.Port(), 10, nullptr, &queue_, KPL_MODE_CLIENT, greeting, 21, 0, 0) != 0;
     }
-    const KplMessage request(201001, nullptr, 0);
-    KplEnvelope notWanted;
-    for (auto _ : state) {
+    ~KplNotificationClient() { socket_.Stop(); }
+    bool IsConnected() const { return isConnected_; }
+
+    // False when the request failed or a notification did not come.
+    bool TakeBurst() {
+        const KplMessage request(201001, nullptr, 0);
+        const KplEnvelope notWanted;
         KplMessage response;
         int timedOut = 0;
-        if (!socket.Request(notWanted, request, response, timedOut, 0, 0, 0, 1, nullptr, 0)) {
-            state.SkipWithError("request failed");
-            break;
-        }
-        int delivered = 0;
-        while (delivered < kNotificationsPerBurst) {
+        if (!socket_.Request(notWanted, request, response, timedOut, 0, 0, 0, 1, nullptr, 0)) return false;
+        for (int delivered = 0; delivered < kNotificationsPerBurst; ++delivered) {
             platform::Message m;
-            if (queue.Get(m, platform::DeadlineAfterMs(2000)) != platform::MessageQueue::GetResult::Message) {
-                state.SkipWithError("delivery stalled");
-                return;
-            }
+            if (queue_.Get(m, platform::DeadlineAfterMs(2000)) != platform::MessageQueue::GetResult::Message)
+                return false;
             auto* d = platform::PayloadAs<KplDelivery>(m);
             benchmark::DoNotOptimize(d);
-            ++delivered;
         }
+        return true;
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kNotificationsPerBurst);
-    socket.Stop();
-}
 
-void BM_PlainSplit(benchmark::State& state) {
-    const std::vector<uint8_t> burst = Burst(static_cast<int>(state.range(0)));
-    Peer peer([&burst](int fd) {
-        uint8_t go;
-        while (ReadExactly(fd, &go, 1))
-            if (!WriteAll(fd, burst.data(), burst.size())) return;
-    });
-    const int fd = PlainConnect(peer.Port());
-    std::vector<uint8_t> buffer;
-    std::vector<uint8_t> chunk(65536);
-    for (auto _ : state) {
-        uint8_t go = 1;
-        WriteAll(fd, &go, 1);
+private:
+    Peer peer_;
+    platform::MessageQueue queue_;
+    CKplSocket socket_{kKey, 128, KPL_CIPHER_AES, 0, 1, KPL_MAX_PIECE_SIZE};
+    bool isConnected_ = false;
+};
+
+// The plain side: each byte sent asks the peer for one burst, which is read
+// and split at the length fields.
+class PlainSplitClient {
+public:
+    explicit PlainSplitClient(const std::vector<uint8_t>& burst)
+        : peer_([&burst](int fd) {
+              uint8_t go;
+              while (ReadExactly(fd, &go, 1))
+                  if (!WriteAll(fd, burst.data(), burst.size())) return;
+          }),
+          fd_(PlainConnect(peer_.Port())),
+          chunk_(65536) {}
+    ~PlainSplitClient() { close(fd_); }
+
+    bool TakeBurst() {
+        const uint8_t go = 1;
+        if (!WriteAll(fd_, &go, 1)) return false;
         int messages = 0;
         size_t pos = 0;
-        buffer.clear();
+        buffer_.clear();
         while (messages < kNotificationsPerBurst) {
-            const ssize_t got = recv(fd, chunk.data(), chunk.size(), 0);
-            if (got <= 0) break;
-            buffer.insert(buffer.end(), chunk.data(), chunk.data() + got);
-            // Split at the length fields; a frame with the last flag ends a message.
-            while (buffer.size() - pos >= 4) {
-                const size_t n = static_cast<size_t>(KplLoadI32(buffer.data() + pos)) + 4;
-                if (buffer.size() - pos < n) break;
-                messages += KplLoadI32(buffer.data() + pos + 4 + 32) != 0;
+            const ssize_t got = recv(fd_, chunk_.data(), chunk_.size(), 0);
+            if (got <= 0) return false;
+            buffer_.insert(buffer_.end(), chunk_.data(), chunk_.data() + got);
+            // A frame with the last flag ends a message.
+            while (buffer_.size() - pos >= 4) {
+                const size_t n = static_cast<size_t>(KplLoadI32(buffer_.data() + pos)) + 4;
+                if (buffer_.size() - pos < n) break;
+                messages += KplLoadI32(buffer_.data() + pos + 4 + 32) != 0;
                 pos += n;
             }
         }
+        return true;
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kNotificationsPerBurst);
-    close(fd);
+
+private:
+    Peer peer_;
+    int fd_;
+    std::vector<uint8_t> buffer_;
+    std::vector<uint8_t> chunk_;
+};
+
+// Rate ratios of ours to the peer (the peer's time over ours), one per pair
+// of bursts run back to back, so that a load which comes and goes on the
+// shared machine weighs on both alike; summarised by their median and spread.
+class BurstRatios {
+public:
+    void Add(double oursNs, double peerNs) {
+        ratios_.ns.push_back(oursNs > 0 ? peerNs / oursNs : 0);
+        oursNs_ += oursNs;
+        peerNs_ += peerNs;
+    }
+    size_t Count() const { return ratios_.ns.size(); }
+    double Quantile(double q) { return ratios_.Quantile(q); }
+    double MeanOursNs() const { return Count() == 0 ? 0 : oursNs_ / static_cast<double>(Count()); }
+    double MeanPeerNs() const { return Count() == 0 ? 0 : peerNs_ / static_cast<double>(Count()); }
+
+private:
+    Samples ratios_;  // not times here but ratios, peer time over ours
+    double oursNs_ = 0;
+    double peerNs_ = 0;
+};
+std::map<int, BurstRatios> g_notificationRatios;  // by body size
+
+// Notifications as a rate ratio to the plain splitter: each iteration takes
+// one burst from each, the first of the two taking turns.
+void BM_Notifications(benchmark::State& state) {
+    const int bodyBytes = static_cast<int>(state.range(0));
+    const std::vector<uint8_t> burst = Burst(bodyBytes);
+    KplNotificationClient kpl(burst);
+    PlainSplitClient plain(burst);
+    if (!kpl.IsConnected()) {
+        state.SkipWithError("connect failed");
+        return;
+    }
+    BurstRatios& ratios = g_notificationRatios[bodyBytes];
+    ratios = BurstRatios{};
+    bool isKplFirst = true;
+    for (auto _ : state) {
+        uint64_t kplNs = 0, plainNs = 0;
+        for (int side = 0; side < 2; ++side) {
+            const bool isKpl = (side == 0) == isKplFirst;
+            const uint64_t start = platform::MonotonicNs();
+            if (!(isKpl ? kpl.TakeBurst() : plain.TakeBurst())) {
+                state.SkipWithError("delivery stalled");
+                return;
+            }
+            (isKpl ? kplNs : plainNs) = platform::MonotonicNs() - start;
+        }
+        isKplFirst = !isKplFirst;
+        ratios.Add(static_cast<double>(kplNs), static_cast<double>(plainNs));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2 * kNotificationsPerBurst);
 }
 
 BENCHMARK(BM_KplRequestRoundTrip)->Iterations(20000)->UseRealTime();
 BENCHMARK(BM_PlainPingPong)->Iterations(20000)->UseRealTime();
-BENCHMARK(BM_KplNotifications)->Arg(1424)->Arg(11492)->MinTime(0.5)->UseRealTime();
-BENCHMARK(BM_PlainSplit)->Arg(1424)->Arg(11492)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BM_Notifications)->Arg(1424)->Arg(11492)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& r) {
+    return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter&) {
         const double kMedian = g_kplTrip.Quantile(0.5), kP99 = g_kplTrip.Quantile(0.99);
         const double pMedian = g_plainTrip.Quantile(0.5), pP99 = g_plainTrip.Quantile(0.99);
         std::printf("round trip: Kpl median %.1f us p99 %.1f us; plain median %.1f us p99 %.1f us\n", kMedian / 1e3,
@@ -296,12 +359,14 @@ int main(int argc, char** argv) {
         if (pMedian > 0 && pP99 > 0)
             std::printf("round trip ratio (Kpl / plain): median %.2fx, p99 %.2fx (target: median <= 1.5x)\n",
                         kMedian / pMedian, kP99 / pP99);
-        for (const char* size : {"1424", "11492"}) {
-            const double kpl = r.Ns(std::string("BM_KplNotifications/") + size);
-            const double plain = r.Ns(std::string("BM_PlainSplit/") + size);
-            if (kpl > 0 && plain > 0)
-                std::printf("notifications of %s bytes: Kpl %.0f/s, plain %.0f/s, ratio %.2f (target >= 0.67)\n", size,
-                            kNotificationsPerBurst * 1e9 / kpl, kNotificationsPerBurst * 1e9 / plain, plain / kpl);
+        for (auto& [size, ratios] : g_notificationRatios) {
+            if (ratios.Count() == 0) continue;
+            std::printf(
+                "notifications of %d bytes, %zu interleaved bursts: Kpl %.0f/s, plain %.0f/s; rate ratio "
+                "(Kpl / plain) median %.2f, range %.2f-%.2f, middle half %.2f-%.2f (target >= 0.67)\n",
+                size, ratios.Count(), kNotificationsPerBurst * 1e9 / ratios.MeanOursNs(),
+                kNotificationsPerBurst * 1e9 / ratios.MeanPeerNs(), ratios.Quantile(0.5), ratios.Quantile(0),
+                ratios.Quantile(1), ratios.Quantile(0.25), ratios.Quantile(0.75));
         }
     });
 }

@@ -46,7 +46,7 @@ void BM_FluidPlayer(benchmark::State& state) {
     fluid_settings_t* settings = new_fluid_settings();
     fluid_settings_setnum(settings, "synth.sample-rate", 44100);
     fluid_settings_setnum(settings, "synth.gain", platform::MidiSynthSettings{}.gain);
-    fluid_settings_setstr(settings, "player.timing-source", "sample");   // driven by the rendering, not the clock
+    fluid_settings_setstr(settings, "player.timing-source", "sample");  // driven by the rendering, not the clock
     fluid_synth_t* synth = new_fluid_synth(settings);
     if (fluid_synth_sfload(synth, platform::DefaultSoundfontPath(), 1) == FLUID_FAILED) {
         state.SkipWithError("no soundfont");
@@ -77,9 +77,11 @@ BENCHMARK(BM_FluidPlayer)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& r) {
         if (r.Ns("BM_OurPlayer/") > 0 && r.Ns("BM_FluidPlayer/") > 0) {
-            std::printf("MIDI render, 60 s song: ours %.1f ms, FluidSynth's player %.1f ms: %.3fx (our time / peer time; target at most 1.05)\n",
-                        r.Ns("BM_OurPlayer/") / 1e6, r.Ns("BM_FluidPlayer/") / 1e6,
-                        r.Ns("BM_OurPlayer/") / r.Ns("BM_FluidPlayer/"));
+            std::printf(
+                "MIDI render, 60 s song: ours %.1f ms, FluidSynth's player %.1f ms: %.3fx (our time / peer time; "
+                "target at most 1.05)\n",
+                r.Ns("BM_OurPlayer/") / 1e6, r.Ns("BM_FluidPlayer/") / 1e6,
+                r.Ns("BM_OurPlayer/") / r.Ns("BM_FluidPlayer/"));
         }
     });
 }

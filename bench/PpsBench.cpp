@@ -78,7 +78,8 @@ const Sample& Noise() {
             for (int x = 0; x < 512; ++x) {
                 seed = seed * 1664525u + 1013904223u;
                 const uint8_t n = uint8_t(seed >> 27);
-                s.bgra.insert(s.bgra.end(), {uint8_t(x / 2 + n), uint8_t(y / 2 + n), uint8_t((x + y) / 4), uint8_t(255 - n)});
+                s.bgra.insert(s.bgra.end(),
+                              {uint8_t(x / 2 + n), uint8_t(y / 2 + n), uint8_t((x + y) / 4), uint8_t(255 - n)});
             }
         }
         return Finish(std::move(s), 1);

@@ -30,7 +30,7 @@ std::vector<std::string> ChatLines() {
     std::vector<std::string> lines;
     lines.reserve(kLines);
     for (int i = 0; i < kLines; ++i) {
-        const size_t bytes = 30 + static_cast<size_t>((i * 7) % 31) / 2 * 2;   // even: whole characters
+        const size_t bytes = 30 + static_cast<size_t>((i * 7) % 31) / 2 * 2;  // even: whole characters
         const size_t start = static_cast<size_t>((i * 6) % 40) * 2 % (words.size() - 60);
         char head[160];
         std::snprintf(head, sizeof head, "<face=宋体;c=%d>玩家%d<>：<c=%d>", 0x0000ff + (i % 5) * 0x2000, i % 97,
@@ -55,7 +55,7 @@ struct Bench {
     }
     void AppendAll() {
         for (const std::string& line : lines) box->AppendText(line);
-        rig.Wait(10);   // the deferred render and the destruction of trimmed elements
+        rig.Wait(10);  // the deferred render and the destruction of trimmed elements
     }
 
     std::vector<std::string> lines = ChatLines();
@@ -63,7 +63,7 @@ struct Bench {
     testing_support::ScopedManualClock clock;
     display_test::NullWindowRig win{{0, 0, lab::LabRig::kWidth, lab::LabRig::kHeight}};
     lab::LabRig rig{win.window.get(), *clock};
-    RichTextBox* box = nullptr;   // owned by the object module
+    RichTextBox* box = nullptr;  // owned by the object module
 };
 
 Bench& Shared() {
@@ -124,9 +124,10 @@ int main(int argc, char** argv) {
         const double ours = r.Ns("BM_BoxAppendLines/") / kLines / 1e3;
         const double peer = r.Ns("BM_StringAppendLines/") / kLines / 1e3;
         if (ours > 0 && peer > 0) {
-            std::printf("AppendText (parse, layout, trim): %.2f us per line; std::string::append: %.4f us per line; "
-                        "ratio %.0fx (our time / peer time)\n",
-                        ours, peer, ours / peer);
+            std::printf(
+                "AppendText (parse, layout, trim): %.2f us per line; std::string::append: %.4f us per line; "
+                "ratio %.0fx (our time / peer time)\n",
+                ours, peer, ours / peer);
             std::printf("budget 50 us per line: %s\n", ours < 50 ? "met" : "NOT met");
         }
         const double cached = r.Ns("BM_RenderCachedAfterScroll/") / 1e3;

@@ -21,16 +21,16 @@ namespace {
 constexpr double kTickSeconds = 0.005;
 using rules_bench::BenchTable;
 using rules_bench::Card;
+using rules_bench::kClubs;
 using rules_bench::kHearts;
 using rules_bench::kTen;
-using rules_bench::kClubs;
 
 std::vector<int> TrumpHand() { return rules_bench::TrumpHand(kPlayCards); }
 
 // Reports the heap allocations made per call.
 void Finish(benchmark::State& state, long allocationsBefore) {
-    state.counters["allocs"] = static_cast<double>(g_allocations.load() - allocationsBefore) /
-                               static_cast<double>(state.iterations());
+    state.counters["allocs"] =
+        static_cast<double>(g_allocations.load() - allocationsBefore) / static_cast<double>(state.iterations());
 }
 
 // The console report, then one line a benchmark: CPU time per call and its
@@ -42,13 +42,11 @@ public:
         for (const Run& run : runs) {
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (run.run_type == Run::RT_Aggregate && !median) continue;
-            const double ns = run.GetAdjustedCPUTime() *
-                              (run.time_unit == benchmark::kMicrosecond   ? 1e3
-                               : run.time_unit == benchmark::kMillisecond ? 1e6
-                                                                          : 1.0);
+            const double ns = run.GetAdjustedCPUTime() * (run.time_unit == benchmark::kMicrosecond   ? 1e3
+                                                          : run.time_unit == benchmark::kMillisecond ? 1e6
+                                                                                                     : 1.0);
             const auto allocs = run.counters.find("allocs");
-            lines_.push_back({run.run_name.str(), ns,
-                              allocs == run.counters.end() ? 0.0 : allocs->second.value});
+            lines_.push_back({run.run_name.str(), ns, allocs == run.counters.end() ? 0.0 : allocs->second.value});
         }
     }
     void Finalize() override {
@@ -92,9 +90,7 @@ void BM_GetPlayType54(benchmark::State& state) {
     BenchTable table;
     const auto hand = TrumpHand();
     const long before = g_allocations.load();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(table.GetPlayType(hand.data(), kPlayCards, kHearts, kTen));
-    }
+    for (auto _ : state) { benchmark::DoNotOptimize(table.GetPlayType(hand.data(), kPlayCards, kHearts, kTen)); }
     Finish(state, before);
 }
 BENCHMARK(BM_GetPlayType54);
@@ -110,14 +106,11 @@ void BM_GetThrowType(benchmark::State& state) {
     others.resize(kPlayCards, -1);
     const long before = g_allocations.load();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            table.GetThrowType(others.data(), hand.data(), kPlayCards, kHearts, kTen));
+        benchmark::DoNotOptimize(table.GetThrowType(others.data(), hand.data(), kPlayCards, kHearts, kTen));
     }
     Finish(state, before);
 }
-BENCHMARK(BM_GetThrowType)
-    ->Arg(TRVK_TABLE_OPTIONS)
-    ->Arg(TRVK_TABLE_OPTIONS | TABLE_OPT_MIXED_THROW_LEAD);
+BENCHMARK(BM_GetThrowType)->Arg(TRVK_TABLE_OPTIONS)->Arg(TRVK_TABLE_OPTIONS | TABLE_OPT_MIXED_THROW_LEAD);
 
 // A clubs throw of two pair tractors, pairs and singles against three full
 // hands of clubs sets and tractors (the thrower's own included).
@@ -137,9 +130,7 @@ void BM_CheckThrow(benchmark::State& state) {
     }
     for (int kind = 1; kind < kKindCount; ++kind) hands[0][kind] += thrown[kind];
     const long before = g_allocations.load();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(table.CheckThrow(thrown, 0, hands, 0, nullptr, kHearts, kTen));
-    }
+    for (auto _ : state) { benchmark::DoNotOptimize(table.CheckThrow(thrown, 0, hands, 0, nullptr, kHearts, kTen)); }
     Finish(state, before);
 }
 BENCHMARK(BM_CheckThrow);
@@ -156,15 +147,14 @@ void BM_GetTrickWinner(benchmark::State& state) {
     };
     const bool mixed = state.range(0) != 0;
     fill(own->plays[0],
-         {Card(kClubs, 7, 0), Card(kClubs, 7, 1), Card(kClubs, 8, 0), Card(kClubs, 8, 1),
-          Card(kClubs, 9, 0), Card(kClubs, 9, 1), Card(kClubs, 12, 0)},
+         {Card(kClubs, 7, 0), Card(kClubs, 7, 1), Card(kClubs, 8, 0), Card(kClubs, 8, 1), Card(kClubs, 9, 0),
+          Card(kClubs, 9, 1), Card(kClubs, 12, 0)},
          mixed ? PLAY_MIXED_THROW : PLAY_PAIR_TRACTOR);
     for (int i = 1; i < 4; ++i) {
         const int low = 2 + i;
         fill(own->plays[i],
-             {Card(kHearts, low, 0), Card(kHearts, low, 1), Card(kHearts, low + 1, 0),
-              Card(kHearts, low + 1, 1), Card(kHearts, low + 2, 0), Card(kHearts, low + 2, 1),
-              208 + i},
+             {Card(kHearts, low, 0), Card(kHearts, low, 1), Card(kHearts, low + 1, 0), Card(kHearts, low + 1, 1),
+              Card(kHearts, low + 2, 0), Card(kHearts, low + 2, 1), 208 + i},
              mixed ? PLAY_MIXED_THROW : PLAY_PAIR_TRACTOR);
     }
     own->playsInTrick = 3;

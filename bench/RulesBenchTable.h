@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rules/TrvkTable.h"
+#include "tests/fixtures/rules/GameTable.h"
 
 namespace rules_bench {
 
@@ -14,12 +15,9 @@ constexpr int kTen = 9;  // trump rank value
 
 inline int Card(int suit, int value, int deck) { return suit * 52 + deck * 13 + value - 1; }
 
-class BenchTable : public CTrvkTable {
+class BenchTable : public testing_support::GameRulesTable {
 public:
-    explicit BenchTable(int options = TRVK_TABLE_OPTIONS)
-        : CTrvkTable(-1, -1, 1, 4, options, 0, 3, 216, 4, 54, 0, 64, 14, 17, nullptr, 30, 4, 2,
-                     200, 120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf,
-                     CardOrderOf) {
+    explicit BenchTable(int options = TRVK_TABLE_OPTIONS) : GameRulesTable(options) {
         trumpSuit_ = kHearts;
         trumpRank_ = kTen;
     }

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "rules/KindCounts.h"
 #include "bench/AllocationCounter.h"
 #include "bench/RulesBenchTable.h"
+#include "rules/KindCounts.h"
 #include "rules/TrvkTable.h"
 
 namespace {
@@ -31,28 +31,28 @@ std::vector<int> TrumpHand() { return rules_bench::TrumpHand(kHandCards); }
 std::vector<int> Lead(int which) {
     std::vector<int> lead;
     switch (which) {
-    case 0:  // a four: the heart tens
-        for (int deck = 0; deck < 4; ++deck) lead.push_back(Card(kHearts, kTen, deck));
-        break;
-    case 1:  // a quad tractor: four heart threes and four heart fours
-        for (int value : {2, 3}) {
-            for (int deck = 0; deck < 4; ++deck) lead.push_back(Card(kHearts, value, deck));
-        }
-        break;
-    case 2:  // a pair tractor of three pairs
-        for (int value : {4, 5, 6}) {
-            for (int deck = 0; deck < 2; ++deck) lead.push_back(Card(kHearts, value, deck));
-        }
-        break;
-    default:  // a whole hand of mixed trumps: sets, a run and singles
-        for (int deck = 0; deck < 3; ++deck) lead.push_back(Card(kHearts, 12, deck));
-        for (int value : {7, 8}) {
-            for (int deck = 0; deck < 2; ++deck) lead.push_back(Card(kHearts, value, deck));
-        }
-        lead.push_back(Card(kHearts, 2, 0));
-        lead.push_back(Card(kHearts, 4, 1));
-        lead.push_back(208);
-        break;
+        case 0:  // a four: the heart tens
+            for (int deck = 0; deck < 4; ++deck) lead.push_back(Card(kHearts, kTen, deck));
+            break;
+        case 1:  // a quad tractor: four heart threes and four heart fours
+            for (int value : {2, 3}) {
+                for (int deck = 0; deck < 4; ++deck) lead.push_back(Card(kHearts, value, deck));
+            }
+            break;
+        case 2:  // a pair tractor of three pairs
+            for (int value : {4, 5, 6}) {
+                for (int deck = 0; deck < 2; ++deck) lead.push_back(Card(kHearts, value, deck));
+            }
+            break;
+        default:  // a whole hand of mixed trumps: sets, a run and singles
+            for (int deck = 0; deck < 3; ++deck) lead.push_back(Card(kHearts, 12, deck));
+            for (int value : {7, 8}) {
+                for (int deck = 0; deck < 2; ++deck) lead.push_back(Card(kHearts, value, deck));
+            }
+            lead.push_back(Card(kHearts, 2, 0));
+            lead.push_back(Card(kHearts, 4, 1));
+            lead.push_back(208);
+            break;
     }
     lead.resize(kPlayCards, -1);
     return lead;
@@ -66,8 +66,8 @@ std::map<std::string, std::pair<double, double>>& Results() {
 }
 
 void Finish(benchmark::State& state, long before) {
-    state.counters["allocs"] = static_cast<double>(g_allocations.load() - before) /
-                               static_cast<double>(state.iterations());
+    state.counters["allocs"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
     state.SetLabel(kLeadNames[state.range(0)]);
 }
 
@@ -93,15 +93,14 @@ void BM_IsLegalFollow(benchmark::State& state) {
     const int n = CountValidCards(lead.data(), kPlayCards);
     int hint[kHandCards];
     table.SuggestFollow(hand.data(), kHandCards, hint, kHearts, n, lead.data(), kHearts, kTen);
-    if (!table.IsLegalFollow(hand.data(), kHandCards, hint, n, kHearts, n, lead.data(), kHearts,
-                             kTen)) {
+    if (!table.IsLegalFollow(hand.data(), kHandCards, hint, n, kHearts, n, lead.data(), kHearts, kTen)) {
         state.SkipWithError("the hint is not a legal follow");
         return;
     }
     const long before = g_allocations.load();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(table.IsLegalFollow(hand.data(), kHandCards, hint, n, kHearts, n,
-                                                     lead.data(), kHearts, kTen));
+        benchmark::DoNotOptimize(
+            table.IsLegalFollow(hand.data(), kHandCards, hint, n, kHearts, n, lead.data(), kHearts, kTen));
     }
     Finish(state, before);
 }
@@ -119,16 +118,15 @@ public:
                                                                             : 1.0;
             const auto allocs = run.counters.find("allocs");
             Results()[run.run_name.function_name + " " + run.report_label] = {
-                run.GetAdjustedCPUTime() * scale,
-                allocs == run.counters.end() ? 0.0 : allocs->second.value};
+                run.GetAdjustedCPUTime() * scale, allocs == run.counters.end() ? 0.0 : allocs->second.value};
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-36s %10s %14s %8s\n", "call", "us/call", "share of 5 ms", "allocs");
         for (const auto& [name, r] : Results()) {
-            std::printf("%-36s %10.2f %13.3f%% %8.2f\n", name.c_str(), r.first / 1e3,
-                        100.0 * r.first / kTickNs, r.second);
+            std::printf("%-36s %10.2f %13.3f%% %8.2f\n", name.c_str(), r.first / 1e3, 100.0 * r.first / kTickNs,
+                        r.second);
         }
     }
 };

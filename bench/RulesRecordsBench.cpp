@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "rules/TrvkTable.h"
+#include "tests/fixtures/rules/GameTable.h"
 
 namespace {
 
-class MidGameTable : public CTrvkTable {
+class MidGameTable : public testing_support::GameRulesTable {
 public:
-    MidGameTable()
-        : CTrvkTable(-1, -1, 1, 4, TRVK_TABLE_OPTIONS, 0, 3, 216, 4, 54, 0, 64, 14, 17, nullptr, 30,
-                     4, 2, 200, 120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf,
-                     CardOrderOf) {
+    MidGameTable() {
         SeedRandom(1);
         for (int chair = 0; chair < 4; ++chair) {
             auto player = std::make_unique<TablePlayer>();
@@ -28,13 +26,8 @@ public:
             player->chair = chair;
             AddPlayer(std::move(player));
         }
-        StartParameters start;
-        start.minimumScore = -1000000;
-        start.maximumScore = 1000000;
-        start.gamesPerPlayer = 1000;
-        start.gamesPerTable = 1000;
         int failed = 0;
-        StartGame(&failed, start);
+        StartGame(&failed, testing_support::OpenStart());
         // Half the hands played out, a trick under way, a buried bottom.
         TrvkTableInfo* own = GetOwnRecord();
         for (int j = 0; j < 216; ++j) {
@@ -154,13 +147,14 @@ int main(int argc, char** argv) {
     const double ours = reporter.nsPerIteration["BM_BuildTableInfo"];
     const double peer = reporter.nsPerIteration["BM_Memcpy"];
     if (ours > 0 && peer > 0) {
-        std::printf("BuildTableInfo %.0f ns, memcpy %.0f ns of 11492 bytes: ratio %.2fx (budget 3x)\n",
-                    ours, peer, ours / peer);
+        std::printf("BuildTableInfo %.0f ns, memcpy %.0f ns of 11492 bytes: ratio %.2fx (budget 3x)\n", ours, peer,
+                    ours / peer);
     }
     if (reporter.interleavedRatio > 0) {
-        std::printf("interleaved, median of bursts: ratio %.2fx, middle 80%% of bursts %.2f-%.2fx "
-                    "(budget 3x)\n",
-                    reporter.interleavedRatio, reporter.interleavedLow, reporter.interleavedHigh);
+        std::printf(
+            "interleaved, median of bursts: ratio %.2fx, middle 80%% of bursts %.2f-%.2fx "
+            "(budget 3x)\n",
+            reporter.interleavedRatio, reporter.interleavedLow, reporter.interleavedHigh);
     }
     benchmark::Shutdown();
     return 0;

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr double kTargetGamesPerSecond = 2000.0;
-double g_gamesPerSecond = 0;
 
 void BM_SelfPlayGames(benchmark::State& state) {
     uint32_t seed = 1;
@@ -44,8 +43,7 @@ void BM_SelfPlayBursts(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const SelfPlayRun run = RunSelfPlay(seed++, 20, false);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!run.failure.empty()) {
             state.SkipWithError(run.failure.c_str());
             return;
@@ -61,27 +59,48 @@ void BM_SelfPlayBursts(benchmark::State& state) {
 }
 BENCHMARK(BM_SelfPlayBursts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The summary is the median rate of the repetitions. With
+// --benchmark_repetitions the runs are followed by their mean, median,
+// standard deviation and coefficient of variation, each carrying the counter
+// as that statistic, so the last run reported is not a rate at all. The
+// library's median stands where it is reported; otherwise (one run, or
+// aggregates not shown) the median is taken over the repetitions here.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto rate = run.counters.find("games/s");
-            if (rate != run.counters.end()) g_gamesPerSecond = rate->second.value;
+            if (run.error_occurred || rate == run.counters.end()) continue;
+            if (run.run_type == Run::RT_Iteration) {
+                rates_.push_back(rate->second.value);
+            } else if (run.aggregate_name == "median") {
+                median_ = rate->second.value;
+            }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nself-play: %.0f games/s on one core, %.2fx the target of %.0f\n",
-                    g_gamesPerSecond, g_gamesPerSecond / kTargetGamesPerSecond,
-                    kTargetGamesPerSecond);
+        const double gamesPerSecond = median_ >= 0 ? median_ : MedianOfRates();
+        std::printf("\nself-play: %.0f games/s on one core, %.2fx the target of %.0f\n", gamesPerSecond,
+                    gamesPerSecond / kTargetGamesPerSecond, kTargetGamesPerSecond);
         if (g_burstMedian > 0) {
-            std::printf("bursts of 20 games: median %.0f games/s, %.2fx the target "
-                        "(middle 80%% of bursts %.2f-%.2fx)\n",
-                        g_burstMedian * kTargetGamesPerSecond, g_burstMedian, g_burstLow,
-                        g_burstHigh);
+            std::printf(
+                "bursts of 20 games: median %.0f games/s, %.2fx the target (middle 80%% of bursts %.2f-%.2fx)\n",
+                g_burstMedian * kTargetGamesPerSecond, g_burstMedian, g_burstLow, g_burstHigh);
         }
     }
+
+private:
+    double MedianOfRates() {
+        if (rates_.empty()) return 0;
+        std::sort(rates_.begin(), rates_.end());
+        const size_t half = rates_.size() / 2;
+        return rates_.size() % 2 ? rates_[half] : (rates_[half - 1] + rates_[half]) / 2;
+    }
+
+    std::vector<double> rates_;  // one per repetition
+    double median_ = -1;         // the library's median aggregate, when reported
 };
 
 }  // namespace

@@ -8,14 +8,21 @@
 // before timing), with the same font file and size, blitted onto an ARGB
 // surface of the same size. For reference, ours also runs uncached, every
 // glyph rendered through FreeType as the GDI design drew each one afresh.
+//
+// Each case also runs interleaved with the peer in alternating bursts of one
+// page; "first_drawing" starts each burst from nothing on both sides (a new
+// glyph source, whose face is looked up and opened, against a newly opened
+// TTF_Font), so each distinct glyph is drawn for the first time once.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/Interleaved.h"
 #include "bench/KplBench.h"
 #include "engine/CanvasObject.h"
 #include "engine/TextRenderer.h"
@@ -62,9 +69,7 @@ const std::vector<std::string>& ChatLines() {
             line += tails[i % 5];
             // Filled with ASCII to the width of the page.
             const std::string filler = " / good game, well played";
-            for (size_t f = 0; LineWidth(line) + (kSize + 1) / 2 <= kWidth; ++f) {
-                line += filler[f % filler.size()];
-            }
+            for (size_t f = 0; LineWidth(line) + (kSize + 1) / 2 <= kWidth; ++f) { line += filler[f % filler.size()]; }
             out.push_back(line);
         }
         return out;
@@ -76,9 +81,7 @@ int GlyphCount() {
     int n = 0;
     for (const std::string& line : ChatLines()) {
         for (size_t i = 0; i < line.size(); ++i) {
-            if (static_cast<unsigned char>(line[i]) > 0x80) {
-                ++i;
-            }
+            if (static_cast<unsigned char>(line[i]) > 0x80) { ++i; }
             ++n;
         }
     }
@@ -86,8 +89,7 @@ int GlyphCount() {
 }
 
 platform::FontFile ChatFont() {
-    static const platform::FontFile file =
-        platform::MatchFont("宋体", 400, false).value_or(platform::FontFile{"", 0});
+    static const platform::FontFile file = platform::MatchFont("宋体", 400, false).value_or(platform::FontFile{"", 0});
     return file;
 }
 
@@ -108,74 +110,138 @@ void DrawPage(CanvasObject& canvas) {
     for (int i = 0; i < kLines; ++i) canvas.DrawText(0, i * kLineStep, lines[i]);
 }
 
-void BM_Ours(benchmark::State& state, size_t cacheBytes) {
-    platform::FreeTypeOptions options;
-    options.cacheBytes = cacheBytes;
-    TextRenderer renderer(platform::CreateFreeTypeGlyphSource(options));
-    renderer.Init();
-    CanvasObject canvas;
-    canvas.Create(kWidth, kHeight, 0xff00ff, &renderer);
-    canvas.SetFontState(ChatState());
-    DrawPage(canvas);  // warms the cache
-    for (auto _ : state) {
+// Our renderer and a canvas drawing with it.
+struct OurPage {
+    explicit OurPage(size_t cacheBytes) : renderer(GlyphSource(cacheBytes)) {
+        renderer.Init();
+        canvas.Create(kWidth, kHeight, 0xff00ff, &renderer);
+        canvas.SetFontState(ChatState());
+    }
+    static std::unique_ptr<platform::GlyphSource> GlyphSource(size_t cacheBytes) {
+        platform::FreeTypeOptions options;
+        options.cacheBytes = cacheBytes;
+        return platform::CreateFreeTypeGlyphSource(options);
+    }
+    void Draw() {
         DrawPage(canvas);
         benchmark::DoNotOptimize(canvas.GetPixelBuffer());
         benchmark::ClobberMemory();
     }
+    TextRenderer renderer;
+    CanvasObject canvas;
+};
+
+void BM_Ours(benchmark::State& state, size_t cacheBytes) {
+    OurPage page(cacheBytes);
+    page.Draw();  // warms the cache
+    for (auto _ : state) page.Draw();
     state.SetItemsProcessed(state.iterations() * GlyphCount());
-    const platform::GlyphCacheStats stats = renderer.Glyphs().CacheStats();
+    const platform::GlyphCacheStats stats = page.renderer.Glyphs().CacheStats();
     state.counters["cached_glyphs"] = double(stats.entries);
 }
 
-void BM_SdlTtf(benchmark::State& state) {
-    if (TTF_Init() != 0) {
-        state.SkipWithError("TTF_Init failed");
-        return;
+// SDL2_ttf drawing the same page: TTF_RenderUTF8_Blended per line, blitted.
+class TtfPage {
+public:
+    TtfPage() {
+        isReady_ = TTF_Init() == 0;
+        for (const std::string& line : ChatLines()) utf8_.push_back(platform::GbkToUtf8(line));
+        target_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     }
-    TTF_Font* font = TTF_OpenFontIndex(ChatFont().path.c_str(), kSize, ChatFont().index);
-    if (font == nullptr) {
-        state.SkipWithError("TTF_OpenFontIndex failed");
-        TTF_Quit();
-        return;
+    ~TtfPage() {
+        Close();
+        SDL_FreeSurface(target_);
+        if (isReady_) TTF_Quit();
     }
-    std::vector<std::string> utf8;
-    for (const std::string& line : ChatLines()) {
-        utf8.push_back(platform::GbkToUtf8(line));
+    TtfPage(const TtfPage&) = delete;
+    TtfPage& operator=(const TtfPage&) = delete;
+
+    bool Open() {
+        Close();
+        font_ = isReady_ ? TTF_OpenFontIndex(ChatFont().path.c_str(), kSize, ChatFont().index) : nullptr;
+        return font_ != nullptr;
     }
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-    const SDL_Color white{255, 255, 255, 255};
-    auto drawPage = [&] {
+    void Close() {
+        if (font_ != nullptr) TTF_CloseFont(font_);
+        font_ = nullptr;
+    }
+    void Draw() {
+        const SDL_Color white{255, 255, 255, 255};
         for (int i = 0; i < kLines; ++i) {
-            SDL_Surface* line = TTF_RenderUTF8_Blended(font, utf8[i].c_str(), white);
+            SDL_Surface* line = TTF_RenderUTF8_Blended(font_, utf8_[i].c_str(), white);
             if (line != nullptr) {
                 SDL_Rect at{0, i * kLineStep, line->w, line->h};
-                SDL_BlitSurface(line, nullptr, target, &at);
+                SDL_BlitSurface(line, nullptr, target_, &at);
                 SDL_FreeSurface(line);
             }
         }
-    };
-    drawPage();  // warms SDL_ttf's own glyph cache
-    for (auto _ : state) {
-        drawPage();
-        benchmark::DoNotOptimize(target->pixels);
+        benchmark::DoNotOptimize(target_->pixels);
         benchmark::ClobberMemory();
     }
+
+private:
+    bool isReady_ = false;
+    TTF_Font* font_ = nullptr;
+    std::vector<std::string> utf8_;
+    SDL_Surface* target_ = nullptr;
+};
+
+void BM_SdlTtf(benchmark::State& state) {
+    TtfPage page;
+    if (!page.Open()) {
+        state.SkipWithError("SDL2_ttf could not open the font");
+        return;
+    }
+    page.Draw();  // warms SDL_ttf's own glyph cache
+    for (auto _ : state) page.Draw();
     state.SetItemsProcessed(state.iterations() * GlyphCount());
-    SDL_FreeSurface(target);
-    TTF_CloseFont(font);
-    TTF_Quit();
+}
+
+// Ours with a warm cache (or none) against SDL2_ttf with its cache warm.
+void BM_Interleaved(benchmark::State& state, size_t cacheBytes) {
+    OurPage ours(cacheBytes);
+    TtfPage peer;
+    if (!peer.Open()) {
+        state.SkipWithError("SDL2_ttf could not open the font");
+        return;
+    }
+    ours.Draw();
+    peer.Draw();
+    bench::RunInterleaved(state, bench::Side{[&] { ours.Draw(); }}, bench::Side{[&] { peer.Draw(); }}, 1);
+}
+
+// Both from nothing: our glyph source made before the burst (its font
+// configuration loaded), the page then looks its face up, opens it and draws
+// every glyph it meets for the first time; SDL2_ttf opens the font in the
+// burst and draws the page.
+void BM_InterleavedFirstDrawing(benchmark::State& state) {
+    std::unique_ptr<OurPage> ours;
+    TtfPage peer;
+    const bench::Side oursSide{[&] { ours->Draw(); },
+                               [&] {
+                                   ours.reset();
+                                   ours = std::make_unique<OurPage>(size_t{8} << 20);
+                               }};
+    const bench::Side peerSide{[&] {
+        peer.Open();
+        peer.Draw();
+    }};
+    bench::RunInterleaved(state, oursSide, peerSide, 1);
 }
 
 BENCHMARK_CAPTURE(BM_Ours, cached, size_t{8} << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SdlTtf)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Ours, uncached, size_t{0})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Interleaved, cached, size_t{8} << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Interleaved, uncached, size_t{0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterleavedFirstDrawing)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& r) {
-        std::printf("chat page: %d lines, %d glyphs at %d px into %d x %d, font %s:%d\n", kLines, GlyphCount(),
-                    kSize, kWidth, kHeight, ChatFont().path.c_str(), ChatFont().index);
+        std::printf("chat page: %d lines, %d glyphs at %d px into %d x %d, font %s:%d\n", kLines, GlyphCount(), kSize,
+                    kWidth, kHeight, ChatFont().path.c_str(), ChatFont().index);
         std::printf("ours is CanvasObject::DrawText\n");
         const double peer = r.Ns("BM_SdlTtf/");
         for (const char* name : {"cached", "uncached"}) {
@@ -185,5 +251,6 @@ int main(int argc, char** argv) {
                             peer / ours);
             }
         }
+        r.Interleaved().Print("SDL2_ttf time / our time per burst, above 1 is faster");
     });
 }

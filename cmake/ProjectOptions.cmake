@@ -31,8 +31,19 @@ if(TRVK_FUZZ)
     message(FATAL_ERROR "TRVK_FUZZ needs clang (libFuzzer)")
   endif()
   # Every library is instrumented for coverage; only the fuzz executables
-  # link libFuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # link libFuzzer's main. Undefined behaviour ends the run as a crash, as
+  # in the sanitizer builds of the tests: a report that only scrolls past
+  # leaves the run green.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  # -O1 whatever the build type: at -O0 every small accessor of the standard
+  # library is a function with counters of its own, and the runs spend most
+  # of their time in coverage callbacks and libFuzzer's bookkeeping of those
+  # features: 2.5 to 6 times slower than with them inlined.
+  add_compile_options(-O1)
+  # Blending glyphs is a pixel loop: counted, it was a third of the rich text
+  # box target's time (see the list for what belongs there).
+  add_compile_options(-fsanitize-coverage-ignorelist=${CMAKE_CURRENT_LIST_DIR}/FuzzCoverageIgnore.txt)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

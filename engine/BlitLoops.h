@@ -10,9 +10,7 @@
 
 namespace blit {
 
-inline uint8_t Blend(uint32_t s, uint32_t d, uint32_t a) {
-    return uint8_t((s * a + d * (255 - a)) >> 8);
-}
+inline uint8_t Blend(uint32_t s, uint32_t d, uint32_t a) { return uint8_t((s * a + d * (255 - a)) >> 8); }
 
 inline uint32_t Load(const uint8_t* p) {
     uint32_t v;
@@ -169,17 +167,17 @@ struct InvertOp {
 struct Placement {
     uint8_t* target;
     int64_t targetWidth;
-    Rect clip;          // inside the target
-    int64_t x0, y0;     // origin of the drawn rectangle or turned square
-    int64_t width;      // source (after scaling) size
+    Rect clip;       // inside the target
+    int64_t x0, y0;  // origin of the drawn rectangle or turned square
+    int64_t width;   // source (after scaling) size
     int64_t height;
-    int64_t side;       // 2R for turned walks
-    int64_t halfSide;   // R
+    int64_t side;      // 2R for turned walks
+    int64_t halfSide;  // R
 };
 
 // Visible part [begin, end) of a span starting at origin of the given length.
-inline void VisibleSpan(int64_t origin, int64_t length, int32_t clipBegin, int32_t clipEnd,
-                        int64_t& begin, int64_t& end) {
+inline void VisibleSpan(int64_t origin, int64_t length, int32_t clipBegin, int32_t clipEnd, int64_t& begin,
+                        int64_t& end) {
     begin = std::max<int64_t>(0, clipBegin - origin);
     end = std::min<int64_t>(length, clipEnd - origin);
 }
@@ -239,8 +237,7 @@ inline int64_t FloorDiv(int64_t a, int64_t b) {
 inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 // Narrows [lo, hi] to the i with low <= base + i x step <= high.
-inline void KeepWithin(int64_t base, int64_t step, int64_t low, int64_t high, int64_t& lo,
-                       int64_t& hi) {
+inline void KeepWithin(int64_t base, int64_t step, int64_t low, int64_t high, int64_t& lo, int64_t& hi) {
     if (step == 0) {
         if (base < low || base > high) hi = lo - 1;
         return;

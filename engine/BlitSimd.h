@@ -15,11 +15,18 @@ namespace blit {
 // SSE2, or AVX2 where allowed and the processor has it (chosen at run
 // time). False when this processor has no vector form (the caller then runs
 // the scalar loop).
-bool SimdUnrotatedAlpha(const Placement& p, const uint8_t* source, int64_t stride, bool full,
-                        uint32_t o8, bool allowAvx2);
+bool SimdUnrotatedAlpha(const Placement& p, const uint8_t* source, int64_t stride, bool full, uint32_t o8,
+                        bool allowAvx2);
 
 // Whether the vector forms below exist on this processor.
 bool HasSimd();
+// Bilinear samples of one source row pair for `count` output columns: each
+// column's block offset from row and x fraction, the shared y fraction;
+// eight at a time with AVX2 where allowed and present, else four at a time.
+// Returns how many it stored at out, a multiple of four; the caller samples
+// the rest.
+int64_t SimdBilinearRun(const uint8_t* row, int64_t stride, const int32_t* offsets, const uint32_t* fractions,
+                        int64_t count, uint32_t fy, uint8_t* out, bool allowAvx2);
 // The bilinear sample of the 2 x 2 block at p (stride in pixels) with the
 // 8-bit fractions fx and fy, exact to the scalar sampler. Inline, so that
 // the samples of a row overlap in the pipeline.
@@ -29,8 +36,7 @@ inline uint32_t SimdBilinear(const uint8_t* p, int64_t stride, uint32_t fx, uint
     const uint32_t w00 = 256 - w10 - w01 - w11;
     const __m128i zero = _mm_setzero_si128();
     const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
-    const __m128i bottom =
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride * 4)), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride * 4)), zero);
     // [w00 x 4, w10 x 4] and [w01 x 4, w11 x 4] as 16-bit lanes.
     __m128i wTop = _mm_cvtsi32_si128(int(w00 | w10 << 16));
     wTop = _mm_unpacklo_epi16(wTop, wTop);
@@ -67,8 +73,8 @@ inline __m128i BilinearTerms(const uint8_t* p, int64_t stride, __m128i top, __m1
 // row, their x fractions, the shared y fraction; four pixels stored at out.
 // The weights of all four are computed at once, exactly as the scalar
 // sampler computes each.
-inline void SimdBilinearQuad(const uint8_t* row, int64_t stride, const int32_t* offsets,
-                             const uint32_t* fractions, uint32_t fy, uint8_t* out) {
+inline void SimdBilinearQuad(const uint8_t* row, int64_t stride, const int32_t* offsets, const uint32_t* fractions,
+                             uint32_t fy, uint8_t* out) {
     const __m128i fx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fractions));
     const __m128i fyv = _mm_set1_epi32(int(fy));
     const __m128i w11 = _mm_srli_epi32(_mm_mullo_epi16(fx, fyv), 8);  // fx x fy < 65536

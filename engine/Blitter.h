@@ -21,25 +21,25 @@
 
 // The surface drawn into. Does not own its pixels.
 struct BlitTarget {
-    uint8_t* pixels = nullptr;   // width x height 4-byte pixels, rows top down, no gaps
+    uint8_t* pixels = nullptr;  // width x height 4-byte pixels, rows top down, no gaps
     int32_t width = 0;
     int32_t height = 0;
-    int32_t bytesPerPixel = 4;   // carried for the caller; drawing always writes 4 bytes
-    uint32_t colorKey = 0;       // carried for the caller; drawing never reads it
+    int32_t bytesPerPixel = 4;  // carried for the caller; drawing always writes 4 bytes
+    uint32_t colorKey = 0;      // carried for the caller; drawing never reads it
 };
 
 // Where and how one image is drawn.
 struct DrawParams {
-    double angle = 0.0;          // degrees; positive turns counter-clockwise on screen
-    int32_t centreX = 0;         // centre of the drawn image in target pixels
+    double angle = 0.0;   // degrees; positive turns counter-clockwise on screen
+    int32_t centreX = 0;  // centre of the drawn image in target pixels
     int32_t centreY = 0;
-    int32_t worldX = 0;          // the object's centre in view pixels (places the clip)
+    int32_t worldX = 0;  // the object's centre in view pixels (places the clip)
     int32_t worldY = 0;
-    int32_t width = 0;           // drawn size
+    int32_t width = 0;  // drawn size
     int32_t height = 0;
-    int32_t halfDiagonal = 0;    // 0 or less: computed (and stored) by the blitter
-    uint32_t flags = 0;          // OBJ_CLIP and the DRAW_* bits
-    int32_t clipLeft = 0;        // view pixels, right and bottom exclusive
+    int32_t halfDiagonal = 0;  // 0 or less: computed (and stored) by the blitter
+    uint32_t flags = 0;        // OBJ_CLIP and the DRAW_* bits
+    int32_t clipLeft = 0;      // view pixels, right and bottom exclusive
     int32_t clipTop = 0;
     int32_t clipRight = 0;
     int32_t clipBottom = 0;
@@ -53,9 +53,36 @@ inline constexpr uint32_t kNoMatte = 0xff00ff;
 // index x height). opacity is clamped to [0, 1]; at 0 nothing is drawn.
 // matte: a COLORREF in the low 24 bits with an alpha threshold in the top
 // byte, or kNoMatte. May store halfDiagonal back into params.
-void DrawImageToTarget(const BlitTarget& target, DrawParams& params, const ImageDescriptor& image,
-                       int32_t srcX, int32_t srcY, int32_t srcWidth, int32_t srcHeight,
-                       double opacity, uint32_t matte);
+void DrawImageToTarget(const BlitTarget& target, DrawParams& params, const ImageDescriptor& image, int32_t srcX,
+                       int32_t srcY, int32_t srcWidth, int32_t srcHeight, double opacity, uint32_t matte);
+
+// DrawImageToTarget that also leaves every target pixel outside clip (target
+// pixels) alone; the pixels inside come out exactly as without it. For
+// callers that draw a frame in parts.
+void DrawImageToTargetClipped(const BlitTarget& target, DrawParams& params, const ImageDescriptor& image, int32_t srcX,
+                              int32_t srcY, int32_t srcWidth, int32_t srcHeight, double opacity, uint32_t matte,
+                              const Rect& clip);
+
+// The loop a draw takes, as far as a caller that skips hidden work needs it.
+enum class DrawKind {
+    Nothing,  // no pixel changes
+    RowCopy,  // source rows copied as they are, alpha included: the target beneath is never read
+    Alpha,    // the unturned alpha rule at full opacity without a matte: a source alpha of 255
+              // over a drawn pixel gives each colour byte s - 1 (0 stays 0) and alpha 255
+    Other,    // any other loop
+};
+
+// Where and how a draw lands, found without drawing.
+struct DrawPlacement {
+    DrawKind kind = DrawKind::Nothing;
+    Rect area;              // the target pixels the loop may change (RowCopy writes every one)
+    Rect source;            // the image pixels drawn (frames included), before any scaling
+    int32_t originX = 0;    // target position of the source rectangle's first pixel when
+    int32_t originY = 0;    // neither scaled nor turned
+    bool isScaled = false;  // drawn at another size than the source rectangle
+};
+DrawPlacement PlaceDraw(const BlitTarget& target, const DrawParams& params, const ImageDescriptor& image, int32_t srcX,
+                        int32_t srcY, int32_t srcWidth, int32_t srcHeight, double opacity, uint32_t matte);
 
 // The target rectangle a draw can touch.
 Rect GetDrawBounds(DrawParams& params);
@@ -67,13 +94,11 @@ Rect GetClipRect(const BlitTarget& target, const DrawParams& params);
 // newHeight pixels, or null when either is 0 or less. First and last pixels
 // map onto first and last pixels; at equal size the source rectangle is
 // copied.
-std::unique_ptr<uint8_t[]> ScaleImage(const uint8_t* pixels, int32_t stride, int32_t srcX,
-                                      int32_t srcY, int32_t srcWidth, int32_t srcHeight,
-                                      int32_t newWidth, int32_t newHeight);
+std::unique_ptr<uint8_t[]> ScaleImage(const uint8_t* pixels, int32_t stride, int32_t srcX, int32_t srcY,
+                                      int32_t srcWidth, int32_t srcHeight, int32_t newWidth, int32_t newHeight);
 // The same for palette indices (2 bytes per pixel with IMG_ALPHA, else 1).
-std::unique_ptr<uint8_t[]> ScaleIndexedImage(const uint8_t* pixels, int32_t stride, int32_t srcX,
-                                             int32_t srcY, int32_t srcWidth, int32_t srcHeight,
-                                             int32_t newWidth, int32_t newHeight,
+std::unique_ptr<uint8_t[]> ScaleIndexedImage(const uint8_t* pixels, int32_t stride, int32_t srcX, int32_t srcY,
+                                             int32_t srcWidth, int32_t srcHeight, int32_t newWidth, int32_t newHeight,
                                              uint32_t imageFlags);
 
 // A 4-byte image to sample from; stride in pixels.

@@ -49,5 +49,5 @@ private:
     uint32_t length_ = 0;
     uint32_t capacity_ = 0;
     std::unique_ptr<uint8_t[]> data_;
-    uint32_t cursor_ = 0;   // offset into data_
+    uint32_t cursor_ = 0;  // offset into data_
 };

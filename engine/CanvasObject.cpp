@@ -331,8 +331,8 @@ void CanvasObject::ResizeToText(std::string_view text, int width) {
     Resize(width, height);
 }
 
-void CanvasObject::DrawPart(const ImageRef& image, int srcX, int srcY, int srcW, int srcH, int x, int y, int w,
-                            int h, double angle, double alpha) {
+void CanvasObject::DrawPart(const ImageRef& image, int srcX, int srcY, int srcW, int srcH, int x, int y, int w, int h,
+                            double angle, double alpha) {
     if (image.descriptor == nullptr || descriptor_ == nullptr || srcW <= 0 || srcH <= 0 || w <= 0 || h <= 0) return;
     const ImageDescriptor& d = *image.descriptor;
     if (d.pixels == nullptr || d.frameCount == 0) return;

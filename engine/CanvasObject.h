@@ -100,7 +100,7 @@ private:
 
     // Mutable: the draw list reaches the handle through a const object.
     mutable ImageFrameHandle handle_;
-    ImageDescriptor* descriptor_ = nullptr;   // owned until handed to the paint module
+    ImageDescriptor* descriptor_ = nullptr;  // owned until handed to the paint module
     FontState font_{};
     TextRenderer* renderer_ = nullptr;
     uint32_t fill_ = 0xff00ff;

@@ -1,7 +1,7 @@
 #include "engine/Compression.h"
 
-#include <limits>
 #include <zlib.h>
+#include <limits>
 
 std::optional<std::vector<uint8_t>> CompressBuffer(const void* data, size_t length) {
     if (length > std::numeric_limits<uLong>::max() || (length != 0 && data == nullptr)) return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include "engine/DrawState.h"
 
-
 void ControlObject::SetBody(SceneObject* body, uint32_t linkFlags) {
     if (body_ != nullptr) {
         SceneObject::DetachChild(body_->GetId());

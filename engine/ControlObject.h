@@ -62,5 +62,5 @@ private:
     // The body when it is attached with all of the flags, else null.
     SceneObject* BodyWith(uint32_t flags) const;
 
-    SceneObject* body_ = nullptr;   // a child, not owned
+    SceneObject* body_ = nullptr;  // a child, not owned
 };

@@ -12,8 +12,8 @@ class ImageFrameSource;
 class MemoryPool;
 
 struct DrawNode {
-    DrawState state;           // the object's state, x and y in view pixels
-    ImageFrameSource* image;   // not owned
+    DrawState state;          // the object's state, x and y in view pixels
+    ImageFrameSource* image;  // not owned
     DrawNode* next;
 };
 
@@ -25,7 +25,7 @@ struct DrawList {
 
     int32_t originX;
     int32_t originY;
-    MemoryPool* nodePool;      // not owned: the ObjectModule's
-    std::vector<Rect> rects;   // view pixels, 0 at the view's left and top edge
-    DrawNode* first = nullptr; // in drawing order, furthest back first
+    MemoryPool* nodePool;       // not owned: the ObjectModule's
+    std::vector<Rect> rects;    // view pixels, 0 at the view's left and top edge
+    DrawNode* first = nullptr;  // in drawing order, furthest back first
 };

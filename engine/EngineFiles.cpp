@@ -150,7 +150,7 @@ bool ProgramFileExists(std::string_view relativeName) { return FileExists(MakePr
 bool CreateDirectoryChain(std::string_view path, MissingFolder missing) {
     // One separator where there were several; '/' counts as '\'.
     std::string clean;
-    std::vector<size_t> levelEnds;   // end of each folder level in `clean`
+    std::vector<size_t> levelEnds;  // end of each folder level in `clean`
     bool afterSeparator = false;
     ForEachCharacter(path, [&](size_t i, bool single) {
         if (single && IsSeparator(path[i])) {

@@ -50,9 +50,9 @@ enum class MissingFolder {
 bool CreateDirectoryChain(std::string_view path, MissingFolder missing);
 
 // Text helpers.
-std::string CopyCString(const char* text);   // null gives ""
-int StringToInt(const char* text);           // atoi, saturating instead of overflowing
-int StringToBoolOrInt(const char* text);     // "TRUE" 1, "FALSE" 0 (exact case), else StringToInt
+std::string CopyCString(const char* text);  // null gives ""
+int StringToInt(const char* text);          // atoi, saturating instead of overflowing
+int StringToBoolOrInt(const char* text);    // "TRUE" 1, "FALSE" 0 (exact case), else StringToInt
 // With at least two double quotes, the text between the first and the last;
 // otherwise the text unchanged.
 std::string StripQuotes(std::string_view text);

@@ -32,8 +32,8 @@ std::string FormatArgs(const char* format, va_list args) {
 std::string StampedLine(const std::string& text, int blanksBeforeText) {
     const platform::CalendarTime now = platform::LocalNow();
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d     %02d:%02d:%02d%*s", now.year, now.month, now.day,
-                  now.hour, now.minute, now.second, blanksBeforeText, "");
+    std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d     %02d:%02d:%02d%*s", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second, blanksBeforeText, "");
     return std::string(stamp) + text + "\r\n";
 }
 

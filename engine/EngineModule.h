@@ -15,8 +15,8 @@
 class GameCore;
 
 inline constexpr uint32_t MODULE_ENABLED = 0x1;
-inline constexpr uint32_t MODULE_INITIALISED = 0x2;   // LoadModule skips Init
-inline constexpr uint32_t MODULE_GUARDED = 0x40;      // its tick runs inside a catch-all
+inline constexpr uint32_t MODULE_INITIALISED = 0x2;  // LoadModule skips Init
+inline constexpr uint32_t MODULE_GUARDED = 0x40;     // its tick runs inside a catch-all
 
 // A module's own message queue: a ring that doubles when it is one short of
 // full (its capacity stays a power of two). Every drain empties it and
@@ -111,7 +111,7 @@ private:
     uint32_t lastRunTime_ = 0;
     uint32_t flags_ = 0;
     ModuleQueue queue_;
-    GameCore* core_ = nullptr;   // not owned: the core owns the module
+    GameCore* core_ = nullptr;  // not owned: the core owns the module
     // This module's bucket among the posted messages it collects from.
     const PostedMessages* collectingFrom_ = nullptr;
     PostedMessages::Bucket* bucket_ = nullptr;

@@ -27,16 +27,13 @@ EngineModule* EngineObject::Module(uint32_t id) const {
     return core != nullptr ? core->FindModule(id) : nullptr;
 }
 
-ObjectModule* EngineObject::GetObjectModule() {
-    return dynamic_cast<ObjectModule*>(Module(ZENTRIX_MODULE_OBJECT));
-}
+ObjectModule* EngineObject::GetObjectModule() { return dynamic_cast<ObjectModule*>(Module(ZENTRIX_MODULE_OBJECT)); }
 PaintModule* EngineObject::GetPaintModule() { return dynamic_cast<PaintModule*>(Module(ZENTRIX_MODULE_PAINT)); }
 ResourceModule* EngineObject::GetResourceModule() {
     return dynamic_cast<ResourceModule*>(Module(ZENTRIX_MODULE_RESOURCE));
 }
 EngineModule* EngineObject::GetMusicModule() { return Module(ZENTRIX_MODULE_MUSIC); }
 InputModule* EngineObject::GetInputModule() { return dynamic_cast<InputModule*>(Module(ZENTRIX_MODULE_INPUT)); }
-
 
 void EngineObject::SendToEventSink(int param1, int param2) {
     const int32_t target = GetIntSetting(ZSET_EVENT_SINK_OBJECT);
@@ -88,8 +85,8 @@ bool EngineObject::LoadPackageFile(const char* path) {
     return GetCore()->SendMessage(ZENTRIX_MODULE_RESOURCE, ZMSG_LOAD_PACKAGE_FILE, reinterpret_cast<uintptr_t>(path));
 }
 bool EngineObject::LoadPackageMemory(const void* block, size_t size) {
-    return GetCore()->SendMessage(ZENTRIX_MODULE_RESOURCE, ZMSG_LOAD_PACKAGE_MEMORY,
-                                  reinterpret_cast<uintptr_t>(block), size);
+    return GetCore()->SendMessage(ZENTRIX_MODULE_RESOURCE, ZMSG_LOAD_PACKAGE_MEMORY, reinterpret_cast<uintptr_t>(block),
+                                  size);
 }
 
 ImageRef* EngineObject::GetImage(ImageRef* out, const char* name, int frame) {
@@ -433,8 +430,8 @@ uint64_t EngineObject::MoveAction(SceneObject* object, int x, int y, double spee
     if (a == nullptr) return 0;
     double top = NonNegativeWhole(maxSpeed);
     if (top == 0.0) top = 99999999.0;
-    *a->Parameters<MoveParams>() = MoveParams{NonNegativeWhole(speed), NonNegativeWhole(accel), top, double(x),
-                                              double(y)};
+    *a->Parameters<MoveParams>() =
+        MoveParams{NonNegativeWhole(speed), NonNegativeWhole(accel), top, double(x), double(y)};
     return PostAction(a, 30, MoveStep, completion);
 }
 
@@ -482,7 +479,7 @@ uint64_t EngineObject::SoundAction(const char* path, int option, const EngineMes
     TimedAction* a = NewAction(nullptr);
     if (a == nullptr) return 0;
     auto* p = a->Parameters<SoundParams>();
-    std::memcpy(p->path, path, std::strlen(path));   // the block is zeroed: NUL-padded
+    std::memcpy(p->path, path, std::strlen(path));  // the block is zeroed: NUL-padded
     p->option = option;
     p->event = event != nullptr ? *event : EngineMessage{};
     return PostAction(a, 0, SoundStep, nullptr);

@@ -48,8 +48,8 @@ public:
     virtual InputModule* GetInputModule();
 
     // The system boxes, built from the widgets (EngineObjectSystemBoxes.cpp).
-    virtual uint32_t ShowMessageText(const char* text, const EngineMessage* okEvent,
-                                     const EngineMessage* cancelEvent, int seconds);
+    virtual uint32_t ShowMessageText(const char* text, const EngineMessage* okEvent, const EngineMessage* cancelEvent,
+                                     int seconds);
     virtual void ShowSystemDetails();
     virtual void ShowSystemNote(int show);
     // The id of the last action started: the hide delay, or the fade in.
@@ -153,8 +153,8 @@ public:
     virtual uint64_t DestroyAction(SceneObject* object, const EngineMessage* completion);
     virtual uint64_t ResizeAction(SceneObject* object, int startW, int startH, int targetW, int targetH, int stepW,
                                   int stepH, const EngineMessage* completion);
-    virtual uint64_t FlipAction(SpriteObject* sprite, int stepDeg, int endDeg, const ImageRef* back,
-                                uint32_t interval, const EngineMessage* completion);
+    virtual uint64_t FlipAction(SpriteObject* sprite, int stepDeg, int endDeg, const ImageRef* back, uint32_t interval,
+                                const EngineMessage* completion);
     // Refused when length exceeds kCallActionDataBytes.
     virtual uint64_t CallAction(ActionCallFunction function, const void* data, uint32_t length);
 

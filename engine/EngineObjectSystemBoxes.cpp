@@ -63,8 +63,8 @@ int RefreshNote(SceneObject* object, void*, GameCore*, uint32_t) {
 
 }  // namespace
 
-uint32_t EngineObject::ShowMessageText(const char* text, const EngineMessage* okEvent,
-                                       const EngineMessage* cancelEvent, int seconds) {
+uint32_t EngineObject::ShowMessageText(const char* text, const EngineMessage* okEvent, const EngineMessage* cancelEvent,
+                                       int seconds) {
     if (GetObjectModule() == nullptr) return 0;
     MessageBoxObject* box = AddObject(std::make_unique<MessageBoxObject>());
     if (box == nullptr) return 0;

@@ -25,8 +25,8 @@ private:
 };
 
 const char* const kScrollBarImages[10] = {
-    "ScrollBar_VertBack",    "ScrollBar_VertBtn",   "ScrollBar_VertPattern", "ScrollBar_VertUpBtn",
-    "ScrollBar_VertDownBtn", "ScrollBar_HorzBack",  "ScrollBar_HorzBtn",     "ScrollBar_HorzPattern",
+    "ScrollBar_VertBack",    "ScrollBar_VertBtn",      "ScrollBar_VertPattern", "ScrollBar_VertUpBtn",
+    "ScrollBar_VertDownBtn", "ScrollBar_HorzBack",     "ScrollBar_HorzBtn",     "ScrollBar_HorzPattern",
     "ScrollBar_HorzLeftBtn", "ScrollBar_HorzRightBtn",
 };
 
@@ -162,9 +162,7 @@ void GameCore::RunGuarded(EngineModule& module, uint32_t now) {
     try {
         module.CollectMessages(posted_);
         module.Run(now);
-    } catch (...) {
-        ReportCrash(module);
-    }
+    } catch (...) { ReportCrash(module); }
 }
 
 void GameCore::ReportCrash(EngineModule& module) {
@@ -208,13 +206,11 @@ int32_t GameCore::OnMessage(uint32_t code, uintptr_t param1, uintptr_t) {
             if (EngineModule* m = FindModule(idAt(param1))) m->Disable();
             break;
         case ZMSG_LOAD_MODULE:
-            if (param1 != 0) LoadModule(std::unique_ptr<EngineModule>(reinterpret_cast<EngineModule*>(param1)), false, true);
+            if (param1 != 0)
+                LoadModule(std::unique_ptr<EngineModule>(reinterpret_cast<EngineModule*>(param1)), false, true);
             break;
-        case ZMSG_UNLOAD_MODULE:
-            UnloadModule(idAt(param1));
-            break;
-        default:
-            break;
+        case ZMSG_UNLOAD_MODULE: UnloadModule(idAt(param1)); break;
+        default: break;
     }
     return 0;
 }

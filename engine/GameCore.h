@@ -30,7 +30,7 @@ inline constexpr uint32_t ZSET_BUTTON_COLOR = 11;
 inline constexpr uint32_t ZSET_EVENT_SINK_OBJECT = 16;
 inline constexpr uint32_t ZSET_EVENT_SINK_CODE = 17;
 inline constexpr uint32_t ZSET_GDI_PAINT = 18;
-inline constexpr uint32_t ZSET_SCROLLBAR_IMAGES = 22;   // strings 22 to 31
+inline constexpr uint32_t ZSET_SCROLLBAR_IMAGES = 22;  // strings 22 to 31
 
 class GameCore {
 public:
@@ -68,9 +68,9 @@ public:
     int32_t OnMessage(uint32_t code, uintptr_t param1, uintptr_t param2);
 
     void SetInt(uint32_t id, int32_t value);
-    int32_t GetInt(uint32_t id) const;          // -1 when never set
+    int32_t GetInt(uint32_t id) const;  // -1 when never set
     void SetString(uint32_t id, const char* text);
-    const char* GetString(uint32_t id) const;   // null when never set
+    const char* GetString(uint32_t id) const;  // null when never set
 
     void Lock();
     void Unlock();
@@ -84,12 +84,12 @@ private:
     void ReportCrash(EngineModule& module);
 
     std::unique_ptr<EngineClock> clock_;
-    std::vector<std::unique_ptr<EngineModule>> modules_;   // load order
+    std::vector<std::unique_ptr<EngineModule>> modules_;  // load order
     PostedMessages posted_;
     std::recursive_mutex lock_;
     int held_ = 0;
     std::map<uint32_t, int32_t> ints_;
     std::map<uint32_t, std::string> strings_;
-    EngineHost* host_ = nullptr;   // not owned
-    std::vector<std::string> crashTexts_;   // boxes to show once the tick is unlocked
+    EngineHost* host_ = nullptr;           // not owned
+    std::vector<std::string> crashTexts_;  // boxes to show once the tick is unlocked
 };

@@ -10,9 +10,9 @@ platform::ImageFormat ImageFormatOfExtensionHash(uint32_t extHash) {
         const char* extension;
         ImageFormat format;
     } kFormats[] = {
-        {".bmp", ImageFormat::Bmp}, {".gif", ImageFormat::Gif},   {".jpg", ImageFormat::Jpeg},
+        {".bmp", ImageFormat::Bmp},   {".gif", ImageFormat::Gif}, {".jpg", ImageFormat::Jpeg},
         {".jpeg", ImageFormat::Jpeg}, {".png", ImageFormat::Png}, {".ico", ImageFormat::Ico},
-        {".tif", ImageFormat::Tiff}, {".tga", ImageFormat::Tga},  {".pcx", ImageFormat::Pcx},
+        {".tif", ImageFormat::Tiff},  {".tga", ImageFormat::Tga}, {".pcx", ImageFormat::Pcx},
         {".wbmp", ImageFormat::Wbmp}, {".wmf", ImageFormat::Wmf}, {".mng", ImageFormat::Mng},
     };
     for (const auto& f : kFormats) {
@@ -37,8 +37,8 @@ bool ConvertDecodedImage(const platform::DecodedImage& image, bool onlyFirstFram
 
     // A paletted file without a single palette entry is drawn as true colour
     // (its indices would name nothing).
-    const bool paletted = image.isPaletted && image.paletteCount >= 1 && image.paletteCount <= 256 &&
-                          image.palette.size() >= 3u * 256u;
+    const bool paletted =
+        image.isPaletted && image.paletteCount >= 1 && image.paletteCount <= 256 && image.palette.size() >= 3u * 256u;
     uint32_t flags = 0;
     if (image.hasAlpha) flags |= IMG_ALPHA;
     if (image.isTransparent) flags |= IMG_TRANSPARENT;

@@ -18,5 +18,4 @@ platform::ImageFormat ImageFormatOfExtensionHash(uint32_t extHash);
 // Fills `out` (freed first) from `image`. With onlyFirstFrame (icons) the
 // other frames are ignored. False, with `out` empty, when the image has no
 // frame or its frames do not match its size.
-[[nodiscard]] bool ConvertDecodedImage(const platform::DecodedImage& image, bool onlyFirstFrame,
-                                       ImageDescriptor* out);
+[[nodiscard]] bool ConvertDecodedImage(const platform::DecodedImage& image, bool onlyFirstFrame, ImageDescriptor* out);

@@ -43,9 +43,7 @@ void CopyImageDescriptor(const ImageDescriptor* source, ImageDescriptor* target,
     }
     // The extension block is copied as well as a palette: it lives in the
     // same buffer, and a copy without it would no longer match its flags.
-    if (uint32_t bytes = PaletteBytes(*source); bytes != 0) {
-        copy.palette = CopyArray(source->palette.get(), bytes);
-    }
+    if (uint32_t bytes = PaletteBytes(*source); bytes != 0) { copy.palette = CopyArray(source->palette.get(), bytes); }
     if (copyPixels && source->pixels) {
         copy.pixels = CopyArray(source->pixels.get(), source->byteSize);
         copy.byteSize = source->byteSize;
@@ -61,9 +59,7 @@ bool ExtractFrame(ImageDescriptor* target, const ImageDescriptor& source, uint32
     const uint64_t gridRow = frameIndex / perRow;
     const uint64_t gridColumn = frameIndex % perRow;
     const uint64_t origin = gridRow * source.height * stride + gridColumn * rowBytes;
-    if (source.height != 0 && origin + (source.height - 1) * stride + rowBytes > source.byteSize) {
-        return false;
-    }
+    if (source.height != 0 && origin + (source.height - 1) * stride + rowBytes > source.byteSize) { return false; }
 
     ImageDescriptor frame;
     frame.width = source.width;
@@ -77,8 +73,7 @@ bool ExtractFrame(ImageDescriptor* target, const ImageDescriptor& source, uint32
     frame.framesPerRow = 1;
     frame.pixels.reset(new uint8_t[frame.byteSize]);
     for (uint32_t row = 0; row < source.height; ++row) {
-        std::memcpy(frame.pixels.get() + row * rowBytes, source.pixels.get() + origin + row * stride,
-                    rowBytes);
+        std::memcpy(frame.pixels.get() + row * rowBytes, source.pixels.get() + origin + row * stride, rowBytes);
     }
     *target = std::move(frame);
     return true;

@@ -12,27 +12,27 @@
 #include <memory>
 
 enum ImageFlags : uint32_t {
-    IMG_TRANSPARENT = 0x01,    // colorKey names transparent pixels
-    IMG_EXTBLOCK = 0x02,       // palette holds the 32-byte extension block; drawn as paletted
-    IMG_PALETTE = 0x04,        // pixels are palette indices
-    IMG_ALPHA = 0x08,          // per-pixel alpha (4th byte, or index/alpha pairs)
-    IMG_DURATIONS = 0x10,      // durations holds one entry per frame
-    IMG_ANCHOR = 0x20,         // anchorX/anchorY are meaningful
-    IMG_FRAME_CHANGED = 0x200, // kept by image-frame handles; never stored
+    IMG_TRANSPARENT = 0x01,     // colorKey names transparent pixels
+    IMG_EXTBLOCK = 0x02,        // palette holds the 32-byte extension block; drawn as paletted
+    IMG_PALETTE = 0x04,         // pixels are palette indices
+    IMG_ALPHA = 0x08,           // per-pixel alpha (4th byte, or index/alpha pairs)
+    IMG_DURATIONS = 0x10,       // durations holds one entry per frame
+    IMG_ANCHOR = 0x20,          // anchorX/anchorY are meaningful
+    IMG_FRAME_CHANGED = 0x200,  // kept by image-frame handles; never stored
 };
 
 // Size of the extension block that IMG_EXTBLOCK images carry in `palette`.
 inline constexpr uint32_t kImageExtBlockBytes = 32;
 
 struct ImageDescriptor {
-    uint32_t id = 0;                        // texture-cache serial; 0 fresh, 1 canvases
-    uint16_t width = 0;                     // of one frame
+    uint32_t id = 0;     // texture-cache serial; 0 fresh, 1 canvases
+    uint16_t width = 0;  // of one frame
     uint16_t height = 0;
-    std::unique_ptr<uint8_t[]> pixels;      // all frames, one after another, rows top down
-    uint32_t byteSize = 0;                  // bytes in pixels
-    uint32_t colorKey = 0;                  // COLORREF, or palette index (256 = none)
+    std::unique_ptr<uint8_t[]> pixels;  // all frames, one after another, rows top down
+    uint32_t byteSize = 0;              // bytes in pixels
+    uint32_t colorKey = 0;              // COLORREF, or palette index (256 = none)
     uint16_t frameCount = 0;
-    uint32_t flags = 0;                     // ImageFlags
+    uint32_t flags = 0;  // ImageFlags
     // IMG_PALETTE: at least paletteCount entries of red, green, blue;
     // IMG_EXTBLOCK: the 32-byte extension block instead.
     std::unique_ptr<uint8_t[]> palette;
@@ -40,15 +40,13 @@ struct ImageDescriptor {
     std::unique_ptr<uint32_t[]> durations;  // frameCount entries, with IMG_DURATIONS
     int16_t anchorX = 0;
     int16_t anchorY = 0;
-    uint32_t framesPerRow = 0;              // frames side by side in one buffer row
-    uint32_t addedTime = 0;                 // engine ms when the texture cache stored it
+    uint32_t framesPerRow = 0;  // frames side by side in one buffer row
+    uint32_t addedTime = 0;     // engine ms when the texture cache stored it
     uint32_t reserved = 0;
 };
 
 // True for images whose pixels are palette indices (either flag draws so).
-inline bool IsPalettedImage(uint32_t flags) {
-    return (flags & (IMG_PALETTE | IMG_EXTBLOCK)) != 0;
-}
+inline bool IsPalettedImage(uint32_t flags) { return (flags & (IMG_PALETTE | IMG_EXTBLOCK)) != 0; }
 
 // Bytes per pixel of the layout the flags give: 4 true colour, 2 paletted
 // with alpha, 1 paletted.
@@ -78,5 +76,4 @@ void CopyImageDescriptor(const ImageDescriptor* source, ImageDescriptor* target,
 // Fills target with one true-colour frame cut from source, whose frames lie
 // in a grid of framesPerRow frames per row. Fails (target untouched) for a
 // paletted source or a frame that lies outside the source's pixels.
-[[nodiscard]] bool ExtractFrame(ImageDescriptor* target, const ImageDescriptor& source,
-                                uint32_t frameIndex);
+[[nodiscard]] bool ExtractFrame(ImageDescriptor* target, const ImageDescriptor& source, uint32_t frameIndex);

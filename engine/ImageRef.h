@@ -23,8 +23,8 @@ struct ImageRef {
     int32_t width = 0;
     int32_t height = 0;
     int32_t frame = 0;
-    uint32_t blendColor = 0;                // COLORREF; 0xff00ff blends with what lies beneath
-    ResourceKey key;                        // of the image's name with ".imge"
+    uint32_t blendColor = 0;  // COLORREF; 0xff00ff blends with what lies beneath
+    ResourceKey key;          // of the image's name with ".imge"
 };
 // Eleven 32-bit words, the descriptor word widened to a pointer.
 static_assert(sizeof(ImageRef) == 56);

@@ -28,9 +28,7 @@ void InputModule::Release() {
     state_.pool = nullptr;
 }
 
-ObjectModule* InputModule::Objects() const {
-    return dynamic_cast<ObjectModule*>(FindModule(ZENTRIX_MODULE_OBJECT));
-}
+ObjectModule* InputModule::Objects() const { return dynamic_cast<ObjectModule*>(FindModule(ZENTRIX_MODULE_OBJECT)); }
 
 SceneObject* InputModule::Find(uint32_t id) const {
     ObjectModule* objects = Objects();
@@ -132,7 +130,7 @@ void InputModule::UpdateHover(int32_t x, int32_t y) {
         return;
     }
     if (state_.stateBits & (INPUT_LBUTTON_HELD | INPUT_RBUTTON_HELD)) return;
-    lastPressTime_ = 0;   // a double click cannot span two objects
+    lastPressTime_ = 0;  // a double click cannot span two objects
     Deliver(EVT_MOUSE_LEAVE, state_.hovered);
     if (!IsHoverAllowed(q->GetId())) return;
     state_.hovered = q->GetId();
@@ -192,8 +190,8 @@ int InputModule::OnLButtonDown(int32_t x, int32_t y, uint32_t) {
     state_.stateBits &= ~INPUT_MOUSE_AT_REST;
     const uint32_t now = GetLastRunTime();
     // A last press time of 0 means no press was recorded.
-    const bool isDouble = lastPressTime_ != 0 && now - lastPressTime_ < doubleClickTime_ &&
-                          state_.x == lastPressX_ && state_.y == lastPressY_;
+    const bool isDouble = lastPressTime_ != 0 && now - lastPressTime_ < doubleClickTime_ && state_.x == lastPressX_ &&
+                          state_.y == lastPressY_;
     if (isDouble) {
         lastPressTime_ = 0;
         if (Deliver(EVT_DBLCLICK, listener_) == 0) Deliver(EVT_LBUTTON_DOWN, listener_);
@@ -327,18 +325,16 @@ void InputModule::SetSystemCursorShown(bool shown) {
     platform::Cursor* cursor = SystemCursor();
     if (cursor == nullptr) return;
     if (shown) {
-        while (cursor->Show(true) < 0) {
-        }
+        while (cursor->Show(true) < 0) {}
     } else {
-        while (cursor->Show(false) >= 0) {
-        }
+        while (cursor->Show(false) >= 0) {}
     }
 }
 
 void InputModule::ResetState() {
     MemoryPool* pool = state_.pool;
     state_ = InputState{};
-    state_.pool = pool;   // the snapshots' pool is not part of the state that is lost
+    state_.pool = pool;  // the snapshots' pool is not part of the state that is lost
 }
 
 int InputModule::OnInputLost() {

@@ -109,7 +109,7 @@ private:
     void ReleaseButton(int32_t x, int32_t y, uint32_t heldBit, uint32_t upCode, uint32_t clickCode);
     void StoreKey(uint32_t virtualKey, uint32_t repeat, uint32_t keyFlags, bool isDown);
 
-    platform::Window* window_;   // not owned
+    platform::Window* window_;  // not owned
     uint8_t pendingLead_ = 0;
     std::unique_ptr<MemoryPool> snapshotPool_;
     std::unique_ptr<MemoryPool> recordPool_;
@@ -123,7 +123,7 @@ private:
     uint32_t doubleClickTime_ = 500;
     uint32_t lastUpdateTime_ = 0;
     CursorHandle cursor_ = nullptr;
-    platform::TextInput* textInput_ = nullptr;   // not owned
+    platform::TextInput* textInput_ = nullptr;  // not owned
     bool cursorShown_ = true;
     bool inWindow_ = false;
     bool firstPressSeen_ = false;

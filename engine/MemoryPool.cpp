@@ -7,7 +7,7 @@
 
 struct MemoryPool::Block {
     uint32_t dataSize;
-    uint32_t freeHead;   // payload offset of the first free chunk, 0 for none
+    uint32_t freeHead;  // payload offset of the first free chunk, 0 for none
     Block* next;
 
     unsigned char* Data() { return reinterpret_cast<unsigned char*>(this + 1); }
@@ -15,7 +15,7 @@ struct MemoryPool::Block {
 
 struct MemoryPool::ChunkHeader {
     uint32_t size;
-    uint32_t nextFree;   // payload offset of the next free chunk, 0 for none or in use
+    uint32_t nextFree;  // payload offset of the next free chunk, 0 for none or in use
 };
 
 namespace {

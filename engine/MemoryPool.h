@@ -67,5 +67,5 @@ private:
     uint64_t totalBytes_ = 0;
     uint64_t freeBytes_ = 0;
     uint32_t blockCount_ = 0;
-    Block* lastBlock_ = nullptr;   // where a new block is chained
+    Block* lastBlock_ = nullptr;  // where a new block is chained
 };

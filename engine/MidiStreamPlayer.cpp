@@ -37,13 +37,14 @@ bool MidiStreamPlayer::Open(std::vector<uint8_t> data) {
 
 bool MidiStreamPlayer::SetUpStream() {
     if (!stream_.IsOpen()) {
-        const bool opened = stream_.Open([this](platform::MidiNotice notice, platform::MidiBuffer* buffer, uint32_t offset) {
-            if (notice == platform::MidiNotice::Done) {
-                OnMidiOutDone(buffer);
-            } else {
-                OnMidiOutPositionCB(buffer, offset);
-            }
-        });
+        const bool opened =
+            stream_.Open([this](platform::MidiNotice notice, platform::MidiBuffer* buffer, uint32_t offset) {
+                if (notice == platform::MidiNotice::Done) {
+                    OnMidiOutDone(buffer);
+                } else {
+                    OnMidiOutPositionCB(buffer, offset);
+                }
+            });
         if (!opened) {
             OnError(1);
             return false;
@@ -90,7 +91,7 @@ bool MidiStreamPlayer::Play(bool looped) {
         if (!looped_) converter_.SetInsertTempo(true);
         playing_ = true;
         looped_ = looped;
-        if (outstanding_ == 0) FinishLocked();   // nothing left to play: ended at once
+        if (outstanding_ == 0) FinishLocked();  // nothing left to play: ended at once
     }
     if (!stream_.Restart()) {
         OnError(3);
@@ -164,9 +165,8 @@ bool MidiStreamPlayer::Stop(bool reopen) {
         if (!stream_.Stop()) OnError(4);
         if (!stream_.Reset()) OnError(5);
         std::unique_lock lock(mutex_);
-        const bool returned = stopped_.wait_for(lock, std::chrono::milliseconds(returnWaitMs_), [this] {
-            return status_ == MIDI_STATUS_STOPPED || outstanding_ <= 0;
-        });
+        const bool returned = stopped_.wait_for(lock, std::chrono::milliseconds(returnWaitMs_),
+                                                [this] { return status_ == MIDI_STATUS_STOPPED || outstanding_ <= 0; });
         if (!returned) WriteGameLog("MidiStreamPlayer: buffers not returned within %u ms", returnWaitMs_);
     }
     {

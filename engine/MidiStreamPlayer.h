@@ -26,20 +26,20 @@ inline constexpr int MIDI_CONVERT_DONE = -103;
 inline constexpr int MIDI_CONVERT_BUFFER_FULL = -104;
 inline constexpr int MIDI_CONVERT_META_SKIPPED = -105;
 
-inline constexpr uint32_t MIDI_STREAM_BUFFER_BYTES = 1024;   // 85 events
+inline constexpr uint32_t MIDI_STREAM_BUFFER_BYTES = 1024;  // 85 events
 inline constexpr uint32_t MIDI_CONTROLLER_VOLUME = 7;
 
 // Player status.
 inline constexpr int MIDI_STATUS_NORMAL = 0;
-inline constexpr int MIDI_STATUS_STOPPING = 100;   // waiting for the buffers
-inline constexpr int MIDI_STATUS_STOPPED = 200;    // every buffer is back
-inline constexpr int MIDI_STATUS_ENDING = 300;     // the song is converted; the last buffers drain
+inline constexpr int MIDI_STATUS_STOPPING = 100;  // waiting for the buffers
+inline constexpr int MIDI_STATUS_STOPPED = 200;   // every buffer is back
+inline constexpr int MIDI_STATUS_ENDING = 300;    // the song is converted; the last buffers drain
 
 struct MidiStreamBuffer {
     uint8_t bytes[MIDI_STREAM_BUFFER_BYTES] = {};
     uint32_t filled = 0;
-    uint32_t startTime = 0;     // ticks
-    bool isSpanUsed = false;    // the buffer's time span ran out once
+    uint32_t startTime = 0;   // ticks
+    bool isSpanUsed = false;  // the buffer's time span ran out once
     platform::MidiBuffer header;
 };
 
@@ -80,10 +80,10 @@ public:
 private:
     struct Track {
         bool isEnded = false;
-        uint32_t start = 0;       // offsets into the image
+        uint32_t start = 0;  // offsets into the image
         uint32_t end = 0;
         uint32_t position = 0;
-        uint32_t nextTime = 0;    // absolute ticks of the next event
+        uint32_t nextTime = 0;  // absolute ticks of the next event
         uint8_t runningStatus = 0;
     };
     struct Event {
@@ -92,7 +92,7 @@ private:
         uint8_t data1 = 0;
         uint8_t data2 = 0;
         uint8_t metaType = 0;
-        uint32_t dataOffset = 0;   // meta data in the image
+        uint32_t dataOffset = 0;  // meta data in the image
         uint32_t dataLength = 0;
     };
     static constexpr uint32_t kDone = 1;
@@ -105,7 +105,7 @@ private:
     int AddEvent(const Event& event, MidiStreamBuffer& buffer);
     void TrackError(int track, const char* text);
 
-    const uint8_t* data_ = nullptr;   // not owned
+    const uint8_t* data_ = nullptr;  // not owned
     size_t length_ = 0;
     uint16_t format_ = 0;
     uint16_t trackCount_ = 0;
@@ -178,9 +178,9 @@ private:
     bool playing_ = false;
     bool looped_ = false;
     bool paused_ = false;
-    bool ended_ = false;        // the song ran out; Update finishes it
+    bool ended_ = false;  // the song ran out; Update finishes it
     int status_ = MIDI_STATUS_NORMAL;
-    int outstanding_ = 0;       // buffers queued on the stream
+    int outstanding_ = 0;  // buffers queued on the stream
     int currentBuffer_ = 0;
     int channelVolumes_[16];
     uint32_t returnWaitMs_ = 2000;

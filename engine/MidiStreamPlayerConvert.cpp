@@ -84,7 +84,7 @@ bool MidiStreamConverter::ReadDelta(Track& track, uint32_t& delta) const {
 
 void MidiStreamConverter::Rewind() {
     for (Track& track : tracks_) {
-        if (!RewindTrack(track)) track.isEnded = true;   // Load read these deltas once already
+        if (!RewindTrack(track)) track.isEnded = true;  // Load read these deltas once already
     }
 }
 
@@ -112,7 +112,7 @@ bool MidiStreamConverter::ReadEvent(int index, Event& event) {
             TrackError(index, "Reference to missing running status.");
             return false;
         }
-        status = track.runningStatus;   // the byte is data1; read it below
+        status = track.runningStatus;  // the byte is data1; read it below
     } else {
         ++track.position;
     }
@@ -137,7 +137,7 @@ bool MidiStreamConverter::ReadEvent(int index, Event& event) {
             TrackError(index, "SysEx event truncated");
             return false;
         }
-        track.position += length;   // system exclusive is not played
+        track.position += length;  // system exclusive is not played
     } else if (status == 0xFF) {
         if (track.position >= track.end) {
             TrackError(index, "Meta event truncated");
@@ -163,7 +163,7 @@ bool MidiStreamConverter::ReadEvent(int index, Event& event) {
     }
     if (!track.isEnded) {
         if (track.position >= track.end) {
-            track.isEnded = true;   // the track stops without its end-of-track event
+            track.isEnded = true;  // the track stops without its end-of-track event
         } else {
             uint32_t delta = 0;
             if (!ReadDelta(track, delta)) {
@@ -190,7 +190,7 @@ int MidiStreamConverter::AddEvent(const Event& event, MidiStreamBuffer& buffer) 
         if (event.metaType != 0x51 || event.dataLength != 3) return MIDI_CONVERT_META_SKIPPED;
         const uint8_t* bytes = data_ + event.dataOffset;
         tempo = uint32_t{bytes[0]} << 16 | uint32_t{bytes[1]} << 8 | bytes[2];
-        if (tempo == 0) return MIDI_CONVERT_META_SKIPPED;   // would divide by zero
+        if (tempo == 0) return MIDI_CONVERT_META_SKIPPED;  // would divide by zero
     }
     const bool withTempo = insertTempo_ && tempo_ != 0;
     const uint32_t needed = platform::MIDI_EVENT_BYTES * (withTempo ? 2 : 1);

@@ -158,7 +158,7 @@ void MusicModule::SendFinished(const EngineMessage& message) {
     // Without the object module (it unloads before this one) no object is
     // left to tell, and nothing would ever free the copy.
     if (message.code == 0 || FindModule(ZENTRIX_MODULE_OBJECT) == nullptr) return;
-    auto copy = std::make_unique<EngineMessage>(message);   // the object module frees it, delivered or dropped
+    auto copy = std::make_unique<EngineMessage>(message);  // the object module frees it, delivered or dropped
     PostMessage(ZENTRIX_MODULE_OBJECT, ZMSG_SEND_EVENT_AND_FREE, reinterpret_cast<uintptr_t>(copy.release()), 0);
 }
 

@@ -71,8 +71,8 @@ public:
 
 private:
     struct PlayEntry {
-        uint32_t handle;      // 0: the MIDI player
-        int32_t remaining;    // plays left; 0 or less repeats until stopped
+        uint32_t handle;    // 0: the MIDI player
+        int32_t remaining;  // plays left; 0 or less repeats until stopped
         EngineMessage message;
         PlayEntry* next;
     };
@@ -93,7 +93,7 @@ private:
     platform::MidiSynthSettings midiSettings_;
     PlayEntry* playing_ = nullptr;
     MemoryPool entryPool_;
-    ResourceModule* resources_ = nullptr;   // not owned: module 1001
+    ResourceModule* resources_ = nullptr;  // not owned: module 1001
     std::map<ResourceKey, SoundRecord, ResourceKeyOrder> loaded_;
-    std::unique_ptr<MidiStreamPlayer> midiPlayer_;   // after audio_: it plays on that device
+    std::unique_ptr<MidiStreamPlayer> midiPlayer_;  // after audio_: it plays on that device
 };

@@ -22,7 +22,7 @@ void FreeEventRecord(EngineMessage* record, uintptr_t release) {
         delete record;
     }
 }
-}
+}  // namespace
 
 ObjectModule::ObjectModule() = default;
 
@@ -61,9 +61,7 @@ void ObjectModule::Update() {
 int32_t ObjectModule::OnMessage(uint32_t code, uintptr_t param1, uintptr_t param2) {
     auto* message = reinterpret_cast<EngineMessage*>(param1);
     switch (code) {
-        case ZMSG_DESTROY_OBJECT:
-            DestroyObject(param1, static_cast<uint32_t>(param2));
-            return 0;
+        case ZMSG_DESTROY_OBJECT: DestroyObject(param1, static_cast<uint32_t>(param2)); return 0;
         case ZMSG_DELIVER_POSTED_EVENT:
             if (message != nullptr) {
                 // A payload whose target is gone would be nobody's to free.
@@ -76,8 +74,7 @@ int32_t ObjectModule::OnMessage(uint32_t code, uintptr_t param1, uintptr_t param
                 if (messagePool_ != nullptr) messagePool_->Free(message);
             }
             return 1;
-        case ZMSG_SEND_EVENT:
-            return message != nullptr ? SendToObject(*message) : 0;
+        case ZMSG_SEND_EVENT: return message != nullptr ? SendToObject(*message) : 0;
         case ZMSG_POST_EVENT:
             if (message != nullptr) PostToObject(*message);
             return 1;
@@ -93,36 +90,19 @@ int32_t ObjectModule::OnMessage(uint32_t code, uintptr_t param1, uintptr_t param
                 PostMessage(ZENTRIX_MODULE_INPUT, ZMSG_FREE_INPUT_EVENT, param1, 0);
             }
             return 0;
-        case ZMSG_OBJECT_CHANGED:
-            ObjectChanged(reinterpret_cast<SceneObject*>(param1));
-            return 0;
-        case ZMSG_ADD_ACTION:
-            StartAction(reinterpret_cast<TimedAction*>(param1));
-            return 0;
-        case ZMSG_BEGIN_GROUP:
-            BeginGroup(reinterpret_cast<ActionGroup*>(param1));
-            return 0;
-        case ZMSG_NEXT_GROUP:
-            NextGroup(reinterpret_cast<ActionGroup*>(param1));
-            return 0;
-        case ZMSG_END_GROUP:
-            EndGroup();
-            return 0;
+        case ZMSG_OBJECT_CHANGED: ObjectChanged(reinterpret_cast<SceneObject*>(param1)); return 0;
+        case ZMSG_ADD_ACTION: StartAction(reinterpret_cast<TimedAction*>(param1)); return 0;
+        case ZMSG_BEGIN_GROUP: BeginGroup(reinterpret_cast<ActionGroup*>(param1)); return 0;
+        case ZMSG_NEXT_GROUP: NextGroup(reinterpret_cast<ActionGroup*>(param1)); return 0;
+        case ZMSG_END_GROUP: EndGroup(); return 0;
         case ZMSG_CANCEL_ACTION:
             // The whole pointer-sized parameter carries the 64-bit id.
             CancelAction(static_cast<uint64_t>(param1));
             return 0;
-        case ZMSG_CANCEL_GROUP:
-            CancelGroup(reinterpret_cast<ActionGroup*>(param1));
-            return 0;
-        case ZMSG_CANCEL_OBJECT_ACTIONS:
-            CancelObjectActions(static_cast<uint32_t>(param1));
-            return 0;
-        case ZMSG_FULL_REDRAW:
-            RedrawAll();
-            return 0;
-        default:
-            return 0;
+        case ZMSG_CANCEL_GROUP: CancelGroup(reinterpret_cast<ActionGroup*>(param1)); return 0;
+        case ZMSG_CANCEL_OBJECT_ACTIONS: CancelObjectActions(static_cast<uint32_t>(param1)); return 0;
+        case ZMSG_FULL_REDRAW: RedrawAll(); return 0;
+        default: return 0;
     }
 }
 
@@ -139,9 +119,7 @@ void ObjectModule::OnDroppedMessage(const EngineMessage& m) {
             // Undelivered, the record is freed all the same.
             if (m.param1 != 0) FreeEventRecord(reinterpret_cast<EngineMessage*>(m.param1), m.param2);
             break;
-        case ZMSG_DELIVER_INPUT_EVENT:
-            PostMessage(ZENTRIX_MODULE_INPUT, ZMSG_FREE_INPUT_EVENT, m.param1, 0);
-            break;
+        case ZMSG_DELIVER_INPUT_EVENT: PostMessage(ZENTRIX_MODULE_INPUT, ZMSG_FREE_INPUT_EVENT, m.param1, 0); break;
         case ZMSG_ADD_ACTION:
             // Never started: it joined no group and is in no list.
             if (m.param1 != 0) FreeAction(reinterpret_cast<TimedAction*>(m.param1));
@@ -156,15 +134,14 @@ void ObjectModule::OnDroppedMessage(const EngineMessage& m) {
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
 SceneObject* ObjectModule::Register(std::unique_ptr<SceneObject> owned, SceneObject* registering) {
     if (owned == nullptr) return nullptr;
     if (owned->IsRegistered()) {
-        (void)owned.release();   // its registry holds it; deleting it here would leave that entry dangling
+        (void)owned.release();  // its registry holds it; deleting it here would leave that entry dangling
         return nullptr;
     }
     SceneObject* const object = owned.get();
@@ -187,7 +164,7 @@ SceneObject* ObjectModule::Register(std::unique_ptr<SceneObject> owned, SceneObj
         }
     }
     if (registering != nullptr && registering->GetScene() != nullptr) object->SetScene(registering->GetScene());
-    (void)object->OnCreate();   // taken whatever it answers
+    (void)object->OnCreate();  // taken whatever it answers
     return object;
 }
 
@@ -215,7 +192,7 @@ void ObjectModule::Unregister(uint32_t id) {
         }
         RemoveFromOrder(*entry);
     }
-    entry->object.reset();   // its destructor may destroy owned children through this module
+    entry->object.reset();  // its destructor may destroy owned children through this module
 }
 
 void ObjectModule::DestroyObject(uintptr_t object, uint32_t id) {

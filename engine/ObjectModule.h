@@ -125,7 +125,7 @@ private:
         // SceneObject is incomplete here: entries are made and destroyed only
         // in ObjectModule.cpp, which sees the destructor.
         std::unique_ptr<SceneObject> object;
-        DrawState saved;       // as of the last redraw
+        DrawState saved;  // as of the last redraw
         bool inOrder = false;
         DrawKey key{};
     };
@@ -159,10 +159,10 @@ private:
     PayloadRelease TakePayloadRelease(const EngineMessage* copy);
     void ReleasePendingPayloads();
 
-    std::map<uint32_t, std::unique_ptr<RegistryEntry>> entries_;   // id order = registration order
+    std::map<uint32_t, std::unique_ptr<RegistryEntry>> entries_;  // id order = registration order
     uint32_t idCounter_ = 0;
     std::set<DrawKey> drawOrder_;
-    mutable std::recursive_mutex lock_;   // draw order, dirty rectangles, saved states
+    mutable std::recursive_mutex lock_;  // draw order, dirty rectangles, saved states
     std::unique_ptr<MemoryPool> messagePool_;
     std::unique_ptr<MemoryPool> nodePool_;
     std::unique_ptr<MemoryPool> groupPool_;

@@ -137,7 +137,8 @@ void ObjectModule::UnlinkNested(ActionGroup* g, ActionGroup* replacement) {
 
 void ObjectModule::NextGroup(ActionGroup* g) {
     if (openGroup_ == nullptr) {
-        PostMessage(ZENTRIX_MODULE_ERROR_HANDLER, ZMSG_MODULE_CRASHED, reinterpret_cast<uintptr_t>(kNextWithoutBegin), 0);
+        PostMessage(ZENTRIX_MODULE_ERROR_HANDLER, ZMSG_MODULE_CRASHED, reinterpret_cast<uintptr_t>(kNextWithoutBegin),
+                    0);
         // The record would never be used.
         if (IsLiveGroup(g)) FreeGroup(g);
         return;
@@ -165,7 +166,8 @@ void ObjectModule::NextGroup(ActionGroup* g) {
 
 void ObjectModule::EndGroup() {
     if (openGroup_ == nullptr) {
-        PostMessage(ZENTRIX_MODULE_ERROR_HANDLER, ZMSG_MODULE_CRASHED, reinterpret_cast<uintptr_t>(kEndWithoutBegin), 0);
+        PostMessage(ZENTRIX_MODULE_ERROR_HANDLER, ZMSG_MODULE_CRASHED, reinterpret_cast<uintptr_t>(kEndWithoutBegin),
+                    0);
         return;
     }
     ActionGroup* o = openGroup_;
@@ -175,7 +177,7 @@ void ObjectModule::EndGroup() {
         return;
     }
     if (o->previousStep != nullptr) {
-        o->previousStep->nextStep = nullptr;   // the empty last step is dropped
+        o->previousStep->nextStep = nullptr;  // the empty last step is dropped
     } else if (o->parent != nullptr) {
         UnlinkNested(o, nullptr);
         --o->parent->running;

@@ -73,9 +73,7 @@ private:
         const int64_t cy = TruncToInt(state.y);
         const int64_t half = std::max({cx - b.left, b.right - cx, cy - b.top, b.bottom - cy, int64_t{0}});
         const int64_t reach = static_cast<int64_t>(std::ceil(static_cast<double>(half) * 1.41421357)) + 2;
-        const auto clamp = [](int64_t v) {
-            return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-        };
+        const auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
         return Rect{clamp(cx - reach), clamp(cy - reach), clamp(cx + reach + 1), clamp(cy + reach + 1)};
     }
 
@@ -110,7 +108,7 @@ Rect ObjectModule::ViewBounds(const DrawState& state) const {
     Rect bounds = BoundingRect(state);
     if ((state.flags & OBJ_CLIP) != 0) {
         Rect clipped;
-        IntersectRect(clipped, bounds, state.clip);   // all zero when they miss
+        IntersectRect(clipped, bounds, state.clip);  // all zero when they miss
         bounds = clipped;
     }
     return bounds;
@@ -216,8 +214,7 @@ int ObjectModule::IsDrawOrderSorted() const {
     const DrawState* previous = nullptr;
     for (const DrawKey& key : drawOrder_) {
         const DrawState& s = key.entry->saved;
-        if (previous != nullptr &&
-            (s.layer < previous->layer || (s.layer == previous->layer && s.z < previous->z))) {
+        if (previous != nullptr && (s.layer < previous->layer || (s.layer == previous->layer && s.z < previous->z))) {
             return 0;
         }
         previous = &s;
@@ -232,7 +229,7 @@ void ObjectModule::BuildDrawList() {
         std::lock_guard<std::recursive_mutex> locked(lock_);
         if (dirty_.IsEmpty()) return;
         const EngineHost* host = GetCore() != nullptr ? GetCore()->GetHwnd() : nullptr;
-        if (host != nullptr && host->IsMinimised()) return;   // the rectangles wait
+        if (host != nullptr && host->IsMinimised()) return;  // the rectangles wait
         list = std::make_unique<DrawList>(viewCentreX_, viewCentreY_, nodePool_.get());
         const bool full = fullRedraw_ != 0;
         if (full) {

@@ -99,7 +99,7 @@ private:
     int depth_ = 32;
     int32_t width_ = 0;
     int32_t height_ = 0;
-    ResourceModule* resourceModule_ = nullptr;   // not owned
+    ResourceModule* resourceModule_ = nullptr;  // not owned
     uint32_t lastUpdateTime_ = 0;
     double fpsSum_ = 0.0;
     uint32_t updateCount_ = 0;

@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/Rect.h"
 #include "engine/EngineObject.h"
+#include "engine/Rect.h"
 
 // Data another program copied to the window.
 struct CopyData {
-    uintptr_t data = 0;        // the sender's word
-    uint32_t size = 0;         // bytes at `bytes`
+    uintptr_t data = 0;  // the sender's word
+    uint32_t size = 0;   // bytes at `bytes`
     const void* bytes = nullptr;
 };
 

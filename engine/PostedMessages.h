@@ -35,7 +35,7 @@ public:
         const size_t n = bucket.messages.size();
         if (n == 0) return 0;
         for (const EngineMessage& m : bucket.messages) take(m);
-        bucket.messages.clear();   // keeps its storage for the next posts
+        bucket.messages.clear();  // keeps its storage for the next posts
         total_ -= n;
         return n;
     }
@@ -57,7 +57,7 @@ private:
         return nullptr;
     }
 
-    std::vector<uint32_t> targets_;                  // targets_[i] is buckets_[i]->target
+    std::vector<uint32_t> targets_;  // targets_[i] is buckets_[i]->target
     std::vector<std::unique_ptr<Bucket>> buckets_;
     size_t total_ = 0;
 };

@@ -9,8 +9,7 @@
 #include <cstring>
 #include <optional>
 
-static_assert(std::endian::native == std::endian::little,
-              "the .pps records are copied as little-endian values");
+static_assert(std::endian::native == std::endian::little, "the .pps records are copied as little-endian values");
 
 namespace {
 
@@ -21,9 +20,7 @@ constexpr uint8_t kMagic[3] = {0x70, 0x70, 0x73};
 // 1032 : 1. A plane that claims more is refused before anything is allocated.
 constexpr uint64_t kMaxExpansion = 16384;
 
-bool IsDefinedCompression(uint8_t type) {
-    return type == PPS_RAW || (type >= PPS_RLE && type <= PPS_BEST);
-}
+bool IsDefinedCompression(uint8_t type) { return type == PPS_RAW || (type >= PPS_RLE && type <= PPS_BEST); }
 
 // --- run-length coding ------------------------------------------------------
 
@@ -42,8 +39,8 @@ uint32_t UnitValue(const uint8_t* data, size_t i) {
 template <unsigned Unit>
 uint32_t Mark(const uint8_t* data, size_t count, size_t i) {
     uint32_t value = UnitValue<Unit>(data, i);
-    bool run = (i > 0 && UnitValue<Unit>(data, i - 1) == value) ||
-               (i + 1 < count && UnitValue<Unit>(data, i + 1) == value);
+    bool run =
+        (i > 0 && UnitValue<Unit>(data, i - 1) == value) || (i + 1 < count && UnitValue<Unit>(data, i + 1) == value);
     if (!run) return 0;
     return Unit == 1 ? value + 1 : (value | 0x1000000u);
 }
@@ -55,9 +52,7 @@ void WalkPackets(const uint8_t* data, size_t count, Packet&& packet) {
     while (start < count) {
         uint32_t mark = Mark<Unit>(data, count, start);
         size_t end = start + 1;
-        while (end < count && end - start < kPpsMaxRun && Mark<Unit>(data, count, end) == mark) {
-            ++end;
-        }
+        while (end < count && end - start < kPpsMaxRun && Mark<Unit>(data, count, end) == mark) { ++end; }
         packet(start, end - start, mark != 0);
         start = end;
     }
@@ -66,9 +61,8 @@ void WalkPackets(const uint8_t* data, size_t count, Packet&& packet) {
 template <unsigned Unit>
 std::vector<uint8_t> RleEncode(const uint8_t* data, size_t count) {
     size_t total = 0;
-    WalkPackets<Unit>(data, count, [&](size_t, size_t n, bool repeat) {
-        total += (n < 64 ? 1 : 2) + (repeat ? 1 : n) * Unit;
-    });
+    WalkPackets<Unit>(data, count,
+                      [&](size_t, size_t n, bool repeat) { total += (n < 64 ? 1 : 2) + (repeat ? 1 : n) * Unit; });
     std::vector<uint8_t> out(total);
     uint8_t* w = out.data();
     WalkPackets<Unit>(data, count, [&](size_t start, size_t n, bool repeat) {
@@ -119,8 +113,7 @@ PlaneSizes PlaneSizesOf(const PpsHeader& h) {
     uint64_t pixels = uint64_t(h.width) * h.height;
     bool paletted = IsPalettedImage(h.flags);
     bool alpha = (h.flags & IMG_ALPHA) != 0;
-    return {ImageFrameBytes(h.width, h.height, h.flags), paletted ? pixels : pixels * 3,
-            alpha ? pixels : 0};
+    return {ImageFrameBytes(h.width, h.height, h.flags), paletted ? pixels : pixels * 3, alpha ? pixels : 0};
 }
 
 // One frame record located inside the buffer.
@@ -130,41 +123,35 @@ struct FrameRecord {
     const uint8_t* alpha;
 };
 
-bool DecodePlane(const uint8_t* plane, size_t planeBytes, bool zlib, unsigned unit, uint8_t* out,
-                 size_t outBytes) {
+bool DecodePlane(const uint8_t* plane, size_t planeBytes, bool zlib, unsigned unit, uint8_t* out, size_t outBytes) {
     if (uint64_t(planeBytes) * kMaxExpansion < outBytes) return false;
-    return zlib ? InflatePlane(plane, planeBytes, out, outBytes)
-                : RleDecode(plane, planeBytes, unit, out, outBytes);
+    return zlib ? InflatePlane(plane, planeBytes, out, outBytes) : RleDecode(plane, planeBytes, unit, out, outBytes);
 }
 
 // Decodes one frame record into `out` (frameBytes long). `colourScratch` and
 // `alphaScratch` are buffers of the planes' decoded lengths.
-bool DecodeFrame(const PpsHeader& h, const PlaneSizes& sizes, const FrameRecord& frame,
-                 uint8_t* out, uint8_t* colourScratch, uint8_t* alphaScratch) {
+bool DecodeFrame(const PpsHeader& h, const PlaneSizes& sizes, const FrameRecord& frame, uint8_t* out,
+                 uint8_t* colourScratch, uint8_t* alphaScratch) {
     const bool paletted = IsPalettedImage(h.flags);
     const uint64_t pixels = uint64_t(h.width) * h.height;
     if (h.compression == PPS_RAW) {
         std::memcpy(out, frame.colour, sizes.frameBytes);
         return true;
     }
-    bool colourZlib = h.compression == PPS_ZLIB ||
-                      (h.compression == PPS_BEST && (frame.header.flags & PPS_FRAME_ZLIB));
+    bool colourZlib = h.compression == PPS_ZLIB || (h.compression == PPS_BEST && (frame.header.flags & PPS_FRAME_ZLIB));
     bool alphaZlib = h.compression != PPS_RLE;
     unsigned unit = paletted ? 1 : 3;
     // A paletted image without alpha decodes its index plane in place.
     uint8_t* colour = (paletted && sizes.alphaBytes == 0) ? out : colourScratch;
-    if (!DecodePlane(frame.colour, frame.header.colourLength, colourZlib, unit, colour,
-                     sizes.colourBytes)) {
+    if (!DecodePlane(frame.colour, frame.header.colourLength, colourZlib, unit, colour, sizes.colourBytes)) {
         return false;
     }
     if (sizes.alphaBytes != 0 &&
-        !DecodePlane(frame.alpha, frame.header.alphaLength, alphaZlib, 1, alphaScratch,
-                     sizes.alphaBytes)) {
+        !DecodePlane(frame.alpha, frame.header.alphaLength, alphaZlib, 1, alphaScratch, sizes.alphaBytes)) {
         return false;
     }
     if (colour != out) {
-        MergePixels(colour, sizes.alphaBytes ? alphaScratch : nullptr, out, pixels,
-                    paletted ? 8 : 32);
+        MergePixels(colour, sizes.alphaBytes ? alphaScratch : nullptr, out, pixels, paletted ? 8 : 32);
     }
     return true;
 }
@@ -173,8 +160,7 @@ bool DecodeFrame(const PpsHeader& h, const PlaneSizes& sizes, const FrameRecord&
 // image keeps its transparency: pixels of the key colour get alpha 0.
 void SetOpaqueAlpha(uint8_t* frame, uint64_t pixels, const PpsHeader& h) {
     const bool keyed = (h.flags & IMG_TRANSPARENT) != 0;
-    const uint8_t keyB = uint8_t(h.colorKey >> 16), keyG = uint8_t(h.colorKey >> 8),
-                  keyR = uint8_t(h.colorKey);
+    const uint8_t keyB = uint8_t(h.colorKey >> 16), keyG = uint8_t(h.colorKey >> 8), keyR = uint8_t(h.colorKey);
     for (uint64_t i = 0; i < pixels; ++i) {
         uint8_t* p = frame + i * 4;
         p[3] = (keyed && p[0] == keyB && p[1] == keyG && p[2] == keyR) ? 0 : 255;
@@ -191,8 +177,7 @@ struct EncodedFrame {
     size_t Length() const { return colour.size() + alpha.size(); }
 };
 
-EncodedFrame EncodeFrame(const uint8_t* frame, const ImageDescriptor& image, uint8_t type,
-                         const PlaneSizes& sizes) {
+EncodedFrame EncodeFrame(const uint8_t* frame, const ImageDescriptor& image, uint8_t type, const PlaneSizes& sizes) {
     EncodedFrame result;
     const bool paletted = IsPalettedImage(image.flags);
     const uint64_t pixels = uint64_t(image.width) * image.height;
@@ -215,9 +200,7 @@ EncodedFrame EncodeFrame(const uint8_t* frame, const ImageDescriptor& image, uin
     };
     switch (type) {
         case PPS_RLE:
-        case PPS_RLE_ZLIB:
-            result.colour = rle(colour, pixels, !paletted);
-            break;
+        case PPS_RLE_ZLIB: result.colour = rle(colour, pixels, !paletted); break;
         case PPS_ZLIB:
             result.colour = DeflatePlane(colour, sizes.colourBytes);
             result.ok = !result.colour.empty();
@@ -246,16 +229,11 @@ void Append(std::vector<uint8_t>& out, const void* data, size_t bytes) {
 
 }  // namespace
 
-std::vector<uint8_t> RleEncodeBytes(const uint8_t* data, size_t count) {
-    return RleEncode<1>(data, count);
-}
+std::vector<uint8_t> RleEncodeBytes(const uint8_t* data, size_t count) { return RleEncode<1>(data, count); }
 
-std::vector<uint8_t> RleEncodeTriples(const uint8_t* data, size_t count) {
-    return RleEncode<3>(data, count);
-}
+std::vector<uint8_t> RleEncodeTriples(const uint8_t* data, size_t count) { return RleEncode<3>(data, count); }
 
-bool RleDecode(const uint8_t* plane, size_t planeBytes, unsigned unitBytes, uint8_t* out,
-               size_t outBytes) {
+bool RleDecode(const uint8_t* plane, size_t planeBytes, unsigned unitBytes, uint8_t* out, size_t outBytes) {
     size_t r = 0;
     size_t w = 0;
     while (r < planeBytes) {
@@ -302,11 +280,9 @@ bool InflatePlane(const uint8_t* plane, size_t planeBytes, uint8_t* out, size_t 
     return rc == Z_OK && length == outBytes;
 }
 
-std::vector<uint8_t> EncodeBestPlane(const uint8_t* data, size_t bytes, uint32_t imageFlags,
-                                     uint16_t* frameFlags) {
+std::vector<uint8_t> EncodeBestPlane(const uint8_t* data, size_t bytes, uint32_t imageFlags, uint16_t* frameFlags) {
     bool byteUnits = IsPalettedImage(imageFlags);
-    std::vector<uint8_t> rle = byteUnits ? RleEncodeBytes(data, bytes)
-                                         : RleEncodeTriples(data, bytes / 3);
+    std::vector<uint8_t> rle = byteUnits ? RleEncodeBytes(data, bytes) : RleEncodeTriples(data, bytes / 3);
     std::vector<uint8_t> zlib = DeflatePlane(data, bytes);
     if (!zlib.empty() && zlib.size() < rle.size()) {
         *frameFlags |= PPS_FRAME_ZLIB;
@@ -316,8 +292,7 @@ std::vector<uint8_t> EncodeBestPlane(const uint8_t* data, size_t bytes, uint32_t
     return rle;
 }
 
-void SplitPixels(const uint8_t* pixels, uint8_t* colour, uint8_t* alpha, size_t pixelCount,
-                 int bits) {
+void SplitPixels(const uint8_t* pixels, uint8_t* colour, uint8_t* alpha, size_t pixelCount, int bits) {
     if (bits == 32) {
         for (size_t i = 0; i < pixelCount; ++i) {
             std::memcpy(colour + i * 3, pixels + i * 4, 3);
@@ -331,13 +306,12 @@ void SplitPixels(const uint8_t* pixels, uint8_t* colour, uint8_t* alpha, size_t 
     }
 }
 
-void MergePixels(const uint8_t* colour, const uint8_t* alpha, uint8_t* pixels, size_t pixelCount,
-                 int bits) {
+void MergePixels(const uint8_t* colour, const uint8_t* alpha, uint8_t* pixels, size_t pixelCount, int bits) {
     if (bits == 32) {
         for (size_t i = 0; i < pixelCount; ++i) {
             const uint8_t* c = colour + i * 3;
-            const uint32_t pixel = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 |
-                                   uint32_t(alpha ? alpha[i] : 255) << 24;
+            const uint32_t pixel =
+                uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16 | uint32_t(alpha ? alpha[i] : 255) << 24;
             std::memcpy(pixels + i * 4, &pixel, 4);
         }
     } else {
@@ -348,8 +322,7 @@ void MergePixels(const uint8_t* colour, const uint8_t* alpha, uint8_t* pixels, s
     }
 }
 
-std::vector<uint8_t> EncodePps(const ImageDescriptor& image, const uint8_t* extBlock,
-                               uint8_t compression) {
+std::vector<uint8_t> EncodePps(const ImageDescriptor& image, const uint8_t* extBlock, uint8_t compression) {
     if (!IsDefinedCompression(compression) || image.frameCount == 0) return {};
     const uint32_t flags = image.flags & ~uint32_t(IMG_FRAME_CHANGED);
     PpsHeader header{};
@@ -411,9 +384,7 @@ std::vector<uint8_t> EncodePps(const ImageDescriptor& image, const uint8_t* extB
         PpsFrameHeader fh{};
         fh.flags = f.flags;
         // Single images store no duration; without durations a frame shows 0 ms.
-        if (image.frameCount > 1 && (flags & IMG_DURATIONS) && image.durations) {
-            fh.durationMs = image.durations[n];
-        }
+        if (image.frameCount > 1 && (flags & IMG_DURATIONS) && image.durations) { fh.durationMs = image.durations[n]; }
         fh.colourLength = uint32_t(f.colour.size());
         fh.alphaLength = uint32_t(f.alpha.size());
         fh.decodedSize = uint32_t(sizes.frameBytes);
@@ -429,8 +400,7 @@ std::vector<uint8_t> EncodePps(const ImageDescriptor& image, const uint8_t* extB
 }
 
 uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor* out) {
-    if (data == nullptr || out == nullptr || size < sizeof(PpsHeader) ||
-        std::memcmp(data, kMagic, 3) != 0) {
+    if (data == nullptr || out == nullptr || size < sizeof(PpsHeader) || std::memcmp(data, kMagic, 3) != 0) {
         return 0;
     }
     const PpsHeader h = ReadRecord<PpsHeader>(data);
@@ -447,8 +417,7 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor* out) {
     const bool paletted = IsPalettedImage(h.flags);
     const bool withAlphaPlane = sizes.alphaBytes != 0 && h.compression != PPS_RAW;
     size_t at = sizeof(PpsHeader);
-    const size_t blockBytes =
-        extended ? kImageExtBlockBytes : (withPalette ? size_t(h.paletteCount) * 3 : 0);
+    const size_t blockBytes = extended ? kImageExtBlockBytes : (withPalette ? size_t(h.paletteCount) * 3 : 0);
     if (blockBytes > end - at) return 0;
     const uint8_t* block = data + at;
     at += blockBytes;
@@ -512,10 +481,9 @@ uint32_t DecodePps(const uint8_t* data, size_t size, ImageDescriptor* out) {
     const uint64_t pixels = uint64_t(h.width) * h.height;
     for (uint32_t n = 0; n < h.frameCount; ++n) {
         uint8_t* frame = image.pixels.get() + n * sizes.frameBytes;
-        if (!DecodeFrame(h, sizes, frames[n], frame, colourScratch.data(), alphaScratch.data())) {
-            return 0;
-        }
-        if (n > 0 && (frames[n].header.flags & PPS_FRAME_XOR)) XorBytes(frame, frame - sizes.frameBytes, sizes.frameBytes);
+        if (!DecodeFrame(h, sizes, frames[n], frame, colourScratch.data(), alphaScratch.data())) { return 0; }
+        if (n > 0 && (frames[n].header.flags & PPS_FRAME_XOR))
+            XorBytes(frame, frame - sizes.frameBytes, sizes.frameBytes);
         // After the XOR: the alpha of an opaque frame is not XOR data.
         if (!paletted && !(h.flags & IMG_ALPHA)) SetOpaqueAlpha(frame, pixels, h);
         if (image.durations) image.durations[n] = frames[n].header.durationMs;

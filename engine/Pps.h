@@ -27,11 +27,11 @@
 
 // Header byte 3: how planes are coded. Types 0, 2 and above 6 do not exist.
 enum PpsCompression : uint8_t {
-    PPS_RAW = 1,        // the colour plane is the frame's decoded bytes; no alpha plane
-    PPS_RLE = 3,        // colour and alpha run-length coded
-    PPS_RLE_ZLIB = 4,   // colour run-length, alpha zlib
-    PPS_ZLIB = 5,       // colour and alpha zlib
-    PPS_BEST = 6,       // colour run-length or zlib, whichever is shorter; alpha zlib
+    PPS_RAW = 1,       // the colour plane is the frame's decoded bytes; no alpha plane
+    PPS_RLE = 3,       // colour and alpha run-length coded
+    PPS_RLE_ZLIB = 4,  // colour run-length, alpha zlib
+    PPS_ZLIB = 5,      // colour and alpha zlib
+    PPS_BEST = 6,      // colour run-length or zlib, whichever is shorter; alpha zlib
 };
 
 enum PpsFrameFlags : uint16_t {
@@ -77,8 +77,7 @@ inline constexpr uint32_t kPpsMaxRun = 16383;
 // for zeros) is written only for IMG_EXTBLOCK images. Empty when the type is
 // not defined, the pixels are shorter than the frames need, a palette is
 // missing, or zlib fails. The image is not changed.
-std::vector<uint8_t> EncodePps(const ImageDescriptor& image, const uint8_t* extBlock,
-                               uint8_t compression);
+std::vector<uint8_t> EncodePps(const ImageDescriptor& image, const uint8_t* extBlock, uint8_t compression);
 
 // Decodes a ".pps" file of `size` bytes into `out`. Returns the total decoded
 // size, or 0 when the data is not a whole, consistent ".pps" file; on failure
@@ -97,21 +96,17 @@ std::vector<uint8_t> RleEncodeTriples(const uint8_t* data, size_t count);  // co
 // Expands run-length packets of unitBytes (1 or 3) into exactly outBytes
 // bytes; false when a packet is malformed, the input ends early or runs on,
 // or the output would not come out at exactly that length.
-[[nodiscard]] bool RleDecode(const uint8_t* plane, size_t planeBytes, unsigned unitBytes,
-                             uint8_t* out, size_t outBytes);
+[[nodiscard]] bool RleDecode(const uint8_t* plane, size_t planeBytes, unsigned unitBytes, uint8_t* out,
+                             size_t outBytes);
 // One zlib stream (compress at the default level); empty when zlib fails.
 std::vector<uint8_t> DeflatePlane(const uint8_t* data, size_t count);
 // Inflates into exactly outBytes bytes; false otherwise.
-[[nodiscard]] bool InflatePlane(const uint8_t* plane, size_t planeBytes, uint8_t* out,
-                                size_t outBytes);
+[[nodiscard]] bool InflatePlane(const uint8_t* plane, size_t planeBytes, uint8_t* out, size_t outBytes);
 // Type 6 colour plane: the shorter of run-length and zlib (run-length on a
 // tie), with PPS_FRAME_ZLIB or PPS_FRAME_RLE added to frameFlags.
-std::vector<uint8_t> EncodeBestPlane(const uint8_t* data, size_t bytes, uint32_t imageFlags,
-                                     uint16_t* frameFlags);
+std::vector<uint8_t> EncodeBestPlane(const uint8_t* data, size_t bytes, uint32_t imageFlags, uint16_t* frameFlags);
 // bits 32: 4-byte pixels into a 3-byte colour plane and an alpha plane;
 // bits 8: index/alpha pairs into an index plane and an alpha plane.
-void SplitPixels(const uint8_t* pixels, uint8_t* colour, uint8_t* alpha, size_t pixelCount,
-                 int bits);
+void SplitPixels(const uint8_t* pixels, uint8_t* colour, uint8_t* alpha, size_t pixelCount, int bits);
 // The inverse; a null alpha plane gives alpha 255 (bits 32 only).
-void MergePixels(const uint8_t* colour, const uint8_t* alpha, uint8_t* pixels,
-                 size_t pixelCount, int bits);
+void MergePixels(const uint8_t* colour, const uint8_t* alpha, uint8_t* pixels, size_t pixelCount, int bits);

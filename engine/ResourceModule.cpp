@@ -19,24 +19,21 @@ struct ClassEntry {
 };
 
 constexpr ClassEntry kClassExtensions[] = {
-    {".pps", ".imge"}, {".bmp", ".imge"}, {".png", ".imge"}, {".gif", ".imge"},
-    {".jpg", ".imge"}, {".jpeg", ".imge"}, {".ico", ".imge"}, {".tga", ".imge"},
-    {".tif", ".imge"}, {".mng", ".imge"}, {".pcx", ".imge"}, {".wbmp", ".imge"},
-    {".wmf", ".imge"}, {".mp3", ".sound"}, {".wav", ".sound"}, {".mid", ".sound"},
-    {".ogg", ".sound"}, {".sound", ".sound"}, {".txt", ".text"}, {".doc", ".text"},
-    {".ini", ".ini"}, {".zxi", ".ini"}, {".avi", ".vedio"}, {".rm", ".vedio"},
-    {".rmvb", ".vedio"}, {".mpeg", ".vedio"}, {".zxs", ".script"}, {".lua", ".script"},
-    {".swf", ".flash"}, {".flv", ".flash"}, {".htm", ".http"}, {".html", ".http"},
-    {".asp", ".http"}, {".aspx", ".http"}, {".jsp", ".http"}, {".php", ".http"},
-    {".cgi", ".http"},
+    {".pps", ".imge"},   {".bmp", ".imge"},   {".png", ".imge"},    {".gif", ".imge"},  {".jpg", ".imge"},
+    {".jpeg", ".imge"},  {".ico", ".imge"},   {".tga", ".imge"},    {".tif", ".imge"},  {".mng", ".imge"},
+    {".pcx", ".imge"},   {".wbmp", ".imge"},  {".wmf", ".imge"},    {".mp3", ".sound"}, {".wav", ".sound"},
+    {".mid", ".sound"},  {".ogg", ".sound"},  {".sound", ".sound"}, {".txt", ".text"},  {".doc", ".text"},
+    {".ini", ".ini"},    {".zxi", ".ini"},    {".avi", ".vedio"},   {".rm", ".vedio"},  {".rmvb", ".vedio"},
+    {".mpeg", ".vedio"}, {".zxs", ".script"}, {".lua", ".script"},  {".swf", ".flash"}, {".flv", ".flash"},
+    {".htm", ".http"},   {".html", ".http"},  {".asp", ".http"},    {".aspx", ".http"}, {".jsp", ".http"},
+    {".php", ".http"},   {".cgi", ".http"},
 };
 
 // The extension table holds every class extension above except the text and
 // ini classes and ".sound" itself: 32 pairs. The extensions differ, so the
 // order of the search does not matter.
 bool InExtensionTable(const ClassEntry& entry) {
-    return entry.classExtension != ".text" && entry.classExtension != ".ini" &&
-           entry.extension != ".sound";
+    return entry.classExtension != ".text" && entry.classExtension != ".ini" && entry.extension != ".sound";
 }
 
 using ExtensionPairs = std::vector<std::pair<uint32_t, uint32_t>>;
@@ -128,14 +125,11 @@ int32_t ResourceModule::OnMessage(uint32_t code, uintptr_t param1, uintptr_t par
         case ZMSG_ADD_RESOURCE_FILE:
             if (path != nullptr) AddFile(path);
             return 0;
-        case ZMSG_ADD_RESOURCE_DIR:
-            return path != nullptr ? AddDirectory(path) : 0;
-        case ZMSG_LOAD_PACKAGE_FILE:
-            return path != nullptr ? LoadPackageFile(path) : 0;
+        case ZMSG_ADD_RESOURCE_DIR: return path != nullptr ? AddDirectory(path) : 0;
+        case ZMSG_LOAD_PACKAGE_FILE: return path != nullptr ? LoadPackageFile(path) : 0;
         case ZMSG_LOAD_PACKAGE_MEMORY:
             return LoadPackageMemory(reinterpret_cast<const uint8_t*>(param1), size_t(param2));
-        default:
-            return ZENTRIX_RETURN_OK;
+        default: return ZENTRIX_RETURN_OK;
     }
 }
 
@@ -181,7 +175,8 @@ int ResourceModule::AddDirectory(std::string_view folder) {
         const std::string utf8 = it->path().filename().string();
         const std::string gbk = platform::Utf8ToGbk(utf8, platform::Unmappable::Drop);
         if (platform::GbkToUtf8(gbk) != utf8) {
-            WriteGameLog("文件名%s无法转为GBK, 已跳过", platform::Utf8ToGbk(utf8, platform::Unmappable::Question).c_str());
+            WriteGameLog("文件名%s无法转为GBK, 已跳过",
+                         platform::Utf8ToGbk(utf8, platform::Unmappable::Question).c_str());
             continue;
         }
         if (AddFile(prefix + gbk) != ResourceKey{}) ++added;
@@ -192,8 +187,8 @@ int ResourceModule::AddDirectory(std::string_view folder) {
 void ResourceModule::ReportFailedPackage(std::string text) {
     WriteGameLog("%s", text.c_str());
     notices_.push_back(std::move(text));
-    PostMessage(ZENTRIX_MODULE_ERROR_HANDLER, ZMSG_MODULE_CRASHED,
-                reinterpret_cast<uintptr_t>(notices_.back().c_str()), 0);
+    PostMessage(ZENTRIX_MODULE_ERROR_HANDLER, ZMSG_MODULE_CRASHED, reinterpret_cast<uintptr_t>(notices_.back().c_str()),
+                0);
 }
 
 int ResourceModule::LoadPackageFile(std::string_view path) {
@@ -269,9 +264,7 @@ const ResourceRecord* ResourceModule::GetData(const ResourceKey& key) {
         // "Length 0 = the whole file" holds for loose files only.
         return ReadLooseFile(record.path, record.data, record.length) ? &record : nullptr;
     }
-    if (record.file != nullptr && ReadRange(record.file, record.offset, record.length, record.data)) {
-        return &record;
-    }
+    if (record.file != nullptr && ReadRange(record.file, record.offset, record.length, record.data)) { return &record; }
     return nullptr;
 }
 

@@ -27,15 +27,15 @@ inline constexpr uint32_t RES_PACKAGE_ENTRY = 0x21;  // an entry of a package
 
 struct ResourceRecord {
     ResourceKey key;
-    uint32_t extHash = 0;    // HashRS of the lower-case extension with its dot
-    uint32_t classHash = 0;  // ClassOfExtension(extHash)
+    uint32_t extHash = 0;       // HashRS of the lower-case extension with its dot
+    uint32_t classHash = 0;     // ClassOfExtension(extHash)
     std::FILE* file = nullptr;  // a package file's handle (owned by the module), or null
     uint32_t flags = 0;
     uint32_t offset = 0;
-    uint32_t length = 0;     // 0 for a loose file until it is read
+    uint32_t length = 0;  // 0 for a loose file until it is read
     // The bytes followed by one zero byte once loaded (empty until then).
     std::vector<uint8_t> data;
-    std::string path;        // a loose file's path, opened when first read
+    std::string path;  // a loose file's path, opened when first read
 
     bool IsLoaded() const { return !data.empty(); }
 };

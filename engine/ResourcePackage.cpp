@@ -57,8 +57,7 @@ bool PackageFileReader::ParseDirectory(const uint8_t* data, size_t available, ui
     PackageHeader header;
     std::memcpy(&header, data, sizeof header);
     const uint64_t end = sizeof header + uint64_t(header.directoryCount) * sizeof(PackageEntry);
-    if (end > available || end > packageSize || header.entryCount == 0 ||
-        header.entryCount > header.directoryCount) {
+    if (end > available || end > packageSize || header.entryCount == 0 || header.entryCount > header.directoryCount) {
         return false;
     }
     header_ = header;

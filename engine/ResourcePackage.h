@@ -31,10 +31,10 @@ struct PackageHeader {
     uint8_t reserved2[68];
 };
 struct PackageEntry {
-    uint32_t hash1;    // HashRS of the lookup name
-    uint32_t hash2;    // HashJS
-    uint32_t hash3;    // Hash31
-    uint32_t offset;   // from the start of the package
+    uint32_t hash1;   // HashRS of the lookup name
+    uint32_t hash2;   // HashJS
+    uint32_t hash3;   // Hash31
+    uint32_t offset;  // from the start of the package
     uint32_t length;
     uint32_t extHash;  // HashRS of the lower-case extension with its dot
     uint8_t reserved[8];
@@ -43,9 +43,7 @@ struct PackageEntry {
 static_assert(sizeof(PackageHeader) == 176);
 static_assert(sizeof(PackageEntry) == 32);
 
-inline ResourceKey KeyOfEntry(const PackageEntry& entry) {
-    return ResourceKey{entry.hash1, entry.hash2, entry.hash3};
-}
+inline ResourceKey KeyOfEntry(const PackageEntry& entry) { return ResourceKey{entry.hash1, entry.hash2, entry.hash3}; }
 
 // Reads a package file. The header and directory are read once at
 // construction; each entry read opens the file again.

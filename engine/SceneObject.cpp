@@ -361,8 +361,7 @@ int SceneObject::OnEvent(const EngineMessage& message) {
             // The payload of the event sink's messages comes from malloc.
             std::free(reinterpret_cast<void*>(message.param1));
             break;
-        default:
-            break;
+        default: break;
     }
     return 1;
 }

@@ -23,20 +23,20 @@ class ImageFrameSource;
 class ObjectModule;
 
 // Child link flags: which changes of the owner a child follows.
-inline constexpr uint32_t LINK_OWNED = 0x1;           // the owner's destruction destroys the child
-inline constexpr uint32_t LINK_ROTATE = 0x2;          // turns with the owner about its centre
+inline constexpr uint32_t LINK_OWNED = 0x1;   // the owner's destruction destroys the child
+inline constexpr uint32_t LINK_ROTATE = 0x2;  // turns with the owner about its centre
 inline constexpr uint32_t LINK_ALPHA = 0x8;
 inline constexpr uint32_t LINK_INPUT = 0x10;
 inline constexpr uint32_t LINK_REDRAW = 0x20;
-inline constexpr uint32_t LINK_SCALE = 0x40;          // Scale passed on; SetSize scales in proportion
+inline constexpr uint32_t LINK_SCALE = 0x40;  // Scale passed on; SetSize scales in proportion
 inline constexpr uint32_t LINK_EXTENT = 0x80;
-inline constexpr uint32_t LINK_HIDE_RESTORE = 0x1000; // hidden with the owner, shown again with it
-inline constexpr uint32_t LINK_WAS_SHOWN = 0x2000;    // set by the owner when LINK_HIDE_RESTORE hid the child
+inline constexpr uint32_t LINK_HIDE_RESTORE = 0x1000;  // hidden with the owner, shown again with it
+inline constexpr uint32_t LINK_WAS_SHOWN = 0x2000;     // set by the owner when LINK_HIDE_RESTORE hid the child
 inline constexpr uint32_t LINK_CLIP = 0x4000;
-inline constexpr uint32_t LINK_Z = 0x8000;            // MoveZ passed on as the same difference
-inline constexpr uint32_t LINK_MOVE = 0x10000;        // MoveBy passed on as the same difference
-inline constexpr uint32_t LINK_EVENTS = 0x20000;      // BroadcastEvent reaches the child
-inline constexpr uint32_t LINK_BINDINGS = 0x40000;    // input bindings of the owner are added to the child
+inline constexpr uint32_t LINK_Z = 0x8000;          // MoveZ passed on as the same difference
+inline constexpr uint32_t LINK_MOVE = 0x10000;      // MoveBy passed on as the same difference
+inline constexpr uint32_t LINK_EVENTS = 0x20000;    // BroadcastEvent reaches the child
+inline constexpr uint32_t LINK_BINDINGS = 0x40000;  // input bindings of the owner are added to the child
 inline constexpr uint32_t LINK_SHOW = 0x80000;
 inline constexpr uint32_t LINK_HIDE = 0x100000;
 // The links the frame and the widgets mostly attach with.
@@ -166,7 +166,7 @@ protected:
 
 private:
     struct ChildLink {
-        SceneObject* child;   // not owned: LINK_OWNED children are destroyed through the module
+        SceneObject* child;  // not owned: LINK_OWNED children are destroyed through the module
         uint32_t flags;
     };
     struct Binding {
@@ -188,7 +188,7 @@ private:
     SceneObject* scene_ = nullptr;
     std::vector<ChildLink> children_;
     std::vector<Binding> bindings_;
-    std::string name_;   // empty means none: an empty name is never set
+    std::string name_;  // empty means none: an empty name is never set
     Rect savedCursorClip_;
     bool hadCursorClip_ = false;
 };

@@ -4,8 +4,8 @@
 // draw list and asks for pixel hits.
 #include <cstdint>
 
-#include "engine/ImageRef.h"
 #include "engine/EngineObject.h"
+#include "engine/ImageRef.h"
 
 class SpriteObject : public EngineObject {
 public:

@@ -21,9 +21,7 @@ constexpr int kBoldWeight = 700;
 // rest is ignored and no digits give 0. Out of range values are clamped.
 int ParseInt(std::string_view text) {
     size_t i = 0;
-    while (i < text.size() && text[i] == ' ') {
-        ++i;
-    }
+    while (i < text.size() && text[i] == ' ') { ++i; }
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
         negative = text[i] == '-';
@@ -39,12 +37,23 @@ int ParseInt(std::string_view text) {
 
 bool IsWideLead(char c) { return static_cast<unsigned char>(c) > 0x80; }
 
+// The pixel offsets a tag may set (pitch, rowspace, margins) are held to
+// +-kMaxTagOffset and the pen and line positions to +-kMaxPosition: far
+// beyond any text's extent, and small enough that a position plus a few
+// offsets and sizes always fits an int, however long the text or wild its
+// tags.
+constexpr int kMaxTagOffset = 1 << 24;
+constexpr int kMaxPosition = 1 << 28;
+
+int Moved(int position, int step) {
+    return static_cast<int>(
+        std::clamp(static_cast<long long>(position) + step, -1LL * kMaxPosition, 1LL * kMaxPosition));
+}
+
 }  // namespace
 
 TextRenderer::TextRenderer(std::unique_ptr<platform::GlyphSource> glyphs) : glyphs_(std::move(glyphs)) {
-    if (!glyphs_) {
-        glyphs_ = platform::CreateFreeTypeGlyphSource();
-    }
+    if (!glyphs_) { glyphs_ = platform::CreateFreeTypeGlyphSource(); }
 }
 
 void TextRenderer::Init() {
@@ -54,8 +63,8 @@ void TextRenderer::Init() {
         const int error = errno;
         WriteGameLog("字体创建错误，m_hBitmap==NULL||m_data==NULL");
         platform::ShowMessageBox(
-            platform::Utf8ToGbk(std::generic_category().message(error), platform::Unmappable::Question),
-            "字体创建", platform::MB_OK | platform::MB_ICONERROR);
+            platform::Utf8ToGbk(std::generic_category().message(error), platform::Unmappable::Question), "字体创建",
+            platform::MB_OK | platform::MB_ICONERROR);
     }
     SetColor(kInitialColour);
     font_.pitch = 0;
@@ -68,9 +77,7 @@ void TextRenderer::Init() {
 void TextRenderer::Destroy() { hasFont_ = false; }
 
 void TextRenderer::SetFont(const FontState* state) {
-    if (state == nullptr) {
-        return;
-    }
+    if (state == nullptr) { return; }
     const FontState copy = *state;
     SelectFont(copy.size, copy.weight, FontFace(copy), copy.italic, copy.underline);
     SetColor(copy.colour);
@@ -81,13 +88,11 @@ void TextRenderer::SetFont(const FontState* state) {
 }
 
 void TextRenderer::GetFont(FontState* out) const {
-    if (out != nullptr) {
-        *out = font_;
-    }
+    if (out != nullptr) { *out = font_; }
 }
 
 void TextRenderer::SelectFont(int size, int weight, std::string_view face, int italic, int underline) {
-    size = std::min(size, kMaxFontSize);
+    size = std::clamp(size, -kMaxFontSize, kMaxFontSize);
     font_.size = size;
     font_.wideAdvance = size;
     font_.weight = weight;
@@ -101,11 +106,10 @@ void TextRenderer::SyncFont() {
     const int size = std::min(font_.size, kMaxFontSize);
     const std::string_view face = FontFace(font_);
     const bool isSame = hasFont_ && selected_.size == size && selected_.weight == font_.weight &&
-                        selected_.italic == (font_.italic != 0) &&
-                        selected_.underline == (font_.underline != 0) && selected_.faceGbk == face;
+                        selected_.italic == (font_.italic != 0) && selected_.underline == (font_.underline != 0) &&
+                        selected_.faceGbk == face;
     if (!isSame) {
-        selected_ = platform::GlyphFont{std::string(face), size, font_.weight, font_.italic != 0,
-                                        font_.underline != 0};
+        selected_ = platform::GlyphFont{std::string(face), size, font_.weight, font_.italic != 0, font_.underline != 0};
         glyphs_->SelectFont(selected_);
         hasFont_ = true;
     }
@@ -135,12 +139,8 @@ void TextRenderer::DrawText(uint8_t* pixels, int width, int height, int x, int y
 
 void TextRenderer::MeasureText(int x, int y, std::string_view text, int* widest, int* height) {
     Run(nullptr, kMeasureWidth, kMeasureHeight, x, y, text, true);
-    if (widest != nullptr) {
-        *widest = widestX_;
-    }
-    if (height != nullptr) {
-        *height = finalHeight_;
-    }
+    if (widest != nullptr) { *widest = widestX_; }
+    if (height != nullptr) { *height = finalHeight_; }
 }
 
 int TextRenderer::MeasureHeight(int width, std::string_view text) {
@@ -148,15 +148,12 @@ int TextRenderer::MeasureHeight(int width, std::string_view text) {
     return finalHeight_;
 }
 
-void TextRenderer::Run(uint8_t* pixels, int width, int height, int x, int y, std::string_view text,
-                       bool measureOnly) {
+void TextRenderer::Run(uint8_t* pixels, int width, int height, int x, int y, std::string_view text, bool measureOnly) {
     // The text ends at its first NUL, as a C string would.
     text = text.substr(0, text.find('\0'));
     widestX_ = 0;
     finalHeight_ = 0;
-    if (font_.size >= kMaxFontSize) {
-        return;
-    }
+    if (font_.size >= kMaxFontSize) { return; }
     measureOnly_ = measureOnly;
     pixels_ = measureOnly ? nullptr : pixels;
     width_ = width;
@@ -181,9 +178,7 @@ void TextRenderer::Run(uint8_t* pixels, int width, int height, int x, int y, std
     auto stop = [&] {
         stoppedEarly = true;
         end = index_;
-        if (drawPass_ == 0 && !measureOnly_) {
-            NewLine();
-        }
+        if (drawPass_ == 0 && !measureOnly_) { NewLine(); }
     };
 
     while (index_ < end) {
@@ -199,9 +194,7 @@ void TextRenderer::Run(uint8_t* pixels, int width, int height, int x, int y, std
             if (close != std::string_view::npos && close > index_ + 1 &&
                 ParseTag(text.substr(index_ + 1, close - index_ - 1))) {
                 index_ = close + 1;
-                if (penX_ >= width_ - font_.rightMargin || (index_ >= end && drawPass_ == 0)) {
-                    NewLine();
-                }
+                if (penX_ >= width_ - font_.rightMargin || (index_ >= end && drawPass_ == 0)) { NewLine(); }
                 continue;
             }
         }
@@ -223,19 +216,15 @@ void TextRenderer::Run(uint8_t* pixels, int width, int height, int x, int y, std
             }
             continue;
         }
-        penX_ += pitch;
+        penX_ = Moved(penX_, pitch);
         DrawGlyph(text.substr(index_, bytes), advance);
         index_ += bytes;
         ++lineCharacters_;
         widestX_ = std::max(widestX_, penX_ + font_.rightMargin);
-        if (index_ >= end && drawPass_ == 0) {
-            NewLine();
-        }
+        if (index_ >= end && drawPass_ == 0) { NewLine(); }
     }
     finalHeight_ = bottomLine_;
-    if (stoppedEarly) {
-        ApplyState(textStart_);
-    }
+    if (stoppedEarly) { ApplyState(textStart_); }
     measureOnly_ = false;
     pixels_ = nullptr;
 }
@@ -246,7 +235,7 @@ void TextRenderer::NewLine() {
         RewindLine();
         return;
     }
-    lineTop_ += font_.rowspace + lineHeight_;
+    lineTop_ = Moved(lineTop_, font_.rowspace + lineHeight_);
     penX_ = font_.leftMargin;
     lineStartPenX_ = penX_;
     lineStartIndex_ = index_;
@@ -278,42 +267,34 @@ void TextRenderer::DrawGlyph(std::string_view character, int advance) {
     if (drawPass_ != 0 && !measureOnly_) {
         const bool isInked = !(character == " " && font_.underline == 0);
         if (trace_) {
-            trace_(DrawnGlyph{character, penX_, bottomLine_ - font_.size, font_.size, advance, lineTop_,
-                              bottomLine_, colour_, isInked});
+            trace_(DrawnGlyph{character, penX_, bottomLine_ - font_.size, font_.size, advance, lineTop_, bottomLine_,
+                              colour_, isInked});
         }
-        if (isInked && pixels_ != nullptr) {
-            Blend(glyphs_->Glyph(character, advance));
-        }
+        if (isInked && pixels_ != nullptr) { Blend(glyphs_->Glyph(character, advance)); }
     }
-    penX_ += advance;
+    penX_ = Moved(penX_, advance);
 }
 
 void TextRenderer::Blend(const platform::GlyphCoverage& glyph) {
-    if (glyph.data == nullptr) {
-        return;
-    }
+    if (glyph.data == nullptr) { return; }
     const int top = bottomLine_ - glyph.rows;
     const int rowFrom = std::max(0, -top);
     const int rowTo = std::min(glyph.rows, height_ - top);
     const int columnFrom = std::max(0, -penX_);
     const int columnTo = std::min(glyph.columns, width_ - penX_);
-    if (rowFrom >= rowTo || columnFrom >= columnTo) {
-        return;
-    }
+    if (rowFrom >= rowTo || columnFrom >= columnTo) { return; }
     // An opacity outside 0-255 (a record filled by hand) is held to it.
     const unsigned opacity = static_cast<unsigned>(std::clamp(font_.opacity, 0, 255));
     for (int i = rowFrom; i < rowTo; ++i) {
         const uint8_t* coverage = glyph.data + static_cast<size_t>(i) * static_cast<size_t>(glyph.columns);
-        uint8_t* row = pixels_ + (static_cast<size_t>(top + i) * static_cast<size_t>(width_) + penX_) * 4;
+        // Addressed from the row's start: a glyph cut at the left edge of the
+        // top row would otherwise point before the target.
+        uint8_t* row = pixels_ + static_cast<size_t>(top + i) * static_cast<size_t>(width_) * 4;
         for (int j = columnFrom; j < columnTo; ++j) {
             unsigned l = coverage[j];
-            if (l == 0) {
-                continue;
-            }
-            if (opacity != 255) {
-                l = opacity * l / 256;
-            }
-            uint8_t* p = row + static_cast<size_t>(j) * 4;
+            if (l == 0) { continue; }
+            if (opacity != 255) { l = opacity * l / 256; }
+            uint8_t* p = row + static_cast<size_t>(penX_ + j) * 4;
             if (p[3] == 0) {
                 p[0] = blue_;
                 p[1] = green_;
@@ -336,9 +317,7 @@ bool TextRenderer::ParseTag(std::string_view content) {
     const std::string_view view(tag);
     // Script tags are accepted and dropped: nothing reads them, and chat text
     // from other players must not grow a list without bound.
-    if (view.substr(0, view.find(':')) == "script") {
-        return true;
-    }
+    if (view.substr(0, view.find(':')) == "script") { return true; }
     if (view.starts_with("//")) {
         return true;  // a comment
     }
@@ -346,31 +325,19 @@ bool TextRenderer::ParseTag(std::string_view content) {
     size_t i = 0;
     const size_t n = view.size();
     while (i < n) {
-        while (i < n && (view[i] == ' ' || view[i] == ';')) {
-            ++i;
-        }
-        if (i >= n) {
-            break;
-        }
+        while (i < n && (view[i] == ' ' || view[i] == ';')) { ++i; }
+        if (i >= n) { break; }
         const size_t keyStart = i;
-        while (i < n && view[i] != '=' && view[i] != ';') {
-            ++i;
-        }
+        while (i < n && view[i] != '=' && view[i] != ';') { ++i; }
         const std::string_view key = view.substr(keyStart, i - keyStart);
         std::string_view value;
         if (i < n && view[i] == '=') {
-            while (i < n && (view[i] == ' ' || view[i] == '=')) {
-                ++i;
-            }
+            while (i < n && (view[i] == ' ' || view[i] == '=')) { ++i; }
             const size_t valueStart = i;
-            while (i < n && view[i] != ';') {
-                ++i;
-            }
+            while (i < n && view[i] != ';') { ++i; }
             value = view.substr(valueStart, i - valueStart);
         }
-        if (!ApplyTag(key, value)) {
-            break;
-        }
+        if (!ApplyTag(key, value)) { break; }
         isApplied = true;
     }
     return isApplied;
@@ -391,16 +358,15 @@ bool TextRenderer::ApplyTag(std::string_view key, std::string_view value) {
                 return false;  // more than three numbers
             }
             parts[count++] = ParseInt(value.substr(from, comma - from));
-            if (comma == std::string_view::npos) {
-                break;
-            }
+            if (comma == std::string_view::npos) { break; }
             from = comma + 1;
         }
-        if (count != 3) {
-            return false;
-        }
+        if (count != 3) { return false; }
         textStart_.colour = colour_;
-        SetColor(static_cast<uint32_t>(parts[0] + parts[1] * 256 + parts[2] * 65536));
+        // Numbers beyond a byte spill into the next channel; summed as 32-bit
+        // words, so that the largest ones wrap round instead of overflowing.
+        const auto word = [](int part) { return static_cast<uint32_t>(part); };
+        SetColor(word(parts[0]) + word(parts[1]) * 256u + word(parts[2]) * 65536u);
     } else if (key == "/color") {
         SetColor(textStart_.colour);
     } else if (key == "size") {
@@ -409,12 +375,8 @@ bool TextRenderer::ApplyTag(std::string_view key, std::string_view value) {
         SetSize(textStart_.size);
     } else if (key == "fontname") {
         std::string_view face = value;
-        if (!face.empty() && (face.front() == '"' || face.front() == '\'')) {
-            face.remove_prefix(1);
-        }
-        if (!face.empty() && (face.back() == '"' || face.back() == '\'')) {
-            face.remove_suffix(1);
-        }
+        if (!face.empty() && (face.front() == '"' || face.front() == '\'')) { face.remove_prefix(1); }
+        if (!face.empty() && (face.back() == '"' || face.back() == '\'')) { face.remove_suffix(1); }
         SelectFont(font_.size, font_.weight, face, 0, 0);
     } else if (key == "/fontname") {
         SelectFont(font_.size, font_.weight, FontFace(textStart_), 0, 0);
@@ -427,20 +389,20 @@ bool TextRenderer::ApplyTag(std::string_view key, std::string_view value) {
     } else if (key == "italic" || key == "/italic") {
         SelectFont(font_.size, font_.weight, FontFace(font_), key == "italic", font_.underline);
     } else if (key == "rowspace") {
-        font_.rowspace = number;
+        font_.rowspace = std::clamp(number, -kMaxTagOffset, kMaxTagOffset);
     } else if (key == "/rowspace") {
         font_.rowspace = textStart_.rowspace;
     } else if (key == "pitch") {
-        font_.pitch = number;
+        font_.pitch = std::clamp(number, -kMaxTagOffset, kMaxTagOffset);
     } else if (key == "/pitch") {
         font_.pitch = textStart_.pitch;
     } else if (key == "rightmargin") {
-        font_.rightMargin = number;
+        font_.rightMargin = std::clamp(number, -kMaxTagOffset, kMaxTagOffset);
     } else if (key == "/rightmargin") {
         font_.rightMargin = textStart_.rightMargin;
     } else if (key == "leftmargin") {
-        font_.leftMargin = number;
-        lineStartPenX_ = std::max(lineStartPenX_, number);
+        font_.leftMargin = std::clamp(number, -kMaxTagOffset, kMaxTagOffset);
+        lineStartPenX_ = std::max(lineStartPenX_, font_.leftMargin);
     } else if (key == "/leftmargin") {
         font_.leftMargin = textStart_.leftMargin;
     } else if (key == "break") {

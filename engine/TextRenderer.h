@@ -38,8 +38,8 @@ struct DrawnGlyph {
     int advance = 0;         // cell columns
     int lineTop = 0;
     int bottomLine = 0;
-    uint32_t colour = 0;     // COLORREF it was drawn in
-    bool isInked = false;    // false for a space without underline
+    uint32_t colour = 0;   // COLORREF it was drawn in
+    bool isInked = false;  // false for a space without underline
 };
 
 class TextRenderer {
@@ -64,7 +64,7 @@ public:
 
     void SetFont(const FontState* state);
     void GetFont(FontState* out) const;
-    // Sizes above kMaxFontSize become kMaxFontSize (also the wide advance).
+    // Sizes are held to -kMaxFontSize..kMaxFontSize (also the wide advance).
     void SelectFont(int size, int weight, std::string_view face, int italic, int underline);
     void SetSize(int size);
     void SetColor(uint32_t colour);
@@ -104,8 +104,8 @@ private:
     void SyncFont();
 
     int halfAdvance_ = 0;
-    FontState font_{};        // the current state
-    FontState textStart_{};   // taken when a text starts; its colour is also the one the colour tags save
+    FontState font_{};       // the current state
+    FontState textStart_{};  // taken when a text starts; its colour is also the one the colour tags save
     std::unique_ptr<platform::GlyphSource> glyphs_;
 
     // The font the glyph source has selected.

@@ -15,9 +15,7 @@ bool IsHighByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 void EndWithDots(std::string& text) {
     const size_t length = text.size();
     int high = 0;
-    for (size_t i = length - 4; i < length; ++i) {
-        high += IsHighByte(text[i]) ? 1 : 0;
-    }
+    for (size_t i = length - 4; i < length; ++i) { high += IsHighByte(text[i]) ? 1 : 0; }
     text.resize(length - (high % 2 == 1 ? 3 : 4));
     text += "..";
 }
@@ -33,24 +31,16 @@ TextPoint TextRenderer::FitText(int width, int height, std::string& text, FontSt
     TextPoint result;
     bool isShortened = false;
     while (true) {
-        if (text.empty()) {
-            return result;
-        }
+        if (text.empty()) { return result; }
         int len = static_cast<int>(text.size());
         int marginX = marginXArg;
         int marginY = marginYArg;
         int r = marginX != 0 ? (2 * W - 4 * marginX) / len : 2 * W / (len + 2);
         const int t = marginY != 0 ? H - 2 * marginY : H * 2 / 3;
         r = std::min(r, t);
-        if (marginX == 0) {
-            marginX = r / 2;
-        }
-        if (marginY == 0) {
-            marginY = r / 4;
-        }
-        if (forcedSize != 0) {
-            r = forcedSize;
-        }
+        if (marginX == 0) { marginX = r / 2; }
+        if (marginY == 0) { marginY = r / 4; }
+        if (forcedSize != 0) { r = forcedSize; }
         int size = r & ~1;  // down to even, negative values too
         const int minimum = std::max(std::min(W, H) / 5, 12);
 
@@ -86,9 +76,7 @@ TextPoint TextRenderer::FitText(int width, int height, std::string& text, FontSt
         const int textWidth = len * size / 2;
         int side = std::max((W - textWidth) / (gaps + 2), marginX);
         int pitch = 0;
-        if ((len > 2 || (len == 2 && singles > 0)) && gaps > 0) {
-            pitch = (W - 2 * side - textWidth) / gaps;
-        }
+        if ((len > 2 || (len == 2 && singles > 0)) && gaps > 0) { pitch = (W - 2 * side - textWidth) / gaps; }
         int rowspace = 0;
         int x = (W - gaps * pitch - textWidth) / 2;
         int y = (H - size) / 2;

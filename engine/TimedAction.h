@@ -22,17 +22,17 @@ inline constexpr size_t kActionParameterBytes = 96;
 
 struct TimedAction {
     uint64_t id;
-    ActionGroup* group;      // the group open when it started, or null
-    SceneObject* object;     // not owned; valid while objectId still names it
-    uint32_t objectId;       // the object's id when the action was made
-    uint32_t waiting;        // non-zero: waits until its group step may run
-    uint32_t ended;          // non-zero: cancelled, removed without finishing
-    uint32_t startTime;      // engine ms of the first step; 0 before it
+    ActionGroup* group;   // the group open when it started, or null
+    SceneObject* object;  // not owned; valid while objectId still names it
+    uint32_t objectId;    // the object's id when the action was made
+    uint32_t waiting;     // non-zero: waits until its group step may run
+    uint32_t ended;       // non-zero: cancelled, removed without finishing
+    uint32_t startTime;   // engine ms of the first step; 0 before it
     uint32_t lastStepTime;
-    uint32_t interval;       // minimum ms between two steps
+    uint32_t interval;  // minimum ms between two steps
     alignas(8) unsigned char parameters[kActionParameterBytes];
     ActionStepFunction step;
-    EngineMessage completion;   // code 0: none
+    EngineMessage completion;  // code 0: none
     TimedAction* next;
 
     // The parameter block as the kind's own record.
@@ -51,9 +51,9 @@ struct ActionGroup {
     ActionGroup* parent;        // the group this one is nested in
     ActionGroup* previousStep;  // the step this one follows, while that one runs
     ActionGroup* nextStep;
-    ActionGroup* firstNested;   // first live sequence begun inside this one
+    ActionGroup* firstNested;  // first live sequence begun inside this one
     ActionGroup* nextSibling;
-    uint32_t running;           // actions and nested sequences not yet ended
+    uint32_t running;  // actions and nested sequences not yet ended
     // Non-zero while actions may still join (until its end or next-step
     // message): a group never finishes while it is still being built.
     uint32_t open;

@@ -180,8 +180,7 @@ int FrameAnimStep(SceneObject* object, void* parameters, GameCore*, uint32_t ela
             sprite->Redraw();
             --p.end;
             return p.end == 0 ? 1 : 0;
-        default:
-            return 1;
+        default: return 1;
     }
 }
 
@@ -193,8 +192,7 @@ int SoundStep(SceneObject*, void* parameters, GameCore* core, uint32_t) {
 
 int DestroyStep(SceneObject* object, void*, GameCore* core, uint32_t) {
     // With the id: the module destroys the object only while both still match.
-    core->PostMessage(ZENTRIX_MODULE_OBJECT, ZMSG_DESTROY_OBJECT, reinterpret_cast<uintptr_t>(object),
-                      object->GetId());
+    core->PostMessage(ZENTRIX_MODULE_OBJECT, ZMSG_DESTROY_OBJECT, reinterpret_cast<uintptr_t>(object), object->GetId());
     return 1;
 }
 

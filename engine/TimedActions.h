@@ -16,7 +16,7 @@ struct BlinkParams {
     double step;
     double upper;
     double lower;
-    int32_t count;   // bounces off the upper bound still to come; negative: for ever
+    int32_t count;  // bounces off the upper bound still to come; negative: for ever
 };
 struct RotateParams {
     double step;
@@ -40,12 +40,12 @@ struct DelayParams {
     uint32_t ms;
 };
 struct TimerParams {
-    uint32_t createdAt;   // core time
+    uint32_t createdAt;  // core time
     uint32_t ms;
 };
 struct RepeatEventParams {
     uint32_t period;
-    int32_t times;   // 0 or less: until cancelled
+    int32_t times;  // 0 or less: until cancelled
     int32_t sent;
     EngineMessage event;
 };
@@ -56,7 +56,7 @@ struct FrameAnimParams {
     int32_t end;
 };
 struct SoundParams {
-    char path[32];   // NUL-padded
+    char path[32];  // NUL-padded
     int32_t option;
     EngineMessage event;
 };

@@ -4,8 +4,8 @@
 
 #include "engine/GdiPaintModule.h"
 #include "engine/InputModule.h"
-#include "engine/ObjectModule.h"
 #include "engine/MusicModule.h"
+#include "engine/ObjectModule.h"
 #include "engine/ResourceModule.h"
 #include "platform/EventLoop.h"
 #include "platform/TextInput.h"
@@ -185,17 +185,18 @@ intptr_t CZentrixWnd::WindowProc(platform::Window& window, platform::Message& me
         case WM_MBUTTONDOWN: input->OnMButtonDown(x, y, keyFlags); return 0;
         case WM_MBUTTONUP: input->OnMButtonUp(x, y, keyFlags); return 0;
         case WM_KEYDOWN:
-            input->OnKeyDown(static_cast<uint32_t>(message.wparam), KeyRepeatCount(message.lparam), KeyFlags(message.lparam));
+            input->OnKeyDown(static_cast<uint32_t>(message.wparam), KeyRepeatCount(message.lparam),
+                             KeyFlags(message.lparam));
             return 0;
         case WM_KEYUP:
-            input->OnKeyUp(static_cast<uint32_t>(message.wparam), KeyRepeatCount(message.lparam), KeyFlags(message.lparam));
+            input->OnKeyUp(static_cast<uint32_t>(message.wparam), KeyRepeatCount(message.lparam),
+                           KeyFlags(message.lparam));
             return 0;
         case WM_CHAR:
-            input->OnChar(static_cast<uint32_t>(message.wparam), KeyRepeatCount(message.lparam), KeyFlags(message.lparam));
+            input->OnChar(static_cast<uint32_t>(message.wparam), KeyRepeatCount(message.lparam),
+                          KeyFlags(message.lparam));
             return 0;
-        case WM_KILLFOCUS:
-            input->OnInputLost();
-            return DefaultWindowProc(window, message);
+        case WM_KILLFOCUS: input->OnInputLost(); return DefaultWindowProc(window, message);
         default: return DefaultWindowProc(window, message);
     }
 }

@@ -26,7 +26,7 @@ class EngineModule;
 namespace platform {
 class EventLoop;
 class TextInput;
-}
+}  // namespace platform
 
 class CZentrixWnd : public EngineHost {
 public:
@@ -45,7 +45,8 @@ public:
     // Loads the modules and registers the root scene (taken: the object
     // module owns it once registered); `resources` replaces the default
     // resource module. Returns the timer id, 0 when no timer could be set.
-    virtual uintptr_t InitEngine(std::unique_ptr<PanelObject> root, std::unique_ptr<ResourceModule> resources = nullptr);
+    virtual uintptr_t InitEngine(std::unique_ptr<PanelObject> root,
+                                 std::unique_ptr<ResourceModule> resources = nullptr);
     virtual void OnEngineResize();
     virtual void Tick();
     virtual int32_t GetClientWidth() const { return clientWidth_; }
@@ -80,8 +81,8 @@ protected:
 
 private:
     platform::EventLoop& loop_;
-    PanelObject* root_ = nullptr;   // owned by the object module once registered
-    std::unique_ptr<PanelObject> unregisteredRoot_;   // kept when no object module took it
+    PanelObject* root_ = nullptr;                    // owned by the object module once registered
+    std::unique_ptr<PanelObject> unregisteredRoot_;  // kept when no object module took it
     uintptr_t timerId_ = 0;
     int32_t clientWidth_ = 0;
     int32_t clientHeight_ = 0;
@@ -89,5 +90,5 @@ private:
     std::unique_ptr<platform::TextInput> textInput_;
     GameCore core_;
     std::unique_ptr<platform::Window> ownedWindow_;
-    platform::Window* window_ = nullptr;   // set from the first message, before Create returns
+    platform::Window* window_ = nullptr;  // set from the first message, before Create returns
 };

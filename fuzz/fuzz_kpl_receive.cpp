@@ -7,10 +7,19 @@
 #include <cstring>
 
 #include "kpl/KplFrameReceiver.h"
+#include "kpl/KplLog.h"
 #include "kpl/KplPackets.h"
 
 namespace {
 const uint8_t kKey[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+}
+
+// Malformed packets are logged, and the log opens, appends to and closes its
+// daily file for every line: lines are still made, but no file is written,
+// which would cost a few system calls per input and grow without bound.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    KplLogInit(nullptr, KPL_LOG_CRLF);
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

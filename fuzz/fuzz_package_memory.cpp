@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } while (reader.NextEntry(0));
     if (visited != reader.EntryCount()) std::abort();
     reader.Rewind();
-    while (reader.NextEntry(data[0])) {
-    }
+    while (reader.NextEntry(data[0])) {}
     return 0;
 }

@@ -73,7 +73,7 @@ public:
 struct Engine {
     StepClock* clock = nullptr;
     std::unique_ptr<GameCore> core;
-    EngineObject* scene = nullptr;   // owned by the object module
+    EngineObject* scene = nullptr;  // owned by the object module
 
     Engine() {
         auto owned = std::make_unique<StepClock>();

@@ -18,12 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             result = converter.Fill(buffer, fills == 1, false);
             if (buffer.filled > MIDI_STREAM_BUFFER_BYTES || buffer.filled % 12 != 0) std::abort();
         }
-        if (result == MIDI_CONVERT_OK) std::abort();   // never finished
+        if (result == MIDI_CONVERT_OK) std::abort();  // never finished
         // Looped, a song goes round without end; a few turns are enough.
         converter.Rewind();
         converter.ClearState();
-        for (int i = 0; i < 64 && converter.Fill(buffer, false, true) == MIDI_CONVERT_OK; ++i) {
-        }
+        for (int i = 0; i < 64 && converter.Fill(buffer, false, true) == MIDI_CONVERT_OK; ++i) {}
     }
 
     MidiStreamPlayer player({}, nullptr);

@@ -58,6 +58,7 @@ private:
     alignas(16) uint8_t decKeys_[kMaxRounds + 1][kBlock] = {};
 };
 
-// The tables of the original design are not needed: both paths compute the
-// S-box. Kept so callers that build them first still link; it does nothing.
+// Nothing to build: both paths compute the S-box instead of reading lookup
+// tables. Kept for callers that prepare the cipher before first use; it does
+// nothing.
 void KplAesBuildTables();

@@ -41,8 +41,7 @@ bool HasVaes() {
 }
 
 template <bool kDecrypt>
-TRVK_VAES size_t RunWide(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out,
-                         size_t blocks) {
+TRVK_VAES size_t RunWide(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out, size_t blocks) {
     constexpr size_t kBlocks = 2 * kInFlight;
     __m256i k[15];
     for (int r = 0; r <= rounds; ++r) {
@@ -70,16 +69,11 @@ TRVK_VAES size_t RunWide(const uint8_t (*keys)[16], int rounds, const uint8_t* i
     return i;
 }
 
-TRVK_AESNI inline __m128i Load(const uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-TRVK_AESNI inline void Store(uint8_t* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
+TRVK_AESNI inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+TRVK_AESNI inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
 template <bool kDecrypt>
-TRVK_AESNI void Run(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out,
-                    size_t blocks) {
+TRVK_AESNI void Run(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out, size_t blocks) {
     size_t i = HasVaes() ? RunWide<kDecrypt>(keys, rounds, in, out, blocks) : 0;
     __m128i k[15];
     for (int r = 0; r <= rounds; ++r) k[r] = Load(keys[r]);
@@ -95,16 +89,13 @@ TRVK_AESNI void Run(const uint8_t (*keys)[16], int rounds, const uint8_t* in, ui
         }
 #pragma GCC unroll 8
         for (size_t j = 0; j < kInFlight; ++j) {
-            b[j] = kDecrypt ? _mm_aesdeclast_si128(b[j], k[rounds])
-                            : _mm_aesenclast_si128(b[j], k[rounds]);
+            b[j] = kDecrypt ? _mm_aesdeclast_si128(b[j], k[rounds]) : _mm_aesenclast_si128(b[j], k[rounds]);
             Store(out + 16 * (i + j), b[j]);
         }
     }
     for (; i < blocks; ++i) {
         __m128i b = _mm_xor_si128(Load(in + 16 * i), k[0]);
-        for (int r = 1; r < rounds; ++r) {
-            b = kDecrypt ? _mm_aesdec_si128(b, k[r]) : _mm_aesenc_si128(b, k[r]);
-        }
+        for (int r = 1; r < rounds; ++r) { b = kDecrypt ? _mm_aesdec_si128(b, k[r]) : _mm_aesenc_si128(b, k[r]); }
         b = kDecrypt ? _mm_aesdeclast_si128(b, k[rounds]) : _mm_aesenclast_si128(b, k[rounds]);
         Store(out + 16 * i, b);
     }
@@ -112,13 +103,11 @@ TRVK_AESNI void Run(const uint8_t (*keys)[16], int rounds, const uint8_t* in, ui
 
 }  // namespace
 
-TRVK_AESNI void AesNiEncrypt(const uint8_t (*keys)[16], int rounds, const uint8_t* in,
-                             uint8_t* out, size_t blocks) {
+TRVK_AESNI void AesNiEncrypt(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out, size_t blocks) {
     Run<false>(keys, rounds, in, out, blocks);
 }
 
-TRVK_AESNI void AesNiDecrypt(const uint8_t (*keys)[16], int rounds, const uint8_t* in,
-                             uint8_t* out, size_t blocks) {
+TRVK_AESNI void AesNiDecrypt(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out, size_t blocks) {
     Run<true>(keys, rounds, in, out, blocks);
 }
 

@@ -116,7 +116,14 @@ void GfMul(const Planes a, const Planes b, Planes r) {
     p3 ^= p8;
     p1 ^= p8;
     p0 ^= p8;
-    r[0] = p0; r[1] = p1; r[2] = p2; r[3] = p3; r[4] = p4; r[5] = p5; r[6] = p6; r[7] = p7;
+    r[0] = p0;
+    r[1] = p1;
+    r[2] = p2;
+    r[3] = p3;
+    r[4] = p4;
+    r[5] = p5;
+    r[6] = p6;
+    r[7] = p7;
 }
 
 // Squaring is linear in GF(2^8): a^2 = sum a_i x^2i (cross terms cancel),
@@ -144,22 +151,19 @@ void GfInverse(const Planes x, Planes r) {
     GfSquare(x15, t);
     GfSquare(t, r);
     GfSquare(r, t);
-    GfSquare(t, r);  // x^240
+    GfSquare(t, r);    // x^240
     GfMul(r, x12, t);  // x^252
     GfMul(t, x2, r);   // x^254
 }
 
-inline uint64_t ConstPlane(unsigned constant, int bit) {
-    return ((constant >> bit) & 1) ? ~0ULL : 0;
-}
+inline uint64_t ConstPlane(unsigned constant, int bit) { return ((constant >> bit) & 1) ? ~0ULL : 0; }
 
 void SubBytes(uint8_t* state) {
     Planes x, inv;
     ToPlanes(state, x);
     GfInverse(x, inv);
     for (int i = 0; i < 8; ++i) {
-        x[i] = inv[i] ^ inv[(i + 4) % 8] ^ inv[(i + 5) % 8] ^ inv[(i + 6) % 8] ^
-               inv[(i + 7) % 8] ^ ConstPlane(0x63, i);
+        x[i] = inv[i] ^ inv[(i + 4) % 8] ^ inv[(i + 5) % 8] ^ inv[(i + 6) % 8] ^ inv[(i + 7) % 8] ^ ConstPlane(0x63, i);
     }
     FromPlanes(x, state);
 }
@@ -167,9 +171,7 @@ void SubBytes(uint8_t* state) {
 void InvSubBytes(uint8_t* state) {
     Planes s, x;
     ToPlanes(state, s);
-    for (int i = 0; i < 8; ++i) {
-        x[i] = s[(i + 2) % 8] ^ s[(i + 5) % 8] ^ s[(i + 7) % 8] ^ ConstPlane(0x05, i);
-    }
+    for (int i = 0; i < 8; ++i) { x[i] = s[(i + 2) % 8] ^ s[(i + 5) % 8] ^ s[(i + 7) % 8] ^ ConstPlane(0x05, i); }
     GfInverse(x, s);
     FromPlanes(s, state);
 }
@@ -191,9 +193,7 @@ void InvShiftRows(uint8_t* block) {
     std::memcpy(block, t, 16);
 }
 
-inline uint32_t Xtime4(uint32_t w) {
-    return ((w & 0x7F7F7F7Fu) << 1) ^ (((w >> 7) & 0x01010101u) * 0x1Bu);
-}
+inline uint32_t Xtime4(uint32_t w) { return ((w & 0x7F7F7F7Fu) << 1) ^ (((w >> 7) & 0x01010101u) * 0x1Bu); }
 inline uint32_t Rotr(uint32_t w, int n) { return (w >> n) | (w << (32 - n)); }
 
 // A column as a little-endian word: byte i is row i.
@@ -202,9 +202,7 @@ inline uint32_t MixColumn(uint32_t c) {
     return Xtime4(c ^ r8) ^ r8 ^ Rotr(c, 16) ^ Rotr(c, 24);
 }
 
-inline uint32_t InvMixColumn(uint32_t c) {
-    return MixColumn(c ^ Xtime4(Xtime4(c ^ Rotr(c, 16))));
-}
+inline uint32_t InvMixColumn(uint32_t c) { return MixColumn(c ^ Xtime4(Xtime4(c ^ Rotr(c, 16)))); }
 
 void MixColumns(uint8_t* block, bool inverse) {
     for (int c = 0; c < 4; ++c) {
@@ -222,8 +220,7 @@ void AddRoundKey(uint8_t* state, size_t blocks, const uint8_t* key) {
 }
 
 template <bool kDecrypt>
-void RunBatches(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out,
-                size_t blocks) {
+void RunBatches(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out, size_t blocks) {
     uint8_t state[kBatchBytes];
     for (size_t done = 0; done < blocks; done += kBatchBlocks) {
         const size_t n = blocks - done < kBatchBlocks ? blocks - done : kBatchBlocks;
@@ -253,13 +250,11 @@ void RunBatches(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_
 
 }  // namespace
 
-void PortableEncrypt(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out,
-                     size_t blocks) {
+void PortableEncrypt(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out, size_t blocks) {
     RunBatches<false>(keys, rounds, in, out, blocks);
 }
 
-void PortableDecrypt(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out,
-                     size_t blocks) {
+void PortableDecrypt(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out, size_t blocks) {
     RunBatches<true>(keys, rounds, in, out, blocks);
 }
 

@@ -17,8 +17,8 @@ const CKplAes* CKplCipher::Keyed(const uint8_t* key, int keyBits) {
     return &aes_;
 }
 
-int CKplCipher::Run(const uint8_t* key, int keyBits, const uint8_t* in, size_t length, uint8_t* out,
-                    size_t* outLength, uint32_t flags) {
+int CKplCipher::Run(const uint8_t* key, int keyBits, const uint8_t* in, size_t length, uint8_t* out, size_t* outLength,
+                    uint32_t flags) {
     if (!(flags & KPL_CIPHER_AES) || outLength == nullptr) return 0;
     if (!(flags & KPL_CODEC_MODE_MASK)) return 0;
     if (in == nullptr && length != 0) return 0;

@@ -25,8 +25,8 @@ public:
     // out's capacity on entry, and a capacity below the output length fails
     // (0) without writing. 0 also for an unusable key or no mode bit. out may
     // not overlap in.
-    int Run(const uint8_t* key, int keyBits, const uint8_t* in, size_t length, uint8_t* out,
-            size_t* outLength, uint32_t flags);
+    int Run(const uint8_t* key, int keyBits, const uint8_t* in, size_t length, uint8_t* out, size_t* outLength,
+            uint32_t flags);
 
     // The schedule for this key, expanded only when the key's bytes or size
     // differ from the last one's (the key is read anew on every call, so a

@@ -88,8 +88,10 @@ bool CKplClientSocket::LoadSettings() {
             reason = "the greeting is missing or not 20 characters";
         } else {
             for (char c : *value) ok = ok && c >= 0x20 && c <= 0x7e;
-            if (ok) std::memcpy(greeting_, value->data(), KPL_GREETING_LENGTH);
-            else reason = "the greeting is not printable ASCII";
+            if (ok)
+                std::memcpy(greeting_, value->data(), KPL_GREETING_LENGTH);
+            else
+                reason = "the greeting is not printable ASCII";
         }
         if (value) Wipe(value->data(), value->size());
     }
@@ -123,16 +125,16 @@ int CKplClientSocket::SetCodec(const uint8_t* key, int keyBits, uint32_t cipherF
 }
 
 int CKplClientSocket::Connect(const char* host, int port, int connectTimeoutS, platform::Window* ownerWindow,
-                              platform::MessageQueue* ownerThread, int mode, const void* greeting,
-                              int greetingLength, int waitMs, int socketKind) {
+                              platform::MessageQueue* ownerThread, int mode, const void* greeting, int greetingLength,
+                              int waitMs, int socketKind) {
     if (isKeyRefused_) return 0;
-    return CKplSocket::Connect(host, port, connectTimeoutS, ownerWindow, ownerThread, mode, greeting,
-                               greetingLength, waitMs, socketKind);
+    return CKplSocket::Connect(host, port, connectTimeoutS, ownerWindow, ownerThread, mode, greeting, greetingLength,
+                               waitMs, socketKind);
 }
 
-int CKplClientSocket::Attach(int socket, platform::Window* ownerWindow, platform::MessageQueue* ownerThread,
-                             int mode, const void* greeting, int greetingLength, int waitMs, const char* host,
-                             int port, int connectTimeoutS) {
+int CKplClientSocket::Attach(int socket, platform::Window* ownerWindow, platform::MessageQueue* ownerThread, int mode,
+                             const void* greeting, int greetingLength, int waitMs, const char* host, int port,
+                             int connectTimeoutS) {
     if (isKeyRefused_) {
         platform::TcpClose(socket);  // Attach owns the socket, also when it refuses
         return 0;

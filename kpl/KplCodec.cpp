@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "kpl/KplAes.h"
@@ -67,8 +68,8 @@ StepHead OpenStep(CKplByteBuffer& buffer, uint32_t ownFlag, KplCodecStepHeader& 
 
 // Runs the cipher over in into `out` grown by its output length: false when
 // the cipher refuses (no schedule, no flag).
-bool RunCipher(CKplCipher& cipher, const uint8_t* key, int keyBits, const uint8_t* in, size_t length,
-               uint32_t flags, CKplByteBuffer& out) {
+bool RunCipher(CKplCipher& cipher, const uint8_t* key, int keyBits, const uint8_t* in, size_t length, uint32_t flags,
+               CKplByteBuffer& out) {
     size_t outLength = 0;
     if (!cipher.Run(key, keyBits, in, length, nullptr, &outLength, flags)) return false;
     return cipher.Run(key, keyBits, in, length, out.Grow(outLength), &outLength, flags) != 0;
@@ -132,14 +133,15 @@ int CKplCodec::CipherStep(CKplByteBuffer& buffer, uint32_t mode) {
             return 1;
         }
         const size_t input = buffer.GetSize();
-        CKplByteBuffer out;
+        CKplByteBuffer& out = stepOutput_;
+        out.Truncate(0);
         out.Reserve(KplCodecStepHeader::kWithLength + CKplAes::EcbLength(input));
         PutStepHead(out.Grow(KplCodecStepHeader::kWithLength), cipherFlags_, input, CKplAes::EcbLength(input));
         // Never send a message the key could not encipher.
         if (!RunCipher(cipher_, key_, keyBits_, buffer.GetData(), input, cipherFlags_ | KPL_CODEC_ENCODE, out)) {
             return 0;
         }
-        buffer = std::move(out);
+        std::swap(buffer, out);
         return 1;
     }
     if (mode != KPL_CODEC_DECODE) return 0;
@@ -154,18 +156,19 @@ int CKplCodec::CipherStep(CKplByteBuffer& buffer, uint32_t mode) {
         static_cast<size_t>(header.inputLength) + CKplAes::kBlock < dataLength) {
         return 0;
     }
-    CKplByteBuffer out;
+    CKplByteBuffer& out = stepOutput_;
+    out.Truncate(0);
     if (!RunCipher(cipher_, key_, keyBits_, buffer.GetData(KplCodecStepHeader::kWithLength), dataLength,
                    KPL_CIPHER_AES | KPL_CODEC_DECODE, out)) {
         return 0;
     }
     out.Truncate(static_cast<size_t>(header.inputLength));
-    buffer = std::move(out);
+    std::swap(buffer, out);
     return 1;
 }
 
-int CKplCodec::TransformFile(const std::string& source, const std::string& destination,
-                             size_t chunkSize, uint32_t mode) {
+int CKplCodec::TransformFile(const std::string& source, const std::string& destination, size_t chunkSize,
+                             uint32_t mode) {
     if (chunkSize == 0 || (mode != KPL_CODEC_ENCODE && mode != KPL_CODEC_DECODE)) return 0;
     std::FILE* in = std::fopen(source.c_str(), "rb");
     if (in == nullptr) return 0;

@@ -12,10 +12,9 @@
 #include <cstdint>
 #include <string>
 
+#include "kpl/KplByteBuffer.h"
 #include "kpl/KplCipher.h"
 #include "kpl/KplCompressor.h"
-
-class CKplByteBuffer;
 
 struct KplCodecStepHeader {
     int32_t stepFlags = 0;    // 0: not applied; else KPL_COMPRESS_ZLIB or KPL_CIPHER_AES
@@ -46,8 +45,8 @@ public:
     // Runs the cipher step over a file in chunks: encoding writes each chunk's
     // whole step output (header, length, ciphertext); decoding reads such
     // outputs back one by one. 0 when a file cannot be opened or a step fails.
-    virtual int TransformFile(const std::string& source, const std::string& destination,
-                              size_t chunkSize, uint32_t mode);
+    virtual int TransformFile(const std::string& source, const std::string& destination, size_t chunkSize,
+                              uint32_t mode);
     // The cipher keyed with the codec's key, kept from call to call: null for
     // an unusable key.
     const CKplAes* KeyedCipher() { return cipher_.Keyed(key_, keyBits_); }
@@ -59,4 +58,8 @@ private:
     uint32_t compressFlags_;
     CKplCompressor compressor_;
     CKplCipher cipher_;
+    // The cipher step writes here and swaps it with the buffer it replaces,
+    // so a codec kept from message to message reuses two blocks instead of
+    // allocating one per step.
+    CKplByteBuffer stepOutput_;
 };

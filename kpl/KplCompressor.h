@@ -43,8 +43,7 @@ private:
 // Appends to an array it does not own, refusing to grow it past a limit.
 class KplArrayWriteStream : public KplSequentialStream {
 public:
-    explicit KplArrayWriteStream(std::vector<uint8_t>& array, size_t limit = SIZE_MAX)
-        : array_(array), limit_(limit) {}
+    explicit KplArrayWriteStream(std::vector<uint8_t>& array, size_t limit = SIZE_MAX) : array_(array), limit_(limit) {}
     KplStreamResult Read(void*, size_t, size_t*) override { return KplStreamResult::kAccessDenied; }
     KplStreamResult Write(const void* src, size_t n, size_t* put) override;
     bool Overflowed() const { return overflowed_; }

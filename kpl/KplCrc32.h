@@ -5,11 +5,12 @@
 //
 // A calculator is the standard reflected table of 256 entries. The direct
 // form gives the result that table gives one byte per step, but runs on
-// carry-less multiply where the CPU has it, else on slicing tables built once
-// for the process, so guarding a frame costs no table build.
+// carry-less multiply where the CPU has it (on 256-bit lanes where it can),
+// else on slicing tables built at compile time, so guarding a frame costs no
+// table build.
 //
 // The worker form runs one job on a thread of its own and reports through a
-// progress sink (a bar and its parent in the original setting).
+// progress sink (a progress bar and the window that owns it, say).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,12 +36,28 @@ void KplCrc32Update(const KplCrc32Table& table, const void* bytes, size_t count,
 // The finished CRC of a buffer, with no table: what the frame code calls.
 uint32_t KplCrc32Direct(const void* bytes, size_t count);
 
+// The finished CRC of a buffer read with zeroCount bytes from zeroAt as
+// zeros, in one pass over the buffer: a frame's CRC, whose own fields count
+// as zeros. Ranges inside the first 64 bytes are the fast case.
+uint32_t KplCrc32DirectZeroed(const void* bytes, size_t count, size_t zeroAt, size_t zeroCount);
+
 // The CRC of the bytes behind a finished CRC `crc` followed by these bytes
 // (as zlib's crc32(crc, bytes, count)); 0 starts a new one.
 uint32_t KplCrc32Append(uint32_t crc, const void* bytes, size_t count);
 
-// Forces the table path even where carry-less multiply is there, so tests and
-// benchmarks reach it on any machine. Not for use while CRCs are computed.
+// The ways a CRC is computed, fastest first.
+enum class KplCrcPath {
+    kFastest,   // whatever the CPU has
+    kClmul256,  // carry-less multiply on 256-bit lanes (VPCLMULQDQ, AVX2)
+    kClmul128,  // carry-less multiply on 128-bit lanes (PCLMULQDQ)
+    kPortable,  // slicing tables
+};
+
+// Forces a path no faster than the given one (the CPU's own when it has
+// nothing as fast), so tests and benchmarks reach each slower path on any
+// machine. Not for use while CRCs are computed.
+void KplCrc32ForcePath(KplCrcPath path);
+// KplCrc32ForcePath(kPortable), or back to kFastest.
 void KplCrc32ForcePortable(bool portable);
 
 // What a worker job reports to. The worker calls it from its own thread; an
@@ -59,8 +76,8 @@ public:
 // One worker job, owned by the worker once started.
 struct KplCrcJob {
     KplCrc32Table table{};
-    std::string path;            // a file job when set and data is empty
-    std::vector<uint8_t> data;   // private copy of the caller's bytes
+    std::string path;                    // a file job when set and data is empty
+    std::vector<uint8_t> data;           // private copy of the caller's bytes
     KplCrcProgress* progress = nullptr;  // not owned; must outlive IsAlive()==true
     uint32_t handle = 0;
 };
@@ -69,8 +86,7 @@ struct KplCrcJob {
 // the bytes at once. With one: starts a worker on a copy of the bytes and
 // returns its handle (nonzero), or 0 when no thread could be made; the CRC
 // then arrives through KplCrcProgress::Done.
-uint32_t KplCrc32(const KplCrc32Table& table, const void* bytes, size_t count,
-                  KplCrcProgress* progress);
+uint32_t KplCrc32(const KplCrc32Table& table, const void* bytes, size_t count, KplCrcProgress* progress);
 
 // The worker's body: walks the data (or the file) in 102400-byte chunks,
 // reporting the share done in percent after each, and returns the CRC. A file

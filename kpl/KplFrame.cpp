@@ -7,9 +7,9 @@
 #include "kpl/KplEndian.h"
 
 void KplFragmentHeader::Store(uint8_t* p) const {
-    const int32_t words[13] = {type,      sequence,       crcFlag,  static_cast<int32_t>(crc),
-                               reserved0[0], reserved0[1], messageId, fragmentNumber,
-                               lastFlag,  reserved1,      responseWanted, reserved2[0],
+    const int32_t words[13] = {type,         sequence,     crcFlag,        static_cast<int32_t>(crc),
+                               reserved0[0], reserved0[1], messageId,      fragmentNumber,
+                               lastFlag,     reserved1,    responseWanted, reserved2[0],
                                reserved2[1]};
     for (int i = 0; i < 13; ++i) KplStoreI32(p + 4 * i, words[i]);
 }
@@ -33,12 +33,10 @@ KplFragmentHeader KplFragmentHeader::Load(const uint8_t* p) {
 }
 
 uint32_t KplFrameCrc(const uint8_t* frame, size_t frameBytes) {
-    static const uint8_t kZeros[8] = {};
     constexpr size_t kFieldsEnd = KplFragmentHeader::kCrcAt + 4;
     if (frameBytes < kFieldsEnd) return 0;
-    uint32_t crc = KplCrc32Append(0, frame, KplFragmentHeader::kCrcFlagAt);
-    crc = KplCrc32Append(crc, kZeros, sizeof kZeros);
-    return KplCrc32Append(crc, frame + kFieldsEnd, frameBytes - kFieldsEnd);
+    return KplCrc32DirectZeroed(frame, frameBytes, KplFragmentHeader::kCrcFlagAt,
+                                kFieldsEnd - KplFragmentHeader::kCrcFlagAt);
 }
 
 void KplWriteFrame(const KplFragmentHeader& header, const uint8_t* piece, size_t length, bool withCrc,
@@ -66,8 +64,7 @@ namespace {
 // per piece with the fragment fields filled: the number of pieces, or 0 when
 // a piece length is bad or emit refused.
 template <typename Emit>
-int ForEachFragment(KplFrameWriter& writer, const uint8_t* composed, size_t count, KplFragmentHeader h,
-                    Emit&& emit) {
+int ForEachFragment(KplFrameWriter& writer, const uint8_t* composed, size_t count, KplFragmentHeader h, Emit&& emit) {
     int frames = 0;
     size_t pos = 0;
     while (count - pos > 4) {
@@ -93,9 +90,8 @@ KplFragmentHeader FirstHeader(int32_t messageId, int32_t type, int32_t responseW
 
 }  // namespace
 
-int KplFrameWriter::WriteFragments(const uint8_t* composed, size_t count, int32_t messageId,
-                                   int32_t type, int32_t responseWanted, bool withCrc,
-                                   const FrameSink& sink) {
+int KplFrameWriter::WriteFragments(const uint8_t* composed, size_t count, int32_t messageId, int32_t type,
+                                   int32_t responseWanted, bool withCrc, const FrameSink& sink) {
     CKplByteBuffer frame;
     return ForEachFragment(*this, composed, count, FirstHeader(messageId, type, responseWanted),
                            [&](const KplFragmentHeader& h, const uint8_t* piece, size_t len) {
@@ -105,9 +101,8 @@ int KplFrameWriter::WriteFragments(const uint8_t* composed, size_t count, int32_
                            });
 }
 
-int KplFrameWriter::WriteFragments(const uint8_t* composed, size_t count, int32_t messageId,
-                                   int32_t type, int32_t responseWanted, bool withCrc,
-                                   CKplByteBuffer& out) {
+int KplFrameWriter::WriteFragments(const uint8_t* composed, size_t count, int32_t messageId, int32_t type,
+                                   int32_t responseWanted, bool withCrc, CKplByteBuffer& out) {
     const size_t start = out.GetSize();
     const int frames = ForEachFragment(*this, composed, count, FirstHeader(messageId, type, responseWanted),
                                        [&](const KplFragmentHeader& h, const uint8_t* piece, size_t len) {

@@ -18,9 +18,9 @@ constexpr int32_t KPL_FRAG_MESSAGE = 1;
 constexpr int32_t KPL_FRAG_RESPONSE = 2;
 
 struct KplFragmentHeader {
-    int32_t type = 0;            // KPL_FRAG_MESSAGE or KPL_FRAG_RESPONSE
-    int32_t sequence = 0;        // per-peer count of fragments sent
-    int32_t crcFlag = 0;         // 1 when crc is valid
+    int32_t type = 0;      // KPL_FRAG_MESSAGE or KPL_FRAG_RESPONSE
+    int32_t sequence = 0;  // per-peer count of fragments sent
+    int32_t crcFlag = 0;   // 1 when crc is valid
     uint32_t crc = 0;
     int32_t reserved0[2] = {};
     int32_t messageId = 0;       // per-peer count of messages; a response: its request's
@@ -67,11 +67,11 @@ public:
     // piece, each with the next fragment sequence, and hands each frame to
     // the sink. The number of frames, or 0 when a piece length is bad or the
     // sink refused a frame.
-    int WriteFragments(const uint8_t* composed, size_t count, int32_t messageId, int32_t type,
-                       int32_t responseWanted, bool withCrc, const FrameSink& sink);
+    int WriteFragments(const uint8_t* composed, size_t count, int32_t messageId, int32_t type, int32_t responseWanted,
+                       bool withCrc, const FrameSink& sink);
     // The same, appending every frame to out.
-    int WriteFragments(const uint8_t* composed, size_t count, int32_t messageId, int32_t type,
-                       int32_t responseWanted, bool withCrc, CKplByteBuffer& out);
+    int WriteFragments(const uint8_t* composed, size_t count, int32_t messageId, int32_t type, int32_t responseWanted,
+                       bool withCrc, CKplByteBuffer& out);
 
 private:
     std::atomic<int32_t> messageCounter_{0};

@@ -43,11 +43,12 @@ std::string KplOutcomeLine(const KplReceiveOutcome& o) {
     std::string line = std::string("outcome ") + KplReceiveKindName(o.kind);
     if (o.reason != KplReceiveReason::kNone) line += std::string(" ") + KplReceiveReasonName(o.reason);
     if (o.message && o.kind == KplReceiveKind::kDelivered) {
-        line += " msg=" + std::to_string(o.message->header.messageId) + " body=" +
-                std::to_string(o.message->bodyLength) + " wanted=" + std::to_string(o.envelope->responseWanted);
+        line += " msg=" + std::to_string(o.message->header.messageId) +
+                " body=" + std::to_string(o.message->bodyLength) +
+                " wanted=" + std::to_string(o.envelope->responseWanted);
     } else if (o.message && o.kind == KplReceiveKind::kResponse) {
-        line += " msg=" + std::to_string(o.message->header.messageId) + " body=" +
-                std::to_string(o.message->bodyLength);
+        line +=
+            " msg=" + std::to_string(o.message->header.messageId) + " body=" + std::to_string(o.message->bodyLength);
     }
     return line;
 }
@@ -171,25 +172,39 @@ bool KplFrameReceiver::Next(KplReceiveOutcome& out) {
     return true;
 }
 
-bool KplFrameReceiver::AppendFragment(KplReassembly& target, const uint8_t* frame,
-                                      const KplReceiveOutcome& info) {
+namespace {
+
+const uint8_t* PieceOf(const uint8_t* frame) { return frame + KplFragmentHeader::kPieceLengthAt + 4; }
+
+// A message or response in one fragment: nothing to join, so it decodes
+// straight from its frame.
+bool IsWhole(const KplFragmentHeader& h) { return h.fragmentNumber == 1 && h.lastFlag != 0; }
+
+}  // namespace
+
+KplEnvelope KplFrameReceiver::EnvelopeFor(const KplFragmentHeader& h) const {
+    KplEnvelope envelope;
+    envelope.socketHandle = config_.socketHandle;
+    envelope.messageId = h.messageId;
+    envelope.responseWanted = h.responseWanted;
+    envelope.connectionId = config_.connectionId;
+    return envelope;
+}
+
+bool KplFrameReceiver::AppendFragment(KplReassembly& target, const uint8_t* frame, const KplReceiveOutcome& info) {
     const size_t piece = static_cast<size_t>(info.pieceLength);
     const bool first = info.header.fragmentNumber == 1;
     const size_t base = first ? KplEnvelope::kWireSize : target.wireBytes;
     if (base + 4 + piece > KPL_MAX_MESSAGE_BYTES) return false;
     if (first) {
         target.Reset();
-        target.envelope = KplEnvelope{};
-        target.envelope.socketHandle = config_.socketHandle;
-        target.envelope.messageId = info.header.messageId;
-        target.envelope.responseWanted = info.header.responseWanted;
-        target.envelope.connectionId = config_.connectionId;
+        target.envelope = EnvelopeFor(info.header);
         target.wireBytes = KplEnvelope::kWireSize;
     }
     // The piece's own length needs no second check: the frame's checks (n
     // above 56 and within the largest piece, piece length n - 56) are the
     // ones splitting the pieces apart again would make.
-    target.joined.Append(frame + KplFragmentHeader::kPieceLengthAt + 4, piece);
+    target.joined.Append(PieceOf(frame), piece);
     target.wireBytes += 4 + piece;
     return true;
 }
@@ -204,6 +219,11 @@ void KplFrameReceiver::HandleMessageFragment(uint8_t* frame, KplReceiveOutcome& 
     if (messageId_ == 0) {
         if (h.fragmentNumber != 1) {
             Set(out, KplReceiveKind::kDropped, KplReceiveReason::kNoMessage);
+            return;
+        }
+        if (IsWhole(h) && FitsOneMessage(out)) {
+            Decode(EnvelopeFor(h), PieceOf(frame), static_cast<size_t>(out.pieceLength), KplReceiveKind::kDelivered,
+                   out);
             return;
         }
     } else if (h.messageId != messageId_ || h.fragmentNumber != messageCount_ + 1) {
@@ -222,13 +242,15 @@ void KplFrameReceiver::HandleMessageFragment(uint8_t* frame, KplReceiveOutcome& 
         Set(out, KplReceiveKind::kAccepted);
         return;
     }
-    Decode(messageBuffer_, KplReceiveKind::kDelivered, out);
+    Decode(messageBuffer_.envelope, messageBuffer_.joined, KplReceiveKind::kDelivered, out);
     reset();
 }
 
 void KplFrameReceiver::HandleResponseFragment(uint8_t* frame, KplReceiveOutcome& out) {
     const KplFragmentHeader& h = out.header;
-    KplReassembly complete;
+    KplEnvelope envelope;
+    const uint8_t* piece = nullptr;  // a single fragment's, else the pieces are in responseJoined_
+    size_t pieceBytes = 0;
     {
         std::lock_guard<std::mutex> guard(responseLock_);
         auto cancel = [this] {
@@ -258,31 +280,61 @@ void KplFrameReceiver::HandleResponseFragment(uint8_t* frame, KplReceiveOutcome&
             Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kResponseGap);
             return;
         }
-        if (!AppendFragment(responseBuffer_, frame, out)) {
-            cancel();
-            Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kTooLarge);
-            return;
-        }
-        ++responseCount_;
-        if (h.lastFlag == 0) {
-            Set(out, KplReceiveKind::kAccepted);
-            return;
+        if (IsWhole(h) && FitsOneMessage(out)) {
+            envelope = EnvelopeFor(h);
+            piece = PieceOf(frame);
+            pieceBytes = static_cast<size_t>(out.pieceLength);
+        } else {
+            if (!AppendFragment(responseBuffer_, frame, out)) {
+                cancel();
+                Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kTooLarge);
+                return;
+            }
+            if (h.lastFlag == 0) {
+                ++responseCount_;
+                Set(out, KplReceiveKind::kAccepted);
+                return;
+            }
+            // Decoded outside the lock from the worker's own buffer; the
+            // response buffer gets that one's block back for the next.
+            envelope = responseBuffer_.envelope;
+            std::swap(responseJoined_, responseBuffer_.joined);
         }
         // The response is complete: back to idle here, under the lock, so a
         // request that registers its id meanwhile is not cancelled afterwards.
-        complete.envelope = responseBuffer_.envelope;
-        complete.joined = std::move(responseBuffer_.joined);
         responseBuffer_.Reset();
         expectedId_ = 0;
         responseCount_ = 0;
     }
-    Decode(complete, KplReceiveKind::kResponse, out);
+    if (piece != nullptr) {
+        Decode(envelope, piece, pieceBytes, KplReceiveKind::kResponse, out);
+    } else {
+        Decode(envelope, responseJoined_, KplReceiveKind::kResponse, out);
+    }
 }
 
-void KplFrameReceiver::Decode(KplReassembly& reassembled, KplReceiveKind success, KplReceiveOutcome& out) {
+bool KplFrameReceiver::FitsOneMessage(const KplReceiveOutcome& info) const {
+    return KplEnvelope::kWireSize + 4 + static_cast<size_t>(info.pieceLength) <= KPL_MAX_MESSAGE_BYTES;
+}
+
+void KplFrameReceiver::Decode(const KplEnvelope& envelope, const uint8_t* piece, size_t pieceBytes,
+                              KplReceiveKind success, KplReceiveOutcome& out) {
     auto message = std::make_unique<KplMessage>();
-    if (KplDecodeJoined(reassembled.joined, codec_, *message, &out.trace)) {
-        out.envelope = std::make_unique<KplEnvelope>(reassembled.envelope);
+    const bool decoded = KplDecodePieces(piece, pieceBytes, decodeScratch_, codec_, *message, &out.trace) != 0;
+    Finish(decoded, envelope, std::move(message), success, out);
+}
+
+void KplFrameReceiver::Decode(const KplEnvelope& envelope, CKplByteBuffer& joined, KplReceiveKind success,
+                              KplReceiveOutcome& out) {
+    auto message = std::make_unique<KplMessage>();
+    const bool decoded = KplDecodeJoined(joined, codec_, *message, &out.trace) != 0;
+    Finish(decoded, envelope, std::move(message), success, out);
+}
+
+void KplFrameReceiver::Finish(bool decoded, const KplEnvelope& envelope, std::unique_ptr<KplMessage> message,
+                              KplReceiveKind success, KplReceiveOutcome& out) {
+    if (decoded) {
+        out.envelope = std::make_unique<KplEnvelope>(envelope);
         out.message = std::move(message);
         Set(out, success);
     } else {

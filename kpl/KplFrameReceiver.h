@@ -44,21 +44,21 @@ enum class KplReceiveKind {
 
 enum class KplReceiveReason {
     kNone,
-    kNoMessage,          // a fragment other than 1 with no message open
-    kOutOfOrder,         // breaks the open message: both dropped
-    kDuplicate,          // a response fragment already had
-    kLateResponse,       // a response to an earlier request than the awaited one
-    kDecodeFailed,       // the whole message or response did not decode
-    kFrameLength,        // n outside the valid range
+    kNoMessage,     // a fragment other than 1 with no message open
+    kOutOfOrder,    // breaks the open message: both dropped
+    kDuplicate,     // a response fragment already had
+    kLateResponse,  // a response to an earlier request than the awaited one
+    kDecodeFailed,  // the whole message or response did not decode
+    kFrameLength,   // n outside the valid range
     kCrc,
     kType,
     kMessageId,
     kFragmentNumber,
-    kPieceLength,        // piece length other than n - 56
+    kPieceLength,  // piece length other than n - 56
     kNoResponseAwaited,
-    kResponseGap,        // a response fragment beyond the next: the wait is cancelled
-    kResponseIdAbove,    // a response id above the awaited one: the wait is cancelled
-    kTooLarge,           // reassembly beyond KPL_MAX_MESSAGE_BYTES: the message is dropped
+    kResponseGap,      // a response fragment beyond the next: the wait is cancelled
+    kResponseIdAbove,  // a response id above the awaited one: the wait is cancelled
+    kTooLarge,         // reassembly beyond KPL_MAX_MESSAGE_BYTES: the message is dropped
 };
 
 const char* KplReceiveKindName(KplReceiveKind kind);
@@ -135,7 +135,16 @@ private:
     // fragment 1: false when the reassembled buffer (envelope image, then
     // each piece with its length) would pass the size limit.
     bool AppendFragment(KplReassembly& target, const uint8_t* frame, const KplReceiveOutcome& frameInfo);
-    void Decode(KplReassembly& reassembled, KplReceiveKind success, KplReceiveOutcome& out);
+    // The size limit for a message of this one fragment.
+    bool FitsOneMessage(const KplReceiveOutcome& frameInfo) const;
+    KplEnvelope EnvelopeFor(const KplFragmentHeader& header) const;
+    // Decodes a whole message or response: a single fragment's piece read in
+    // its frame, or the pieces joined in a reassembly buffer (used up).
+    void Decode(const KplEnvelope& envelope, const uint8_t* piece, size_t pieceBytes, KplReceiveKind success,
+                KplReceiveOutcome& out);
+    void Decode(const KplEnvelope& envelope, CKplByteBuffer& joined, KplReceiveKind success, KplReceiveOutcome& out);
+    void Finish(bool decoded, const KplEnvelope& envelope, std::unique_ptr<KplMessage> message, KplReceiveKind success,
+                KplReceiveOutcome& out);
     void DropBuffered();
 
     KplReceiverConfig config_;
@@ -146,17 +155,23 @@ private:
     size_t capacity_ = 0;
     size_t readPos_ = 0;
     size_t writePos_ = 0;
-    uint64_t streamOffset_ = 0;    // stream offset of buffer_[readPos_]
+    uint64_t streamOffset_ = 0;  // stream offset of buffer_[readPos_]
     bool protocolError_ = false;
 
     // Message reassembly (worker only).
     int32_t messageId_ = 0;  // 0: none open
     int32_t messageCount_ = 0;
     KplReassembly messageBuffer_;
+    // Where a whole response of several fragments is decoded from, out of
+    // the lock, and where a single fragment's piece that cannot be
+    // deciphered in place is copied: both kept from message to message
+    // (worker only).
+    CKplByteBuffer responseJoined_;
+    CKplByteBuffer decodeScratch_;
 
     // Response collection.
     mutable std::mutex responseLock_;
-    int32_t expectedId_ = 0;       // guarded by responseLock_
-    int32_t responseCount_ = 0;    // guarded by responseLock_
+    int32_t expectedId_ = 0;        // guarded by responseLock_
+    int32_t responseCount_ = 0;     // guarded by responseLock_
     KplReassembly responseBuffer_;  // guarded by responseLock_
 };

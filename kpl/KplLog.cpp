@@ -49,8 +49,8 @@ void KplLogWriteLine(const char* text) {
     // One reading gives both the stamps and the file's date.
     const platform::CalendarTime now = platform::LocalNow();
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d  %02d:%02d:%02d  ", now.year, now.month,
-                  now.day, now.hour, now.minute, now.second);
+    std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d  %02d:%02d:%02d  ", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second);
     std::string line = stamp;
     if (text) line.append(text, strnlen(text, KPL_LOG_MAX_MESSAGE));
     if (s.flags & KPL_LOG_CRLF) line += "\r\n";

@@ -68,23 +68,25 @@ namespace {
 
 // The cipher step head of an encoded buffer, and after the cipher step the
 // compress step head, as the decoder is about to read them.
+void TraceStep(const uint8_t* bytes, size_t size, KplCodecStepHeader& header, int32_t& dataLength) {
+    if (size < KplCodecStepHeader::kWithLength) return;
+    header = KplCodecStepHeader::Load(bytes);
+    dataLength = KplLoadI32(bytes + KplCodecStepHeader::kWireSize);
+}
+
 void TraceStep(const CKplByteBuffer& buffer, KplCodecStepHeader& header, int32_t& dataLength) {
-    if (buffer.GetSize() < KplCodecStepHeader::kWithLength) return;
-    header = KplCodecStepHeader::Load(buffer.GetData());
-    dataLength = KplLoadI32(buffer.GetData(KplCodecStepHeader::kWireSize));
+    TraceStep(buffer.GetData(), buffer.GetSize(), header, dataLength);
 }
 
 // The common form of a ciphered message, uncompressed, deciphered straight
 // into its body block: the first three blocks hold the compress step head
 // and the message head, and the body starts on the block after them. False
 // (message untouched) for any other form, which takes the general path.
-bool DecipherPlainMessage(const CKplByteBuffer& joined, CKplCodec& codec, KplMessage& message,
+bool DecipherPlainMessage(const uint8_t* bytes, size_t size, CKplCodec& codec, KplMessage& message,
                           KplDecodeTrace* trace) {
     constexpr size_t kHeads = KplCodecStepHeader::kWithLength + KplMessage::kHeadSize;
     static_assert(kHeads % CKplAes::kBlock == 0);
-    const size_t size = joined.GetSize();
-    if (size < KplCodecStepHeader::kWithLength + kHeads) return false;
-    const uint8_t* bytes = joined.GetData();
+    if (bytes == nullptr || size < KplCodecStepHeader::kWithLength + kHeads) return false;
     const KplCodecStepHeader cipher = KplCodecStepHeader::Load(bytes);
     const int32_t dataLength = KplLoadI32(bytes + KplCodecStepHeader::kWireSize);
     const size_t data = size - KplCodecStepHeader::kWithLength;
@@ -133,27 +135,41 @@ bool DecipherPlainMessage(const CKplByteBuffer& joined, CKplCodec& codec, KplMes
     return true;
 }
 
-}  // namespace
-
-int KplDecodeJoined(CKplByteBuffer& joined, CKplCodec& codec, KplMessage& message, KplDecodeTrace* trace) {
-    if (trace) TraceStep(joined, trace->cipher, trace->cipherDataLength);
-    if (DecipherPlainMessage(joined, codec, message, trace)) return 1;
+// The steps one by one, for compressed messages and any other form: the
+// buffer is used up.
+int DecodeGeneral(CKplByteBuffer& joined, CKplCodec& codec, KplMessage& message, KplDecodeTrace* trace) {
     if (!codec.CipherStep(joined, KPL_CODEC_DECODE)) return 0;
     if (trace) TraceStep(joined, trace->compress, trace->compressDataLength);
     if (!codec.CompressStep(joined, KPL_CODEC_DECODE)) return 0;
     return KplParseMessage(joined.GetData(), joined.GetSize(), message) ? 1 : 0;
 }
 
+}  // namespace
+
+int KplDecodeJoined(CKplByteBuffer& joined, CKplCodec& codec, KplMessage& message, KplDecodeTrace* trace) {
+    if (trace) TraceStep(joined, trace->cipher, trace->cipherDataLength);
+    if (DecipherPlainMessage(joined.GetData(), joined.GetSize(), codec, message, trace)) return 1;
+    return DecodeGeneral(joined, codec, message, trace);
+}
+
+int KplDecodePieces(const uint8_t* bytes, size_t count, CKplByteBuffer& scratch, CKplCodec& codec, KplMessage& message,
+                    KplDecodeTrace* trace) {
+    if (trace) TraceStep(bytes, count, trace->cipher, trace->cipherDataLength);
+    if (DecipherPlainMessage(bytes, count, codec, message, trace)) return 1;
+    scratch.Truncate(0);
+    if (count > 0 && bytes != nullptr) scratch.Append(bytes, count);
+    return DecodeGeneral(scratch, codec, message, trace);
+}
+
 int KplDecodeMessage(const uint8_t* bytes, size_t count, std::unique_ptr<KplEnvelope>& envelope,
-                     std::unique_ptr<KplMessage>& message, const uint8_t* key, int keyBits,
-                     uint32_t cipherFlags, uint32_t compressFlags, int maxPiece, KplDecodeTrace* trace) {
+                     std::unique_ptr<KplMessage>& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                     uint32_t compressFlags, int maxPiece, KplDecodeTrace* trace) {
     envelope.reset();
     message.reset();
     if (bytes == nullptr || count < KplEnvelope::kWireSize) return 0;
     auto env = std::make_unique<KplEnvelope>(KplEnvelope::Load(bytes));
     CKplByteBuffer joined;
-    if (KplDecomposePackets(bytes + KplEnvelope::kWireSize, count - KplEnvelope::kWireSize, joined,
-                            maxPiece) == 0) {
+    if (KplDecomposePackets(bytes + KplEnvelope::kWireSize, count - KplEnvelope::kWireSize, joined, maxPiece) == 0) {
         return 0;
     }
     CKplCodec codec(key, keyBits, cipherFlags, compressFlags);

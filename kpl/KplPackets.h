@@ -49,12 +49,17 @@ struct KplDecodeTrace {
 // KplDecomposePackets leaves it) into message with the given codec, which
 // keeps its key schedule from message to message: 1, or 0 (message then
 // unspecified). The buffer is used up.
-int KplDecodeJoined(CKplByteBuffer& joined, CKplCodec& codec, KplMessage& message,
+int KplDecodeJoined(CKplByteBuffer& joined, CKplCodec& codec, KplMessage& message, KplDecodeTrace* trace = nullptr);
+
+// The same for joined pieces read in place, such as a single fragment's
+// piece in its frame: the common form (ciphered, uncompressed) deciphers
+// straight into the message body; any other form is copied into scratch
+// first, which the caller keeps from message to message.
+int KplDecodePieces(const uint8_t* bytes, size_t count, CKplByteBuffer& scratch, CKplCodec& codec, KplMessage& message,
                     KplDecodeTrace* trace = nullptr);
 
 // Decodes a reassembled buffer into a new envelope and message, both the
 // caller's on success (1). On failure (0) both out pointers are null.
 int KplDecodeMessage(const uint8_t* bytes, size_t count, std::unique_ptr<KplEnvelope>& envelope,
-                     std::unique_ptr<KplMessage>& message, const uint8_t* key, int keyBits,
-                     uint32_t cipherFlags, uint32_t compressFlags, int maxPiece,
-                     KplDecodeTrace* trace = nullptr);
+                     std::unique_ptr<KplMessage>& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
+                     uint32_t compressFlags, int maxPiece, KplDecodeTrace* trace = nullptr);

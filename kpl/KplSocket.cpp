@@ -40,8 +40,8 @@ KplStartParams MakeParams(int socket, platform::Window* ownerWindow, platform::M
 
 int32_t KplNextSocketId() { return ++g_nextSocketId; }
 
-CKplSocket::CKplSocket(const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressFlags,
-                       int crcAlways, int maxPieceSize)
+CKplSocket::CKplSocket(const uint8_t* key, int keyBits, uint32_t cipherFlags, uint32_t compressFlags, int crcAlways,
+                       int maxPieceSize)
     : key_(key),
       keyBits_(keyBits),
       cipherFlags_(cipherFlags),
@@ -105,9 +105,7 @@ int CKplSocket::Start(const KplStartParams& p) {
     if (ok) {
         try {
             worker_ = std::thread([this] { WorkerLoop(); });
-        } catch (const std::system_error&) {
-            ok = false;
-        }
+        } catch (const std::system_error&) { ok = false; }
         ok = ok && workerReady_.Wait(kWorkerReadyMs);
     }
     if (ok && mode_ == KPL_MODE_AWAIT_PEER) ok = WaitPeerEvent(p.waitMs, p.host, p.port);

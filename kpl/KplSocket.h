@@ -12,8 +12,9 @@
 // Delivery: each message (and each closed or error notice) reaches the owner
 // as one KPL_WM_SOCKET_MESSAGE whose payload is a KplDelivery owning the
 // envelope and the message; wparam and lparam carry their addresses (they
-// stay owned by the payload). A post never blocks; once the owner's queue is
-// closed it fails and the records are freed.
+// stay owned by the payload). What one read produced reaches an owner thread
+// as one batch post, in order, with one wake. A post never blocks; once the
+// owner's queue is closed it fails and the records are freed.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -56,11 +57,11 @@ struct KplStartParams {
     int mode = KPL_MODE_CLIENT;
     const void* greeting = nullptr;  // sent as a raw frame in mode 0
     int greetingLength = 0;
-    int waitMs = 0;                  // mode 1: how long to wait for the peer's first bytes
+    int waitMs = 0;  // mode 1: how long to wait for the peer's first bytes
     const char* host = nullptr;
     int port = 0;
     int connectTimeoutS = 0;
-    int skipConnect = 0;             // 1: the socket is already connected
+    int skipConnect = 0;  // 1: the socket is already connected
 };
 
 // The next connection id of the process: 1, 2, ...
@@ -117,8 +118,8 @@ public:
     // to 0 on entry and to 1 when the wait ended without the response
     // (time-out or Stop). Flags 0 take the socket's defaults.
     virtual int Request(const KplEnvelope& envelope, const KplMessage& request, KplMessage& response, int& timedOut,
-                        int timeoutMs, uint32_t cipherFlags, uint32_t compressFlags, int crcFlag,
-                        const char* host, int port);
+                        int timeoutMs, uint32_t cipherFlags, uint32_t compressFlags, int crcFlag, const char* host,
+                        int port);
 
     int GetHandle() const { return fd_.load(); }
     int32_t GetId() const { return id_.load(); }
@@ -157,7 +158,14 @@ private:
     void DeliverResponse(const PeerPtr& peer, KplReceiveOutcome& outcome);
     std::unique_ptr<KplEnvelope> MakeNoticeEnvelope() const;
     void NotifyNotice(int32_t noticeId);
+    bool HasOwner() const;
+    static platform::Message MakeDelivery(std::unique_ptr<KplEnvelope> envelope, std::unique_ptr<KplMessage> message);
+    // Posts one message now (any thread).
     void Deliver(std::unique_ptr<KplEnvelope> envelope, std::unique_ptr<KplMessage> message);
+    // Worker: adds to what the current read produced, posted by PostBatch
+    // after the read.
+    void QueueDelivery(std::unique_ptr<KplEnvelope> envelope, std::unique_ptr<KplMessage> message);
+    void PostBatch();
     // The connection ended: only the first caller posts its notice.
     void EndConnection(int32_t noticeId);
     bool WaitPeerEvent(int waitMs, const char* host, int port);
@@ -189,15 +197,15 @@ private:
     std::unique_ptr<platform::TcpWake> wake_;  // ends the worker's and the senders' polls
     platform::Event workerReady_{platform::Event::Reset::Manual};
     std::atomic<bool> isStopping_{false};
-    std::atomic<bool> hasEnded_{false};  // the connection ended; its notice went out
+    std::atomic<bool> hasEnded_{false};    // the connection ended; its notice went out
     std::atomic<uint64_t> generation_{0};  // one more per Stop: ends the waits of the run before
     std::atomic<int32_t> bytesReceived_{0};
     std::atomic<int32_t> readEvents_{0};
-    std::vector<KplDelivery> batch_;  // worker only: what one read produced, posted after it
+    std::vector<platform::Message> batch_;  // worker only: what one read produced, posted after it
 
     mutable std::mutex socketLock_;
     std::map<std::string, PeerPtr> peers_;  // guarded by socketLock_
-    std::mutex sendLock_;  // one message's frames at a time; Stop closes the socket under it
+    std::mutex sendLock_;                   // one message's frames at a time; Stop closes the socket under it
     std::mutex encodeLock_;
     CKplCodec encodeCodec_{nullptr, 0, 0, 0};  // guarded by encodeLock_; keeps the key schedule
 };

@@ -36,8 +36,7 @@ size_t CKplSocket::SendAll(const uint8_t* bytes, size_t count) {
             continue;
         }
         if (io != platform::TcpIo::kWouldBlock) break;
-        const platform::TcpPollResult r =
-            platform::TcpPoll(fd, false, true, wake_ ? wake_->Fd() : -1, sendStallMs_);
+        const platform::TcpPollResult r = platform::TcpPoll(fd, false, true, wake_ ? wake_->Fd() : -1, sendStallMs_);
         if (r.woken || !r.writable) break;  // stopped, stalled or broken
     }
     return sent;
@@ -55,8 +54,8 @@ bool CKplSocket::SendRaw(const void* bytes, int count) {
     return false;
 }
 
-bool CKplSocket::SendMessage(const PeerPtr& peer, const CKplByteBuffer& composed, int responseWanted,
-                             int crcFlag, int32_t& messageId) {
+bool CKplSocket::SendMessage(const PeerPtr& peer, const CKplByteBuffer& composed, int responseWanted, int crcFlag,
+                             int32_t& messageId) {
     std::lock_guard<std::mutex> guard(sendLock_);
     if (peer->closingCount.load() > 0 || !CanSend()) return false;
     messageId = peer->writer.NextMessageId();
@@ -75,22 +74,22 @@ bool CKplSocket::SendMessage(const PeerPtr& peer, const CKplByteBuffer& composed
     if (composed.GetSize() <= 4) return true;
     size_t messageBytes = 0;
     const bool withCrc = crcFlag == 1 || crcAlways_ != 0;
-    const int frames = peer->writer.WriteFragments(
-        composed.GetData(), composed.GetSize(), messageId, KPL_FRAG_MESSAGE, responseWanted ? 1 : 0, withCrc,
-        [&](const uint8_t* frame, size_t length) {
-            const size_t sent = SendAll(frame, length);
-            messageBytes += sent;
-            return sent == length;
-        });
+    const int frames =
+        peer->writer.WriteFragments(composed.GetData(), composed.GetSize(), messageId, KPL_FRAG_MESSAGE,
+                                    responseWanted ? 1 : 0, withCrc, [&](const uint8_t* frame, size_t length) {
+                                        const size_t sent = SendAll(frame, length);
+                                        messageBytes += sent;
+                                        return sent == length;
+                                    });
     if (frames > 0) return true;
     // Part of a message went out: the stream is out of step for good.
     if (messageBytes > 0) BreakConnection();
     return false;
 }
 
-int CKplSocket::Request(const KplEnvelope& envelope, const KplMessage& request, KplMessage& response,
-                        int& timedOut, int timeoutMs, uint32_t cipherFlags, uint32_t compressFlags, int crcFlag,
-                        const char* host, int port) {
+int CKplSocket::Request(const KplEnvelope& envelope, const KplMessage& request, KplMessage& response, int& timedOut,
+                        int timeoutMs, uint32_t cipherFlags, uint32_t compressFlags, int crcFlag, const char* host,
+                        int port) {
     timedOut = 0;
     const uint64_t generation = generation_.load();
     PeerPtr peer = host ? FindPeer(host, port) : nullptr;

@@ -71,10 +71,7 @@ bool CKplSocket::OnReadable() {
             while (!stopParsing && peer->receiver.Next(outcome)) HandleOutcome(peer, outcome, stopParsing);
         }
     }
-    // Posted together after the read, so that the owner, woken once, finds
-    // them all rather than being woken for each.
-    for (KplDelivery& d : batch_) Deliver(std::move(d.envelope), std::move(d.message));
-    batch_.clear();
+    PostBatch();
 
     if (last == platform::TcpIo::kClosed) {
         platform::TcpNoteDisconnected(fd);
@@ -96,7 +93,7 @@ bool CKplSocket::IsAcceptable(const KplReceiveOutcome& outcome) const {
 void CKplSocket::HandleOutcome(const PeerPtr& peer, KplReceiveOutcome& outcome, bool& stopParsing) {
     switch (outcome.kind) {
         case KplReceiveKind::kDelivered:
-            if (IsAcceptable(outcome)) batch_.push_back({std::move(outcome.envelope), std::move(outcome.message)});
+            if (IsAcceptable(outcome)) QueueDelivery(std::move(outcome.envelope), std::move(outcome.message));
             break;
         case KplReceiveKind::kResponse:
             if (IsAcceptable(outcome)) DeliverResponse(peer, outcome);
@@ -105,12 +102,11 @@ void CKplSocket::HandleOutcome(const PeerPtr& peer, KplReceiveOutcome& outcome, 
         case KplReceiveKind::kProtocolError:
             // The rest of this read waits for the next one, as the owner is
             // told now and may close the connection.
-            batch_.push_back({MakeNoticeEnvelope(), KplMakeNotice(KPL_MSG_SOCKET_ERROR)});
+            QueueDelivery(MakeNoticeEnvelope(), KplMakeNotice(KPL_MSG_SOCKET_ERROR));
             stopParsing = true;
             break;
         case KplReceiveKind::kAccepted:
-        case KplReceiveKind::kDropped:
-            break;
+        case KplReceiveKind::kDropped: break;
     }
 }
 
@@ -143,15 +139,41 @@ void CKplSocket::NotifyNotice(int32_t noticeId) {
     Deliver(MakeNoticeEnvelope(), KplMakeNotice(noticeId));
 }
 
+bool CKplSocket::HasOwner() const { return ownerWindow_ != nullptr || ownerThread_ != nullptr; }
+
+platform::Message CKplSocket::MakeDelivery(std::unique_ptr<KplEnvelope> envelope, std::unique_ptr<KplMessage> message) {
+    platform::Message m;
+    m.id = KPL_WM_SOCKET_MESSAGE;
+    m.wparam = reinterpret_cast<uintptr_t>(envelope.get());
+    m.lparam = reinterpret_cast<intptr_t>(message.get());
+    m.payload = platform::MakePayload<KplDelivery>(KplDelivery{std::move(envelope), std::move(message)});
+    return m;
+}
+
 void CKplSocket::Deliver(std::unique_ptr<KplEnvelope> envelope, std::unique_ptr<KplMessage> message) {
-    if (ownerWindow_ == nullptr && ownerThread_ == nullptr) return;  // decoded and freed
-    const auto wparam = reinterpret_cast<uintptr_t>(envelope.get());
-    const auto lparam = reinterpret_cast<intptr_t>(message.get());
-    auto payload = platform::MakePayload<KplDelivery>(KplDelivery{std::move(envelope), std::move(message)});
+    if (!HasOwner()) return;  // decoded and freed
+    platform::Message m = MakeDelivery(std::move(envelope), std::move(message));
     // A failed post frees the payload with both records.
     if (ownerWindow_ != nullptr) {
-        (void)ownerWindow_->Post(KPL_WM_SOCKET_MESSAGE, wparam, lparam, std::move(payload));
+        (void)ownerWindow_->Post(m.id, m.wparam, m.lparam, std::move(m.payload));
     } else {
-        (void)ownerThread_->Post(nullptr, KPL_WM_SOCKET_MESSAGE, wparam, lparam, std::move(payload));
+        (void)ownerThread_->Post(std::move(m));
     }
+}
+
+void CKplSocket::QueueDelivery(std::unique_ptr<KplEnvelope> envelope, std::unique_ptr<KplMessage> message) {
+    if (HasOwner()) batch_.push_back(MakeDelivery(std::move(envelope), std::move(message)));
+}
+
+void CKplSocket::PostBatch() {
+    if (batch_.empty()) return;
+    // An owner thread takes what one read produced as one post, so it is
+    // woken once and its queue's lock taken once for them all. A failed post
+    // frees the payloads with their records.
+    if (ownerThread_ != nullptr) {
+        (void)ownerThread_->PostBatch(batch_);
+        return;
+    }
+    for (platform::Message& m : batch_) (void)ownerWindow_->Post(m.id, m.wparam, m.lparam, std::move(m.payload));
+    batch_.clear();
 }

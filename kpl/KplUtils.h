@@ -52,9 +52,9 @@ void KplCopyString(char* dst, const char* src, int length);
 // Appends two lower-case hex digits per byte.
 void KplBytesToHex(const uint8_t* bytes, int count, std::string& text);
 
-// Writes the 6-byte address of every Ethernet adapter, in list order, while
-// whole addresses fit in capacityBytes; the number written, or -1 when the
-// list cannot be had.
+// Writes the 6-byte address of every Ethernet adapter, in interface-index
+// order (all-zero addresses skipped), while whole addresses fit in
+// capacityBytes; the number written, or -1 when the list cannot be had.
 int GetEthernetMacAddresses(uint8_t* out, int capacityBytes);
 
 // The version flags word, computed once per process: 1, or 0 when the system

@@ -99,8 +99,7 @@ CProxyHandshake::Status CProxyHandshake::Begin(std::string& out) {
             replyLength_ = PROXY_HTTP_REPLY_LIMIT;
             break;
         }
-        default:
-            return Fail(PROXY_ERR_HANDSHAKE);
+        default: return Fail(PROXY_ERR_HANDSHAKE);
     }
     step_ = 1;
     return Status::kSend;
@@ -187,8 +186,7 @@ CProxyHandshake::Status CProxyHandshake::SocksFive(std::string& out) {
             isDone_ = true;
             step_ = 0;
             return Status::kDone;
-        default:
-            return Fail(PROXY_ERR_HANDSHAKE);
+        default: return Fail(PROXY_ERR_HANDSHAKE);
     }
 }
 

@@ -202,8 +202,7 @@ void CProxySocket::Pump() {
         }
         std::string out;
         switch (handshake_->Feed(buffer, got, out)) {
-            case CProxyHandshake::Status::kMore:
-                break;
+            case CProxyHandshake::Status::kMore: break;
             case CProxyHandshake::Status::kSend:
                 if (!Send(out)) {
                     Fail(PROXY_ERR_HANDSHAKE);
@@ -215,9 +214,7 @@ void CProxySocket::Pump() {
                 handshake_.reset();
                 OnSend(0);
                 return;
-            case CProxyHandshake::Status::kFailed:
-                Fail(handshake_->Error());
-                return;
+            case CProxyHandshake::Status::kFailed: Fail(handshake_->Error()); return;
         }
     }
 }
@@ -247,8 +244,10 @@ int CBlockingProxySocket::ConnectWait(const char* host, int port, int type, cons
         case PROXY_SOCKS5:
         case PROXY_HTTP:
             // An empty user counts as none.
-            if (user != nullptr && *user != 0) SetProxy(type, ph, proxyPort, user, password ? password : "");
-            else SetProxy(type, ph, proxyPort);
+            if (user != nullptr && *user != 0)
+                SetProxy(type, ph, proxyPort, user, password ? password : "");
+            else
+                SetProxy(type, ph, proxyPort);
             break;
         default: return 0;
     }

@@ -85,7 +85,7 @@ private:
     int step_ = 0;
     int error_ = 0;
     bool isDone_ = false;
-    std::string reply_;   // the reply being read
+    std::string reply_;       // the reply being read
     size_t replyLength_ = 0;  // its full length once known
 };
 
@@ -98,8 +98,7 @@ public:
 
     void SetProxyType(int type);
     void SetProxy(int type, const std::string& host, int port);
-    void SetProxy(int type, const std::string& host, int port, const std::string& user,
-                  const std::string& password);
+    void SetProxy(int type, const std::string& host, int port, const std::string& user, const std::string& password);
 
     // A new stream socket (closing any earlier one): 1/0.
     int Create();
@@ -133,7 +132,7 @@ protected:
     void Pump();
 
     int fd_ = -1;
-    int pending_ = 0;  // 1: a tunnel to the target is being built
+    int pending_ = 0;            // 1: a tunnel to the target is being built
     bool isConnecting_ = false;  // the TCP connect to the proxy (or target) is in progress
     int lastProxyError_ = 0;
     int lastError_ = 0;

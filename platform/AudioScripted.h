@@ -17,7 +17,7 @@ public:
     struct StreamRecord {
         std::vector<uint8_t> data;
         int activity = AUDIO_STOPPED;
-        int starts = 0;      // plays from the beginning
+        int starts = 0;  // plays from the beginning
         int resumes = 0;
         int stops = 0;
     };
@@ -57,7 +57,7 @@ private:
     std::map<AudioHandle, StreamRecord> streams_;
     AudioHandle nextHandle_ = 1;
     float gain_ = 1.0f;
-    MusicRenderer* renderer_ = nullptr;   // not owned
+    MusicRenderer* renderer_ = nullptr;  // not owned
     PostMixTap tap_;
 };
 

@@ -95,7 +95,7 @@ public:
     bool StreamFree(AudioHandle handle) override {
         auto it = streams_.find(handle);
         if (it == streams_.end()) return false;
-        Mix_HaltChannel(it->second.channel);   // returns only once the channel is silent
+        Mix_HaltChannel(it->second.channel);  // returns only once the channel is silent
         Mix_FreeChunk(it->second.chunk);
         freeChannels_.push_back(it->second.channel);
         streams_.erase(it);
@@ -112,7 +112,7 @@ public:
             return true;
         }
         if (Mix_PlayChannel(stream->channel, stream->chunk, 0) < 0) return false;
-        Mix_Resume(stream->channel);   // a restarted paused channel plays
+        Mix_Resume(stream->channel);  // a restarted paused channel plays
         return true;
     }
 
@@ -199,8 +199,8 @@ private:
     int channelCount_ = 0;
     AudioHandle nextHandle_ = 1;
     std::atomic<float> gain_{1.0f};
-    MusicRenderer* renderer_ = nullptr;   // not owned; read on the audio thread
-    PostMixTap tap_;                       // read on the audio thread
+    MusicRenderer* renderer_ = nullptr;  // not owned; read on the audio thread
+    PostMixTap tap_;                     // read on the audio thread
 };
 
 }  // namespace

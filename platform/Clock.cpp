@@ -20,9 +20,7 @@ CalendarTime ToCalendar(const std::tm& tm, int millisecond) {
 
 class RealClock final : public Clock {
 public:
-    uint32_t TickCountMs() override {
-        return static_cast<uint32_t>(MonotonicNs() / 1000000u);
-    }
+    uint32_t TickCountMs() override { return static_cast<uint32_t>(MonotonicNs() / 1000000u); }
     uint64_t MonotonicNs() override {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -54,9 +52,7 @@ Clock& CurrentClock() {
 
 void SetCurrentClock(Clock* clock) { g_current.store(clock, std::memory_order_release); }
 
-ManualClock::ManualClock() : monotonicNs_(0), tickBaseNs_(0), wallOffsetNs_(0) {
-    SetLocalTime(2024, 1, 1, 0, 0, 0);
-}
+ManualClock::ManualClock() : monotonicNs_(0), tickBaseNs_(0), wallOffsetNs_(0) { SetLocalTime(2024, 1, 1, 0, 0, 0); }
 
 uint32_t ManualClock::TickCountMs() {
     return static_cast<uint32_t>((monotonicNs_.load() - tickBaseNs_.load()) / 1000000u);
@@ -64,9 +60,7 @@ uint32_t ManualClock::TickCountMs() {
 
 uint64_t ManualClock::MonotonicNs() { return monotonicNs_.load(); }
 
-int64_t ManualClock::WallNs() const {
-    return wallOffsetNs_.load() + static_cast<int64_t>(monotonicNs_.load());
-}
+int64_t ManualClock::WallNs() const { return wallOffsetNs_.load() + static_cast<int64_t>(monotonicNs_.load()); }
 
 int64_t ManualClock::UnixSeconds() { return WallNs() / 1000000000; }
 

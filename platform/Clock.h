@@ -12,20 +12,20 @@
 namespace platform {
 
 struct CalendarTime {
-    int year = 1970;     // four digits
-    int month = 1;       // 1 to 12
-    int day = 1;         // 1 to 31
-    int hour = 0;        // 0 to 23
+    int year = 1970;  // four digits
+    int month = 1;    // 1 to 12
+    int day = 1;      // 1 to 31
+    int hour = 0;     // 0 to 23
     int minute = 0;
     int second = 0;
     int millisecond = 0;
-    int dayOfWeek = 4;   // 0 Sunday to 6 Saturday
+    int dayOfWeek = 4;  // 0 Sunday to 6 Saturday
 };
 
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual uint32_t TickCountMs() = 0;   // wraps after about 49.7 days
+    virtual uint32_t TickCountMs() = 0;  // wraps after about 49.7 days
     virtual uint64_t MonotonicNs() = 0;
     virtual int64_t UnixSeconds() = 0;
     virtual CalendarTime LocalNow() = 0;
@@ -65,8 +65,8 @@ private:
     int64_t WallNs() const;
 
     std::atomic<uint64_t> monotonicNs_;
-    std::atomic<uint64_t> tickBaseNs_;      // monotonicNs_ value at which the tick was 0
-    std::atomic<int64_t> wallOffsetNs_;     // wall time minus the monotonic counter, in ns
+    std::atomic<uint64_t> tickBaseNs_;   // monotonicNs_ value at which the tick was 0
+    std::atomic<int64_t> wallOffsetNs_;  // wall time minus the monotonic counter, in ns
 };
 
 // Installs a clock for one scope and restores the previous one.

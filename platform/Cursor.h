@@ -19,7 +19,7 @@ class Window;
 // A cursor shape owned by the Cursor; callers hold it as a handle.
 struct CursorShape {
     SystemCursor kind;  // Arrow for a shape from a cursor file
-    void* native;  // the backend's cursor, may be null
+    void* native;       // the backend's cursor, may be null
 };
 
 class Cursor {

@@ -13,7 +13,9 @@ namespace {
 constexpr int kMaxSide = 256;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // A bitmap (header, palette, colour rows, AND rows) of one directory entry.
 std::optional<CursorImage> ParseDib(const uint8_t* p, size_t size) {
@@ -53,7 +55,7 @@ std::optional<CursorImage> ParseDib(const uint8_t* p, size_t size) {
     image.pixels.resize(size_t(width) * height);
     bool anyAlpha = false;
     for (int row = 0; row < height; ++row) {
-        const uint8_t* src = p + xorAt + xorStride * (height - 1 - row);   // rows are stored bottom up
+        const uint8_t* src = p + xorAt + xorStride * (height - 1 - row);  // rows are stored bottom up
         const uint8_t* mask = p + andAt + andStride * (height - 1 - row);
         for (int x = 0; x < width; ++x) {
             uint32_t argb = 0;
@@ -117,7 +119,7 @@ std::optional<CursorImage> ParseAnimatedCursorFile(const uint8_t* data, size_t s
         const uint32_t length = U32(chunk + 4);
         if (std::memcmp(chunk, "LIST", 4) == 0) {
             if (length < 4 || length > end - at - 8) return std::nullopt;
-            at += 12;   // into the list, past its type
+            at += 12;  // into the list, past its type
             continue;
         }
         if (length > end - at - 8) return std::nullopt;

@@ -73,14 +73,11 @@ EventLoop::TurnResult EventLoop::RunOnce(Wait wait) {
 }
 
 int EventLoop::Run() {
-    while (RunOnce(Wait::WhenIdle) == TurnResult::Continue) {
-    }
+    while (RunOnce(Wait::WhenIdle) == TurnResult::Continue) {}
     return quitCode_;
 }
 
-void EventLoop::SetThreadMessageHandler(std::function<void(Message&)> handler) {
-    threadHandler_ = std::move(handler);
-}
+void EventLoop::SetThreadMessageHandler(std::function<void(Message&)> handler) { threadHandler_ = std::move(handler); }
 
 bool EventLoop::DispatchReady() {
     bool didWork = false;

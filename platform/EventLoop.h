@@ -36,8 +36,8 @@ namespace platform {
 class EventLoop {
 public:
     enum class Wait {
-        Never,      // only what is ready now
-        WhenIdle,   // wait for an event, a post or a timer when nothing is ready
+        Never,     // only what is ready now
+        WhenIdle,  // wait for an event, a post or a timer when nothing is ready
     };
     enum class TurnResult { Continue, Quit };
 

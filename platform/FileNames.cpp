@@ -34,9 +34,7 @@ std::string FindFoldedEntry(const std::string& dir, std::string_view name) {
     std::string best;
     while (const dirent* entry = readdir(d)) {
         std::string_view candidate(entry->d_name);
-        if (EqualsFoldingAscii(candidate, name) && (best.empty() || candidate < best)) {
-            best = candidate;
-        }
+        if (EqualsFoldingAscii(candidate, name) && (best.empty() || candidate < best)) { best = candidate; }
     }
     closedir(d);
     return best;

@@ -41,9 +41,7 @@ struct MatchedFont {
 // file on top of it, then the fonts. Null when fontconfig cannot start.
 FcConfig* LoadFontConfig(const std::string& aliasFile) {
     FcConfig* config = FcInitLoadConfig();
-    if (config == nullptr) {
-        return nullptr;
-    }
+    if (config == nullptr) { return nullptr; }
     if (!aliasFile.empty() &&
         !FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(aliasFile.c_str()), FcFalse)) {
         std::fprintf(stderr, "fonts: alias file %s not loaded\n", aliasFile.c_str());
@@ -53,14 +51,10 @@ FcConfig* LoadFontConfig(const std::string& aliasFile) {
 }
 
 std::optional<MatchedFont> Match(FcConfig* config, std::string_view faceGbk, int weight, bool italic) {
-    if (config == nullptr) {
-        return std::nullopt;
-    }
+    if (config == nullptr) { return std::nullopt; }
     const std::string family = GbkToUtf8(faceGbk);
     FcPattern* pattern = FcPatternCreate();
-    if (pattern == nullptr) {
-        return std::nullopt;
-    }
+    if (pattern == nullptr) { return std::nullopt; }
     // The empty face is matched as a family of its own, which the alias file
     // maps to the default face.
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -71,18 +65,14 @@ std::optional<MatchedFont> Match(FcConfig* config, std::string_view faceGbk, int
     FcResult result = FcResultNoMatch;
     FcPattern* found = FcFontMatch(config, pattern, &result);
     FcPatternDestroy(pattern);
-    if (found == nullptr) {
-        return std::nullopt;
-    }
+    if (found == nullptr) { return std::nullopt; }
     std::optional<MatchedFont> matched;
     FcChar8* path = nullptr;
     if (FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch && path != nullptr) {
         matched.emplace();
         matched->file.path = reinterpret_cast<const char*>(path);
         int index = 0;
-        if (FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch) {
-            matched->file.index = index;
-        }
+        if (FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch) { matched->file.index = index; }
         int foundWeight = FC_WEIGHT_REGULAR;
         FcPatternGetInteger(found, FC_WEIGHT, 0, &foundWeight);
         int foundSlant = FC_SLANT_ROMAN;
@@ -104,14 +94,10 @@ class GbkCodePoints {
 public:
     uint32_t Of(std::string_view gbk) {
         const auto lead = static_cast<unsigned char>(gbk[0]);
-        if (lead < 0x80) {
-            return lead;
-        }
+        if (lead < 0x80) { return lead; }
         const unsigned trail = gbk.size() > 1 ? static_cast<unsigned char>(gbk[1]) : 0;
         uint32_t& slot = table_[(static_cast<size_t>(lead) << 8) | trail];
-        if (slot == kUnknown) {
-            slot = FirstCodePoint(GbkToUtf8(gbk.substr(0, gbk.size() > 1 ? 2 : 1)));
-        }
+        if (slot == kUnknown) { slot = FirstCodePoint(GbkToUtf8(gbk.substr(0, gbk.size() > 1 ? 2 : 1))); }
         return slot;
     }
 
@@ -119,9 +105,7 @@ private:
     static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
 
     static uint32_t FirstCodePoint(const std::string& utf8) {
-        if (utf8.empty()) {
-            return 0xFFFD;
-        }
+        if (utf8.empty()) { return 0xFFFD; }
         const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
         if (s[0] < 0x80) return s[0];
         if ((s[0] & 0xE0) == 0xC0 && utf8.size() >= 2) return ((s[0] & 0x1Fu) << 6) | (s[1] & 0x3Fu);
@@ -151,8 +135,8 @@ struct GlyphKey {
 struct GlyphKeyHash {
     size_t operator()(const GlyphKey& k) const {
         uint64_t h = (uint64_t{k.fileId} << 48) ^ (uint64_t(uint32_t(k.size)) << 36) ^
-                     (uint64_t(uint32_t(k.weight)) << 24) ^ (uint64_t(uint32_t(k.columns)) << 40) ^
-                     k.codePoint ^ (uint64_t{k.italic} << 62) ^ (uint64_t{k.underline} << 63);
+                     (uint64_t(uint32_t(k.weight)) << 24) ^ (uint64_t(uint32_t(k.columns)) << 40) ^ k.codePoint ^
+                     (uint64_t{k.italic} << 62) ^ (uint64_t{k.underline} << 63);
         h ^= h >> 29;
         h *= 0xBF58476D1CE4E5B9ull;
         h ^= h >> 32;
@@ -164,23 +148,15 @@ class FreeTypeGlyphSource final : public GlyphSource {
 public:
     explicit FreeTypeGlyphSource(const FreeTypeOptions& options)
         : cacheBytesLimit_(options.cacheBytes), config_(LoadFontConfig(options.aliasFile)) {
-        if (FT_Init_FreeType(&library_) != 0) {
-            library_ = nullptr;
-        }
+        if (FT_Init_FreeType(&library_) != 0) { library_ = nullptr; }
     }
 
     ~FreeTypeGlyphSource() override {
         for (OpenFace& face : faces_) {
-            if (face.face != nullptr) {
-                FT_Done_Face(face.face);
-            }
+            if (face.face != nullptr) { FT_Done_Face(face.face); }
         }
-        if (library_ != nullptr) {
-            FT_Done_FreeType(library_);
-        }
-        if (config_ != nullptr) {
-            FcConfigDestroy(config_);
-        }
+        if (library_ != nullptr) { FT_Done_FreeType(library_); }
+        if (config_ != nullptr) { FcConfigDestroy(config_); }
     }
 
     FreeTypeGlyphSource(const FreeTypeGlyphSource&) = delete;
@@ -190,19 +166,19 @@ public:
         font_ = font;
         const auto request = std::make_tuple(font.faceGbk, font.weight, font.italic);
         auto it = chosen_.find(request);
-        if (it == chosen_.end()) {
-            it = chosen_.emplace(request, Choose(font)).first;
-        }
+        if (it == chosen_.end()) { it = chosen_.emplace(request, Choose(font)).first; }
         current_ = it->second;
     }
 
     GlyphCoverage Glyph(std::string_view gbkCharacter, int columns) override {
         const int rows = font_.size;
-        if (gbkCharacter.empty() || rows < 1 || columns < 1 || current_.fileId < 0) {
-            return {};
-        }
-        const GlyphKey key{static_cast<uint32_t>(current_.fileId), rows,     font_.weight,
-                           codePoints_.Of(gbkCharacter),          columns,  font_.italic,
+        if (gbkCharacter.empty() || rows < 1 || columns < 1 || current_.fileId < 0) { return {}; }
+        const GlyphKey key{static_cast<uint32_t>(current_.fileId),
+                           rows,
+                           font_.weight,
+                           codePoints_.Of(gbkCharacter),
+                           columns,
+                           font_.italic,
                            font_.underline};
         if (cacheBytesLimit_ > 0) {
             if (auto hit = cache_.find(key); hit != cache_.end()) {
@@ -243,6 +219,7 @@ private:
         FontFile file;
         FT_Face face = nullptr;
         int pixelSize = 0;           // the size last set on the face
+        int baseline = 0;            // its baseline row at that size
         bool isTransformed = false;  // a shear is set on the face
     };
 
@@ -261,9 +238,7 @@ private:
     Choice Choose(const GlyphFont& font) {
         Choice choice;
         const std::optional<MatchedFont> matched = Match(config_, font.faceGbk, font.weight, font.italic);
-        if (!matched || library_ == nullptr) {
-            return choice;
-        }
+        if (!matched || library_ == nullptr) { return choice; }
         choice.needsBold = matched->needsBold;
         choice.needsItalic = matched->needsItalic;
         for (size_t i = 0; i < faces_.size(); ++i) {
@@ -291,17 +266,16 @@ private:
         OpenFace& open = faces_[key.fileId];
         FT_Face face = open.face;
         if (open.pixelSize != rows) {
-            if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(rows)) != 0) {
-                return;
-            }
+            if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(rows)) != 0) { return; }
             open.pixelSize = rows;
+            open.baseline = Baseline(face, rows);
         }
         if (current_.needsItalic != open.isTransformed) {
             FT_Matrix shear{0x10000, kItalicShear, 0, 0x10000};
             FT_Set_Transform(face, current_.needsItalic ? &shear : nullptr, nullptr);
             open.isTransformed = current_.needsItalic;
         }
-        const int baseline = Baseline(face, rows);
+        const int baseline = open.baseline;
         if (FT_Load_Char(face, key.codePoint, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) == 0) {
             FT_GlyphSlot slot = face->glyph;
             if (current_.needsBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -309,13 +283,9 @@ private:
                 // simulated bold.
                 FT_Outline_EmboldenXY(&slot->outline, std::max<FT_Pos>(48, rows * 64 / 16), 0);
             }
-            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
-                CopyBitmap(slot, baseline, rows, columns, out);
-            }
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) { CopyBitmap(slot, baseline, rows, columns, out); }
         }
-        if (key.underline) {
-            DrawUnderline(face, baseline, rows, columns, out);
-        }
+        if (key.underline) { DrawUnderline(face, baseline, rows, columns, out); }
     }
 
     // The baseline row: the face's ascender-to-descender box scaled onto the
@@ -323,33 +293,26 @@ private:
     static int Baseline(FT_Face face, int rows) {
         const long ascender = face->ascender;
         const long extent = face->ascender - face->descender;
-        if (extent <= 0) {
-            return rows * 4 / 5;
-        }
+        if (extent <= 0) { return rows * 4 / 5; }
         return static_cast<int>((ascender * rows + extent / 2) / extent);
     }
 
     static void CopyBitmap(FT_GlyphSlot slot, int baseline, int rows, int columns, std::vector<uint8_t>& out) {
         const FT_Bitmap& bitmap = slot->bitmap;
-        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.buffer == nullptr) {
-            return;
-        }
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.buffer == nullptr) { return; }
         const int top = baseline - slot->bitmap_top;
         const int left = slot->bitmap_left;
         const int pitch = std::abs(bitmap.pitch);
         for (int r = 0; r < static_cast<int>(bitmap.rows); ++r) {
             const int y = top + r;
-            if (y < 0 || y >= rows) {
-                continue;
-            }
+            if (y < 0 || y >= rows) { continue; }
             const int sourceRow = bitmap.pitch >= 0 ? r : static_cast<int>(bitmap.rows) - 1 - r;
             const uint8_t* source = bitmap.buffer + static_cast<ptrdiff_t>(sourceRow) * pitch;
             uint8_t* target = out.data() + static_cast<size_t>(y) * static_cast<size_t>(columns);
+            // Rows land on the zeroed cell once each, so they are copied.
             const int from = std::max(0, -left);
             const int to = std::min(static_cast<int>(bitmap.width), columns - left);
-            for (int c = from; c < to; ++c) {
-                target[left + c] = std::max(target[left + c], source[c]);
-            }
+            if (from < to) { std::memcpy(target + left + from, source + from, static_cast<size_t>(to - from)); }
         }
     }
 
@@ -360,8 +323,8 @@ private:
         const long thicknessUnits = face->underline_thickness > 0 ? face->underline_thickness : unitsPerEm / 20;
         const int thickness = std::max(1, static_cast<int>((thicknessUnits * rows + unitsPerEm / 2) / unitsPerEm));
         const long position = face->underline_position != 0 ? face->underline_position : -unitsPerEm / 10;
-        int top = baseline - static_cast<int>(std::lround(double(position) * rows / double(unitsPerEm))) -
-                  thickness / 2;
+        int top =
+            baseline - static_cast<int>(std::lround(double(position) * rows / double(unitsPerEm))) - thickness / 2;
         top = std::clamp(top, 0, std::max(0, rows - thickness));
         for (int y = top; y < std::min(rows, top + thickness); ++y) {
             std::memset(out.data() + static_cast<size_t>(y) * static_cast<size_t>(columns), 255,
@@ -397,13 +360,9 @@ std::string FontAliasFile() {
 
 std::optional<FontFile> MatchFont(std::string_view faceGbk, int weight, bool italic) {
     std::lock_guard<std::mutex> lock(gSharedConfigMutex);
-    if (gSharedConfig == nullptr) {
-        gSharedConfig = LoadFontConfig(FontAliasFile());
-    }
+    if (gSharedConfig == nullptr) { gSharedConfig = LoadFontConfig(FontAliasFile()); }
     std::optional<MatchedFont> matched = Match(gSharedConfig, faceGbk, weight, italic);
-    if (!matched) {
-        return std::nullopt;
-    }
+    if (!matched) { return std::nullopt; }
     return matched->file;
 }
 

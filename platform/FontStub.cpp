@@ -12,9 +12,7 @@ public:
     void SelectFont(const GlyphFont& font) override { size_ = font.size; }
 
     GlyphCoverage Glyph(std::string_view gbkCharacter, int columns) override {
-        if (gbkCharacter.empty() || size_ < 1 || columns < 1) {
-            return {};
-        }
+        if (gbkCharacter.empty() || size_ < 1 || columns < 1) { return {}; }
         cell_.assign(static_cast<size_t>(size_) * static_cast<size_t>(columns), 255);
         return {cell_.data(), size_, columns};
     }

@@ -16,10 +16,9 @@ ImageFormat ImageFormatFromExtension(std::string_view extension) {
         ImageFormat format;
     };
     static constexpr Entry kFormats[] = {
-        {"bmp", ImageFormat::Bmp},  {"gif", ImageFormat::Gif},  {"jpg", ImageFormat::Jpeg},
-        {"jpeg", ImageFormat::Jpeg}, {"png", ImageFormat::Png}, {"ico", ImageFormat::Ico},
-        {"tif", ImageFormat::Tiff}, {"tga", ImageFormat::Tga},  {"pcx", ImageFormat::Pcx},
-        {"wbmp", ImageFormat::Wbmp}, {"wmf", ImageFormat::Wmf}, {"mng", ImageFormat::Mng},
+        {"bmp", ImageFormat::Bmp}, {"gif", ImageFormat::Gif},   {"jpg", ImageFormat::Jpeg}, {"jpeg", ImageFormat::Jpeg},
+        {"png", ImageFormat::Png}, {"ico", ImageFormat::Ico},   {"tif", ImageFormat::Tiff}, {"tga", ImageFormat::Tga},
+        {"pcx", ImageFormat::Pcx}, {"wbmp", ImageFormat::Wbmp}, {"wmf", ImageFormat::Wmf},  {"mng", ImageFormat::Mng},
     };
     for (const Entry& e : kFormats) {
         if (lower == e.name) return e.format;

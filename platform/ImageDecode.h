@@ -31,8 +31,8 @@ enum class ImageDecodeError : uint8_t {
 const char* ImageDecodeErrorName(ImageDecodeError error);
 
 // Limits on what one file may decode to.
-inline constexpr int kMaxImageSide = 16384;                   // pixels, each way
-inline constexpr uint64_t kMaxDecodedBytes = 128ull << 20;    // all frames together
+inline constexpr int kMaxImageSide = 16384;                 // pixels, each way
+inline constexpr uint64_t kMaxDecodedBytes = 128ull << 20;  // all frames together
 inline constexpr size_t kMaxImageFrames = 4096;
 
 struct DecodedImage {
@@ -53,11 +53,11 @@ struct DecodedImage {
     // Paletted without alpha: pixels of index colorKey are transparent. Set
     // only when some pixel uses that index.
     bool isTransparent = false;
-    uint32_t colorKey = 256;       // 256: no key
+    uint32_t colorKey = 256;  // 256: no key
     // Paletted: always 256 entries of R, G, B; those past paletteCount are black.
     std::vector<uint8_t> palette;
-    int paletteCount = 0;          // entries the file itself defines, 1 to 256
-    std::vector<Frame> frames;     // at least one after a successful decode
+    int paletteCount = 0;       // entries the file itself defines, 1 to 256
+    std::vector<Frame> frames;  // at least one after a successful decode
 
     int BytesPerPixel() const { return isPaletted ? (hasAlpha ? 2 : 1) : 4; }
 };
@@ -69,8 +69,7 @@ struct DecodedImage {
 [[nodiscard]] ImageDecodeError DecodePngImage(const uint8_t* data, size_t size, DecodedImage& out);
 [[nodiscard]] ImageDecodeError DecodeGifImage(const uint8_t* data, size_t size, DecodedImage& out);
 [[nodiscard]] ImageDecodeError DecodeWbmpImage(const uint8_t* data, size_t size, DecodedImage& out);
-[[nodiscard]] ImageDecodeError DecodeSdlImage(ImageFormat format, const uint8_t* data, size_t size,
-                                              DecodedImage& out);
+[[nodiscard]] ImageDecodeError DecodeSdlImage(ImageFormat format, const uint8_t* data, size_t size, DecodedImage& out);
 
 // Shared by the decoders: whether a frame of this size fits the limits, and
 // the palette widened to 256 entries.

@@ -157,7 +157,8 @@ bool MergePalettes(const std::vector<RawFrame>& frames, bool hasTransparency, Me
     while (merged.key >= count()) merged.colours.insert(merged.colours.end(), {0, 0, 0});
     std::unordered_map<uint32_t, uint8_t> known;  // RGB -> merged index, the key left out
     for (int i = 0; i < count(); ++i) {
-        const uint32_t rgb = (merged.colours[i * 3] << 16) | (merged.colours[i * 3 + 1] << 8) | merged.colours[i * 3 + 2];
+        const uint32_t rgb =
+            (merged.colours[i * 3] << 16) | (merged.colours[i * 3 + 1] << 8) | merged.colours[i * 3 + 2];
         if (i != merged.key) known.emplace(rgb, static_cast<uint8_t>(i));
     }
     merged.remap.resize(frames.size());
@@ -183,8 +184,9 @@ bool MergePalettes(const std::vector<RawFrame>& frames, bool hasTransparency, Me
             auto it = known.find(rgb);
             if (it == known.end()) {
                 if (count() >= 256) return false;
-                merged.colours.insert(merged.colours.end(), {static_cast<uint8_t>(rgb >> 16),
-                                                             static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)});
+                merged.colours.insert(
+                    merged.colours.end(),
+                    {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)});
                 it = known.emplace(rgb, static_cast<uint8_t>(count() - 1)).first;
             }
             merged.remap[n][i] = it->second;
@@ -212,9 +214,8 @@ ImageDecodeError DecodeGifImage(const uint8_t* data, size_t size, DecodedImage& 
     if (frames.empty()) return readError == ImageDecodeError::None ? ImageDecodeError::Malformed : readError;
     if (readError == ImageDecodeError::TooLarge) return readError;
 
-    const bool hasTransparency = std::any_of(frames.begin(), frames.end(), [](const RawFrame& f) {
-        return f.transparent != NO_TRANSPARENT_COLOR;
-    });
+    const bool hasTransparency = std::any_of(frames.begin(), frames.end(),
+                                             [](const RawFrame& f) { return f.transparent != NO_TRANSPARENT_COLOR; });
     MergedPalette merged;
     const bool isPaletted = MergePalettes(frames, hasTransparency, merged);
     const int key = merged.key;
@@ -238,8 +239,10 @@ ImageDecodeError DecodeGifImage(const uint8_t* data, size_t size, DecodedImage& 
     const size_t bpp = isPaletted ? 1 : 4;
     std::vector<uint8_t> screen(area * bpp);
     auto fillBackground = [&](size_t pixel) {
-        if (isPaletted) screen[pixel] = backgroundIndex;
-        else std::memcpy(&screen[pixel * 4], backgroundColour, 4);
+        if (isPaletted)
+            screen[pixel] = backgroundIndex;
+        else
+            std::memcpy(&screen[pixel * 4], backgroundColour, 4);
     };
     for (size_t p = 0; p < area; ++p) fillBackground(p);
 

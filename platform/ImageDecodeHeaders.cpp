@@ -109,8 +109,8 @@ ImageDecodeError CheckJpeg(const Reader& r) {
         if (!r.Has(at + 2, 2)) return ImageDecodeError::Malformed;
         const uint32_t length = r.U16be(at + 2);
         if (length < 2) return ImageDecodeError::Malformed;
-        const bool isFrameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                                   marker != 0xCC;
+        const bool isFrameHeader =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (isFrameHeader) {
             if (!r.Has(at + 2, 7)) return ImageDecodeError::Malformed;
             return Verdict(r.U16be(at + 7), r.U16be(at + 5));

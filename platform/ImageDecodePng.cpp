@@ -98,8 +98,10 @@ ImageDecodeError DecodePngImage(const uint8_t* data, size_t size, DecodedImage& 
                     isPartial = true;
                 }
             }
-            if (isPartial || clear > 1) paletteAlpha = PaletteAlpha::Pairs;
-            else if (clear == 1) paletteAlpha = PaletteAlpha::Key;
+            if (isPartial || clear > 1)
+                paletteAlpha = PaletteAlpha::Pairs;
+            else if (clear == 1)
+                paletteAlpha = PaletteAlpha::Key;
         }
         if (bitDepth < 8) png_set_packing(png);
     } else {

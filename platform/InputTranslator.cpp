@@ -100,16 +100,13 @@ void InputTranslator::Translate(const BackendEvent& event, const InputContext& c
         case Kind::Text:
             // A double-byte character goes as two messages, lead byte first;
             // characters GBK lacks are left out.
-            for (unsigned char byte : Utf8ToGbk(event.text, Unmappable::Drop)) {
-                out.push_back({WM_CHAR, byte, 1});
-            }
+            for (unsigned char byte : Utf8ToGbk(event.text, Unmappable::Drop)) { out.push_back({WM_CHAR, byte, 1}); }
             break;
         case Kind::FocusLost:
             Reset();
             out.push_back({WM_KILLFOCUS, 0, 0});
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -1,29 +1,24 @@
 #include "platform/LinkOpener.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "platform/FileNames.h"
 #include "platform/Gbk.h"
 #include "platform/Paths.h"
-
-extern char** environ;
+#include "platform/Spawn.h"
 
 namespace platform {
 namespace {
@@ -33,10 +28,6 @@ constexpr const char* kDefaultOpener = "xdg-open";
 
 std::mutex openerMutex;
 std::string openerProgram;  // guarded by openerMutex; empty: the default
-
-std::mutex reaperMutex;
-std::condition_variable reaperChanged;
-int runningOpeners = 0;  // guarded by reaperMutex
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -131,8 +122,9 @@ LinkCheck CheckFolder(std::string_view gbk) {
     if (!real || stat(real->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {LinkVerdict::NotAFolder, {}};
     const std::optional<std::string> temp = RealPath(ResolvePathCase(ProgramDir() + "temp"));
     if (!temp) return {LinkVerdict::OutsideTemp, {}};
-    const bool isInside = *real == *temp || (real->size() > temp->size() && real->compare(0, temp->size(), *temp) == 0 &&
-                                             (*real)[temp->size()] == '/');
+    const bool isInside =
+        *real == *temp ||
+        (real->size() > temp->size() && real->compare(0, temp->size(), *temp) == 0 && (*real)[temp->size()] == '/');
     if (!isInside) return {LinkVerdict::OutsideTemp, {}};
     return {LinkVerdict::Accepted, *real};
 }
@@ -152,36 +144,9 @@ std::string EscapedPiece(std::string_view s, size_t i, size_t& width) {
     return escape;
 }
 
-void ReapInBackground(pid_t pid) {
-    {
-        std::lock_guard<std::mutex> lock(reaperMutex);
-        ++runningOpeners;
-    }
-    std::thread([pid] {
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        std::lock_guard<std::mutex> lock(reaperMutex);
-        --runningOpeners;
-        reaperChanged.notify_all();
-    }).detach();
-}
-
-// Starts {opener, argument} with its standard streams on /dev/null; the
-// error number, or 0.
+// Starts {opener, argument}; the error number, or 0.
 int SpawnOpener(const std::string& opener, const std::string& argument) {
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) return errno;
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string program = opener;
-    std::string arg = argument;
-    char* argv[] = {program.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error == 0) ReapInBackground(pid);
-    return error;
+    return SpawnDetached({opener, argument}, SpawnLookup::SearchPath);
 }
 
 }  // namespace
@@ -255,9 +220,6 @@ std::string LinkOpenerProgram() {
     return openerProgram.empty() ? kDefaultOpener : openerProgram;
 }
 
-bool WaitForLinkOpeners(int timeoutMs) {
-    std::unique_lock<std::mutex> lock(reaperMutex);
-    return reaperChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return runningOpeners == 0; });
-}
+bool WaitForLinkOpeners(int timeoutMs) { return WaitForSpawnedPrograms(timeoutMs); }
 
 }  // namespace platform

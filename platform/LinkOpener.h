@@ -25,13 +25,13 @@ namespace platform {
 enum class LinkVerdict {
     Accepted,
     Empty,
-    LeadingDash,     // would read as an option of the opener
+    LeadingDash,  // would read as an option of the opener
     ControlByte,
-    UnknownKind,     // neither an http(s) URL nor an absolute folder path
-    NoHost,          // an http(s) URL without a (well-formed) host
-    NotAFolder,      // the path names no existing folder
-    OutsideTemp,     // a folder outside the program's temp folder
-    OpenerFailed,    // the opener could not be started
+    UnknownKind,   // neither an http(s) URL nor an absolute folder path
+    NoHost,        // an http(s) URL without a (well-formed) host
+    NotAFolder,    // the path names no existing folder
+    OutsideTemp,   // a folder outside the program's temp folder
+    OpenerFailed,  // the opener could not be started
 };
 
 const char* LinkVerdictName(LinkVerdict verdict);

@@ -9,25 +9,59 @@ namespace platform {
 
 MessageQueue::MessageQueue() = default;
 
-MessageQueue::~MessageQueue() { Close(); }
+MessageQueue::~MessageQueue() {
+    Close();
+    // A post signals the reader after releasing the lock; the reader, having
+    // taken that post's message, may destroy the queue before the signal has
+    // returned.
+    while (signalsInFlight_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+}
 
 bool MessageQueue::Post(Message message) {
+    // Refused: the caller's message, payload and all, is freed when this call
+    // returns, outside the lock.
+    return PostAll(&message, 1);
+}
+
+bool MessageQueue::PostBatch(std::vector<Message>& messages) {
+    const bool isQueued = PostAll(messages.data(), messages.size());
+    // Refused messages are freed here, outside the lock; queued ones left
+    // empty husks.
+    messages.clear();
+    return isQueued;
+}
+
+bool MessageQueue::PostAll(Message* messages, size_t count) {
+    bool mustSignal = false;
     WakeHook hook;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        // Refused: the caller's message, payload and all, is freed when this
-        // call returns, outside the lock.
         if (isClosed_) return false;
-        pending_.push_back(Entry{std::move(message), false});
-        // Only a reader asleep in Get needs the signal: a busy reader finds
-        // the message on its next take, and a producer posting back to back
-        // then pays no wake per message. The signal stays under the lock, so
-        // the queue may be destroyed as soon as the reader has the message.
-        if (isReaderWaiting_) changed_.notify_one();
+        if (count == 0) return true;
+        for (size_t i = 0; i < count; ++i) pending_.push_back(Entry{std::move(messages[i]), false});
+        mustSignal = ClaimReaderSignalLocked();
         hook = wakeHook_;
     }
+    if (mustSignal) SignalReader();
     Wake(hook);
     return true;
+}
+
+bool MessageQueue::ClaimReaderSignalLocked() {
+    // Only a reader asleep in Get needs the signal, and one per sleep: a busy
+    // reader finds the message on its next take, and a producer posting back
+    // to back then pays no wake per message.
+    if (!isReaderWaiting_) return false;
+    isReaderWaiting_ = false;
+    signalsInFlight_.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+void MessageQueue::SignalReader() {
+    // Outside the lock: the reader it wakes goes straight for the lock and
+    // would otherwise sleep on it again until the poster let go.
+    changed_.notify_one();
+    signalsInFlight_.fetch_sub(1, std::memory_order_release);
 }
 
 bool MessageQueue::Post(void* target, uint32_t id, uintptr_t wparam, intptr_t lparam,

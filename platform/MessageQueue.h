@@ -19,11 +19,13 @@
 //
 // Time comes from the current clock (platform/Clock.h): a test installs a
 // ManualClock, advances it and pumps with Peek.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -85,7 +87,8 @@ public:
     };
 
     MessageQueue();
-    // Closes the queue: pending payloads are freed.
+    // Closes the queue: pending payloads are freed. Waits out a post that
+    // queued its message and is still signalling the reader.
     ~MessageQueue();
     MessageQueue(const MessageQueue&) = delete;
     MessageQueue& operator=(const MessageQueue&) = delete;
@@ -95,6 +98,12 @@ public:
     [[nodiscard]] bool Post(Message message);
     [[nodiscard]] bool Post(void* target, uint32_t id, uintptr_t wparam, intptr_t lparam,
                             std::unique_ptr<Payload> payload = nullptr);
+    // Any thread. Queues the messages in their order, behind what is already
+    // posted, as one post: one signal to the reader and one wake hook call for
+    // them all. Leaves the vector empty (its capacity kept for the next
+    // batch). False once the queue is closed: the messages and their payloads
+    // are freed. An empty batch queues nothing and wakes nobody.
+    [[nodiscard]] bool PostBatch(std::vector<Message>& messages);
     // Any thread. Queues the quit message behind what is already posted;
     // nothing happens once the queue is closed. Posting goes on working after it.
     void PostQuit(int code);
@@ -145,19 +154,28 @@ private:
     using WakeHook = std::shared_ptr<const std::function<void()>>;
 
     enum class Take { Taken, Quit, Nothing };
+    // Moves the messages into the queue (false once closed, nothing moved).
+    bool PostAll(Message* messages, size_t count);
     Take TakeLocked(Message& out);  // mutex_ held
+    // mutex_ held: whether the caller, having queued work, must signal the
+    // reader once it has released the lock (then through SignalReader).
+    bool ClaimReaderSignalLocked();
+    void SignalReader();
     void AssertOwner();
     static void Wake(const WakeHook& hook);
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    bool isReaderWaiting_ = false;  // guarded by mutex_: the reader sleeps in Get
-    std::deque<Entry> pending_;   // guarded by mutex_
-    std::vector<Timer> timers_;   // guarded by mutex_; a handful at most, scanned
+    bool isReaderWaiting_ = false;  // guarded by mutex_: the reader sleeps in Get, not yet signalled
+    // Posts between their claim of the signal and its end: the destructor
+    // waits for none to be left, since the signal touches changed_.
+    std::atomic<int> signalsInFlight_{0};
+    std::deque<Entry> pending_;    // guarded by mutex_
+    std::vector<Timer> timers_;    // guarded by mutex_; a handful at most, scanned
     uint64_t nextTimerOrder_ = 0;  // guarded by mutex_
-    bool isClosed_ = false;       // guarded by mutex_
-    WakeHook wakeHook_;           // guarded by mutex_
-    std::thread::id owner_;       // guarded by mutex_; set on the first take
+    bool isClosed_ = false;        // guarded by mutex_
+    WakeHook wakeHook_;            // guarded by mutex_
+    std::thread::id owner_;        // guarded by mutex_; set on the first take
 };
 
 }  // namespace platform

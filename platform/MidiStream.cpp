@@ -19,7 +19,7 @@ fluid_synth_t* AsSynth(void* synth) { return static_cast<fluid_synth_t*>(synth);
 
 uint32_t ReadWord(const uint8_t* bytes) {
     uint32_t value;
-    std::memcpy(&value, bytes, sizeof value);   // stream events are host-order words
+    std::memcpy(&value, bytes, sizeof value);  // stream events are host-order words
     return value;
 }
 
@@ -36,8 +36,7 @@ void QuietFluidLog() {
 
 const char* DefaultSoundfontPath() { return "/usr/share/sounds/sf2/TimGM6mb.sf2"; }
 
-MidiStream::MidiStream(MidiSynthSettings settings, Audio* device)
-    : settings_(std::move(settings)), device_(device) {}
+MidiStream::MidiStream(MidiSynthSettings settings, Audio* device) : settings_(std::move(settings)), device_(device) {}
 
 MidiStream::~MidiStream() {
     Close();
@@ -207,20 +206,22 @@ void MidiStream::ApplyShortEvent(uint32_t word) {
     const int data2 = static_cast<int>((word >> 16) & 0x7F);
     const int channel = status & 0x0F;
     switch (status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth, channel, data1); break;
-    case 0x90: fluid_synth_noteon(synth, channel, data1, data2); break;   // velocity 0 is a note off
-    case 0xA0: fluid_synth_key_pressure(synth, channel, data1, data2); break;
-    case 0xB0: fluid_synth_cc(synth, channel, data1, data2); break;
-    case 0xC0: fluid_synth_program_change(synth, channel, data1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, channel, data1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, channel, data2 << 7 | data1); break;
-    default: break;   // not a channel message
+        case 0x80: fluid_synth_noteoff(synth, channel, data1); break;
+        case 0x90: fluid_synth_noteon(synth, channel, data1, data2); break;  // velocity 0 is a note off
+        case 0xA0: fluid_synth_key_pressure(synth, channel, data1, data2); break;
+        case 0xB0: fluid_synth_cc(synth, channel, data1, data2); break;
+        case 0xC0: fluid_synth_program_change(synth, channel, data1); break;
+        case 0xD0: fluid_synth_channel_pressure(synth, channel, data1); break;
+        case 0xE0: fluid_synth_pitch_bend(synth, channel, data2 << 7 | data1); break;
+        default: break;  // not a channel message
     }
 }
 
 void MidiStream::SynthesiseLocked(int16_t* samples, size_t frames) {
     if (synth_ == nullptr) {
-        std::fill(samples, samples + frames * AUDIO_CHANNELS, int16_t{0});
+        // Silence is all-zero bytes: one memset in any build, where an
+        // unoptimised, instrumented fill stores one sample at a time.
+        std::memset(samples, 0, frames * AUDIO_CHANNELS * sizeof *samples);
         return;
     }
     fluid_synth_write_s16(AsSynth(synth_), static_cast<int>(frames), samples, 0, 2, samples, 1, 2);
@@ -254,12 +255,12 @@ void MidiStream::Render(int16_t* samples, size_t frames) {
             isFrontDue_ = false;
             offset_ += MIDI_EVENT_BYTES;
             switch (MidiEventType(word)) {
-            case MIDI_EVENT_SHORT: ApplyShortEvent(word); break;
-            case MIDI_EVENT_TEMPO:
-                // A zero tempo would stop the clock for good.
-                if ((word & 0xFFFFFF) != 0) tempo_ = word & 0xFFFFFF;
-                break;
-            default: break;
+                case MIDI_EVENT_SHORT: ApplyShortEvent(word); break;
+                case MIDI_EVENT_TEMPO:
+                    // A zero tempo would stop the clock for good.
+                    if ((word & 0xFFFFFF) != 0) tempo_ = word & 0xFFFFFF;
+                    break;
+                default: break;
             }
             if ((word & MIDI_EVENT_CALLBACK) != 0) Deliver(lock, Notice{MidiNotice::Position, buffer, eventOffset});
         }

@@ -13,11 +13,11 @@
 // rendering thread (or from Stop/Reset on the owner's thread, for buffers
 // they hand back), never while the stream's own lock is held, so it may call
 // Out; it must not call Stop, Reset, Pause, Restart or Close.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -27,9 +27,9 @@ namespace platform {
 
 inline constexpr uint32_t MIDI_EVENT_BYTES = 12;
 // Event word: type in the top byte, flags above it.
-inline constexpr uint32_t MIDI_EVENT_CALLBACK = 0x40000000;   // raise Position when played
-inline constexpr uint32_t MIDI_EVENT_SHORT = 0x00;            // status | data1 << 8 | data2 << 16
-inline constexpr uint32_t MIDI_EVENT_TEMPO = 0x01;            // microseconds per quarter, 24 bits
+inline constexpr uint32_t MIDI_EVENT_CALLBACK = 0x40000000;  // raise Position when played
+inline constexpr uint32_t MIDI_EVENT_SHORT = 0x00;           // status | data1 << 8 | data2 << 16
+inline constexpr uint32_t MIDI_EVENT_TEMPO = 0x01;           // microseconds per quarter, 24 bits
 inline constexpr uint32_t MIDI_EVENT_NOP = 0x02;
 inline constexpr uint32_t MIDI_DEFAULT_TEMPO = 500000;
 
@@ -39,13 +39,13 @@ inline uint32_t MidiEventType(uint32_t word) { return (word >> 24) & 0x3F; }
 // or until Stop, Reset or Close.
 struct MidiBuffer {
     const uint8_t* data = nullptr;
-    uint32_t bytesRecorded = 0;   // a whole number of events is played; a tail is ignored
+    uint32_t bytesRecorded = 0;  // a whole number of events is played; a tail is ignored
     uintptr_t user = 0;
 };
 
 enum class MidiNotice {
-    Done,       // the buffer has played (or was handed back by Stop/Reset)
-    Position,   // an event flagged MIDI_EVENT_CALLBACK has played; offset is its byte offset
+    Done,      // the buffer has played (or was handed back by Stop/Reset)
+    Position,  // an event flagged MIDI_EVENT_CALLBACK has played; offset is its byte offset
 };
 
 using MidiStreamCallback = std::function<void(MidiNotice notice, MidiBuffer* buffer, uint32_t offset)>;
@@ -113,7 +113,7 @@ private:
     double SamplesPerTick() const;
 
     MidiSynthSettings settings_;
-    Audio* device_;   // not owned
+    Audio* device_;  // not owned
     void* fluidSettings_ = nullptr;
     void* synth_ = nullptr;
 
@@ -122,12 +122,12 @@ private:
     MidiStreamCallback callback_;
     bool isOpen_ = false;
     bool isRunning_ = false;
-    int delivering_ = 0;                // notices being delivered right now
+    int delivering_ = 0;  // notices being delivered right now
     std::deque<MidiBuffer*> queue_;
-    uint32_t offset_ = 0;               // into the front buffer
-    bool isFrontDue_ = false;           // frontDue_ holds the front event's time
-    double frontDue_ = 0;               // samples
-    double lastDue_ = 0;                // time of the last event played
+    uint32_t offset_ = 0;      // into the front buffer
+    bool isFrontDue_ = false;  // frontDue_ holds the front event's time
+    double frontDue_ = 0;      // samples
+    double lastDue_ = 0;       // time of the last event played
     uint64_t samplePosition_ = 0;
     uint32_t division_ = 96;
     uint32_t tempo_ = MIDI_DEFAULT_TEMPO;

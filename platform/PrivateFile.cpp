@@ -28,9 +28,9 @@ const char* PrivateFileStatusText(PrivateFileStatus status) {
 PrivateFileStatus ReadPrivateFile(const std::string& path, std::string& contents) {
     contents.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? PrivateFileStatus::kMissing
-                                                            : PrivateFileStatus::kUnreadable;
-    struct stat st{};
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? PrivateFileStatus::kMissing : PrivateFileStatus::kUnreadable;
+    struct stat st {};
     PrivateFileStatus status = PrivateFileStatus::kOk;
     if (fstat(fd, &st) != 0) {
         status = PrivateFileStatus::kUnreadable;

@@ -132,8 +132,7 @@ size_t SectionEnd(const std::vector<Line>& lines, size_t header) {
 }
 
 std::string_view Unquote(std::string_view value) {
-    if (value.size() >= 2 && value.front() == value.back() &&
-        (value.front() == '"' || value.front() == '\'')) {
+    if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\'')) {
         return value.substr(1, value.size() - 2);
     }
     return value;
@@ -170,8 +169,8 @@ struct LinePlan {
     std::string insertAfter;                 // whole lines to add after this one
 };
 
-std::string Render(std::string_view text, const std::vector<Line>& lines,
-                   const std::vector<LinePlan>& plans, std::string_view eol) {
+std::string Render(std::string_view text, const std::vector<Line>& lines, const std::vector<LinePlan>& plans,
+                   std::string_view eol) {
     std::string out;
     out.reserve(text.size() + 64);
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -192,8 +191,7 @@ std::string Render(std::string_view text, const std::vector<Line>& lines,
     return out;
 }
 
-std::string DeleteSections(std::string_view text, const std::vector<Line>& lines,
-                           std::string_view section) {
+std::string DeleteSections(std::string_view text, const std::vector<Line>& lines, std::string_view section) {
     std::vector<LinePlan> plans(lines.size());
     bool inDeleted = false;
     bool changed = false;
@@ -207,8 +205,8 @@ std::string DeleteSections(std::string_view text, const std::vector<Line>& lines
     return changed ? Render(text, lines, plans, "") : std::string(text);
 }
 
-std::string DeleteKey(std::string_view text, const std::vector<Line>& lines,
-                      std::string_view section, std::string_view key) {
+std::string DeleteKey(std::string_view text, const std::vector<Line>& lines, std::string_view section,
+                      std::string_view key) {
     size_t header = FindSection(lines, section);
     if (header == kNone) return std::string(text);
     std::vector<LinePlan> plans(lines.size());
@@ -223,8 +221,8 @@ std::string DeleteKey(std::string_view text, const std::vector<Line>& lines,
     return changed ? Render(text, lines, plans, "") : std::string(text);
 }
 
-std::string SetKey(std::string_view text, const std::vector<Line>& lines,
-                   std::string_view section, std::string_view key, std::string_view value) {
+std::string SetKey(std::string_view text, const std::vector<Line>& lines, std::string_view section,
+                   std::string_view key, std::string_view value) {
     std::string_view eol = LineEnding(text);
     size_t header = FindSection(lines, section);
     if (header == kNone) {
@@ -324,8 +322,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
     }
     if (fd < 0) return false;
 
-    bool ok = (!existed || fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, bytes) &&
-              fsync(fd) == 0;
+    bool ok = (!existed || fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, bytes) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
@@ -348,8 +345,7 @@ std::mutex& WriteMutex() {
 
 }  // namespace
 
-std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
-                                            std::string_view key) {
+std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section, std::string_view key) {
     section = Trim(section);
     key = Trim(key);
     std::vector<Line> lines = SplitLines(text);
@@ -395,8 +391,8 @@ int ParseProfileInt(std::string_view value) {
     return static_cast<int>(n);
 }
 
-std::optional<std::string> EditProfileText(std::string_view text, const char* section,
-                                           const char* key, const char* value) {
+std::optional<std::string> EditProfileText(std::string_view text, const char* section, const char* key,
+                                           const char* value) {
     if (section == nullptr) return std::nullopt;
     std::string_view sectionName = Trim(section);
     if (!IsWritableSection(sectionName)) return std::nullopt;
@@ -420,8 +416,7 @@ std::string GetPrivateProfileString(const char* section, const char* key, const 
     return value ? *value : fallback;
 }
 
-int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
-                         const std::string& path) {
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const std::string& path) {
     if (section == nullptr || key == nullptr) return defaultValue;
     FileText file = ReadWholeFile(path);
     if (file.state != FileState::Read) return defaultValue;
@@ -431,8 +426,7 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
     return ParseProfileInt(*value);
 }
 
-bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const std::string& path) {
+bool WritePrivateProfileString(const char* section, const char* key, const char* value, const std::string& path) {
     if (section == nullptr) return key == nullptr && value == nullptr;
     std::lock_guard lock(WriteMutex());
     FileText file = ReadWholeFile(path);

@@ -30,8 +30,7 @@ std::string GetPrivateProfileString(const char* section, const char* key, const 
 // The value of the key as an integer: an optional sign, then decimal digits or
 // "0x" and hex digits, up to the first other character; no digits at all give
 // 0. A missing or empty value gives `defaultValue`. Wraps modulo 2^32.
-int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
-                         const std::string& path);
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const std::string& path);
 
 // value null deletes the key; key null deletes the section. Returns false when
 // the file cannot be written, and when a name or value would not read back
@@ -39,19 +38,18 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
 // ';' or '['). A missing file is created; deleting what is not there succeeds
 // without touching the file. A null section with a null key and value does
 // nothing and succeeds (there is no cache to flush); otherwise it fails.
-[[nodiscard]] bool WritePrivateProfileString(const char* section, const char* key,
-                                             const char* value, const std::string& path);
+[[nodiscard]] bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                                             const std::string& path);
 
 // The same over a file's whole contents in memory. Requested names are
 // trimmed like the names in the file.
 // The value text as read (trimmed, quotes dropped), or nullopt when missing.
-std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
-                                            std::string_view key);
+std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section, std::string_view key);
 // The integer rule of GetPrivateProfileInt for a value that is present.
 int ParseProfileInt(std::string_view value);
 // The contents after the write (`section` must not be null), or nullopt when
 // the write is refused for a name or value that would not read back.
-std::optional<std::string> EditProfileText(std::string_view text, const char* section,
-                                           const char* key, const char* value);
+std::optional<std::string> EditProfileText(std::string_view text, const char* section, const char* key,
+                                           const char* value);
 
 }  // namespace platform

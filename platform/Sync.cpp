@@ -16,8 +16,7 @@ constexpr uint64_t kLongestSleepNs = 3600ull * 1000000000ull;
 
 }  // namespace
 
-void WaitOnceUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
-                   uint64_t deadlineNs) {
+void WaitOnceUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint64_t deadlineNs) {
     if (deadlineNs == kNoDeadline) {  // no clock can end this wait
         cv.wait(lock);
         return;

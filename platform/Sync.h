@@ -22,8 +22,7 @@ inline constexpr uint64_t kNoDeadline = UINT64_MAX;    // a MonotonicNs deadline
 // the current clock's MonotonicNs reaches deadlineNs, whichever is first.
 // Returns at once when the deadline has passed. Callers loop on their own
 // condition.
-void WaitOnceUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
-                   uint64_t deadlineNs);
+void WaitOnceUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint64_t deadlineNs);
 
 // A deadline timeoutMs after now on the current clock (kWaitForever: none).
 uint64_t DeadlineAfterMs(uint32_t timeoutMs);

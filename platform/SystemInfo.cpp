@@ -1,5 +1,6 @@
 #include "platform/SystemInfo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -55,6 +56,7 @@ int EthernetMacAddresses(uint8_t* out, size_t capacityBytes) {
         e.name = a->ifa_name ? a->ifa_name : "";
         e.hardwareType = link.sll_hatype;
         e.isLoopback = (a->ifa_flags & IFF_LOOPBACK) != 0;
+        e.index = link.sll_ifindex;
         size_t length = link.sll_halen < sizeof link.sll_addr ? link.sll_halen : sizeof link.sll_addr;
         e.address.assign(link.sll_addr, link.sll_addr + length);
         entries.push_back(std::move(e));
@@ -67,11 +69,20 @@ namespace detail {
 
 int CopyEthernetMacs(std::span<const AdapterEntry> entries, uint8_t* out, size_t capacityBytes) {
     if (out == nullptr) capacityBytes = 0;
+    // The system's list order can change between boots; the interface index
+    // does not, so the machine's identifier stays the same.
+    std::vector<const AdapterEntry*> ordered;
+    for (const AdapterEntry& e : entries) ordered.push_back(&e);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const AdapterEntry* a, const AdapterEntry* b) { return a->index < b->index; });
     int written = 0;
     size_t used = 0;
-    for (const AdapterEntry& e : entries) {
+    for (const AdapterEntry* entry : ordered) {
+        const AdapterEntry& e = *entry;
         if (e.hardwareType != kHardwareTypeEthernet || e.isLoopback) continue;
         if (e.address.size() != kMacBytes) continue;
+        // An all-zero address names no adapter (virtual and unconfigured links).
+        if (std::all_of(e.address.begin(), e.address.end(), [](uint8_t b) { return b == 0; })) continue;
         if (capacityBytes - used < kMacBytes) break;
         std::memcpy(out + used, e.address.data(), kMacBytes);
         used += kMacBytes;

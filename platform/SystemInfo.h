@@ -26,7 +26,7 @@ struct OsVersion {
 bool GetOsVersion(OsVersion& out);
 
 // Physical addresses of the Ethernet-like adapters (loopback skipped), 6 bytes
-// each, in the system's list order, written into out until capacityBytes is
+// each, in interface-index order (all-zero addresses skipped), written into out until capacityBytes is
 // full; a partly fitting address is not written. Returns the number of
 // addresses written, or -1 when the adapter list cannot be had.
 int EthernetMacAddresses(uint8_t* out, size_t capacityBytes);
@@ -39,14 +39,16 @@ inline constexpr size_t kMacBytes = 6;
 
 // One link-layer entry of the adapter list.
 struct AdapterEntry {
-    std::string name;          // "eth0"
-    int hardwareType = 0;      // the kernel's link-layer type
+    std::string name;      // "eth0"
+    int hardwareType = 0;  // the kernel's link-layer type
     bool isLoopback = false;
     std::vector<uint8_t> address;
+    int index = 0;  // the kernel's interface index
 };
 
 // Copies the address of every Ethernet entry that is not a loopback and has a
-// 6-byte address, in order, while a whole address still fits.
+// 6-byte address other than all zeros, in interface-index order (list order
+// among equal indexes), while a whole address still fits.
 int CopyEthernetMacs(std::span<const AdapterEntry> entries, uint8_t* out, size_t capacityBytes);
 
 // Reads "major[.minor[.patch]]" from the front of a kernel release text;

@@ -57,9 +57,7 @@ bool TcpAdopt(int fd) {
 TcpIo TcpStartConnect(int fd, const Ipv4Endpoint& to) {
     const sockaddr_in sin = ToSockaddr(to);
     int rc;
-    do {
-        rc = connect(fd, reinterpret_cast<const sockaddr*>(&sin), sizeof sin);
-    } while (rc != 0 && errno == EINTR);
+    do { rc = connect(fd, reinterpret_cast<const sockaddr*>(&sin), sizeof sin); } while (rc != 0 && errno == EINTR);
     if (rc == 0) {
         NoteSocketConnected(fd);
         return TcpIo::kDone;
@@ -161,9 +159,7 @@ TcpPollResult TcpPoll(int fd, bool wantRead, bool wantWrite, int wakeFd, int tim
     }
     TcpPollResult r;
     int rc;
-    do {
-        rc = poll(fds, n, timeoutMs);
-    } while (rc < 0 && errno == EINTR);
+    do { rc = poll(fds, n, timeoutMs); } while (rc < 0 && errno == EINTR);
     if (rc == 0) {
         r.timedOut = true;
         return r;
@@ -201,18 +197,14 @@ void TcpWake::Signal() {
     if (fd_ < 0) return;
     const uint64_t one = 1;
     ssize_t rc;
-    do {
-        rc = write(fd_, &one, sizeof one);
-    } while (rc < 0 && errno == EINTR);
+    do { rc = write(fd_, &one, sizeof one); } while (rc < 0 && errno == EINTR);
 }
 
 void TcpWake::Clear() {
     if (fd_ < 0) return;
     uint64_t value;
     ssize_t rc;
-    do {
-        rc = read(fd_, &value, sizeof value);
-    } while (rc < 0 && errno == EINTR);
+    do { rc = read(fd_, &value, sizeof value); } while (rc < 0 && errno == EINTR);
 }
 
 }  // namespace platform

@@ -58,8 +58,8 @@ void TcpNoteDisconnected(int fd);
 struct TcpPollResult {
     bool readable = false;  // also end of stream and errors: a read will tell
     bool writable = false;
-    bool hangup = false;    // the peer is gone or the socket failed
-    bool woken = false;     // the wake descriptor was signalled
+    bool hangup = false;  // the peer is gone or the socket failed
+    bool woken = false;   // the wake descriptor was signalled
     bool timedOut = false;
 };
 // timeoutMs < 0 waits without limit. Retries on EINTR. fd -1 waits on the

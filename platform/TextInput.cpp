@@ -49,8 +49,6 @@ void RecordingTextInput::DoStop() {
     isActive_ = false;
 }
 
-void RecordingTextInput::DoSetRect(const IntRect& windowRect) {
-    calls_.push_back(RectCallLine(windowRect));
-}
+void RecordingTextInput::DoSetRect(const IntRect& windowRect) { calls_.push_back(RectCallLine(windowRect)); }
 
 }  // namespace platform

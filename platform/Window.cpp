@@ -60,6 +60,10 @@ void Window::SetFocus() {
     if (IsAlive() && !HasFocus()) loop_.Backend().Focus(nativeId_);
 }
 
+void Window::FlashUnlessFocused() {
+    if (IsAlive() && !HasFocus()) loop_.Backend().FlashNativeWindow(nativeId_);
+}
+
 void Window::Show(bool isVisible) {
     if (IsAlive()) loop_.Backend().ShowNativeWindow(nativeId_, isVisible);
 }

@@ -65,6 +65,8 @@ public:
     IntPoint ScreenToClient(IntPoint screen) const;
     void SetFocus();
     bool HasFocus() const;
+    // Flashes the window once, unless it has the focus.
+    void FlashUnlessFocused();
     void Show(bool isVisible);
     // The display depth the paint side converts its frames to.
     static constexpr int DepthBits() { return WindowSurface::kDepthBits; }
@@ -73,8 +75,7 @@ public:
     intptr_t Send(uint32_t id, uintptr_t wparam = 0, intptr_t lparam = 0);
     // Any thread. Queues the message for the loop; false for a dead window or
     // a closed queue (the payload is then freed).
-    [[nodiscard]] bool Post(uint32_t id, uintptr_t wparam, intptr_t lparam,
-                            std::unique_ptr<Payload> payload = nullptr);
+    [[nodiscard]] bool Post(uint32_t id, uintptr_t wparam, intptr_t lparam, std::unique_ptr<Payload> payload = nullptr);
 
     // Arms timer id (not 0) every intervalMs, as the loop's queue times it:
     // at most one pending per timer, no catch-up burst, after other pending

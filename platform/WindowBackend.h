@@ -23,7 +23,7 @@ using NativeWindowId = uint32_t;  // 0: none
 
 struct NativeWindowParams {
     std::string titleUtf8;
-    IntRect screenRect;        // the client area on the screen
+    IntRect screenRect;  // the client area on the screen
     bool isBorderless = false;
     bool isVisible = true;
 };
@@ -37,15 +37,15 @@ inline constexpr uint32_t kModAlt = 0x4;
 
 struct BackendEvent {
     enum class Kind : uint8_t {
-        MouseMove,       // x, y: client point
-        ButtonDown,      // x, y, button
-        ButtonUp,        // x, y, button
-        Wheel,           // x, y, wheelSteps (positive: away from the user)
-        KeyDown,         // virtualKey, isRepeat
-        KeyUp,           // virtualKey
-        Text,            // text, UTF-8
+        MouseMove,   // x, y: client point
+        ButtonDown,  // x, y, button
+        ButtonUp,    // x, y, button
+        Wheel,       // x, y, wheelSteps (positive: away from the user)
+        KeyDown,     // virtualKey, isRepeat
+        KeyUp,       // virtualKey
+        Text,        // text, UTF-8
         FocusLost,
-        Resized,         // x, y: the new client width and height
+        Resized,  // x, y: the new client width and height
         Minimised,
         Maximised,       // x, y: the client size
         Restored,        // x, y: the client size
@@ -58,9 +58,9 @@ struct BackendEvent {
     int y = 0;
     MouseButton button = MouseButton::Left;
     int wheelSteps = 0;
-    uint16_t virtualKey = 0;   // 0: a key without a virtual key, dropped
-    bool isRepeat = false;     // the system's auto-repeat of a held key
-    uint32_t modifiers = 0;    // kMod* bits
+    uint16_t virtualKey = 0;  // 0: a key without a virtual key, dropped
+    bool isRepeat = false;    // the system's auto-repeat of a held key
+    uint32_t modifiers = 0;   // kMod* bits
     std::string text;
 };
 
@@ -92,6 +92,9 @@ public:
     virtual bool IsMinimised(NativeWindowId id) = 0;
     virtual bool HasFocus(NativeWindowId id) = 0;
     virtual void Focus(NativeWindowId id) = 0;
+    // Draws the user's attention to the window once, briefly (the taskbar
+    // entry or frame flashes); nothing else changes.
+    virtual void FlashNativeWindow(NativeWindowId id) = 0;
 
     // Copies the frame's overlap with the client area into the window and
     // shows the given client rectangles of it (all of it when none are given).

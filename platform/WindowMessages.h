@@ -6,19 +6,19 @@
 
 namespace platform {
 
-inline constexpr uint32_t WM_CREATE = 0x0001;       // lparam: the WindowCreateInfo; return -1 to refuse
+inline constexpr uint32_t WM_CREATE = 0x0001;  // lparam: the WindowCreateInfo; return -1 to refuse
 inline constexpr uint32_t WM_DESTROY = 0x0002;
-inline constexpr uint32_t WM_SIZE = 0x0005;         // wparam SIZE_*, lparam client width | height << 16
+inline constexpr uint32_t WM_SIZE = 0x0005;  // wparam SIZE_*, lparam client width | height << 16
 inline constexpr uint32_t WM_KILLFOCUS = 0x0008;
 inline constexpr uint32_t WM_PAINT = 0x000F;
-inline constexpr uint32_t WM_CLOSE = 0x0010;        // default processing destroys the window
+inline constexpr uint32_t WM_CLOSE = 0x0010;  // default processing destroys the window
 inline constexpr uint32_t WM_ERASEBKGND = 0x0014;
-inline constexpr uint32_t WM_SETCURSOR = 0x0020;    // wparam the window, lparam HTCLIENT | message << 16
-inline constexpr uint32_t WM_KEYDOWN = 0x0100;      // wparam virtual key, lparam key data
+inline constexpr uint32_t WM_SETCURSOR = 0x0020;  // wparam the window, lparam HTCLIENT | message << 16
+inline constexpr uint32_t WM_KEYDOWN = 0x0100;    // wparam virtual key, lparam key data
 inline constexpr uint32_t WM_KEYUP = 0x0101;
-inline constexpr uint32_t WM_CHAR = 0x0102;         // wparam one byte of GBK text
-inline constexpr uint32_t WM_TIMER = 0x0113;        // wparam the timer id
-inline constexpr uint32_t WM_MOUSEMOVE = 0x0200;    // wparam MK_* flags, lparam client x | y << 16
+inline constexpr uint32_t WM_CHAR = 0x0102;       // wparam one byte of GBK text
+inline constexpr uint32_t WM_TIMER = 0x0113;      // wparam the timer id
+inline constexpr uint32_t WM_MOUSEMOVE = 0x0200;  // wparam MK_* flags, lparam client x | y << 16
 inline constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 inline constexpr uint32_t WM_LBUTTONUP = 0x0202;
 inline constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
@@ -28,7 +28,7 @@ inline constexpr uint32_t WM_RBUTTONDBLCLK = 0x0206;
 inline constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 inline constexpr uint32_t WM_MBUTTONUP = 0x0208;
 inline constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
-inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;   // wparam MK_* | delta << 16, lparam screen x | y << 16
+inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;  // wparam MK_* | delta << 16, lparam screen x | y << 16
 inline constexpr uint32_t WM_USER = 0x0400;
 
 inline constexpr uintptr_t SIZE_RESTORED = 0;
@@ -80,20 +80,20 @@ inline constexpr uint16_t VK_ADD = 0x6B;
 inline constexpr uint16_t VK_SUBTRACT = 0x6D;
 inline constexpr uint16_t VK_DECIMAL = 0x6E;
 inline constexpr uint16_t VK_DIVIDE = 0x6F;
-inline constexpr uint16_t VK_F1 = 0x70;       // to VK_F24 = 0x87
+inline constexpr uint16_t VK_F1 = 0x70;  // to VK_F24 = 0x87
 inline constexpr uint16_t VK_NUMLOCK = 0x90;
 inline constexpr uint16_t VK_SCROLL = 0x91;
-inline constexpr uint16_t VK_OEM_1 = 0xBA;       // ;:
-inline constexpr uint16_t VK_OEM_PLUS = 0xBB;    // =+
+inline constexpr uint16_t VK_OEM_1 = 0xBA;     // ;:
+inline constexpr uint16_t VK_OEM_PLUS = 0xBB;  // =+
 inline constexpr uint16_t VK_OEM_COMMA = 0xBC;
 inline constexpr uint16_t VK_OEM_MINUS = 0xBD;
 inline constexpr uint16_t VK_OEM_PERIOD = 0xBE;
-inline constexpr uint16_t VK_OEM_2 = 0xBF;       // /?
-inline constexpr uint16_t VK_OEM_3 = 0xC0;       // `~
-inline constexpr uint16_t VK_OEM_4 = 0xDB;       // [{
-inline constexpr uint16_t VK_OEM_5 = 0xDC;       // backslash |
-inline constexpr uint16_t VK_OEM_6 = 0xDD;       // ]}
-inline constexpr uint16_t VK_OEM_7 = 0xDE;       // '"
+inline constexpr uint16_t VK_OEM_2 = 0xBF;  // /?
+inline constexpr uint16_t VK_OEM_3 = 0xC0;  // `~
+inline constexpr uint16_t VK_OEM_4 = 0xDB;  // [{
+inline constexpr uint16_t VK_OEM_5 = 0xDC;  // backslash |
+inline constexpr uint16_t VK_OEM_6 = 0xDD;  // ]}
+inline constexpr uint16_t VK_OEM_7 = 0xDE;  // '"
 
 // Two signed 16-bit values in one parameter, low word first, as the mouse and
 // size messages carry them (zero-extended, so a negative x stays in the low word).

@@ -147,16 +147,16 @@ NativeWindowId NullWindowBackend::CreateNativeWindow(const NativeWindowParams& p
     NullWindow w;
     w.params = params;
     w.clientRect = params.screenRect;
-    w.frameRect = params.isBorderless
-                      ? params.screenRect
-                      : IntRect{params.screenRect.left - kFrameInsets.left, params.screenRect.top - kFrameInsets.top,
-                                params.screenRect.right + kFrameInsets.right,
-                                params.screenRect.bottom + kFrameInsets.bottom};
+    w.frameRect =
+        params.isBorderless
+            ? params.screenRect
+            : IntRect{params.screenRect.left - kFrameInsets.left, params.screenRect.top - kFrameInsets.top,
+                      params.screenRect.right + kFrameInsets.right, params.screenRect.bottom + kFrameInsets.bottom};
     w.isVisible = params.isVisible;
     windows_.emplace(id, std::move(w));
     if (params.isVisible) focus_ = id;
-    Log("create " + std::to_string(id) + " " + RectText(params.screenRect) + (params.isBorderless ? " borderless" : "") +
-        " [" + params.titleUtf8 + "]");
+    Log("create " + std::to_string(id) + " " + RectText(params.screenRect) +
+        (params.isBorderless ? " borderless" : "") + " [" + params.titleUtf8 + "]");
     return id;
 }
 
@@ -198,6 +198,10 @@ void NullWindowBackend::Focus(NativeWindowId id) {
     if (Find(id) == nullptr) return;
     focus_ = id;
     Log("focus " + std::to_string(id));
+}
+
+void NullWindowBackend::FlashNativeWindow(NativeWindowId id) {
+    if (Find(id) != nullptr) Log("flash " + std::to_string(id));
 }
 
 void NullWindowBackend::Present(NativeWindowId id, const FrameView& frame, const std::vector<IntRect>& updateRects) {
@@ -278,7 +282,8 @@ void* NullWindowBackend::CreateSystemCursor(SystemCursor kind) {
 }
 
 void* NullWindowBackend::CreateColorCursor(const CursorImage& image) {
-    ColorCursor& made = colorCursors_.emplace_back(ColorCursor{image.width, image.height, image.hotX, image.hotY, image.pixels});
+    ColorCursor& made =
+        colorCursors_.emplace_back(ColorCursor{image.width, image.height, image.hotX, image.hotY, image.pixels});
     Log("cursor-color " + ColorCursorName(made));
     return &made;
 }

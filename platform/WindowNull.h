@@ -22,11 +22,11 @@ class NullWindowBackend final : public WindowBackend {
 public:
     struct NullWindow {
         NativeWindowParams params;
-        IntRect clientRect;     // on the screen
-        IntRect frameRect;      // on the screen, frame included (the client's own for a borderless window)
+        IntRect clientRect;  // on the screen
+        IntRect frameRect;   // on the screen, frame included (the client's own for a borderless window)
         bool isMinimised = false;
         bool isVisible = false;
-        IntSize presentedSize;  // the client size at the last present
+        IntSize presentedSize;                           // the client size at the last present
         std::vector<uint8_t> presented;                  // B, G, R, A rows of that size
         std::vector<std::vector<IntRect>> presentCalls;  // the rectangles shown by each present
         std::optional<IntRect> mouseRect;                // client pixels
@@ -81,6 +81,7 @@ public:
     bool IsMinimised(NativeWindowId id) override;
     bool HasFocus(NativeWindowId id) override { return focus_ == id && id != 0; }
     void Focus(NativeWindowId id) override;
+    void FlashNativeWindow(NativeWindowId id) override;
     void Present(NativeWindowId id, const FrameView& frame, const std::vector<IntRect>& updateRects) override;
     bool ReadPresented(NativeWindowId id, std::vector<uint8_t>& pixels, IntSize& size) override;
     bool PollEvent(BackendEvent& out) override;
@@ -105,7 +106,7 @@ private:
     IntPoint mouse_;
     std::vector<std::string> calls_;
     std::deque<BackendEvent> events_;
-    std::map<SystemCursor, int> cursors_;  // shapes handed out; their address is the handle
+    std::map<SystemCursor, int> cursors_;   // shapes handed out; their address is the handle
     std::deque<ColorCursor> colorCursors_;  // in order; their address is the handle
 
     std::mutex wakeMutex_;

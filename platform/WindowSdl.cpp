@@ -148,6 +148,10 @@ public:
         if (SDL_Window* w = SDL_GetWindowFromID(id)) SDL_RaiseWindow(w);
     }
 
+    void FlashNativeWindow(NativeWindowId id) override {
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) SDL_FlashWindow(w, SDL_FLASH_BRIEFLY);
+    }
+
     void Present(NativeWindowId id, const FrameView& frame, const std::vector<IntRect>& updateRects) override {
         SDL_Window* w = SDL_GetWindowFromID(id);
         SDL_Surface* surface = w ? SDL_GetWindowSurface(w) : nullptr;
@@ -231,8 +235,8 @@ public:
     void* CreateSystemCursor(SystemCursor kind) override {
         auto it = cursors_.find(kind);
         if (it != cursors_.end()) return it->second;
-        SDL_Cursor* cursor = SDL_CreateSystemCursor(kind == SystemCursor::Hand ? SDL_SYSTEM_CURSOR_HAND
-                                                                                : SDL_SYSTEM_CURSOR_ARROW);
+        SDL_Cursor* cursor =
+            SDL_CreateSystemCursor(kind == SystemCursor::Hand ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
         if (cursor != nullptr) cursors_[kind] = cursor;
         return cursor;
     }
@@ -320,10 +324,8 @@ private:
                 out.window = e.text.windowID;
                 out.text.assign(e.text.text, strnlen(e.text.text, sizeof e.text.text));
                 return true;
-            case SDL_WINDOWEVENT:
-                return TranslateWindowEvent(e.window, out);
-            default:
-                return false;
+            case SDL_WINDOWEVENT: return TranslateWindowEvent(e.window, out);
+            default: return false;
         }
     }
 

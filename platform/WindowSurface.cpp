@@ -6,7 +6,8 @@
 namespace platform {
 
 WindowSurface::WindowSurface(int width, int height)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0) {}
 
 size_t WindowSurface::Upload(const void* bytes, size_t sizeBytes) {

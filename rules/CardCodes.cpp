@@ -29,8 +29,8 @@ int g_tabledCodes = 0;
 unsigned g_callbacksGeneration = 1;
 
 void TableKindIndices() {
-    const bool ignoresRuleWord = (g_suit == CardSuitOf && g_value == CardValueOf) ||
-                                 (g_suit == DefaultCardSuit && g_value == DefaultCardValue);
+    const bool ignoresRuleWord =
+        (g_suit == CardSuitOf && g_value == CardValueOf) || (g_suit == DefaultCardSuit && g_value == DefaultCardValue);
     g_tabledCodes = 0;
     if (!ignoresRuleWord || g_kindIndex != DefaultCardKindIndex) return;
     for (int card = 0; card < kTabledCodes; ++card) g_kindOfCode[card] = g_kindIndex(card, 0);
@@ -58,8 +58,7 @@ enum class TwoRule {
 
 // The order of a card against a reference card: the reference's suit acts as
 // the trump suit of the order and its value as the trump rank.
-int OrderAgainst(int card, int reference, int ruleWord, CardSuitFn suitOf, CardValueFn valueOf,
-                 TwoRule twoRule) {
+int OrderAgainst(int card, int reference, int ruleWord, CardSuitFn suitOf, CardValueFn valueOf, TwoRule twoRule) {
     const int suit = suitOf(card, ruleWord);
     const int value = valueOf(card, ruleWord);
     const int referenceSuit = suitOf(reference, ruleWord);
@@ -84,11 +83,7 @@ int OrderAgainst(int card, int reference, int ruleWord, CardSuitFn suitOf, CardV
 // Suit rank for the display key: the trump suit 4, the others as the table
 // of the game (rows: trump suit 0..3, then "no trump").
 constexpr int kDisplaySuitRank[5][4] = {
-    {4, 1, 2, 3},
-    {1, 4, 3, 2},
-    {2, 1, 4, 3},
-    {1, 2, 3, 4},
-    {1, 2, 3, 4},
+    {4, 1, 2, 3}, {1, 4, 3, 2}, {2, 1, 4, 3}, {1, 2, 3, 4}, {1, 2, 3, 4},
 };
 
 }  // namespace
@@ -158,9 +153,7 @@ int GetCardSuit(int card, int ruleWord) { return g_suit(card, ruleWord); }
 int GetCardValue(int card, int ruleWord) { return g_value(card, ruleWord); }
 int GetCardPoints(int card, int ruleWord) { return g_points(card, ruleWord); }
 int GetCardOrder(int card, int second, int ruleWord) { return g_order(card, second, ruleWord); }
-int GetRankOrder(int number, int trumpRank, int ruleWord) {
-    return g_rankOrder(number, trumpRank, ruleWord);
-}
+int GetRankOrder(int number, int trumpRank, int ruleWord) { return g_rankOrder(number, trumpRank, ruleWord); }
 
 int CountCardKinds(const int* cards, int n, int* counts, int countsLength, int ruleWord) {
     int counted = 0;

@@ -64,7 +64,7 @@ int GetRankOrder(int number, int trumpRank, int ruleWord = 0);
 int CountCardKinds(const int* cards, int n, int* counts, int countsLength, int ruleWord = 0);
 int FillInvalidCards(int* cards, int n);  // all -1; returns -1
 int CountValidCards(const int* cards, int n);
-int FirstValidCard(const int* cards, int n);  // first entry that is not -1, or -1
+int FirstValidCard(const int* cards, int n);      // first entry that is not -1, or -1
 int FirstNonZeroIndex(const int* values, int n);  // 0 when none
 int SumInts(const int* values, int n);
 int ContainsCard(const int* cards, int n, int card);

@@ -12,13 +12,12 @@ constexpr int kDefaultMinimumUnits[16] = {0, 0, 2, 2, 2};
 
 }  // namespace
 
-CCardTable::CCardTable(int tableId, int baseFactor, int levelUnit, int chairCount, int options,
-                       int sixth, int seventh, int cardCount, int deckCount, int handSize,
-                       int bottomSize, int kindCount, int kindStride, int secondKindCount,
-                       const int* minimumUnits, int playWait, int argument17, int autoPlayWait,
-                       int topBid, int bottomBid, int defaultBid, int auctionWait, int callWait,
-                       int bottomWait, int scoreStep, int scoreThreshold, int startRank,
-                       int topRank, CardSuitFn suit, CardValueFn value, CardOrderFn order)
+CCardTable::CCardTable(int tableId, int baseFactor, int levelUnit, int chairCount, int options, int sixth, int seventh,
+                       int cardCount, int deckCount, int handSize, int bottomSize, int kindCount, int kindStride,
+                       int secondKindCount, const int* minimumUnits, int playWait, int argument17, int autoPlayWait,
+                       int topBid, int bottomBid, int defaultBid, int auctionWait, int callWait, int bottomWait,
+                       int scoreStep, int scoreThreshold, int startRank, int topRank, CardSuitFn suit,
+                       CardValueFn value, CardOrderFn order)
     : CTableBase(tableId, baseFactor, levelUnit, chairCount, options, sixth, seventh),
       cardCount_(cardCount),
       deckCount_(deckCount),
@@ -178,9 +177,7 @@ int CCardTable::IsIdle() {
     return targetLevel_ != 0 && dealCounter_ == 1 && trumpRank_ <= targetLevel_ ? 0 : 1;
 }
 
-int CCardTable::IsPartner(int a, int b) {
-    return IsChair(a) && IsChair(b) && sides_[a] == sides_[b];
-}
+int CCardTable::IsPartner(int a, int b) { return IsChair(a) && IsChair(b) && sides_[a] == sides_[b]; }
 
 void CCardTable::EnterPlaying() { AddStatus(TABLE_STATUS_PLAYING | TABLE_STATUS_AUCTION); }
 
@@ -434,9 +431,7 @@ int CCardTable::CheckHookC() { return 0; }
 int CCardTable::CheckHookD() { return 0; }
 int CCardTable::CheckHookE() { return 1; }
 
-int CCardTable::GetChairCardCount(int chair) {
-    return IsChair(chair) ? CountKinds(hands_[chair]) : 0;
-}
+int CCardTable::GetChairCardCount(int chair) { return IsChair(chair) ? CountKinds(hands_[chair]) : 0; }
 
 int CCardTable::GetDefenderPoints() { return 0; }
 int CCardTable::CheckHookF() { return 1; }

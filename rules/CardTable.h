@@ -6,8 +6,10 @@
 // status word. Its constructor installs the suit, value and order card
 // callbacks for the whole process (rules/CardCodes.h).
 //
-// The bids, calls, levels and play analysis of the later rule parts add
-// their operations to this class as they arrive.
+// Its rules are split by theme over CardTable*.cpp (auction, calls, play
+// analysis, combinations, follows, scoring). Each is virtual, so a game's
+// table overrides only the rules it plays differently and calls the base
+// for the rest.
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,13 +55,11 @@ public:
     // The seven arguments of CTableBase, then the deck, the waits, the bids,
     // the levels and the three card callbacks. minimumUnits (16 entries) is
     // copied when given.
-    CCardTable(int tableId, int baseFactor, int levelUnit, int chairCount, int options, int sixth,
-               int seventh, int cardCount, int deckCount, int handSize, int bottomSize,
-               int kindCount, int kindStride, int secondKindCount, const int* minimumUnits,
-               int playWait, int argument17, int autoPlayWait, int topBid, int bottomBid,
-               int defaultBid, int auctionWait, int callWait, int bottomWait, int scoreStep,
-               int scoreThreshold, int startRank, int topRank, CardSuitFn suit, CardValueFn value,
-               CardOrderFn order);
+    CCardTable(int tableId, int baseFactor, int levelUnit, int chairCount, int options, int sixth, int seventh,
+               int cardCount, int deckCount, int handSize, int bottomSize, int kindCount, int kindStride,
+               int secondKindCount, const int* minimumUnits, int playWait, int argument17, int autoPlayWait, int topBid,
+               int bottomBid, int defaultBid, int auctionWait, int callWait, int bottomWait, int scoreStep,
+               int scoreThreshold, int startRank, int topRank, CardSuitFn suit, CardValueFn value, CardOrderFn order);
     ~CCardTable() override;
 
     void ResetGame(int full) override;
@@ -165,25 +165,21 @@ public:
     virtual int AnalysePlay(int chair, const int* cards, int n, PlayAnalysis* analysis, int flags);
     virtual int PickBeatingCandidate(const PlayRecord* toBeat, PlayAnalysis* analysis);
     virtual int PickBestCandidate(PlayAnalysis* analysis);
-    virtual void MoveKindCards(int* target, int targetLength, int* source, int sourceLength,
-                               int kind, int n, int suit);
+    virtual void MoveKindCards(int* target, int targetLength, int* source, int sourceLength, int kind, int n, int suit);
     virtual int TryAddSingle(const int* cards, int n, int valid, PlayAnalysis* analysis);
     virtual int MakeSingle(const int* cards, int n, PlayRecord* record);
     virtual int TryAddPair(const int* cards, int n, int valid, PlayAnalysis* analysis);
-    virtual int MakePair(const int* cards, int n, const int* counts, int countsLength,
-                         PlayRecord* record);
+    virtual int MakePair(const int* cards, int n, const int* counts, int countsLength, PlayRecord* record);
     virtual int TryAddFiveTenKing(const int* cards, int n, int valid, PlayAnalysis* analysis);
-    virtual int MakeFiveTenKing(const int* cards, int n, const int* counts, int countsLength,
-                                PlayRecord* record);
+    virtual int MakeFiveTenKing(const int* cards, int n, const int* counts, int countsLength, PlayRecord* record);
     virtual int TryAddTriple(const int* cards, int n, int valid, PlayAnalysis* analysis);
-    virtual int MakeTriple(const int* cards, int n, const int* counts, int countsLength,
-                           PlayRecord* record);
+    virtual int MakeTriple(const int* cards, int n, const int* counts, int countsLength, PlayRecord* record);
     virtual int TryAddPairTractor(const int* cards, int n, int valid, PlayAnalysis* analysis);
-    virtual int MakePairTractor(const int* cards, int n, const int* counts, int countsLength,
-                                PlayRecord* record, int units);
+    virtual int MakePairTractor(const int* cards, int n, const int* counts, int countsLength, PlayRecord* record,
+                                int units);
     virtual int TryAddTripleTractor(const int* cards, int n, int valid, PlayAnalysis* analysis);
-    virtual int MakeTripleTractor(const int* cards, int n, const int* counts, int countsLength,
-                                  PlayRecord* record, int units);
+    virtual int MakeTripleTractor(const int* cards, int n, const int* counts, int countsLength, PlayRecord* record,
+                                  int units);
     virtual int AddWholeCandidate(const int* cards, int n, int valid, PlayAnalysis* analysis);
 
     // Trumps and suit classes.
@@ -199,70 +195,57 @@ public:
     const int8_t* CardClasses(int trumpSuit, int trumpRank);
     const int8_t* CardTrumps(int trumpSuit, int trumpRank);
     virtual int CountInClass(const int* counts, int suitClass, int trumpSuit, int trumpRank);
-    virtual int CountInClassOfCards(const int* cards, int n, int suitClass, int trumpSuit,
-                                    int trumpRank);
+    virtual int CountInClassOfCards(const int* cards, int n, int suitClass, int trumpSuit, int trumpRank);
     virtual int CountClasses(const int* cards, int n, int trumpSuit, int trumpRank);
     virtual int SingleSuitClass(const int* counts, int trumpSuit, int trumpRank);
 
     // Comparing kinds, sets and plays.
-    virtual int CompareKinds(int a, int b, int firstWins, int jokersOnly, int trumpSuit,
-                             int trumpRank);
-    virtual int CompareSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int firstWins,
-                                     int jokersOnly, int trumpSuit, int trumpRank);
-    virtual int CompareTrumpSuitCards(int suitA, int valueA, int suitB, int valueB, int firstWins,
-                                      int jokersOnly, int trumpSuit, int trumpRank);
-    virtual int ComparePlainCards(int suitA, int valueA, int suitB, int valueB, int firstWins,
-                                  int trumpSuit, int trumpRank);
-    virtual int CompareCardKinds(int a, int b, int firstWins, int jokersOnly, int trumpSuit,
-                                 int trumpRank);
+    virtual int CompareKinds(int a, int b, int firstWins, int jokersOnly, int trumpSuit, int trumpRank);
+    virtual int CompareSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int firstWins, int jokersOnly,
+                                     int trumpSuit, int trumpRank);
+    virtual int CompareTrumpSuitCards(int suitA, int valueA, int suitB, int valueB, int firstWins, int jokersOnly,
+                                      int trumpSuit, int trumpRank);
+    virtual int ComparePlainCards(int suitA, int valueA, int suitB, int valueB, int firstWins, int trumpSuit,
+                                  int trumpRank);
+    virtual int CompareCardKinds(int a, int b, int firstWins, int jokersOnly, int trumpSuit, int trumpRank);
     virtual int CompareCards(int a, int b, int trumpSuit, int trumpRank);
-    virtual int CompareSetsByTotal(const int* first, const int* second, int trumpSuit,
-                                   int trumpRank);
-    virtual int CompareSetsByFirstKind(const int* first, const int* second, int trumpSuit,
-                                       int trumpRank);
+    virtual int CompareSetsByTotal(const int* first, const int* second, int trumpSuit, int trumpRank);
+    virtual int CompareSetsByFirstKind(const int* first, const int* second, int trumpSuit, int trumpRank);
     virtual int HighestRankedKind(const int* counts, int jokersOnly, int trumpSuit, int trumpRank);
     virtual int LowestKind(const int* counts, int jokersOnly, int trumpSuit, int trumpRank);
     virtual int LowestCard(const int* cards, int n, int jokersOnly, int trumpSuit, int trumpRank);
-    virtual int ComparePlays(const int* first, int firstType, const int* second, int secondType,
-                             int trumpSuit, int trumpRank);
-    virtual int CompareCardLists(int n, const int* first, int firstType, const int* second,
-                                 int secondType, int trumpSuit, int trumpRank);
+    virtual int ComparePlays(const int* first, int firstType, const int* second, int secondType, int trumpSuit,
+                             int trumpRank);
+    virtual int CompareCardLists(int n, const int* first, int firstType, const int* second, int secondType,
+                                 int trumpSuit, int trumpRank);
 
     // Throws: whether a selection may be led and whether a throw stands.
     // `hands` holds one count array per chair.
-    virtual int GetThrowType(const int* otherCards, const int* cards, int n, int trumpSuit,
-                             int trumpRank);
+    virtual int GetThrowType(const int* otherCards, const int* cards, int n, int trumpSuit, int trumpRank);
     virtual int GetThrowTypeChecked(const int* cards, int n, int trumpSuit, int trumpRank);
-    virtual int CheckThrow(const int* throwCounts, int thrower, const int (*hands)[kKindCount],
-                           int fill, int* forced, int trumpSuit, int trumpRank);
-    virtual int CheckThrowCards(const int* cards, int thrower, const int (*hands)[kKindCount],
-                                int fill, int* forced, int trumpSuit, int trumpRank);
+    virtual int CheckThrow(const int* throwCounts, int thrower, const int (*hands)[kKindCount], int fill, int* forced,
+                           int trumpSuit, int trumpRank);
+    virtual int CheckThrowCards(const int* cards, int thrower, const int (*hands)[kKindCount], int fill, int* forced,
+                                int trumpSuit, int trumpRank);
     // A follow against a mixed-throw lead: -1 with the matched part and its
     // type filled when the follow can beat it, else 1.
-    virtual int CompareMixedThrowFollow(int n, const int* lead, int leadType, const int* follow,
-                                        int followType, int* part, int* partType, int trumpSuit,
-                                        int trumpRank);
+    virtual int CompareMixedThrowFollow(int n, const int* lead, int leadType, const int* follow, int followType,
+                                        int* part, int* partType, int trumpSuit, int trumpRank);
 
     // Tractors and combination search.
-    virtual int IsTractor(const int* counts, int minimumUnits, int unitSize, int trumpSuit,
-                          int trumpRank);
-    virtual int IsTractorRun(const int* counts, int minimumUnits, int unitSize, int trumpSuit,
-                             int trumpRank);
+    virtual int IsTractor(const int* counts, int minimumUnits, int unitSize, int trumpSuit, int trumpRank);
+    virtual int IsTractorRun(const int* counts, int minimumUnits, int unitSize, int trumpSuit, int trumpRank);
     // `units` in: the wanted length (0 any); out: the length found.
-    virtual int FindTractor(int minimumUnits, int unitSize, int* counts, int suitClass,
-                            int* result, int remove, int* units, int trumpSuit, int trumpRank);
-    virtual int FindTractorOfClass(int minimumUnits, int unitSize, int* counts, int suitClass,
-                                   int* result, int remove, int* units, int trumpSuit,
-                                   int trumpRank);
-    virtual int FindSet(int size, int* counts, int suitClass, int* result, int remove,
-                        int trumpSuit, int trumpRank);
+    virtual int FindTractor(int minimumUnits, int unitSize, int* counts, int suitClass, int* result, int remove,
+                            int* units, int trumpSuit, int trumpRank);
+    virtual int FindTractorOfClass(int minimumUnits, int unitSize, int* counts, int suitClass, int* result, int remove,
+                                   int* units, int trumpSuit, int trumpRank);
+    virtual int FindSet(int size, int* counts, int suitClass, int* result, int remove, int trumpSuit, int trumpRank);
     virtual int AreAdjacentKinds(int lower, int higher, int flag, int trumpSuit, int trumpRank);
-    virtual int AreAdjacentSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int flag,
-                                         int trumpSuit, int trumpRank);
-    virtual int AreAdjacentTrumpSuitKinds(int suitA, int valueA, int suitB, int valueB,
-                                          int trumpSuit, int trumpRank);
-    virtual int AreAdjacentPlainKinds(int suitA, int valueA, int suitB, int valueB, int trumpSuit,
-                                      int trumpRank);
+    virtual int AreAdjacentSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int flag, int trumpSuit,
+                                         int trumpRank);
+    virtual int AreAdjacentTrumpSuitKinds(int suitA, int valueA, int suitB, int valueB, int trumpSuit, int trumpRank);
+    virtual int AreAdjacentPlainKinds(int suitA, int valueA, int suitB, int valueB, int trumpSuit, int trumpRank);
     virtual int StraddlesTrumpRank(int valueA, int valueB, int trumpRank);
     virtual int IsOffSuitRankCard(int suit, int value, int trumpSuit, int trumpRank);
     virtual int TopPlainKindOfTrumpSuit(int trumpSuit, int trumpRank);
@@ -270,27 +253,25 @@ public:
     virtual int NextTrumpSuitKind(int kind, int trumpSuit, int trumpRank);
 
     // Combination lists: the counts are consumed by the decomposition.
-    virtual int DecomposeCounts(int* counts, int suitClass, CombinationLists* lists,
-                                int trumpSuit, int trumpRank);
+    virtual int DecomposeCounts(int* counts, int suitClass, CombinationLists* lists, int trumpSuit, int trumpRank);
     // The same for the hand or follow of a lead of the given type: the game
     // orders its searches by the lead; the base ignores the type.
-    virtual int DecomposeForLead(int* counts, int suitClass, CombinationLists* lists,
-                                 int trumpSuit, int trumpRank, int leadType);
+    virtual int DecomposeForLead(int* counts, int suitClass, CombinationLists* lists, int trumpSuit, int trumpRank,
+                                 int leadType);
     virtual void FreeCombinationLists(CombinationLists* lists);
     virtual int HasCombination(const CombinationLists* lists, int units, int unitSize);
-    virtual int TakeCombination(CombinationLists* lists, int units, int unitSize, int* result,
-                                int suitClass, int trumpSuit, int trumpRank);
-    virtual int RemoveCovered(CombinationLists* lists, int firstList, int unitSize,
-                              int* counts, int suitClass, int trumpSuit, int trumpRank);
-    virtual int TakeFromCombination(CombinationLists* lists, int list, int unitSize,
-                                    int position, int units, int* result, int suitClass,
-                                    int trumpSuit, int trumpRank);
+    virtual int TakeCombination(CombinationLists* lists, int units, int unitSize, int* result, int suitClass,
+                                int trumpSuit, int trumpRank);
+    virtual int RemoveCovered(CombinationLists* lists, int firstList, int unitSize, int* counts, int suitClass,
+                              int trumpSuit, int trumpRank);
+    virtual int TakeFromCombination(CombinationLists* lists, int list, int unitSize, int position, int units,
+                                    int* result, int suitClass, int trumpSuit, int trumpRank);
     virtual int TotalOfLists(const CombinationLists* lists);
     virtual int CollectLists(const CombinationLists* lists, int* result);
     virtual int CountKindsInLists(const CombinationLists* lists, int n);
     virtual int ListsCover(const CombinationLists* lists, const int* counts);
-    virtual int SubtractFromLists(CombinationLists* lists, const int* counts, int suitClass,
-                                  int trumpSuit, int trumpRank);
+    virtual int SubtractFromLists(CombinationLists* lists, const int* counts, int suitClass, int trumpSuit,
+                                  int trumpRank);
 
     virtual int GetPlayKey(const int* cards, int n, int trumpSuit, int trumpRank);
     virtual int CountKindInCards(const int* cards, int n, int kind);
@@ -304,14 +285,12 @@ public:
     // played. The structure check in fill mode adds the cards a follow must
     // hold to `followCounts`; in check mode it is 1 when the follow keeps the
     // lead's structure.
-    virtual int IsLegalFollow(const int* hand, int handLength, const int* follow,
-                              int followLength, int leadClass, int leadCount, const int* lead,
-                              int trumpSuit, int trumpRank);
-    virtual int CheckFollowStructure(const int* lead, int length, int leadClass,
-                                     const int* handCounts, int* followCounts, int fill,
-                                     int trumpSuit, int trumpRank);
-    virtual int CheckFollowCounts(const int* leadCounts, int leadClass, const int* handCounts,
-                                  int* followCounts, int fill, int trumpSuit, int trumpRank);
+    virtual int IsLegalFollow(const int* hand, int handLength, const int* follow, int followLength, int leadClass,
+                              int leadCount, const int* lead, int trumpSuit, int trumpRank);
+    virtual int CheckFollowStructure(const int* lead, int length, int leadClass, const int* handCounts,
+                                     int* followCounts, int fill, int trumpSuit, int trumpRank);
+    virtual int CheckFollowCounts(const int* leadCounts, int leadClass, const int* handCounts, int* followCounts,
+                                  int fill, int trumpSuit, int trumpRank);
     // Whether the lists answer a lead combination of k units of size v: 1
     // with such a combination (the game also answers 2 for a pair tractor
     // standing in for a four).
@@ -322,25 +301,24 @@ public:
     // exactly it when `exact`), lowest units first so that what is taken
     // from a tractor is a tractor itself, and adds them to `result`; the rest
     // of that combination goes back into the lists. 0 when none has them.
-    virtual int TakeLowestUnits(CombinationLists* lists, int units, int unitSize, int exact,
-                                int* result, int suitClass, int trumpSuit, int trumpRank);
+    virtual int TakeLowestUnits(CombinationLists* lists, int units, int unitSize, int exact, int* result, int suitClass,
+                                int trumpSuit, int trumpRank);
     // The hand's cards the lead's structure (its kind counts) demands of
     // `structureClass`, appended to the hint's `given` cards up to `wanted`;
     // the new count.
-    int TakeDemandedCards(const int* hand, int handLength, int* hint, int given, int wanted,
-                          int structureClass, const int* leadCounts, int trumpSuit,
-                          int trumpRank);
+    int TakeDemandedCards(const int* hand, int handLength, int* hint, int given, int wanted, int structureClass,
+                          const int* leadCounts, int trumpSuit, int trumpRank);
     // The base follow hint; `completeFromEnd` completes a short class with
     // cards from the end of the hand backwards.
-    int SuggestFollowFrom(const int* hand, int handLength, int* hint, int leadClass, int n,
-                          const int* lead, int trumpSuit, int trumpRank, bool completeFromEnd);
-    virtual int SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n,
-                              const int* lead, int trumpSuit, int trumpRank);
+    int SuggestFollowFrom(const int* hand, int handLength, int* hint, int leadClass, int n, const int* lead,
+                          int trumpSuit, int trumpRank, bool completeFromEnd);
+    virtual int SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n, const int* lead,
+                              int trumpSuit, int trumpRank);
     // As SuggestFollow; with `ruff`, a hand void in a plain lead class that
     // holds n trumps is offered trumps shaped like the lead, and a short
     // class is completed from the end of the hand.
-    virtual int SuggestFollowEx(const int* hand, int handLength, int* hint, int leadClass, int n,
-                                const int* lead, int trumpSuit, int trumpRank, int ruff);
+    virtual int SuggestFollowEx(const int* hand, int handLength, int* hint, int leadClass, int n, const int* lead,
+                                int trumpSuit, int trumpRank, int ruff);
     // ---- end of follow rules and hints ----
 
     // ---- Auction ----
@@ -386,7 +364,9 @@ public:
     void SetTrumpSuit(int suit) { trumpSuit_ = suit; }
     void SetTargetLevel(int level) { targetLevel_ = level; }
     int GetChairRank(int chair) const { return IsChair(chair) ? chairRanks_[chair] : 0; }
-    void SetChairRank(int chair, int rank) { if (IsChair(chair)) chairRanks_[chair] = rank; }
+    void SetChairRank(int chair, int rank) {
+        if (IsChair(chair)) chairRanks_[chair] = rank;
+    }
     const int* GetHand(int chair) const { return IsChair(chair) ? hands_[chair] : nullptr; }
     int GetCallWait() const { return callWait_; }
     int GetBottomWait() const { return bottomWait_; }
@@ -411,12 +391,11 @@ protected:
     // One throw check pass (all tractors from `topTractorUnit` down, then all
     // sets; or size by size); the beaten part, when one is found, goes to
     // `beaten`.
-    int CheckThrowPass(const int* throwCounts, int thrower, const int (*hands)[kKindCount],
-                       int suitClass, int interleaved, int topTractorUnit, int* beaten,
-                       int trumpSuit, int trumpRank);
+    int CheckThrowPass(const int* throwCounts, int thrower, const int (*hands)[kKindCount], int suitClass,
+                       int interleaved, int topTractorUnit, int* beaten, int trumpSuit, int trumpRank);
     // The mixed-throw follow comparison, starting its tractors at `topUnit`.
-    int CompareMixedThrowFollowFrom(int topUnit, int n, const int* lead, const int* follow,
-                                    int* part, int* partType, int trumpSuit, int trumpRank);
+    int CompareMixedThrowFollowFrom(int topUnit, int n, const int* lead, const int* follow, int* part, int* partType,
+                                    int trumpSuit, int trumpRank);
     // Appends a found combination to the list its unit count names.
     int AppendCombination(CombinationLists* lists, int list, const int* counts);
     // The steps of a decomposition: what FindTractor (with the minimum units)
@@ -424,30 +403,26 @@ protected:
     // they find, each appended to the lists; 0 when a list was full. A
     // tractor search is started only while enough kinds hold a unit, and the
     // sets of a ranked class come in one walk down its ranking.
-    int TakeTractors(int unitSize, int minimumUnits, int* counts, int suitClass,
-                     CombinationLists* lists, int trumpSuit, int trumpRank);
-    int TakeSets(int size, int* counts, int suitClass, CombinationLists* lists, int list,
-                 int trumpSuit, int trumpRank);
+    int TakeTractors(int unitSize, int minimumUnits, int* counts, int suitClass, CombinationLists* lists, int trumpSuit,
+                     int trumpRank);
+    int TakeSets(int size, int* counts, int suitClass, CombinationLists* lists, int list, int trumpSuit, int trumpRank);
     // The kinds holding at least `minimum` cards (of the class, or of any
     // class for -1) in the ascending order tractors are sorted by: each kind
     // goes before the first listed kind that ranks above it. Returns how many.
-    int SortKindsForTractor(const int* counts, int suitClass, int minimum, int* out,
-                            int trumpSuit, int trumpRank);
+    int SortKindsForTractor(const int* counts, int suitClass, int minimum, int* out, int trumpSuit, int trumpRank);
     // The first combination in lists `units`..15 whose unit size is `unitSize`
     // (or at least it); false when there is none.
-    bool FindCombination(const CombinationLists* lists, int units, int unitSize, bool atLeast,
-                         int* list, int* position);
+    bool FindCombination(const CombinationLists* lists, int units, int unitSize, bool atLeast, int* list,
+                         int* position);
     // Whether the hand holds a tractor of the unit and class (any one of
     // them) that CompareSetsByTotal puts over the thrown tractor.
-    int HandBeatsTractor(const int* hand, const int* thrown, int unitSize, int suitClass,
-                         int trumpSuit, int trumpRank);
+    int HandBeatsTractor(const int* hand, const int* thrown, int unitSize, int suitClass, int trumpSuit, int trumpRank);
     // Whether the hand's highest set of the size and class beats the thrown set.
-    int HandBeatsSet(const int* hand, const int* thrown, int size, int suitClass, int trumpSuit,
-                     int trumpRank);
+    int HandBeatsSet(const int* hand, const int* thrown, int size, int suitClass, int trumpSuit, int trumpRank);
     // Copies of the hands a throw is checked against: the thrower's hand
     // without the thrown cards; `compared` marks the chairs that count.
-    void ThrowCheckHands(const int* throwCounts, int thrower, const int (*hands)[kKindCount],
-                         int (*copies)[kKindCount], bool* compared);
+    void ThrowCheckHands(const int* throwCounts, int thrower, const int (*hands)[kKindCount], int (*copies)[kKindCount],
+                         bool* compared);
     // Kind comparisons and suit classes are asked again and again under one
     // trump suit and rank (every search sorts the kinds of a class), so their
     // answers are kept per trump suit, rank and options word. Each entry is
@@ -461,7 +436,7 @@ protected:
         int trumpSuit = -99;
         int trumpRank = -99;
         int options = 0;
-        unsigned callbacks = 0;  // CardCallbacksGeneration: card entries read them
+        unsigned callbacks = 0;                        // CardCallbacksGeneration: card entries read them
         int8_t compare[2][2][kKindCount][kKindCount];  // [first wins][jokers only][a][b]
         int8_t suitClass[kKindCount];
         // By card code: its suit class, and whether it is a trump or of the
@@ -487,8 +462,8 @@ protected:
     };
     KindOrderCache& KindOrderFor(int trumpSuit, int trumpRank) {
         KindOrderCache& cache = kindOrderCache_;
-        if (cache.trumpSuit == trumpSuit && cache.trumpRank == trumpRank &&
-            cache.options == options_ && cache.callbacks == CardCallbacksGeneration()) {
+        if (cache.trumpSuit == trumpSuit && cache.trumpRank == trumpRank && cache.options == options_ &&
+            cache.callbacks == CardCallbacksGeneration()) {
             return cache;
         }
         return ResetKindOrder(trumpSuit, trumpRank);
@@ -508,22 +483,18 @@ protected:
     // Of the kinds (bits, all of `suitClass` or kNoSingleClass), the one
     // HighestRankedKind or LowestKind picks from them: the highest (lowest),
     // the lowest index on ties; -1 for none.
-    int ExtremeOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int direction,
-                       int trumpSuit, int trumpRank);
-    int HighestOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int trumpSuit,
-                       int trumpRank) {
+    int ExtremeOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int direction, int trumpSuit, int trumpRank);
+    int HighestOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int trumpSuit, int trumpRank) {
         return ExtremeOfKinds(kinds, suitClass, jokersOnly, 1, trumpSuit, trumpRank);
     }
-    int LowestOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int trumpSuit,
-                      int trumpRank) {
+    int LowestOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int trumpSuit, int trumpRank) {
         return ExtremeOfKinds(kinds, suitClass, jokersOnly, -1, trumpSuit, trumpRank);
     }
-    int CompareKindsUncached(int a, int b, int firstWins, int jokersOnly, int trumpSuit,
-                             int trumpRank);
+    int CompareKindsUncached(int a, int b, int firstWins, int jokersOnly, int trumpSuit, int trumpRank);
     KindOrderCache kindOrderCache_;
     // IsLegalFollow past its first checks and its memory of the last answer.
-    int JudgeFollowLists(const int* hand, int handLength, const int* follow, int leadClass,
-                         int leadCount, const int* lead, int trumpSuit, int trumpRank);
+    int JudgeFollowLists(const int* hand, int handLength, const int* follow, int leadClass, int leadCount,
+                         const int* lead, int trumpSuit, int trumpRank);
     // The last follow that IsLegalFollow judged, with every input its
     // answer came from.
     struct JudgedFollow {

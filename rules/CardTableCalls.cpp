@@ -31,8 +31,7 @@ int CCardTable::TrumpCall(const TrumpCallMessage* call) {
     if (n < 0) return 0;
     // A call shows a card: the chair must hold it.
     const int kind = GetCardKindIndex(call->card, options_);
-    if (call->card < 0 || call->card >= cardCount_ || kind <= 0 || kind >= kKindCount ||
-        hands_[c][kind] < 1) {
+    if (call->card < 0 || call->card >= cardCount_ || kind <= 0 || kind >= kKindCount || hands_[c][kind] < 1) {
         return 0;
     }
     auto accept = [&] {
@@ -127,9 +126,7 @@ int CCardTable::BankerAfterCalls() {
 
 int CCardTable::BuryBottomStep(const int32_t* message, int words) {
     // Only the banker buries, and only in its bottom turn.
-    if (!message || words < 4 || message[3] != banker_ || !(status_ & TABLE_STATUS_BOTTOM)) {
-        return 0;
-    }
+    if (!message || words < 4 || message[3] != banker_ || !(status_ & TABLE_STATUS_BOTTOM)) { return 0; }
     // The cards go down while the bottom turn lasts, then trick play opens.
     BuryCards(message, words);
     EndBottom();

@@ -9,12 +9,11 @@
 
 // ---- Tractors ----
 
-int CCardTable::SortKindsForTractor(const int* counts, int suitClass, int minimum, int* out,
-                                    int trumpSuit, int trumpRank) {
+int CCardTable::SortKindsForTractor(const int* counts, int suitClass, int minimum, int* out, int trumpSuit,
+                                    int trumpRank) {
     // Few kinds hold a unit, and in trumps the comparison runs the two above
     // the ace, which ranks no class: an insertion over the cached answers.
-    const uint64_t candidates =
-        suitClass == -1 ? ValuedKinds() : KindsOfClass(suitClass, trumpSuit, trumpRank);
+    const uint64_t candidates = suitClass == -1 ? ValuedKinds() : KindsOfClass(suitClass, trumpSuit, trumpRank);
     const uint64_t held = KindsHeld(counts, candidates, minimum);
     int n = 0;
     for (uint64_t m = held; m; m &= m - 1) {
@@ -28,16 +27,14 @@ int CCardTable::SortKindsForTractor(const int* counts, int suitClass, int minimu
     return n;
 }
 
-int CCardTable::IsTractor(const int* counts, int minimumUnits, int unitSize, int trumpSuit,
-                          int trumpRank) {
+int CCardTable::IsTractor(const int* counts, int minimumUnits, int unitSize, int trumpSuit, int trumpRank) {
     if (minimumUnits == 0) return 0;
     const int suitClass = SingleSuitClass(counts, trumpSuit, trumpRank);
     if (suitClass == -1) return 0;
     if ((options_ & TABLE_OPT_ACE_BELOW_TWO) && suitClass < 4) {
         // The ace may run below the value-2 kind of its suit.
         const int two = suitClass * kindStride_ + 1, ace = suitClass * kindStride_ + 13;
-        const bool rankAllows =
-            (trumpRank != 2 && trumpRank != 13) || (options_ & TABLE_OPT_JOKERS_ONLY_SUIT_RANK);
+        const bool rankAllows = (trumpRank != 2 && trumpRank != 13) || (options_ & TABLE_OPT_JOKERS_ONLY_SUIT_RANK);
         if (counts[two] == unitSize && counts[ace] == unitSize && rankAllows) {
             int copy[kKindCount];
             std::memcpy(copy, counts, sizeof(copy));
@@ -48,8 +45,7 @@ int CCardTable::IsTractor(const int* counts, int minimumUnits, int unitSize, int
     return IsTractorRun(counts, minimumUnits, unitSize, trumpSuit, trumpRank);
 }
 
-int CCardTable::IsTractorRun(const int* counts, int minimumUnits, int unitSize, int trumpSuit,
-                             int trumpRank) {
+int CCardTable::IsTractorRun(const int* counts, int minimumUnits, int unitSize, int trumpSuit, int trumpRank) {
     if (unitSize <= 0) return 0;
     const int total = CountTotal(counts);
     if (total < minimumUnits * unitSize || total % unitSize != 0) return 0;
@@ -65,19 +61,18 @@ int CCardTable::IsTractorRun(const int* counts, int minimumUnits, int unitSize, 
     return 1;
 }
 
-int CCardTable::FindTractor(int minimumUnits, int unitSize, int* counts, int suitClass,
-                            int* result, int remove, int* units, int trumpSuit, int trumpRank) {
+int CCardTable::FindTractor(int minimumUnits, int unitSize, int* counts, int suitClass, int* result, int remove,
+                            int* units, int trumpSuit, int trumpRank) {
     int copy[kKindCount];
     std::memcpy(copy, counts, sizeof(copy));
-    const int found = FindTractorOfClass(minimumUnits, unitSize, copy, suitClass, result, remove,
-                                         units, trumpSuit, trumpRank);
+    const int found =
+        FindTractorOfClass(minimumUnits, unitSize, copy, suitClass, result, remove, units, trumpSuit, trumpRank);
     if (found && remove) std::memcpy(counts, copy, sizeof(copy));
     return found;
 }
 
-int CCardTable::FindTractorOfClass(int minimumUnits, int unitSize, int* counts, int suitClass,
-                                   int* result, int remove, int* units, int trumpSuit,
-                                   int trumpRank) {
+int CCardTable::FindTractorOfClass(int minimumUnits, int unitSize, int* counts, int suitClass, int* result, int remove,
+                                   int* units, int trumpSuit, int trumpRank) {
     ClearCounts(result);
     if (unitSize <= 0 || CountTotal(counts) < minimumUnits * unitSize) return 0;
     int kinds[kKindCount];
@@ -110,8 +105,7 @@ int CCardTable::FindTractorOfClass(int minimumUnits, int unitSize, int* counts, 
     return 1;
 }
 
-int CCardTable::FindSet(int size, int* counts, int suitClass, int* result, int remove,
-                        int trumpSuit, int trumpRank) {
+int CCardTable::FindSet(int size, int* counts, int suitClass, int* result, int remove, int trumpSuit, int trumpRank) {
     if (size <= 0 || CountTotal(counts) < size) return 0;
     const uint64_t marked = KindsHeld(counts, KindsOfClass(suitClass, trumpSuit, trumpRank), size);
     if (marked == 0) return 0;
@@ -129,9 +123,7 @@ int CCardTable::AreAdjacentKinds(int lower, int higher, int flag, int trumpSuit,
     const auto [suitB, valueB] = SplitKind(higher, kindStride_);
     const int trumpA = IsTrumpOrSameSuit(suitA, valueA, trumpSuit, trumpRank);
     const int trumpB = IsTrumpOrSameSuit(suitB, valueB, trumpSuit, trumpRank);
-    if (!trumpA && !trumpB) {
-        return AreAdjacentPlainKinds(suitA, valueA, suitB, valueB, trumpSuit, trumpRank);
-    }
+    if (!trumpA && !trumpB) { return AreAdjacentPlainKinds(suitA, valueA, suitB, valueB, trumpSuit, trumpRank); }
     if (!trumpA || !trumpB) return 0;
     const int specialA = IsTrump(suitA, valueA, 0, trumpSuit, trumpRank);
     const int specialB = IsTrump(suitB, valueB, 0, trumpSuit, trumpRank);
@@ -151,8 +143,8 @@ int CCardTable::AreAdjacentKinds(int lower, int higher, int flag, int trumpSuit,
     return 0;
 }
 
-int CCardTable::AreAdjacentSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int flag,
-                                         int trumpSuit, int trumpRank) {
+int CCardTable::AreAdjacentSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int flag, int trumpSuit,
+                                         int trumpRank) {
     const bool smallJokerB = suitB == 4 && valueB == 1;
     if (suitA == 4 && valueA == 1 && suitB == 4 && valueB == 2) return 1;
     if (options_ & TABLE_OPT_NO_RANK_CARD_TRACTORS) return 0;
@@ -166,28 +158,16 @@ int CCardTable::AreAdjacentSpecialTrumps(int suitA, int valueA, int suitB, int v
     return 0;
 }
 
-int CCardTable::AreAdjacentTrumpSuitKinds(int suitA, int valueA, int suitB, int valueB, int,
-                                          int trumpRank) {
+int CCardTable::AreAdjacentTrumpSuitKinds(int suitA, int valueA, int suitB, int valueB, int, int trumpRank) {
     if (suitA != suitB) return 0;
-    if (StraddlesTrumpRank(valueA, valueB, trumpRank)) {
-        return (options_ & TABLE_OPT_NO_TRACTOR_OVER_RANK) ? 0 : 1;
-    }
-    return NextTrumpSuitKind(suitA * kindStride_ + valueA, suitA, trumpRank) ==
-                   suitB * kindStride_ + valueB
-               ? 1
-               : 0;
+    if (StraddlesTrumpRank(valueA, valueB, trumpRank)) { return (options_ & TABLE_OPT_NO_TRACTOR_OVER_RANK) ? 0 : 1; }
+    return NextTrumpSuitKind(suitA * kindStride_ + valueA, suitA, trumpRank) == suitB * kindStride_ + valueB ? 1 : 0;
 }
 
-int CCardTable::AreAdjacentPlainKinds(int suitA, int valueA, int suitB, int valueB,
-                                      int trumpSuit, int trumpRank) {
+int CCardTable::AreAdjacentPlainKinds(int suitA, int valueA, int suitB, int valueB, int trumpSuit, int trumpRank) {
     if (suitA != suitB) return 0;
-    if (StraddlesTrumpRank(valueA, valueB, trumpRank)) {
-        return (options_ & TABLE_OPT_NO_TRACTOR_OVER_RANK) ? 0 : 1;
-    }
-    return NextPlainKind(suitA * kindStride_ + valueA, trumpSuit, trumpRank) ==
-                   suitB * kindStride_ + valueB
-               ? 1
-               : 0;
+    if (StraddlesTrumpRank(valueA, valueB, trumpRank)) { return (options_ & TABLE_OPT_NO_TRACTOR_OVER_RANK) ? 0 : 1; }
+    return NextPlainKind(suitA * kindStride_ + valueA, trumpSuit, trumpRank) == suitB * kindStride_ + valueB ? 1 : 0;
 }
 
 int CCardTable::StraddlesTrumpRank(int valueA, int valueB, int trumpRank) {
@@ -195,18 +175,14 @@ int CCardTable::StraddlesTrumpRank(int valueA, int valueB, int trumpRank) {
 }
 
 int CCardTable::IsOffSuitRankCard(int suit, int value, int trumpSuit, int trumpRank) {
-    return IsTrump(suit, value, 0, trumpSuit, trumpRank) && suit != trumpSuit && suit != 4 &&
-                   value == trumpRank
-               ? 1
-               : 0;
+    return IsTrump(suit, value, 0, trumpSuit, trumpRank) && suit != trumpSuit && suit != 4 && value == trumpRank ? 1
+                                                                                                                 : 0;
 }
 
 int CCardTable::TopPlainKindOfTrumpSuit(int trumpSuit, int trumpRank) {
     if (trumpSuit < 0 || trumpSuit >= 4) return -1;
     for (int value = 13; value >= 1; --value) {
-        if (!IsTrump(trumpSuit, value, 0, trumpSuit, trumpRank)) {
-            return trumpSuit * kindStride_ + value;
-        }
+        if (!IsTrump(trumpSuit, value, 0, trumpSuit, trumpRank)) { return trumpSuit * kindStride_ + value; }
     }
     return -1;
 }
@@ -229,8 +205,7 @@ int CCardTable::NextTrumpSuitKind(int kind, int trumpSuit, int trumpRank) {
 
 // ---- Tractor candidates ----
 
-int CCardTable::MakePairTractor(const int* cards, int n, const int* counts, int, PlayRecord* record,
-                                int units) {
+int CCardTable::MakePairTractor(const int* cards, int n, const int* counts, int, PlayRecord* record, int units) {
     if (units < 2) return 0;
     if (record->type == PLAY_PAIR_TRACTOR && record->count != 2 * units) return 0;
     if (!IsTractor(counts, minimumUnits_[2], 2, trumpSuit_, trumpRank_)) return 0;
@@ -244,8 +219,7 @@ int CCardTable::MakePairTractor(const int* cards, int n, const int* counts, int,
     return 1;
 }
 
-int CCardTable::MakeTripleTractor(const int* cards, int n, const int* counts, int,
-                                  PlayRecord* record, int units) {
+int CCardTable::MakeTripleTractor(const int* cards, int n, const int* counts, int, PlayRecord* record, int units) {
     if (units < 2 || 14 - units <= 1) return 0;
     uint32_t toBeat = 0;
     if (record->type == PLAY_TRIPLE_TRACTOR) {
@@ -266,8 +240,7 @@ int CCardTable::MakeTripleTractor(const int* cards, int n, const int* counts, in
             run = AreAdjacentKinds(kinds[u], kinds[u + 1], 1, trumpSuit_, trumpRank_) != 0;
         }
         if (!run) continue;
-        const auto score =
-            static_cast<uint32_t>(units * 1000 + GetRankOrder(kinds[start], -1, 0));
+        const auto score = static_cast<uint32_t>(units * 1000 + GetRankOrder(kinds[start], -1, 0));
         if (score <= toBeat || (bestStart >= 0 && score >= bestScore)) continue;
         bestStart = start;
         bestScore = score;
@@ -293,27 +266,25 @@ int CCardTable::AppendCombination(CombinationLists* lists, int list, const int* 
     return lists->Append(list, counts) ? 1 : 0;
 }
 
-int CCardTable::TakeTractors(int unitSize, int minimumUnits, int* counts, int suitClass,
-                             CombinationLists* lists, int trumpSuit, int trumpRank) {
+int CCardTable::TakeTractors(int unitSize, int minimumUnits, int* counts, int suitClass, CombinationLists* lists,
+                             int trumpSuit, int trumpRank) {
     if (unitSize <= 0) return 1;
     // A search lists the kinds holding a unit (of any class for -1) and
     // fails with fewer than the minimum (or none).
-    const uint64_t kinds =
-        suitClass == -1 ? ValuedKinds() : KindsOfClass(suitClass, trumpSuit, trumpRank);
+    const uint64_t kinds = suitClass == -1 ? ValuedKinds() : KindsOfClass(suitClass, trumpSuit, trumpRank);
     const int least = std::max(minimumUnits, 1);
     int found[kKindCount];
     int stored = 1;
     for (int units = 0; HasAtLeastBits(KindsHeld(counts, kinds, unitSize), least) &&
-                        FindTractor(minimumUnits, unitSize, counts, suitClass, found, 1, &units,
-                                    trumpSuit, trumpRank);
+                        FindTractor(minimumUnits, unitSize, counts, suitClass, found, 1, &units, trumpSuit, trumpRank);
          units = 0) {
         stored &= AppendCombination(lists, CountTotal(found) / unitSize, found);
     }
     return stored;
 }
 
-int CCardTable::TakeSets(int size, int* counts, int suitClass, CombinationLists* lists, int list,
-                         int trumpSuit, int trumpRank) {
+int CCardTable::TakeSets(int size, int* counts, int suitClass, CombinationLists* lists, int list, int trumpSuit,
+                         int trumpRank) {
     if (size <= 0) return 1;
     uint64_t held = KindsHeld(counts, KindsOfClass(suitClass, trumpSuit, trumpRank), size);
     if (held == 0) return 1;
@@ -343,11 +314,9 @@ int CCardTable::TakeSets(int size, int* counts, int suitClass, CombinationLists*
     return stored;
 }
 
-int CCardTable::DecomposeCounts(int* counts, int suitClass, CombinationLists* lists, int trumpSuit,
-                                int trumpRank) {
+int CCardTable::DecomposeCounts(int* counts, int suitClass, CombinationLists* lists, int trumpSuit, int trumpRank) {
     // Nothing of the class held: no search can find anything.
-    const uint64_t searched =
-        suitClass == -1 ? ValuedKinds() : KindsOfClass(suitClass, trumpSuit, trumpRank);
+    const uint64_t searched = suitClass == -1 ? ValuedKinds() : KindsOfClass(suitClass, trumpSuit, trumpRank);
     if ((NonZeroKinds(counts) & searched) == 0) return 1;
     int stored = 1;
     for (int n = std::min(deckCount_, 4); n >= 2; --n) {
@@ -358,15 +327,15 @@ int CCardTable::DecomposeCounts(int* counts, int suitClass, CombinationLists* li
     return stored;
 }
 
-int CCardTable::DecomposeForLead(int* counts, int suitClass, CombinationLists* lists,
-                                 int trumpSuit, int trumpRank, int) {
+int CCardTable::DecomposeForLead(int* counts, int suitClass, CombinationLists* lists, int trumpSuit, int trumpRank,
+                                 int) {
     return DecomposeCounts(counts, suitClass, lists, trumpSuit, trumpRank);
 }
 
 void CCardTable::FreeCombinationLists(CombinationLists* lists) { lists->Clear(); }
 
-bool CCardTable::FindCombination(const CombinationLists* lists, int units, int unitSize,
-                                 bool atLeast, int* list, int* position) {
+bool CCardTable::FindCombination(const CombinationLists* lists, int units, int unitSize, bool atLeast, int* list,
+                                 int* position) {
     for (int i = std::max(units, 0); i < kCombinationListCount; ++i) {
         for (int p = 0; p < lists->Size(i); ++p) {
             const int total = CountTotal(lists->At(i, p));
@@ -386,30 +355,27 @@ int CCardTable::HasCombination(const CombinationLists* lists, int units, int uni
     return FindCombination(lists, units, unitSize, false, &list, &position) ? 1 : 0;
 }
 
-int CCardTable::TakeCombination(CombinationLists* lists, int units, int unitSize, int* result,
-                                int suitClass, int trumpSuit, int trumpRank) {
+int CCardTable::TakeCombination(CombinationLists* lists, int units, int unitSize, int* result, int suitClass,
+                                int trumpSuit, int trumpRank) {
     int list = 0, position = 0;
     if (!FindCombination(lists, units, unitSize, false, &list, &position)) return 0;
-    return TakeFromCombination(lists, list, unitSize, position, units, result, suitClass,
-                               trumpSuit, trumpRank);
+    return TakeFromCombination(lists, list, unitSize, position, units, result, suitClass, trumpSuit, trumpRank);
 }
 
-int CCardTable::RemoveCovered(CombinationLists* lists, int firstList, int unitSize, int* counts,
-                              int suitClass, int trumpSuit, int trumpRank) {
+int CCardTable::RemoveCovered(CombinationLists* lists, int firstList, int unitSize, int* counts, int suitClass,
+                              int trumpSuit, int trumpRank) {
     for (int i = std::max(firstList, 0); i < kCombinationListCount; ++i) {
         for (int p = 0; p < lists->Size(i); ++p) {
             if (CountsCover(lists->At(i, p), counts, kKindCount)) {
-                return TakeFromCombination(lists, i, unitSize, p, 0, counts, suitClass,
-                                           trumpSuit, trumpRank);
+                return TakeFromCombination(lists, i, unitSize, p, 0, counts, suitClass, trumpSuit, trumpRank);
             }
         }
     }
     return 0;
 }
 
-int CCardTable::TakeFromCombination(CombinationLists* lists, int list, int unitSize,
-                                    int position, int units, int* result, int suitClass,
-                                    int trumpSuit, int trumpRank) {
+int CCardTable::TakeFromCombination(CombinationLists* lists, int list, int unitSize, int position, int units,
+                                    int* result, int suitClass, int trumpSuit, int trumpRank) {
     const int* combination = lists->At(list, position);
     if (!combination) return 0;
     int rest[kKindCount];
@@ -458,8 +424,8 @@ int CCardTable::ListsCover(const CombinationLists* lists, const int* counts) {
     return CountsCover(collected, counts, kKindCount);
 }
 
-int CCardTable::SubtractFromLists(CombinationLists* lists, const int* counts, int suitClass,
-                                  int trumpSuit, int trumpRank) {
+int CCardTable::SubtractFromLists(CombinationLists* lists, const int* counts, int suitClass, int trumpSuit,
+                                  int trumpRank) {
     int collected[kKindCount] = {};
     CollectLists(lists, collected);
     const int subtracted = SubtractCounts(collected, counts, kKindCount);
@@ -473,28 +439,25 @@ int CCardTable::SubtractFromLists(CombinationLists* lists, const int* counts, in
 int CCardTable::GetThrowTypeChecked(const int* cards, int n, int trumpSuit, int trumpRank) {
     const int type = GetPlayType(cards, n, trumpSuit, trumpRank);
     if (type != PLAY_MIXED_THROW) return type;
-    if (!(options_ & TABLE_OPT_MIXED_THROW_LEAD) ||
-        CountClasses(cards, n, trumpSuit, trumpRank) > 1) {
-        return 0;
-    }
+    if (!(options_ & TABLE_OPT_MIXED_THROW_LEAD) || CountClasses(cards, n, trumpSuit, trumpRank) > 1) { return 0; }
     return type;
 }
 
-int CCardTable::HandBeatsTractor(const int* hand, const int* thrown, int unitSize, int suitClass,
-                                 int trumpSuit, int trumpRank) {
+int CCardTable::HandBeatsTractor(const int* hand, const int* thrown, int unitSize, int suitClass, int trumpSuit,
+                                 int trumpRank) {
     int rest[kKindCount];
     std::memcpy(rest, hand, sizeof(rest));
     int held[kKindCount];
-    for (int units = 0; FindTractor(minimumUnits_[unitSize], unitSize, rest, suitClass, held, 1,
-                                    &units, trumpSuit, trumpRank);
+    for (int units = 0;
+         FindTractor(minimumUnits_[unitSize], unitSize, rest, suitClass, held, 1, &units, trumpSuit, trumpRank);
          units = 0) {
         if (CompareSetsByTotal(thrown, held, trumpSuit, trumpRank) < 0) return 1;
     }
     return 0;
 }
 
-int CCardTable::HandBeatsSet(const int* hand, const int* thrown, int size, int suitClass,
-                             int trumpSuit, int trumpRank) {
+int CCardTable::HandBeatsSet(const int* hand, const int* thrown, int size, int suitClass, int trumpSuit,
+                             int trumpRank) {
     int rest[kKindCount];
     std::memcpy(rest, hand, sizeof(rest));
     int held[kKindCount] = {};
@@ -502,8 +465,7 @@ int CCardTable::HandBeatsSet(const int* hand, const int* thrown, int size, int s
     return CompareSetsByFirstKind(thrown, held, trumpSuit, trumpRank) < 0 ? 1 : 0;
 }
 
-int CCardTable::GetThrowType(const int* otherCards, const int* cards, int n, int trumpSuit,
-                             int trumpRank) {
+int CCardTable::GetThrowType(const int* otherCards, const int* cards, int n, int trumpSuit, int trumpRank) {
     const int type = GetThrowTypeChecked(cards, n, trumpSuit, trumpRank);
     if (type != PLAY_MIXED_THROW || (options_ & TABLE_OPT_THROW_SKIP_THROWER)) return type;
     int thrown[kKindCount] = {};
@@ -516,27 +478,23 @@ int CCardTable::GetThrowType(const int* otherCards, const int* cards, int n, int
     const int suitClass = SingleSuitClass(thrown, trumpSuit, trumpRank);
     int part[kKindCount];
     for (int u = std::min(deckCount_, 4); u >= 2; --u) {
-        for (int units = 0; FindTractor(minimumUnits_[u], u, thrown, suitClass, part, 1, &units,
-                                        trumpSuit, trumpRank);
+        for (int units = 0; FindTractor(minimumUnits_[u], u, thrown, suitClass, part, 1, &units, trumpSuit, trumpRank);
              units = 0) {
             if (HandBeatsTractor(others, part, u, suitClass, trumpSuit, trumpRank)) return 0;
         }
     }
     for (int size = std::min(deckCount_, 4); size >= 1; --size) {
-        for (ClearCounts(part); FindSet(size, thrown, suitClass, part, 1, trumpSuit, trumpRank);
-             ClearCounts(part)) {
+        for (ClearCounts(part); FindSet(size, thrown, suitClass, part, 1, trumpSuit, trumpRank); ClearCounts(part)) {
             if (HandBeatsSet(others, part, size, suitClass, trumpSuit, trumpRank)) return 0;
         }
     }
     return type;
 }
 
-void CCardTable::ThrowCheckHands(const int* throwCounts, int thrower,
-                                 const int (*hands)[kKindCount], int (*copies)[kKindCount],
-                                 bool* compared) {
+void CCardTable::ThrowCheckHands(const int* throwCounts, int thrower, const int (*hands)[kKindCount],
+                                 int (*copies)[kKindCount], bool* compared) {
     for (int chair = 0; chair < kMaxChairs; ++chair) {
-        compared[chair] =
-            chair < chairCount_ && !(chair == thrower && (options_ & TABLE_OPT_THROW_SKIP_THROWER));
+        compared[chair] = chair < chairCount_ && !(chair == thrower && (options_ & TABLE_OPT_THROW_SKIP_THROWER));
         if (chair >= chairCount_) continue;
         std::memcpy(copies[chair], hands[chair], sizeof(copies[chair]));
         if (chair != thrower) continue;
@@ -546,9 +504,8 @@ void CCardTable::ThrowCheckHands(const int* throwCounts, int thrower,
     }
 }
 
-int CCardTable::CheckThrowPass(const int* throwCounts, int thrower, const int (*hands)[kKindCount],
-                               int suitClass, int interleaved, int topTractorUnit, int* beaten,
-                               int trumpSuit, int trumpRank) {
+int CCardTable::CheckThrowPass(const int* throwCounts, int thrower, const int (*hands)[kKindCount], int suitClass,
+                               int interleaved, int topTractorUnit, int* beaten, int trumpSuit, int trumpRank) {
     int copies[kMaxChairs][kKindCount];
     bool compared[kMaxChairs];
     ThrowCheckHands(throwCounts, thrower, hands, copies, compared);
@@ -558,9 +515,8 @@ int CCardTable::CheckThrowPass(const int* throwCounts, int thrower, const int (*
     auto anyHandBeats = [&](int size, bool tractor) {
         for (int chair = 0; chair < chairCount_; ++chair) {
             if (!compared[chair]) continue;
-            const bool beats =
-                tractor ? HandBeatsTractor(copies[chair], part, size, suitClass, trumpSuit, trumpRank)
-                        : HandBeatsSet(copies[chair], part, size, suitClass, trumpSuit, trumpRank);
+            const bool beats = tractor ? HandBeatsTractor(copies[chair], part, size, suitClass, trumpSuit, trumpRank)
+                                       : HandBeatsSet(copies[chair], part, size, suitClass, trumpSuit, trumpRank);
             if (beats) {
                 std::memcpy(beaten, part, sizeof(part));
                 return true;
@@ -569,16 +525,14 @@ int CCardTable::CheckThrowPass(const int* throwCounts, int thrower, const int (*
         return false;
     };
     auto tractorsOf = [&](int u) {
-        for (int units = 0; FindTractor(minimumUnits_[u], u, rest, suitClass, part, 1, &units,
-                                        trumpSuit, trumpRank);
+        for (int units = 0; FindTractor(minimumUnits_[u], u, rest, suitClass, part, 1, &units, trumpSuit, trumpRank);
              units = 0) {
             if (anyHandBeats(u, true)) return false;
         }
         return true;
     };
     auto setsOf = [&](int size) {
-        for (ClearCounts(part); FindSet(size, rest, suitClass, part, 1, trumpSuit, trumpRank);
-             ClearCounts(part)) {
+        for (ClearCounts(part); FindSet(size, rest, suitClass, part, 1, trumpSuit, trumpRank); ClearCounts(part)) {
             if (anyHandBeats(size, false)) return false;
         }
         return true;
@@ -599,16 +553,14 @@ int CCardTable::CheckThrowPass(const int* throwCounts, int thrower, const int (*
     return 1;
 }
 
-int CCardTable::CheckThrow(const int* throwCounts, int thrower, const int (*hands)[kKindCount],
-                           int fill, int* forced, int trumpSuit, int trumpRank) {
+int CCardTable::CheckThrow(const int* throwCounts, int thrower, const int (*hands)[kKindCount], int fill, int* forced,
+                           int trumpSuit, int trumpRank) {
     const int suitClass = SingleSuitClass(throwCounts, trumpSuit, trumpRank);
     int beaten[kKindCount] = {};
     const int standsA =
-        suitClass != -1 &&
-        CheckThrowPass(throwCounts, thrower, hands, suitClass, 0, 4, beaten, trumpSuit, trumpRank);
+        suitClass != -1 && CheckThrowPass(throwCounts, thrower, hands, suitClass, 0, 4, beaten, trumpSuit, trumpRank);
     const int standsB =
-        suitClass != -1 &&
-        CheckThrowPass(throwCounts, thrower, hands, suitClass, 1, 4, beaten, trumpSuit, trumpRank);
+        suitClass != -1 && CheckThrowPass(throwCounts, thrower, hands, suitClass, 1, 4, beaten, trumpSuit, trumpRank);
     if (!fill) return standsA || standsB ? 1 : 0;
     if (CountTotal(beaten) == 0) {
         const int lowest = LowestKind(throwCounts, 0, trumpSuit, trumpRank);
@@ -618,22 +570,20 @@ int CCardTable::CheckThrow(const int* throwCounts, int thrower, const int (*hand
     return 1;
 }
 
-int CCardTable::CheckThrowCards(const int* cards, int thrower, const int (*hands)[kKindCount],
-                                int fill, int* forced, int trumpSuit, int trumpRank) {
+int CCardTable::CheckThrowCards(const int* cards, int thrower, const int (*hands)[kKindCount], int fill, int* forced,
+                                int trumpSuit, int trumpRank) {
     int counts[kKindCount] = {};
     CountCardKinds(cards, kPlayCards, counts, kKindCount, options_);
     return CheckThrow(counts, thrower, hands, fill, forced, trumpSuit, trumpRank);
 }
 
-int CCardTable::CompareMixedThrowFollow(int n, const int* lead, int, const int* follow, int,
-                                        int* part, int* partType, int trumpSuit, int trumpRank) {
-    return CompareMixedThrowFollowFrom(std::min(deckCount_, 4), n, lead, follow, part, partType,
-                                       trumpSuit, trumpRank);
+int CCardTable::CompareMixedThrowFollow(int n, const int* lead, int, const int* follow, int, int* part, int* partType,
+                                        int trumpSuit, int trumpRank) {
+    return CompareMixedThrowFollowFrom(std::min(deckCount_, 4), n, lead, follow, part, partType, trumpSuit, trumpRank);
 }
 
-int CCardTable::CompareMixedThrowFollowFrom(int topUnit, int n, const int* lead,
-                                            const int* follow, int* part, int* partType,
-                                            int trumpSuit, int trumpRank) {
+int CCardTable::CompareMixedThrowFollowFrom(int topUnit, int n, const int* lead, const int* follow, int* part,
+                                            int* partType, int trumpSuit, int trumpRank) {
     const int leadFirst = FirstValidCard(lead, n);
     if (leadFirst < 0) return 1;
     const int suitClass = SuitClassOfCard(leadFirst, trumpSuit, trumpRank);
@@ -651,12 +601,10 @@ int CCardTable::CompareMixedThrowFollowFrom(int topUnit, int n, const int* lead,
     int leadPart[kKindCount];
     int followPart[kKindCount];
     for (int u = topUnit; u >= 2; --u) {
-        for (int units = 0; FindTractor(minimumUnits_[u], u, led, suitClass, leadPart, 1, &units,
-                                        trumpSuit, trumpRank);
+        for (int units = 0; FindTractor(minimumUnits_[u], u, led, suitClass, leadPart, 1, &units, trumpSuit, trumpRank);
              units = 0) {
             int wanted = units;
-            if (!FindTractor(minimumUnits_[u], u, answer, trumpSuit, followPart, 1, &wanted,
-                             trumpSuit, trumpRank)) {
+            if (!FindTractor(minimumUnits_[u], u, answer, trumpSuit, followPart, 1, &wanted, trumpSuit, trumpRank)) {
                 return 1;
             }
             if (*partType == 0) {

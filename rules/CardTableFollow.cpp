@@ -7,9 +7,8 @@
 #include "rules/FollowDemands.h"
 #include "rules/KindCounts.h"
 
-int CCardTable::IsLegalFollow(const int* hand, int handLength, const int* follow,
-                              int followLength, int leadClass, int leadCount, const int* lead,
-                              int trumpSuit, int trumpRank) {
+int CCardTable::IsLegalFollow(const int* hand, int handLength, const int* follow, int followLength, int leadClass,
+                              int leadCount, const int* lead, int trumpSuit, int trumpRank) {
     if (followLength != leadCount) return 0;
     if (!hand || !follow || !lead || handLength <= 0) return 0;
     // The follow list must hold as many cards as it claims.
@@ -22,14 +21,11 @@ int CCardTable::IsLegalFollow(const int* hand, int handLength, const int* follow
     JudgedFollow& last = *judgedFollow_;
     const RulesState state = StateFor(trumpSuit, trumpRank);
     if (remembered && last.known && last.state == state && last.handLength == handLength &&
-        last.leadClass == leadClass && last.leadCount == leadCount &&
-        std::memcmp(last.hand, hand, listBytes) == 0 &&
-        std::memcmp(last.follow, follow, listBytes) == 0 &&
-        std::memcmp(last.lead, lead, sizeof(last.lead)) == 0) {
+        last.leadClass == leadClass && last.leadCount == leadCount && std::memcmp(last.hand, hand, listBytes) == 0 &&
+        std::memcmp(last.follow, follow, listBytes) == 0 && std::memcmp(last.lead, lead, sizeof(last.lead)) == 0) {
         return last.legal;
     }
-    const int legal = JudgeFollowLists(hand, handLength, follow, leadClass, leadCount, lead,
-                                       trumpSuit, trumpRank);
+    const int legal = JudgeFollowLists(hand, handLength, follow, leadClass, leadCount, lead, trumpSuit, trumpRank);
     if (remembered) {
         last.state = state;
         last.handLength = handLength;
@@ -44,9 +40,8 @@ int CCardTable::IsLegalFollow(const int* hand, int handLength, const int* follow
     return legal;
 }
 
-int CCardTable::JudgeFollowLists(const int* hand, int handLength, const int* follow,
-                                 int leadClass, int leadCount, const int* lead, int trumpSuit,
-                                 int trumpRank) {
+int CCardTable::JudgeFollowLists(const int* hand, int handLength, const int* follow, int leadClass, int leadCount,
+                                 const int* lead, int trumpSuit, int trumpRank) {
     // Counted once: the class counts come from the same counts the
     // structure check reads (CountInClassOfCards counts with the options
     // word too).
@@ -58,23 +53,19 @@ int CCardTable::JudgeFollowLists(const int* hand, int handLength, const int* fol
     const int f = CountInClass(followCounts, leadClass, trumpSuit, trumpRank);
     if (f != std::min(h, leadCount)) return 0;
     if (!(options_ & TABLE_OPT_FOLLOW_STRUCTURE)) return 1;
-    return CheckFollowStructure(lead, kPlayCards, leadClass, handCounts, followCounts, 0,
-                                trumpSuit, trumpRank);
+    return CheckFollowStructure(lead, kPlayCards, leadClass, handCounts, followCounts, 0, trumpSuit, trumpRank);
 }
 
-int CCardTable::CheckFollowStructure(const int* lead, int length, int leadClass,
-                                     const int* handCounts, int* followCounts, int fill,
-                                     int trumpSuit, int trumpRank) {
+int CCardTable::CheckFollowStructure(const int* lead, int length, int leadClass, const int* handCounts,
+                                     int* followCounts, int fill, int trumpSuit, int trumpRank) {
     int leadCounts[kKindCount] = {};
     CountCardKinds(lead, length, leadCounts, kKindCount, options_);
-    return CheckFollowCounts(leadCounts, leadClass, handCounts, followCounts, fill, trumpSuit,
-                             trumpRank);
+    return CheckFollowCounts(leadCounts, leadClass, handCounts, followCounts, fill, trumpSuit, trumpRank);
 }
 
-int CCardTable::CheckFollowCounts(const int* leadCounts, int leadClass, const int* handCounts,
-                                  int* followCounts, int fill, int trumpSuit, int trumpRank) {
-    FollowDemands demands(*this, leadClass, 0, followCounts, fill != 0, true, trumpSuit,
-                          trumpRank);
+int CCardTable::CheckFollowCounts(const int* leadCounts, int leadClass, const int* handCounts, int* followCounts,
+                                  int fill, int trumpSuit, int trumpRank) {
+    FollowDemands demands(*this, leadClass, 0, followCounts, fill != 0, true, trumpSuit, trumpRank);
     int lead[kKindCount], hand[kKindCount], follow[kKindCount];
     std::memcpy(lead, leadCounts, sizeof(lead));
     std::memcpy(hand, handCounts, sizeof(hand));
@@ -91,8 +82,8 @@ int CCardTable::FollowAnswer(const CombinationLists* lists, int units, int unitS
     return HasCombination(lists, units, unitSize) ? 1 : 0;
 }
 
-int CCardTable::TakeLowestUnits(CombinationLists* lists, int units, int unitSize, int exact,
-                                int* result, int suitClass, int trumpSuit, int trumpRank) {
+int CCardTable::TakeLowestUnits(CombinationLists* lists, int units, int unitSize, int exact, int* result, int suitClass,
+                                int trumpSuit, int trumpRank) {
     int list = 0, position = 0;
     if (!FindCombination(lists, units, unitSize, !exact, &list, &position)) return 0;
     int rest[kKindCount];
@@ -108,17 +99,15 @@ int CCardTable::TakeLowestUnits(CombinationLists* lists, int units, int unitSize
     return 1;
 }
 
-int CCardTable::TakeDemandedCards(const int* hand, int handLength, int* hint, int given,
-                                  int wanted, int structureClass, const int* leadCounts,
-                                  int trumpSuit, int trumpRank) {
+int CCardTable::TakeDemandedCards(const int* hand, int handLength, int* hint, int given, int wanted, int structureClass,
+                                  const int* leadCounts, int trumpSuit, int trumpRank) {
     int handCounts[kKindCount] = {};
     int demanded[kKindCount] = {};
     CountCardKinds(hand, handLength, handCounts, kKindCount, options_);
     CheckFollowCounts(leadCounts, structureClass, handCounts, demanded, 1, trumpSuit, trumpRank);
     for (int kind = 1; kind < kKindCount; ++kind) {
         for (int i = 0; i < handLength && demanded[kind] > 0 && given < wanted; ++i) {
-            if (hand[i] >= 0 && KindOfCard(hand[i]) == kind &&
-                !ContainsCard(hint, given, hand[i])) {
+            if (hand[i] >= 0 && KindOfCard(hand[i]) == kind && !ContainsCard(hint, given, hand[i])) {
                 hint[given++] = hand[i];
                 --demanded[kind];
             }
@@ -127,23 +116,20 @@ int CCardTable::TakeDemandedCards(const int* hand, int handLength, int* hint, in
     return given;
 }
 
-int CCardTable::SuggestFollowFrom(const int* hand, int handLength, int* hint, int leadClass,
-                                  int n, const int* lead, int trumpSuit, int trumpRank,
-                                  bool completeFromEnd) {
+int CCardTable::SuggestFollowFrom(const int* hand, int handLength, int* hint, int leadClass, int n, const int* lead,
+                                  int trumpSuit, int trumpRank, bool completeFromEnd) {
     FillInvalidCards(hint, handLength);
     const int wanted = std::clamp(n, 0, handLength);
     int given = 0;
     auto inHint = [&](int card) { return ContainsCard(hint, given, card) != 0; };
-    auto inClass = [&](int card) {
-        return SuitClassOfCard(card, trumpSuit, trumpRank) == leadClass;
-    };
+    auto inClass = [&](int card) { return SuitClassOfCard(card, trumpSuit, trumpRank) == leadClass; };
     const int d = CountInClassOfCards(hand, handLength, leadClass, trumpSuit, trumpRank);
     if (d > wanted) {
         if (options_ & TABLE_OPT_FOLLOW_STRUCTURE) {
             int leadCounts[kKindCount] = {};
             CountCardKinds(lead, kPlayCards, leadCounts, kKindCount, options_);
-            given = TakeDemandedCards(hand, handLength, hint, given, wanted, leadClass,
-                                      leadCounts, trumpSuit, trumpRank);
+            given =
+                TakeDemandedCards(hand, handLength, hint, given, wanted, leadClass, leadCounts, trumpSuit, trumpRank);
         }
         for (int i = 0; i < handLength && given < wanted; ++i) {
             if (hand[i] >= 0 && inClass(hand[i]) && !inHint(hand[i])) hint[given++] = hand[i];
@@ -161,16 +147,14 @@ int CCardTable::SuggestFollowFrom(const int* hand, int handLength, int* hint, in
     return 1;
 }
 
-int CCardTable::SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n,
-                              const int* lead, int trumpSuit, int trumpRank) {
-    return SuggestFollowFrom(hand, handLength, hint, leadClass, n, lead, trumpSuit, trumpRank,
-                             false);
+int CCardTable::SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n, const int* lead,
+                              int trumpSuit, int trumpRank) {
+    return SuggestFollowFrom(hand, handLength, hint, leadClass, n, lead, trumpSuit, trumpRank, false);
 }
 
-int CCardTable::SuggestFollowEx(const int* hand, int handLength, int* hint, int leadClass, int n,
-                                const int* lead, int trumpSuit, int trumpRank, int ruff) {
-    if (ruff && leadClass != trumpSuit &&
-        CountInClassOfCards(hand, handLength, leadClass, trumpSuit, trumpRank) == 0 &&
+int CCardTable::SuggestFollowEx(const int* hand, int handLength, int* hint, int leadClass, int n, const int* lead,
+                                int trumpSuit, int trumpRank, int ruff) {
+    if (ruff && leadClass != trumpSuit && CountInClassOfCards(hand, handLength, leadClass, trumpSuit, trumpRank) == 0 &&
         CountInClassOfCards(hand, handLength, trumpSuit, trumpSuit, trumpRank) >= n) {
         // Ruffing: trumps shaped like the lead, when the hand has them all.
         // The lead's kinds are moved onto the same values of the trump suit
@@ -180,17 +164,14 @@ int CCardTable::SuggestFollowEx(const int* hand, int handLength, int* hint, int 
         CountCardKinds(lead, kPlayCards, leadCounts, kKindCount, options_);
         for (int kind = 0; kind < kKindCount; ++kind) {
             const int moved = trumpSuit * kindStride_ + kind % kindStride_;
-            if (leadCounts[kind] > 0 && moved >= 0 && moved < kKindCount) {
-                ruffCounts[moved] += leadCounts[kind];
-            }
+            if (leadCounts[kind] > 0 && moved >= 0 && moved < kKindCount) { ruffCounts[moved] += leadCounts[kind]; }
         }
         FillInvalidCards(hint, handLength);
         const int wanted = std::clamp(n, 0, handLength);
-        if (TakeDemandedCards(hand, handLength, hint, 0, wanted, trumpSuit, ruffCounts, trumpSuit,
-                              trumpRank) >= wanted) {
+        if (TakeDemandedCards(hand, handLength, hint, 0, wanted, trumpSuit, ruffCounts, trumpSuit, trumpRank) >=
+            wanted) {
             return 1;
         }
     }
-    return SuggestFollowFrom(hand, handLength, hint, leadClass, n, lead, trumpSuit, trumpRank,
-                             ruff != 0);
+    return SuggestFollowFrom(hand, handLength, hint, leadClass, n, lead, trumpSuit, trumpRank, ruff != 0);
 }

@@ -1,7 +1,7 @@
 // CCardTable kind order over whole classes: the kinds of a class as bits,
 // and whether the kind comparison ranks a class's kinds, so that the highest
-// or lowest of a set comes from a ranking instead of a comparison per pair. Everything is taken from the cached answers of the
-// virtual steps (KindOrderFor), so overrides still decide.
+// or lowest of a set comes from a ranking instead of a comparison per pair. Everything is taken from the cached answers
+// of the virtual steps (KindOrderFor), so overrides still decide.
 #include <algorithm>
 #include <bit>
 
@@ -40,8 +40,7 @@ uint64_t CCardTable::KindsOfClass(int suitClass, int trumpSuit, int trumpRank) {
     return cache.classKinds[suitClass + 1];
 }
 
-const CCardTable::KindOrderCache* CCardTable::RankingOfClass(int suitClass, int trumpSuit,
-                                                             int trumpRank) {
+const CCardTable::KindOrderCache* CCardTable::RankingOfClass(int suitClass, int trumpSuit, int trumpRank) {
     if (!InCache(suitClass, trumpSuit)) return nullptr;
     const uint64_t members = KindsOfClass(suitClass, trumpSuit, trumpRank);
     KindOrderCache& cache = KindOrderFor(trumpSuit, trumpRank);
@@ -58,8 +57,7 @@ const CCardTable::KindOrderCache* CCardTable::RankingOfClass(int suitClass, int 
         int below = 0;
         for (int j = 0; j < n; ++j) {
             if (i == j) continue;
-            compared[i][j] =
-                static_cast<int8_t>(CompareKinds(kinds[i], kinds[j], 0, 0, trumpSuit, trumpRank));
+            compared[i][j] = static_cast<int8_t>(CompareKinds(kinds[i], kinds[j], 0, 0, trumpSuit, trumpRank));
             if (compared[i][j] > 0) ++below;
         }
         cache.place[kinds[i]] = static_cast<int8_t>(below);
@@ -74,8 +72,7 @@ const CCardTable::KindOrderCache* CCardTable::RankingOfClass(int suitClass, int 
     }
     if (agrees) {
         // Highest first, equal places in index order.
-        std::stable_sort(kinds, kinds + n,
-                         [&](int a, int b) { return cache.place[a] > cache.place[b]; });
+        std::stable_sort(kinds, kinds + n, [&](int a, int b) { return cache.place[a] > cache.place[b]; });
         for (int i = 0; i < n; ++i) cache.descending[slot][i] = static_cast<int8_t>(kinds[i]);
         cache.classSize[slot] = static_cast<int8_t>(n);
     }
@@ -94,15 +91,14 @@ int CCardTable::ClassOfKinds(uint64_t kinds, int trumpSuit, int trumpRank) {
 // lowest index: a kind replaces the one kept only when it compares strictly
 // above it (or below), so the lowest index wins ties; over a ranked class
 // the places decide the same.
-int CCardTable::ExtremeOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int direction,
-                               int trumpSuit, int trumpRank) {
+int CCardTable::ExtremeOfKinds(uint64_t kinds, int suitClass, int jokersOnly, int direction, int trumpSuit,
+                               int trumpRank) {
     if (kinds == 0) return -1;
     int best = std::countr_zero(kinds);
     // Only the plain comparison is ranked: with the jokers-only flag the
     // trump suit's two runs on above its ace, which ranks no trump class.
-    const KindOrderCache* ranking = suitClass == kNoSingleClass || jokersOnly
-                                        ? nullptr
-                                        : RankingOfClass(suitClass, trumpSuit, trumpRank);
+    const KindOrderCache* ranking =
+        suitClass == kNoSingleClass || jokersOnly ? nullptr : RankingOfClass(suitClass, trumpSuit, trumpRank);
     if (ranking) {
         const int8_t* place = ranking->place;
         for (uint64_t m = kinds & (kinds - 1); m; m &= m - 1) {
@@ -113,9 +109,7 @@ int CCardTable::ExtremeOfKinds(uint64_t kinds, int suitClass, int jokersOnly, in
     }
     for (uint64_t m = kinds & (kinds - 1); m; m &= m - 1) {
         const int kind = std::countr_zero(m);
-        if (CompareKinds(kind, best, 0, jokersOnly, trumpSuit, trumpRank) * direction > 0) {
-            best = kind;
-        }
+        if (CompareKinds(kind, best, 0, jokersOnly, trumpSuit, trumpRank) * direction > 0) { best = kind; }
     }
     return best;
 }

@@ -119,8 +119,7 @@ void KeepOnly(PlayAnalysis* analysis, int winner) {
 }  // namespace
 
 int CCardTable::PickBeatingCandidate(const PlayRecord* toBeat, PlayAnalysis* analysis) {
-    const int best =
-        BestReplacement(*analysis, 0, toBeat->type, static_cast<uint32_t>(toBeat->key));
+    const int best = BestReplacement(*analysis, 0, toBeat->type, static_cast<uint32_t>(toBeat->key));
     if (best < 0) return 0;
     KeepOnly(analysis, best);
     return 1;
@@ -129,14 +128,13 @@ int CCardTable::PickBeatingCandidate(const PlayRecord* toBeat, PlayAnalysis* ana
 int CCardTable::PickBestCandidate(PlayAnalysis* analysis) {
     if (analysis->count < 2) return 1;
     const PlayRecord& first = analysis->candidates[0];
-    const int best =
-        BestReplacement(*analysis, 1, first.type, static_cast<uint32_t>(first.key));
+    const int best = BestReplacement(*analysis, 1, first.type, static_cast<uint32_t>(first.key));
     if (best > 0) KeepOnly(analysis, best);
     return 1;
 }
 
-void CCardTable::MoveKindCards(int* target, int targetLength, int* source, int sourceLength,
-                               int kind, int n, int suit) {
+void CCardTable::MoveKindCards(int* target, int targetLength, int* source, int sourceLength, int kind, int n,
+                               int suit) {
     int start = 0;
     while (start < targetLength && target[start] != -1) ++start;
     if (start >= targetLength || n <= 0) return;
@@ -220,8 +218,7 @@ void DescribeSet(PlayRecord* record, int type, int typeKind, int key, int size) 
 }
 
 // Moves `size` cards of the kind from a copy of the list into the record.
-void MoveFromCopy(CCardTable& table, const int* cards, int n, int kind, int size,
-                  PlayRecord* record) {
+void MoveFromCopy(CCardTable& table, const int* cards, int n, int kind, int size, PlayRecord* record) {
     int copy[kTrvkCards];
     const int length = std::clamp(n, 0, static_cast<int>(std::size(copy)));
     std::copy(cards, cards + length, copy);
@@ -230,10 +227,8 @@ void MoveFromCopy(CCardTable& table, const int* cards, int n, int kind, int size
 
 }  // namespace
 
-int CCardTable::MakePair(const int* cards, int n, const int* counts, int countsLength,
-                         PlayRecord* record) {
-    const int kind =
-        FindLowestKindAbove(counts, countsLength, 2, static_cast<uint32_t>(record->key));
+int CCardTable::MakePair(const int* cards, int n, const int* counts, int countsLength, PlayRecord* record) {
+    const int kind = FindLowestKindAbove(counts, countsLength, 2, static_cast<uint32_t>(record->key));
     if (kind < 0) return 0;
     DescribeSet(record, PLAY_PAIR, PLAY_PAIR, GetRankOrder(kind, RecordedTrumpRank(), 0), 2);
     MoveFromCopy(*this, cards, n, kind, 2, record);
@@ -284,13 +279,10 @@ int CCardTable::TryAddTriple(const int* cards, int n, int valid, PlayAnalysis* a
     return 1;
 }
 
-int CCardTable::MakeTriple(const int* cards, int n, const int* counts, int countsLength,
-                           PlayRecord* record) {
-    const int kind =
-        FindLowestKindAbove(counts, countsLength, 3, static_cast<uint32_t>(record->key));
+int CCardTable::MakeTriple(const int* cards, int n, const int* counts, int countsLength, PlayRecord* record) {
+    const int kind = FindLowestKindAbove(counts, countsLength, 3, static_cast<uint32_t>(record->key));
     if (kind < 0) return 0;
-    DescribeSet(record, PLAY_TRIPLE, KIND_TRIPLE_OR_FIVE_TEN_KING,
-                GetRankOrder(kind, RecordedTrumpRank(), 0), 3);
+    DescribeSet(record, PLAY_TRIPLE, KIND_TRIPLE_OR_FIVE_TEN_KING, GetRankOrder(kind, RecordedTrumpRank(), 0), 3);
     MoveFromCopy(*this, cards, n, kind, 3, record);
     return 1;
 }
@@ -378,8 +370,7 @@ int CCardTable::SuitClassOfCard(int card, int trumpSuit, int trumpRank) {
     }
     int8_t& slot = KindOrderFor(trumpSuit, trumpRank).cardClass[card];
     if (slot == KindOrderCache::kUnknown) {
-        slot = static_cast<int8_t>(
-            SuitClassOfKind(kindStride_ * GetSuit(card) + GetValue(card), trumpSuit, trumpRank));
+        slot = static_cast<int8_t>(SuitClassOfKind(kindStride_ * GetSuit(card) + GetValue(card), trumpSuit, trumpRank));
     }
     return slot;
 }
@@ -401,8 +392,7 @@ const int8_t* CCardTable::CardTrumps(int trumpSuit, int trumpRank) {
     KindOrderCache& cache = KindOrderFor(trumpSuit, trumpRank);
     if (!cache.cardTrumpsKnown) {
         for (int card = 0; card < kTrvkCards; ++card) {
-            cache.cardTrump[card] =
-                static_cast<int8_t>(IsCardTrumpOrSameSuit(card, trumpSuit, trumpRank));
+            cache.cardTrump[card] = static_cast<int8_t>(IsCardTrumpOrSameSuit(card, trumpSuit, trumpRank));
         }
         cache.cardTrumpsKnown = true;
     }
@@ -415,8 +405,7 @@ int CCardTable::IsCardTrumpOrSameSuit(int card, int trumpSuit, int trumpRank) {
     }
     int8_t& slot = KindOrderFor(trumpSuit, trumpRank).cardTrump[card];
     if (slot == KindOrderCache::kUnknown) {
-        slot = static_cast<int8_t>(
-            IsTrumpOrSameSuit(GetSuit(card), GetValue(card), trumpSuit, trumpRank) ? 1 : 0);
+        slot = static_cast<int8_t>(IsTrumpOrSameSuit(GetSuit(card), GetValue(card), trumpSuit, trumpRank) ? 1 : 0);
     }
     return slot;
 }
@@ -430,8 +419,7 @@ int CCardTable::CountInClass(const int* counts, int suitClass, int trumpSuit, in
     return total;
 }
 
-int CCardTable::CountInClassOfCards(const int* cards, int n, int suitClass, int trumpSuit,
-                                    int trumpRank) {
+int CCardTable::CountInClassOfCards(const int* cards, int n, int suitClass, int trumpSuit, int trumpRank) {
     int counts[kKindCount] = {};
     CountCardKinds(cards, n, counts, kKindCount, options_);
     return CountInClass(counts, suitClass, trumpSuit, trumpRank);
@@ -473,8 +461,7 @@ int CCardTable::SingleSuitClass(const int* counts, int trumpSuit, int trumpRank)
 
 // ---- Comparisons ----
 
-int CCardTable::CompareKinds(int a, int b, int firstWins, int jokersOnly, int trumpSuit,
-                             int trumpRank) {
+int CCardTable::CompareKinds(int a, int b, int firstWins, int jokersOnly, int trumpSuit, int trumpRank) {
     if (a == b) return 0;
     if (a < 0 || a >= kKindCount || b < 0 || b >= kKindCount) {
         return CompareKindsUncached(a, b, firstWins, jokersOnly, trumpSuit, trumpRank);
@@ -482,66 +469,53 @@ int CCardTable::CompareKinds(int a, int b, int firstWins, int jokersOnly, int tr
     const int first = firstWins ? 1 : 0, jokers = jokersOnly ? 1 : 0;
     int8_t& slot = KindOrderFor(trumpSuit, trumpRank).compare[first][jokers][a][b];
     if (slot == KindOrderCache::kUnknown) {
-        slot = static_cast<int8_t>(
-            CompareKindsUncached(a, b, first, jokers, trumpSuit, trumpRank));
+        slot = static_cast<int8_t>(CompareKindsUncached(a, b, first, jokers, trumpSuit, trumpRank));
     }
     return slot;
 }
 
-int CCardTable::CompareKindsUncached(int a, int b, int firstWins, int jokersOnly, int trumpSuit,
-                                     int trumpRank) {
+int CCardTable::CompareKindsUncached(int a, int b, int firstWins, int jokersOnly, int trumpSuit, int trumpRank) {
     if (a == b) return 0;
     const auto [suitA, valueA] = SplitKind(a, kindStride_);
     const auto [suitB, valueB] = SplitKind(b, kindStride_);
     // The trump tests of a kind, asked of every pair it is in, once per
     // kind while the cache holds (kinds and trump suit inside it).
-    const bool cached = a >= 0 && a < kKindCount && b >= 0 && b < kKindCount &&
-                        trumpSuit >= -1 && trumpSuit <= 4;
+    const bool cached = a >= 0 && a < kKindCount && b >= 0 && b < kKindCount && trumpSuit >= -1 && trumpSuit <= 4;
     KindOrderCache* cache = cached ? &KindOrderFor(trumpSuit, trumpRank) : nullptr;
     auto trumpOrSame = [&](int kind, int suit, int value) {
         if (!cache) return IsTrumpOrSameSuit(suit, value, trumpSuit, trumpRank) != 0;
         int8_t& slot = cache->kindTrump[kind];
-        if (slot == KindOrderCache::kUnknown) {
-            slot = IsTrumpOrSameSuit(suit, value, trumpSuit, trumpRank) ? 1 : 0;
-        }
+        if (slot == KindOrderCache::kUnknown) { slot = IsTrumpOrSameSuit(suit, value, trumpSuit, trumpRank) ? 1 : 0; }
         return slot == 1;
     };
     auto special = [&](int kind, int suit, int value) {
         if (!cache) return IsTrump(suit, value, jokersOnly, trumpSuit, trumpRank) != 0;
         int8_t& slot = cache->kindSpecial[jokersOnly ? 1 : 0][kind];
-        if (slot == KindOrderCache::kUnknown) {
-            slot = IsTrump(suit, value, jokersOnly, trumpSuit, trumpRank) ? 1 : 0;
-        }
+        if (slot == KindOrderCache::kUnknown) { slot = IsTrump(suit, value, jokersOnly, trumpSuit, trumpRank) ? 1 : 0; }
         return slot == 1;
     };
     const bool trumpA = trumpOrSame(a, suitA, valueA);
     const bool trumpB = trumpOrSame(b, suitB, valueB);
     if (trumpA && !trumpB) return 1;
     if (trumpB && !trumpA) return -1;
-    if (!trumpA) {
-        return ComparePlainCards(suitA, valueA, suitB, valueB, firstWins, trumpSuit, trumpRank);
-    }
+    if (!trumpA) { return ComparePlainCards(suitA, valueA, suitB, valueB, firstWins, trumpSuit, trumpRank); }
     const bool specialA = special(a, suitA, valueA);
     const bool specialB = special(b, suitB, valueB);
     if (specialA && specialB) {
-        return CompareSpecialTrumps(suitA, valueA, suitB, valueB, firstWins, jokersOnly,
-                                    trumpSuit, trumpRank);
+        return CompareSpecialTrumps(suitA, valueA, suitB, valueB, firstWins, jokersOnly, trumpSuit, trumpRank);
     }
     if (specialA) return 1;
     if (specialB) return -1;
-    return CompareTrumpSuitCards(suitA, valueA, suitB, valueB, firstWins, jokersOnly, trumpSuit,
-                                 trumpRank);
+    return CompareTrumpSuitCards(suitA, valueA, suitB, valueB, firstWins, jokersOnly, trumpSuit, trumpRank);
 }
 
-int CCardTable::CompareSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int firstWins,
-                                     int jokersOnly, int trumpSuit, int trumpRank) {
+int CCardTable::CompareSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int firstWins, int jokersOnly,
+                                     int trumpSuit, int trumpRank) {
     // Big joker 4, small joker 3, trump-suit rank card 2, other rank cards 1.
     auto level = [&](int suit, int value) {
         if (suit == 4) return value == 2 ? 4 : 3;
         if (value != trumpRank) return -1;
-        if (suit == trumpSuit) {
-            return jokersOnly && (options_ & TABLE_OPT_JOKERS_ONLY_SUIT_RANK) ? -1 : 2;
-        }
+        if (suit == trumpSuit) { return jokersOnly && (options_ & TABLE_OPT_JOKERS_ONLY_SUIT_RANK) ? -1 : 2; }
         return 1;
     };
     const int levelA = level(suitA, valueA);
@@ -556,8 +530,7 @@ int CCardTable::CompareTrumpSuitCards(int, int valueA, int, int valueB, int, int
     return valueA > valueB ? 1 : -1;
 }
 
-int CCardTable::ComparePlainCards(int suitA, int valueA, int suitB, int valueB, int firstWins,
-                                  int, int) {
+int CCardTable::ComparePlainCards(int suitA, int valueA, int suitB, int valueB, int firstWins, int, int) {
     if (suitA == suitB) {
         if (valueA == valueB) return 0;
         return valueA > valueB ? 1 : -1;
@@ -566,10 +539,9 @@ int CCardTable::ComparePlainCards(int suitA, int valueA, int suitB, int valueB, 
     return suitA > suitB ? 1 : -1;
 }
 
-int CCardTable::CompareCardKinds(int a, int b, int firstWins, int jokersOnly, int trumpSuit,
-                                 int trumpRank) {
-    return CompareKinds(GetCardKindIndex(a, options_), GetCardKindIndex(b, options_), firstWins,
-                        jokersOnly, trumpSuit, trumpRank);
+int CCardTable::CompareCardKinds(int a, int b, int firstWins, int jokersOnly, int trumpSuit, int trumpRank) {
+    return CompareKinds(GetCardKindIndex(a, options_), GetCardKindIndex(b, options_), firstWins, jokersOnly, trumpSuit,
+                        trumpRank);
 }
 
 int CCardTable::CompareCards(int a, int b, int trumpSuit, int trumpRank) {
@@ -580,86 +552,71 @@ int CCardTable::CompareCards(int a, int b, int trumpSuit, int trumpRank) {
     return suitA > suitB ? 1 : -1;
 }
 
-int CCardTable::CompareSetsByTotal(const int* first, const int* second, int trumpSuit,
-                                   int trumpRank) {
+int CCardTable::CompareSetsByTotal(const int* first, const int* second, int trumpSuit, int trumpRank) {
     if (CountTotal(second) < CountTotal(first)) return 1;
     return CompareKinds(HighestRankedKind(first, 1, trumpSuit, trumpRank),
-                        HighestRankedKind(second, 1, trumpSuit, trumpRank), 1, 1, trumpSuit,
+                        HighestRankedKind(second, 1, trumpSuit, trumpRank), 1, 1, trumpSuit, trumpRank);
+}
+
+int CCardTable::CompareSetsByFirstKind(const int* first, const int* second, int trumpSuit, int trumpRank) {
+    return CompareKinds(FirstNonZeroIndex(first, kKindCount), FirstNonZeroIndex(second, kKindCount), 1, 0, trumpSuit,
                         trumpRank);
 }
 
-int CCardTable::CompareSetsByFirstKind(const int* first, const int* second, int trumpSuit,
-                                       int trumpRank) {
-    return CompareKinds(FirstNonZeroIndex(first, kKindCount), FirstNonZeroIndex(second, kKindCount),
-                        1, 0, trumpSuit, trumpRank);
-}
-
-int CCardTable::HighestRankedKind(const int* counts, int jokersOnly, int trumpSuit,
-                                  int trumpRank) {
+int CCardTable::HighestRankedKind(const int* counts, int jokersOnly, int trumpSuit, int trumpRank) {
     // (A counter at entry 0 makes the walk start there and find nothing.)
     if (counts[0] != 0) return -1;
     const uint64_t kinds = NonZeroKinds(counts);
     if (kinds == 0) return -1;
-    return HighestOfKinds(kinds, ClassOfKinds(kinds, trumpSuit, trumpRank), jokersOnly, trumpSuit,
-                          trumpRank);
+    return HighestOfKinds(kinds, ClassOfKinds(kinds, trumpSuit, trumpRank), jokersOnly, trumpSuit, trumpRank);
 }
 
 int CCardTable::LowestKind(const int* counts, int jokersOnly, int trumpSuit, int trumpRank) {
     if (counts[0] != 0) {
         int best = 0;
         for (int i = 1; i < kKindCount; ++i) {
-            if (counts[i] != 0 && CompareKinds(i, best, 0, jokersOnly, trumpSuit, trumpRank) < 0) {
-                best = i;
-            }
+            if (counts[i] != 0 && CompareKinds(i, best, 0, jokersOnly, trumpSuit, trumpRank) < 0) { best = i; }
         }
         return best;
     }
     const uint64_t kinds = NonZeroKinds(counts);
     if (kinds == 0) return 0;
-    return LowestOfKinds(kinds, ClassOfKinds(kinds, trumpSuit, trumpRank), jokersOnly, trumpSuit,
-                         trumpRank);
+    return LowestOfKinds(kinds, ClassOfKinds(kinds, trumpSuit, trumpRank), jokersOnly, trumpSuit, trumpRank);
 }
 
-int CCardTable::LowestCard(const int* cards, int n, int jokersOnly, int trumpSuit,
-                           int trumpRank) {
+int CCardTable::LowestCard(const int* cards, int n, int jokersOnly, int trumpSuit, int trumpRank) {
     int best = -1;
     for (int i = 0; i < n; ++i) {
         if (cards[i] == -1) continue;
-        if (best == -1 ||
-            CompareCardKinds(cards[i], best, 0, jokersOnly, trumpSuit, trumpRank) < 0) {
+        if (best == -1 || CompareCardKinds(cards[i], best, 0, jokersOnly, trumpSuit, trumpRank) < 0) {
             best = cards[i];
         }
     }
     return best;
 }
 
-int CCardTable::ComparePlays(const int* first, int firstType, const int* second, int secondType,
-                             int trumpSuit, int trumpRank) {
+int CCardTable::ComparePlays(const int* first, int firstType, const int* second, int secondType, int trumpSuit,
+                             int trumpRank) {
     auto lowest = [&](int jokersOnly) {
         return CompareKinds(LowestKind(first, jokersOnly, trumpSuit, trumpRank),
-                            LowestKind(second, jokersOnly, trumpSuit, trumpRank), 1, jokersOnly,
-                            trumpSuit, trumpRank);
+                            LowestKind(second, jokersOnly, trumpSuit, trumpRank), 1, jokersOnly, trumpSuit, trumpRank);
     };
     switch (firstType) {
-    case PLAY_SINGLE:
-        return lowest(0);
-    case PLAY_PAIR:
-    case PLAY_TRIPLE:
-        return secondType == firstType ? lowest(0) : 1;
-    case PLAY_FIVE_TEN_KING:
-        if (!(options_ & TABLE_OPT_FIVE_TEN_KING)) return -2;
-        if (secondType == PLAY_TRIPLE) return -1;
-        return secondType == PLAY_FIVE_TEN_KING ? lowest(0) : 1;
-    case PLAY_PAIR_TRACTOR:
-    case PLAY_TRIPLE_TRACTOR:
-        return secondType == firstType ? lowest(1) : 1;
-    default:
-        return -2;
+        case PLAY_SINGLE: return lowest(0);
+        case PLAY_PAIR:
+        case PLAY_TRIPLE: return secondType == firstType ? lowest(0) : 1;
+        case PLAY_FIVE_TEN_KING:
+            if (!(options_ & TABLE_OPT_FIVE_TEN_KING)) return -2;
+            if (secondType == PLAY_TRIPLE) return -1;
+            return secondType == PLAY_FIVE_TEN_KING ? lowest(0) : 1;
+        case PLAY_PAIR_TRACTOR:
+        case PLAY_TRIPLE_TRACTOR: return secondType == firstType ? lowest(1) : 1;
+        default: return -2;
     }
 }
 
-int CCardTable::CompareCardLists(int n, const int* first, int firstType, const int* second,
-                                 int secondType, int trumpSuit, int trumpRank) {
+int CCardTable::CompareCardLists(int n, const int* first, int firstType, const int* second, int secondType,
+                                 int trumpSuit, int trumpRank) {
     int countsFirst[kKindCount] = {};
     int countsSecond[kKindCount] = {};
     CountCardKinds(first, n, countsFirst, kKindCount, options_);

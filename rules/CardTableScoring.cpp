@@ -58,8 +58,7 @@ int CCardTable::ApplyRankChanges(const void* result, int length, int* defendersW
 int CCardTable::RankAfterGame(int, int newRank) { return newRank; }
 
 int CCardTable::NextBanker(const void* result, int length, int defendersWon) {
-    if (ResultWord(result, length, CyclesWordIndex(), 0) != 0 &&
-        (options_ & TABLE_OPT_STOP_AT_CYCLE)) {
+    if (ResultWord(result, length, CyclesWordIndex(), 0) != 0 && (options_ & TABLE_OPT_STOP_AT_CYCLE)) {
         return RandomInt(random_, chairCount_);
     }
     for (int c = NextChair(banker_), i = 0; i < chairCount_; c = NextChair(c), ++i) {
@@ -75,9 +74,7 @@ int CCardTable::ComputeLevelChanges(void* result, int length) {
     int won = 0;
     const int b = LevelSteps(result, length, &won);
     const int bankerGain = won ? -((a - scoreThreshold_) / std::max(scoreStep_, 1) + 1) : b;
-    for (int c = 0; c < chairCount_; ++c) {
-        changes[c] += IsPartner(c, banker_) ? bankerGain : -bankerGain;
-    }
+    for (int c = 0; c < chairCount_; ++c) { changes[c] += IsPartner(c, banker_) ? bankerGain : -bankerGain; }
     // A chair that has left takes over the losses of its partners that
     // stayed; a chair that is its own partner ends the walk.
     for (int c = 0; c < chairCount_; ++c) {

@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-int CombinationLists::Size(int list) const {
-    return list >= 0 && list < kCombinationListCount ? sizes_[list] : 0;
-}
+int CombinationLists::Size(int list) const { return list >= 0 && list < kCombinationListCount ? sizes_[list] : 0; }
 
 const int* CombinationLists::At(int list, int position) const {
     if (position < 0 || position >= Size(list)) return nullptr;
@@ -38,9 +36,7 @@ namespace {
 struct AllFree {
     uint8_t slots[kMaxCombinations];
     constexpr AllFree() : slots() {
-        for (int i = 0; i < kMaxCombinations; ++i) {
-            slots[i] = static_cast<uint8_t>(kMaxCombinations - 1 - i);
-        }
+        for (int i = 0; i < kMaxCombinations; ++i) { slots[i] = static_cast<uint8_t>(kMaxCombinations - 1 - i); }
     }
 };
 constexpr AllFree kAllFree;

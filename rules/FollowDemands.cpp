@@ -8,14 +8,12 @@
 bool FollowDemands::Demand(int units, int unitSize) {
     if (failed_ || !table_.HasCombination(&hand, units, unitSize)) return false;
     if (fill_) {
-        table_.TakeLowestUnits(&hand, units, unitSize, exact_, followCounts_, leadClass_,
-                               trumpSuit_, trumpRank_);
+        table_.TakeLowestUnits(&hand, units, unitSize, exact_, followCounts_, leadClass_, trumpSuit_, trumpRank_);
         if (owedCount_ < kMostOwed) owed_[owedCount_++] = {units, unitSize};
         return true;
     }
     int taken[kKindCount] = {};
-    if (!table_.TakeLowestUnits(&follow, units, unitSize, exact_, taken, leadClass_, trumpSuit_,
-                                trumpRank_)) {
+    if (!table_.TakeLowestUnits(&follow, units, unitSize, exact_, taken, leadClass_, trumpSuit_, trumpRank_)) {
         failed_ = true;
         return true;
     }
@@ -117,16 +115,14 @@ public:
     };
 
     // `kinds` are the class's kinds held at least twice, `counts` their cards.
-    OwedSearch(CCardTable& table, const int* kinds, const int* counts, int kindCount,
-               int trumpSuit, int trumpRank)
+    OwedSearch(CCardTable& table, const int* kinds, const int* counts, int kindCount, int trumpSuit, int trumpRank)
         : kindCount_(std::min(kindCount, kMostKinds)) {
         for (int i = 0; i < kindCount_; ++i) {
             counts_[i] = counts[i];
             next_[i] = 0;
             for (int j = 0; j < kindCount_; ++j) {
-                if (i != j &&
-                    (table.AreAdjacentKinds(kinds[i], kinds[j], 1, trumpSuit, trumpRank) ||
-                     table.AreAdjacentKinds(kinds[j], kinds[i], 1, trumpSuit, trumpRank))) {
+                if (i != j && (table.AreAdjacentKinds(kinds[i], kinds[j], 1, trumpSuit, trumpRank) ||
+                               table.AreAdjacentKinds(kinds[j], kinds[i], 1, trumpSuit, trumpRank))) {
                     next_[i] |= Bit(j);
                 }
             }
@@ -185,8 +181,7 @@ private:
     void AddRuns(int s, int at, uint64_t run, int length) {
         if (counts_[at] < shapes_[s].unitSize) return;
         if (length == shapes_[s].units) {
-            if (std::find(runs_ + first_[s], runs_ + runCount_, run) == runs_ + runCount_ &&
-                runCount_ < kMostRuns) {
+            if (std::find(runs_ + first_[s], runs_ + runCount_, run) == runs_ + runCount_ && runCount_ < kMostRuns) {
                 runs_[runCount_++] = run;
             }
             return;
@@ -277,8 +272,7 @@ bool FollowDemands::FollowHoldsOwed(const int* followCounts) {
     int counts[kKindCount];
     int kindCount = 0;
     for (int kind = 1; kind < kKindCount; ++kind) {
-        if (followCounts[kind] >= 2 &&
-            table_.SuitClassOfKind(kind, trumpSuit_, trumpRank_) == leadClass_) {
+        if (followCounts[kind] >= 2 && table_.SuitClassOfKind(kind, trumpSuit_, trumpRank_) == leadClass_) {
             kinds[kindCount] = kind;
             counts[kindCount++] = followCounts[kind];
         }

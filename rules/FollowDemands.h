@@ -10,10 +10,16 @@ class FollowDemands {
 public:
     // `leadType` orders the hand's decomposition when it is broken up again
     // (0 for the base rules, which have one order).
-    FollowDemands(CCardTable& table, int leadClass, int leadType, int* followCounts, bool fill,
-                  bool exact, int trumpSuit, int trumpRank)
-        : table_(table), leadClass_(leadClass), leadType_(leadType), followCounts_(followCounts),
-          fill_(fill), exact_(exact), trumpSuit_(trumpSuit), trumpRank_(trumpRank) {}
+    FollowDemands(CCardTable& table, int leadClass, int leadType, int* followCounts, bool fill, bool exact,
+                  int trumpSuit, int trumpRank)
+        : table_(table),
+          leadClass_(leadClass),
+          leadType_(leadType),
+          followCounts_(followCounts),
+          fill_(fill),
+          exact_(exact),
+          trumpSuit_(trumpSuit),
+          trumpRank_(trumpRank) {}
 
     // Filled by the caller with the decompositions it wants (the follow's
     // only in check mode).

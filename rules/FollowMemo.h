@@ -18,9 +18,7 @@ struct FollowMemo {
         RulesState state;
         bool operator==(const Key&) const = default;
     };
-    static bool Same(const int* a, const int* b) {
-        return std::memcmp(a, b, sizeof(int) * kKindCount) == 0;
-    }
+    static bool Same(const int* a, const int* b) { return std::memcmp(a, b, sizeof(int) * kKindCount) == 0; }
 
     struct Lead {
         bool known = false;

@@ -10,8 +10,8 @@
 #include "platform/Clock.h"
 #include "rules/ServerSettings.h"
 
-CTableBase::CTableBase(int tableId, int baseFactor, int levelUnit, int chairCount, int options,
-                       int sixth, int /*seventh: not used*/)
+CTableBase::CTableBase(int tableId, int baseFactor, int levelUnit, int chairCount, int options, int sixth,
+                       int /*seventh: not used*/)
     : tableId_(tableId),
       baseFactor_(baseFactor),
       levelUnit_(levelUnit),
@@ -144,8 +144,7 @@ void CTableBase::ResetRound() {
 void CTableBase::ResetAll() { ResetGame(1); }
 
 std::unique_ptr<TablePlayer> CTableBase::TakeUser(int userId) {
-    auto entry = std::find_if(users_.begin(), users_.end(),
-                              [&](const auto& e) { return e.first == userId; });
+    auto entry = std::find_if(users_.begin(), users_.end(), [&](const auto& e) { return e.first == userId; });
     if (entry == users_.end()) return nullptr;
     std::unique_ptr<TablePlayer> record = std::move(entry->second);
     users_.erase(entry);
@@ -167,8 +166,7 @@ int CTableBase::AddPlayer(std::unique_ptr<TablePlayer> record) {
     if (GetPlayerCount() >= chairCount_ || !IsChair(chair) || players_[chair]) return -1;
     TablePlayer* seated = record.get();
     const int userId = record->userId;
-    auto entry = std::find_if(users_.begin(), users_.end(),
-                              [&](const auto& e) { return e.first == userId; });
+    auto entry = std::find_if(users_.begin(), users_.end(), [&](const auto& e) { return e.first == userId; });
     if (entry != users_.end()) {
         // The replaced record goes with every pointer to it.
         TakeUser(userId);
@@ -208,9 +206,7 @@ void CTableBase::MoveHostRole(const TablePlayer& leaver) {
             hostUser_ = newHost;
             hostChanged_ = 1;
             for (int c = 0; c < chairCount_; ++c) {
-                if (players_[c] && players_[c]->hostUserId == leaver.userId) {
-                    players_[c]->hostUserId = newHost;
-                }
+                if (players_[c] && players_[c]->hostUserId == leaver.userId) { players_[c]->hostUserId = newHost; }
             }
         }
         return;
@@ -469,9 +465,7 @@ int CTableBase::CountSides() {
     return count;
 }
 
-int CTableBase::GetSideSize(int side) {
-    return static_cast<int>(std::count(sides_, sides_ + chairCount_, side));
-}
+int CTableBase::GetSideSize(int side) { return static_cast<int>(std::count(sides_, sides_ + chairCount_, side)); }
 
 int CTableBase::CountOutsideSide(int side) { return chairCount_ - GetSideSize(side); }
 
@@ -508,9 +502,7 @@ int CTableBase::GetTurnChair() { return turnChair_; }
 
 void CTableBase::SetTurn(int chair, int seconds) {
     const uint32_t now = NowMs();
-    if (IsChair(turnChair_) && turnClock_ != 0) {
-        thinkingTime_[turnChair_] += static_cast<int>(now - turnClock_);
-    }
+    if (IsChair(turnChair_) && turnClock_ != 0) { thinkingTime_[turnChair_] += static_cast<int>(now - turnClock_); }
     turnChair_ = chair;
     turnStamp_ = turnClock_ = now;
     if (IsChair(chair)) turnStart_[chair] = now;
@@ -520,9 +512,7 @@ void CTableBase::SetTurn(int chair, int seconds) {
 void CTableBase::SetTurnChair(int chair) {
     if (chair == turnChair_) return;
     const uint32_t now = NowMs();
-    if (IsChair(turnChair_) && turnClock_ != 0) {
-        thinkingTime_[turnChair_] += static_cast<int>(now - turnClock_);
-    }
+    if (IsChair(turnChair_) && turnClock_ != 0) { thinkingTime_[turnChair_] += static_cast<int>(now - turnClock_); }
     turnChair_ = chair;
     turnStamp_ = turnClock_ = now;
 }
@@ -591,18 +581,12 @@ int CTableBase::GetFixedBaseWord() { return block_.fixedBaseFlag; }
 int CTableBase::CanLeave(int) { return (status_ & TABLE_STATUS_PLAYING) != 0; }
 
 int CTableBase::ActedRecently(int chair, int seconds) {
-    if (!IsChair(chair) || (status_ & TABLE_STATUS_PLAYING) || gamesPlayed_ != 0 ||
-        !startSwitches_[2]) {
-        return 0;
-    }
-    return lastAction_[chair] != 0 &&
-           NowMs() - lastAction_[chair] < static_cast<uint32_t>(seconds) * 1000u;
+    if (!IsChair(chair) || (status_ & TABLE_STATUS_PLAYING) || gamesPlayed_ != 0 || !startSwitches_[2]) { return 0; }
+    return lastAction_[chair] != 0 && NowMs() - lastAction_[chair] < static_cast<uint32_t>(seconds) * 1000u;
 }
 
 int CTableBase::GetTimeoutChair(int turnChair, int seconds) {
-    if (turnChair != turnChair_ && NowMs() - turnStamp_ > static_cast<uint32_t>(seconds) * 1000u) {
-        return turnChair_;
-    }
+    if (turnChair != turnChair_ && NowMs() - turnStamp_ > static_cast<uint32_t>(seconds) * 1000u) { return turnChair_; }
     return turnChair;
 }
 
@@ -644,9 +628,7 @@ int CTableBase::BuildUserList(TableUserList* out, const TitleMap* titles) {
     return 1;
 }
 
-int CTableBase::HasFlagA0x100000() {
-    return (options_ & TABLE_OPT_FLAG_A_0x100000) || AnySeatedFlag(0x100000, false);
-}
+int CTableBase::HasFlagA0x100000() { return (options_ & TABLE_OPT_FLAG_A_0x100000) || AnySeatedFlag(0x100000, false); }
 
 int CTableBase::HasNonSilverPlayer() {
     int flags[kMaxChairs];
@@ -669,16 +651,12 @@ int CTableBase::HasFlagA0x80000() { return AnySeatedFlag(0x80000, false); }
 int CTableBase::HasFlagA0x200() { return AnySeatedFlag(0x200, false); }
 int CTableBase::IsWaiting() { return (status_ & TABLE_STATUS_WAITING) != 0; }
 
-int CTableBase::IsIdleTooLong() {
-    return block_.idleKickFlag != 0 && NowMs() - statusTime_ > 60000u;
-}
+int CTableBase::IsIdleTooLong() { return block_.idleKickFlag != 0 && NowMs() - statusTime_ > 60000u; }
 
 int CTableBase::HasFlagB0x1() { return AnySeatedFlag(0x1, true); }
 int CTableBase::HasPlayers() { return GetPlayerCount() > 0; }
 
-int CTableBase::IsTurnOver() {
-    return NowMs() - turnClock_ >= static_cast<uint32_t>(turnLimitMs_);
-}
+int CTableBase::IsTurnOver() { return NowMs() - turnClock_ >= static_cast<uint32_t>(turnLimitMs_); }
 
 int CTableBase::IsTableStuck() {
     const uint32_t now = NowMs();
@@ -692,9 +670,7 @@ int CTableBase::IsChairAway(int chair) {
     return IsChair(chair) && (chairState_[chair] & (CHAIR_STATE_AWAY | CHAIR_STATE_AUTO_PLAY)) != 0;
 }
 
-int CTableBase::IsChairFlag0x10(int chair) {
-    return IsChair(chair) && (chairState_[chair] & CHAIR_STATE_0x10) != 0;
-}
+int CTableBase::IsChairFlag0x10(int chair) { return IsChair(chair) && (chairState_[chair] & CHAIR_STATE_0x10) != 0; }
 
 int CTableBase::IsChairTimedOut(int chair) {
     if (!IsChair(chair)) return 0;
@@ -729,9 +705,7 @@ void CTableBase::MarkChairStarted(int chair) {
 
 int CTableBase::CountdownEnabled() { return 0; }
 
-int CTableBase::IsCountingDown() {
-    return IsIdle() && CountdownEnabled() && countdownStart_ != 0;
-}
+int CTableBase::IsCountingDown() { return IsIdle() && CountdownEnabled() && countdownStart_ != 0; }
 
 int CTableBase::StartCountdown(int on, int seconds) {
     if (!CountdownEnabled()) return 0;

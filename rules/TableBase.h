@@ -35,16 +35,16 @@ constexpr int TABLE_STATUS_TRICK_OPEN = 0x200;
 constexpr int TABLE_STATUS_EXTRA = 0x1000;
 
 // Chair-state bits.
-constexpr int CHAIR_STATE_LISTED = 0x1;      // required of every chair by BuildUserList
-constexpr int CHAIR_STATE_STARTED = 0x2;     // pressed start
-constexpr int CHAIR_STATE_NO_CALL = 0x4;     // declared that it makes no trump call
+constexpr int CHAIR_STATE_LISTED = 0x1;   // required of every chair by BuildUserList
+constexpr int CHAIR_STATE_STARTED = 0x2;  // pressed start
+constexpr int CHAIR_STATE_NO_CALL = 0x4;  // declared that it makes no trump call
 constexpr int CHAIR_STATE_AUTO_PLAY = 0x8;
 constexpr int CHAIR_STATE_0x10 = 0x10;
 constexpr int CHAIR_STATE_AWAY = 0x20;
 
 // Start-check codes of StartGame.
 constexpr int START_OK = 1;
-constexpr int START_EMPTY_CHAIR = -10010;   // a chair is empty, or too few pressed start
+constexpr int START_EMPTY_CHAIR = -10010;  // a chair is empty, or too few pressed start
 constexpr int START_LOW_SILVER = -10001;
 constexpr int START_SCORE_TOO_LOW = -10100;
 constexpr int START_SCORE_TOO_HIGH = -10200;
@@ -55,22 +55,22 @@ constexpr int START_TABLE_GAMES = -10400;
 struct StartParameters {
     int silverUnitRequest = 0;
     int minimumSilver = 0;
-    int feePer100 = 0;          // mode 6
+    int feePer100 = 0;  // mode 6
     int escapeLossCap = 0;
     int escapeSharePercent = 0;
     int silverLimit = 0;
-    int mode = 0;               // fee mode: 0, 1, 6, 7, 8 or 9
-    int fixedFee = 0;           // modes 1 and 7
+    int mode = 0;      // fee mode: 0, 1, 6, 7, 8 or 9
+    int fixedFee = 0;  // modes 1 and 7
     int silverUnitCap = 0;
-    int elapsedLimit = 0;       // seconds; 60000 when not positive
-    int baseScoreRequest = 0;   // not stored
+    int elapsedLimit = 0;      // seconds; 60000 when not positive
+    int baseScoreRequest = 0;  // not stored
     int minimumScore = 0;
     int maximumScore = 0;
-    int gamesPerPlayer = 0;     // not stored
-    int gamesPerTable = 0;      // not stored
-    int readyPlayers = 0;       // not stored
-    int feePer10000 = 0;        // modes 8 and 9
-    int feeThreshold = 0;       // modes 8 and 9
+    int gamesPerPlayer = 0;  // not stored
+    int gamesPerTable = 0;   // not stored
+    int readyPlayers = 0;    // not stored
+    int feePer10000 = 0;     // modes 8 and 9
+    int feeThreshold = 0;    // modes 8 and 9
 };
 
 // A player's record words taken at the start (user id .. games played).
@@ -91,9 +91,9 @@ static_assert(sizeof(PlayerSnapshot) == 18 * 4);
 
 // The odds of the random relief of a loss.
 struct BonusOdds {
-    int chance;       // percent of losses relieved at all
-    int odds[4];      // percent of each relief
-    int reliefs[4];   // percent of the loss given back
+    int chance;      // percent of losses relieved at all
+    int odds[4];     // percent of each relief
+    int reliefs[4];  // percent of the loss given back
 };
 
 // The list of seated users with their titles (BuildUserList).
@@ -112,8 +112,7 @@ struct TableUserList {
 
 class CTableBase {
 public:
-    CTableBase(int tableId, int baseFactor, int levelUnit, int chairCount, int options, int sixth,
-               int seventh);
+    CTableBase(int tableId, int baseFactor, int levelUnit, int chairCount, int options, int sixth, int seventh);
     virtual ~CTableBase();
     CTableBase(const CTableBase&) = delete;
     CTableBase& operator=(const CTableBase&) = delete;
@@ -132,8 +131,7 @@ public:
     virtual int AddPlayer(std::unique_ptr<TablePlayer> record);
     // Frees the user's chair: the chair, or -1 when the user is unknown. The
     // record is deleted when asked; otherwise it goes back through `released`.
-    virtual int RemovePlayer(int userId, int deleteRecord,
-                             std::unique_ptr<TablePlayer>* released = nullptr);
+    virtual int RemovePlayer(int userId, int deleteRecord, std::unique_ptr<TablePlayer>* released = nullptr);
     virtual void RemoveLookOnUser(int userId, int chair);
     virtual void RemoveUserEverywhere(int userId, int fromUserMap);
     virtual int IsSeatedUser(int userId);
@@ -250,11 +248,10 @@ public:
     virtual int IsFirstGame();
     virtual int CanContinue();
     virtual int EndGame(void* result, int length, int extra, int cancelled, const TitleMap* titles);
-    virtual void BuildEndHeader(const void* result, int length, int ignored, int value,
-                                EndRecordHeader* header, EndRecordLine* lines);
+    virtual void BuildEndHeader(const void* result, int length, int ignored, int value, EndRecordHeader* header,
+                                EndRecordLine* lines);
     virtual void AddToTotals(const EndRecordLine* lines, int count);
-    virtual int SettleStored(const EndRecordHeader* header, const EndRecordLine* lines,
-                             const TitleMap* titles);
+    virtual int SettleStored(const EndRecordHeader* header, const EndRecordLine* lines, const TitleMap* titles);
     virtual int GetUserExtra(int userId);
     virtual int StartedWithin(int seconds);
     virtual void MarkChairStarted(int chair);
@@ -268,11 +265,10 @@ public:
     virtual void MarkPresence();
     virtual void GetLeaverPenalty(int chair, int* words);
     virtual int SettleLeaver(LeaverLine* line, int chair, int preview, const TitleMap* titles);
-    virtual int BuildLeaverRecord(const LeaverLine* leaverLine, EndRecordHeader* header,
-                                  LeaverLine* out);
+    virtual int BuildLeaverRecord(const LeaverLine* leaverLine, EndRecordHeader* header, LeaverLine* out);
     virtual void AddLeaverTotal(const LeaverLine* line);
-    virtual int BuildLeaveHeader(const void* result, int length, int ignored, int value,
-                                 EndRecordHeader* header, EndRecordLine* lines);
+    virtual int BuildLeaveHeader(const void* result, int length, int ignored, int value, EndRecordHeader* header,
+                                 EndRecordLine* lines);
     virtual int BuildLeaveLines(EndRecordLine* lines);
     virtual int GetAbsentMask();
     virtual int ClampLoss(int holding, int* change);
@@ -309,15 +305,21 @@ public:
     void SetLockedValue(int value);
     void SetHostUser(int userId) { hostUser_ = userId; }
     void SetAgreement(int chair, int agreeingChair, int agreed);
-    void SetLeft(int chair, int left) { if (IsChair(chair)) leftFlags_[chair] = left; }
+    void SetLeft(int chair, int left) {
+        if (IsChair(chair)) leftFlags_[chair] = left;
+    }
     void SetChairValue(int chair, int value);
     void SetStoredResult(std::vector<uint8_t> result, int chair, int extra);
     int GetStatus() const { return status_; }
     int GetBankerChair() const { return banker_; }
     int GetSide(int chair) const { return IsChair(chair) ? sides_[chair] : -1; }
-    void SetSide(int chair, int side) { if (IsChair(chair)) sides_[chair] = side; }
+    void SetSide(int chair, int side) {
+        if (IsChair(chair)) sides_[chair] = side;
+    }
     int GetChairState(int chair) const { return IsChair(chair) ? chairState_[chair] : 0; }
-    void SetChairState(int chair, int state) { if (IsChair(chair)) chairState_[chair] = state; }
+    void SetChairState(int chair, int state) {
+        if (IsChair(chair)) chairState_[chair] = state;
+    }
     int GetGamesPlayed() const { return gamesPlayed_; }
     int GetBaseScoreValue() const { return baseScore_; }
     int GetSilverUnitValue() const { return silverUnit_; }

@@ -6,9 +6,8 @@
 #include "kpl/KplUtils.h"
 #include "platform/Clock.h"
 
-const int kLevelThresholds[kLevelCount] = {0,    10,   30,   60,    100,   200,   400,
-                                           640,  920,  1240, 2140,  4640,  7390,  10390,
-                                           13640, 20640, 35640, 51640, 68640, 86640};
+const int kLevelThresholds[kLevelCount] = {0,    10,   30,   60,    100,   200,   400,   640,   920,   1240,
+                                           2140, 4640, 7390, 10390, 13640, 20640, 35640, 51640, 68640, 86640};
 const int kLevelBaseScores[kLevelCount] = {1,  2,  3,  4,  5,  10,  12,  14,  16,  18,
                                            50, 55, 60, 65, 70, 150, 160, 170, 180, 190};
 

@@ -12,9 +12,9 @@ constexpr int TABLE_OPT_ADD_TO_OWN_CALL = 0x8;     // a chair may add to its own
 constexpr int TABLE_OPT_FIRST_CALL_ONLY = 0x10;    // every call after the first is refused
 
 // Follows and throws.
-constexpr int TABLE_OPT_FOLLOW_STRUCTURE = 0x20;    // a follow keeps the lead's combinations it can
-constexpr int TABLE_OPT_MIXED_THROW_LEAD = 0x40;    // a mixed throw may be led
-constexpr int TABLE_OPT_THROW_CARD_BY_CARD = 0x80;  // no card of another hand beats a thrown one
+constexpr int TABLE_OPT_FOLLOW_STRUCTURE = 0x20;       // a follow keeps the lead's combinations it can
+constexpr int TABLE_OPT_MIXED_THROW_LEAD = 0x40;       // a mixed throw may be led
+constexpr int TABLE_OPT_THROW_CARD_BY_CARD = 0x80;     // no card of another hand beats a thrown one
 constexpr int TABLE_OPT_FORCE_OUTRANKED_CARD = 0x100;  // a failed throw forces one outranked card
 constexpr int TABLE_OPT_FORCE_MOST_THROWN = 0x200;     // ... of the kind thrown most often
 constexpr int TABLE_OPT_FORCE_LOWEST = 0x400;          // ... of the lowest outranked kind
@@ -26,7 +26,7 @@ constexpr int TABLE_OPT_THROW_SKIP_THROWER = 0x800;    // the thrower's own card
 constexpr int TABLE_OPT_JOKERS_ONLY_SUIT_RANK = 0x1000;
 // Of the special trumps only the two jokers are adjacent.
 constexpr int TABLE_OPT_NO_RANK_CARD_TRACTORS = 0x2000;
-constexpr int TABLE_OPT_ACE_BELOW_TWO = 0x4000;  // a suit tractor may run the ace below the two
+constexpr int TABLE_OPT_ACE_BELOW_TWO = 0x4000;         // a suit tractor may run the ace below the two
 constexpr int TABLE_OPT_NO_TRACTOR_OVER_RANK = 0x8000;  // no plain tractor bridges the trump rank
 
 // Levels, play types and sides.

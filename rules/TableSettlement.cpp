@@ -15,14 +15,10 @@ TableResultInfo* ResultOf(void* result, int length) {
     return static_cast<TableResultInfo*>(result);
 }
 
-const TableResultInfo* ResultOf(const void* result, int length) {
-    return ResultOf(const_cast<void*>(result), length);
-}
+const TableResultInfo* ResultOf(const void* result, int length) { return ResultOf(const_cast<void*>(result), length); }
 
 // ceil(a x b / divisor) for non-negative a and b.
-int CeilMulDiv(int64_t a, int64_t b, int64_t divisor) {
-    return static_cast<int>((a * b + divisor - 1) / divisor);
-}
+int CeilMulDiv(int64_t a, int64_t b, int64_t divisor) { return static_cast<int>((a * b + divisor - 1) / divisor); }
 
 }  // namespace
 
@@ -50,15 +46,12 @@ int CTableBase::GetSilverUnit(int request) {
     const int value = request * BaseFromMinimum(silver, allFlag2_ ? 0 : baseFactor_);
     const int cap = start_.silverUnitCap;
     switch (start_.mode) {
-    case 0:
-    case 1:
-        return cap > 0 ? std::min(value, cap) : value;
-    case 7:
-    case 8:
-    case 9:
-        return cap > 0 && SmallestPositiveSilver() >= cap ? cap : value;
-    default:
-        return value;
+        case 0:
+        case 1: return cap > 0 ? std::min(value, cap) : value;
+        case 7:
+        case 8:
+        case 9: return cap > 0 && SmallestPositiveSilver() >= cap ? cap : value;
+        default: return value;
     }
 }
 
@@ -66,9 +59,7 @@ int CTableBase::SmallestPositiveSilver() {
     int smallest = 0;
     for (int c = 0; c < chairCount_; ++c) {
         const TablePlayer* player = PresentPlayer(c);
-        if (player && player->silver > 0 && (smallest == 0 || player->silver < smallest)) {
-            smallest = player->silver;
-        }
+        if (player && player->silver > 0 && (smallest == 0 || player->silver < smallest)) { smallest = player->silver; }
     }
     return smallest;
 }
@@ -84,9 +75,7 @@ int CTableBase::BaseFromLevelTable(const int* values, int) {
     return BaseFromLevel(values, 0, chairCount_, levelUnit_);
 }
 
-int CTableBase::BaseFromMinimum(const int* values, int factor) {
-    return BaseFromSmallest(values, factor, chairCount_);
-}
+int CTableBase::BaseFromMinimum(const int* values, int factor) { return BaseFromSmallest(values, factor, chairCount_); }
 
 void CTableBase::FillLevelTitlesOf(TableResultInfo& result, const TitleMap* titles) {
     if (HasFlagB0x1()) return;
@@ -179,16 +168,14 @@ int CTableBase::TakeFees(const int* holdings, int* changes, int* fees) {
 int CTableBase::HoldingFee(int holding, int smallestPositive) {
     if (holding <= 0) return 0;
     switch (start_.mode) {
-    case 7:
-        return std::min(holding, start_.fixedFee);
-    case 8:
-        if (smallestPositive <= 0 || smallestPositive < start_.feeThreshold) return 0;
-        return std::min(holding, CeilMulDiv(smallestPositive, start_.feePer10000, 10000));
-    case 9:
-        if (holding < start_.feeThreshold) return 0;
-        return std::min(holding, CeilMulDiv(start_.feePer10000, holding, 10000));
-    default:
-        return 0;
+        case 7: return std::min(holding, start_.fixedFee);
+        case 8:
+            if (smallestPositive <= 0 || smallestPositive < start_.feeThreshold) return 0;
+            return std::min(holding, CeilMulDiv(smallestPositive, start_.feePer10000, 10000));
+        case 9:
+            if (holding < start_.feeThreshold) return 0;
+            return std::min(holding, CeilMulDiv(start_.feePer10000, holding, 10000));
+        default: return 0;
     }
 }
 
@@ -357,8 +344,8 @@ int CTableBase::EndGame(void* result, int length, int extra, int cancelled, cons
     return 1;
 }
 
-void CTableBase::BuildEndHeader(const void* result, int length, int, int value,
-                                EndRecordHeader* header, EndRecordLine* lines) {
+void CTableBase::BuildEndHeader(const void* result, int length, int, int value, EndRecordHeader* header,
+                                EndRecordLine* lines) {
     *header = EndRecordHeader{};
     header->chairCount = chairCount_;
     header->tableId = tableId_;
@@ -382,8 +369,7 @@ void CTableBase::AddToTotals(const EndRecordLine* lines, int count) {
     }
 }
 
-int CTableBase::SettleStored(const EndRecordHeader* header, const EndRecordLine* lines,
-                             const TitleMap* titles) {
+int CTableBase::SettleStored(const EndRecordHeader* header, const EndRecordLine* lines, const TitleMap* titles) {
     TableResultInfo* info = ResultOf(storedResult_.data(), static_cast<int>(storedResult_.size()));
     if (!info || !header || !lines) return 0;
     // A record for another number of chairs settles nothing.
@@ -429,9 +415,7 @@ void CTableBase::SharePerChair(int amount, int chair, int otherChair, int* share
     shares[receivers[0]] += amount % count;
 }
 
-void CTableBase::GetLeaverPenalty(int, int* words) {
-    words[0] = words[1] = words[2] = 0;
-}
+void CTableBase::GetLeaverPenalty(int, int* words) { words[0] = words[1] = words[2] = 0; }
 
 int CTableBase::ClampLoss(int holding, int* change) {
     if (*change < 0 && -*change > holding) {
@@ -509,8 +493,7 @@ int CTableBase::SettleLeaver(LeaverLine* line, int chair, int preview, const Tit
     return 1;
 }
 
-int CTableBase::BuildLeaverRecord(const LeaverLine* leaverLine, EndRecordHeader* header,
-                                  LeaverLine* out) {
+int CTableBase::BuildLeaverRecord(const LeaverLine* leaverLine, EndRecordHeader* header, LeaverLine* out) {
     if (!leaverLine || !header || !out) return 0;
     *header = EndRecordHeader{};
     header->chairCount = 1;
@@ -544,8 +527,7 @@ int CTableBase::BuildLeaveLines(EndRecordLine* lines) {
     return count;
 }
 
-int CTableBase::BuildLeaveHeader(const void*, int, int, int value, EndRecordHeader* header,
-                                 EndRecordLine* lines) {
+int CTableBase::BuildLeaveHeader(const void*, int, int, int value, EndRecordHeader* header, EndRecordLine* lines) {
     *header = EndRecordHeader{};
     int present[kMaxChairs];
     int n = 0;

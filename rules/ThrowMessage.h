@@ -9,17 +9,17 @@
 #include "rules/TrvkRecords.h"
 
 struct ThrowMessage {
-    int32_t words0[3];      // user id, room id, table number
+    int32_t words0[3];  // user id, room id, table number
     int32_t chair;
     int32_t word4;
-    int32_t trickClosed;    // 1 when this play closed the trick
-    int32_t playIndex;      // the play's index in the trick
+    int32_t trickClosed;  // 1 when this play closed the trick
+    int32_t playIndex;    // the play's index in the trick
     int32_t nextChair;
-    int32_t points;         // points awarded to the winner
-    int32_t winner;         // chair winning the trick so far
+    int32_t points;  // points awarded to the winner
+    int32_t winner;  // chair winning the trick so far
     int32_t second;
     int32_t words11[8];
-    int32_t clockSeconds;   // the next chair's turn seconds
+    int32_t clockSeconds;  // the next chair's turn seconds
     int32_t wholeHandFlags[kTrvkChairs];
     PlayRecord play;
 };

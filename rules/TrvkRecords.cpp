@@ -14,9 +14,7 @@ void InitTrvkTableInfo(TrvkTableInfo* record) {
     header.trumpRank = 2;
     std::fill(header.chairRanks, header.chairRanks + kTrvkChairs, 2);
     std::fill(std::begin(record->trickChairs), std::end(record->trickChairs), -1);
-    for (PlayRecord& play : record->plays) {
-        std::fill(std::begin(play.cards), std::end(play.cards), -1);
-    }
+    for (PlayRecord& play : record->plays) { std::fill(std::begin(play.cards), std::end(play.cards), -1); }
     record->recordedTrumpRank = 2;
     std::fill(std::begin(record->trickPointCards), std::end(record->trickPointCards), -1);
     std::fill(std::begin(record->caughtPointCards), std::end(record->caughtPointCards), -1);

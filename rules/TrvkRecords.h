@@ -31,9 +31,9 @@ constexpr int kPointCards = 48;
 // The table description a driver hands to SetTableInfo.
 struct TableBlock {
     int32_t word0;
-    int32_t fixedBaseFlag;      // non-zero: the base score comes from fixedBaseScore
+    int32_t fixedBaseFlag;  // non-zero: the base score comes from fixedBaseScore
     int32_t words2[28];
-    int32_t gamesPlayed;        // games already played at this table
+    int32_t gamesPlayed;  // games already played at this table
     int32_t fixedBaseScore;
     int32_t words32[2];
     int32_t idleKickFlag;
@@ -105,7 +105,7 @@ constexpr int kCardResultNextBankerWord = 161;
 // One play of a trick.
 struct PlayRecord {
     int32_t type;
-    int32_t kind;   // comparison kind
+    int32_t kind;  // comparison kind
     int32_t key;
     int32_t count;
     int32_t cards[kPlayCards];  // -1 padded
@@ -136,14 +136,14 @@ static_assert(offsetof(CardRecord, owner) == 20);
 
 struct ChairBlock {
     int32_t zero0;
-    int32_t operateTime;   // s
+    int32_t operateTime;  // s
     int32_t secondsUsed;
-    int32_t cardsHeld;     // in chair copies
-    int32_t awayPlays;     // plays made while away or under automatic play
+    int32_t cardsHeld;  // in chair copies
+    int32_t awayPlays;  // plays made while away or under automatic play
     int32_t pointCardCount;
     int32_t points;
     int32_t pointCards[kPointCards];  // -1 for none
-    int32_t chairValue;    // only in the copy for that chair
+    int32_t chairValue;               // only in the copy for that chair
     int32_t zero56[4];
 };
 static_assert(sizeof(ChairBlock) == 240);
@@ -163,11 +163,11 @@ static_assert(sizeof(TitleEntry) == 36);
 // order they are drawn; the name closes the entry.
 struct UserListEntry {
     int32_t userId;
-    int32_t flag;          // set with probability 10/100 for a made-up player
+    int32_t flag;  // set with probability 10/100 for a made-up player
     int32_t bit;
-    int32_t number107;     // below 107
+    int32_t number107;  // below 107
     int32_t number10to100;
-    int32_t number187;     // below 187
+    int32_t number187;  // below 187
     int32_t score;
     int32_t silver;
     int32_t level;
@@ -183,7 +183,7 @@ struct EndRecordHeader {
     int32_t tableId;
     int32_t value;
     int32_t word3;
-    int32_t flags;      // 0x1 a non-silver player, 0x2 silver limit; 0x100 leaver, 0x200 leave flag
+    int32_t flags;  // 0x1 a non-silver player, 0x2 silver limit; 0x100 leaver, 0x200 leave flag
     int32_t word5;
     int32_t resetTick;
     int32_t words7[2];
@@ -247,10 +247,10 @@ struct TrumpCallMessage {
     int32_t tableNumber;
     int32_t chair;
     int32_t card;
-    int32_t suit;       // 4 for jokers
+    int32_t suit;  // 4 for jokers
     int32_t value;
-    int32_t count;      // 0: the chair declares that it does not call
-    int32_t lastWord;   // a second card or -1
+    int32_t count;     // 0: the chair declares that it does not call
+    int32_t lastWord;  // a second card or -1
     int32_t checked[2];
     int32_t unused;
 };
@@ -269,7 +269,7 @@ static_assert(sizeof(DealCallMessage) == 40);
 struct BidMessage {
     int32_t words0[3];
     int32_t chair;
-    int32_t pass;   // non-zero: the chair passes
+    int32_t pass;  // non-zero: the chair passes
     int32_t value;
     int32_t words6[4];
 };
@@ -281,15 +281,15 @@ struct TrvkRecordHeader {
     int32_t gamesPlayed;
     int32_t silverUnit;
     int32_t baseScore;
-    int32_t silverGame;     // every player has first flag 0x4
-    int32_t allFlag4000;    // every player has first flag 0x4000
+    int32_t silverGame;   // every player has first flag 0x4
+    int32_t allFlag4000;  // every player has first flag 0x4000
     int32_t banker;
     int32_t turnChair;
     int32_t status;
     int32_t firstPlayWait;  // s
     int32_t constant90;
     int32_t constant3;
-    int32_t cardCount;      // cards in `cards`
+    int32_t cardCount;  // cards in `cards`
     int32_t targetLevel;
     int32_t options;
     int32_t auctionWait;
@@ -387,7 +387,7 @@ struct TrvkResultInfo {
     int32_t dealtHands[kTrvkChairs][kHandCards];
     int32_t zero349[2];
     int32_t cancelled;
-    int32_t kickTime;   // s
+    int32_t kickTime;  // s
     int32_t zero353[3];
 };
 static_assert(sizeof(TrvkResultInfo) == 1424);

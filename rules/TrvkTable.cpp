@@ -17,18 +17,16 @@ static_assert(sizeof(IdentityWords) == 4 * sizeof(int32_t));
 
 }  // namespace
 
-CTrvkTable::CTrvkTable(int tableId, int baseFactor, int levelUnit, int chairCount, int options,
-                       int sixth, int seventh, int cardCount, int deckCount, int handSize,
-                       int bottomSize, int kindCount, int kindStride, int secondKindCount,
-                       const int* minimumUnits, int playWait, int argument17, int autoPlayWait,
-                       int topBid, int bottomBid, int defaultBid, int auctionWait, int callWait,
-                       int bottomWait, int scoreStep, int scoreThreshold, int startRank,
-                       int topRank, CardSuitFn suit, CardValueFn value, CardOrderFn order)
-    : CCardTable(tableId, baseFactor, levelUnit, chairCount, options, sixth, seventh, cardCount,
-                 deckCount, handSize, bottomSize, kindCount, kindStride, secondKindCount,
-                 minimumUnits, playWait, argument17, autoPlayWait, topBid, bottomBid, defaultBid,
-                 auctionWait, callWait, bottomWait, scoreStep, scoreThreshold, startRank, topRank,
-                 suit, value, order) {
+CTrvkTable::CTrvkTable(int tableId, int baseFactor, int levelUnit, int chairCount, int options, int sixth, int seventh,
+                       int cardCount, int deckCount, int handSize, int bottomSize, int kindCount, int kindStride,
+                       int secondKindCount, const int* minimumUnits, int playWait, int argument17, int autoPlayWait,
+                       int topBid, int bottomBid, int defaultBid, int auctionWait, int callWait, int bottomWait,
+                       int scoreStep, int scoreThreshold, int startRank, int topRank, CardSuitFn suit,
+                       CardValueFn value, CardOrderFn order)
+    : CCardTable(tableId, baseFactor, levelUnit, chairCount, options, sixth, seventh, cardCount, deckCount, handSize,
+                 bottomSize, kindCount, kindStride, secondKindCount, minimumUnits, playWait, argument17, autoPlayWait,
+                 topBid, bottomBid, defaultBid, auctionWait, callWait, bottomWait, scoreStep, scoreThreshold, startRank,
+                 topRank, suit, value, order) {
     CTrvkTable::ResetGame(1);
 }
 
@@ -79,9 +77,7 @@ TrvkTableInfo* CTrvkTable::GetOwnRecord() {
     return own_.get();
 }
 
-int32_t* CTrvkTable::GetOwnRecordPart() {
-    return reinterpret_cast<int32_t*>(GetOwnRecord()) + 96;
-}
+int32_t* CTrvkTable::GetOwnRecordPart() { return reinterpret_cast<int32_t*>(GetOwnRecord()) + 96; }
 
 ChairBlock* CTrvkTable::GetChairBlock(int chair) {
     if (chair < 0 || chair >= kTrvkChairs) return nullptr;
@@ -93,9 +89,7 @@ const int* CTrvkTable::GetInitialHand(int chair) const {
     return initialHands_.data() + kHandCards * chair;
 }
 
-int CTrvkTable::ReadBaseScoreSetting() {
-    return ReadTableSetting(GetSettingsPath(), "basescore", tableId_, 0);
-}
+int CTrvkTable::ReadBaseScoreSetting() { return ReadTableSetting(GetSettingsPath(), "basescore", tableId_, 0); }
 
 void CTrvkTable::ChooseBanker() {
     // Settings of this table for this deal.
@@ -157,9 +151,7 @@ void CTrvkTable::ChooseBanker() {
 void CTrvkTable::OnBeforeStart() { GetOwnRecord(); }
 
 int CTrvkTable::GetStartInfoSize() { return sizeof(TrvkStartInfo); }
-int CTrvkTable::BuildStartInfo(void* record, int length) {
-    return CCardTable::BuildStartInfo(record, length);
-}
+int CTrvkTable::BuildStartInfo(void* record, int length) { return CCardTable::BuildStartInfo(record, length); }
 
 int CTrvkTable::GetTableInfoSize() { return sizeof(TrvkTableInfo); }
 int CTrvkTable::GetDealInfoSize() { return sizeof(TrvkDealInfo); }
@@ -204,9 +196,7 @@ int CTrvkTable::BuildDealInfo(void* record, int length, int chair, int headerOnl
     if (own_ && chair >= 0 && chair < kTrvkChairs) {
         int n = 0;
         for (const CardRecord& card : own_->cards) {
-            if (card.state == CARD_IN_HAND && card.owner == chair && n < kHandCards) {
-                deal->cards[n++] = card.code;
-            }
+            if (card.state == CARD_IN_HAND && card.owner == chair && n < kHandCards) { deal->cards[n++] = card.code; }
         }
     }
     return sizeof(TrvkDealInfo);
@@ -217,8 +207,7 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
     const TrvkTableInfo& own = *GetOwnRecord();
     TrvkTableInfo& copy = *static_cast<TrvkTableInfo*>(record);
     if (length > static_cast<int>(sizeof(TrvkTableInfo))) {
-        std::memset(static_cast<char*>(record) + sizeof(TrvkTableInfo), 0,
-                    length - sizeof(TrvkTableInfo));
+        std::memset(static_cast<char*>(record) + sizeof(TrvkTableInfo), 0, length - sizeof(TrvkTableInfo));
     }
     // One pass: the header is built, the words around the card records are
     // copied from the own record in two blocks, the card records are copied
@@ -243,8 +232,7 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
     // Which states this view hides; a card in hand is hidden unless it is
     // the viewer's own. Slot 16 stands for any state outside 0..15, kept.
     const int32_t hidden = -1;
-    const bool bottomShown = ownView && chair == banker_ &&
-                             (status_ & (TABLE_STATUS_BOTTOM | TABLE_STATUS_THROW)) != 0;
+    const bool bottomShown = ownView && chair == banker_ && (status_ & (TABLE_STATUS_BOTTOM | TABLE_STATUS_THROW)) != 0;
     bool hiddenState[17] = {};
     hiddenState[CARD_NOT_DEALT] = true;
     hiddenState[CARD_TAKEN] = true;
@@ -271,8 +259,7 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
         const int32_t owner = from.owner;
         const bool inHand = state == CARD_IN_HAND;
         const bool ownCard = inHand && owner == viewer;
-        const bool hide =
-            inHand ? !ownCard : hiddenState[std::min(static_cast<uint32_t>(state), 16u)];
+        const bool hide = inHand ? !ownCard : hiddenState[std::min(static_cast<uint32_t>(state), 16u)];
         const int32_t mask = hide ? hidden : 0;
         // Kind, suit and value name the card as well as its code does: the
         // four go together, as one lane-wise OR.
@@ -284,8 +271,7 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
         std::memcpy(&to.code, &identity, sizeof(identity));
         std::memcpy(&to.state, &rest, sizeof(rest));
         const uint32_t ownerSlot = static_cast<uint32_t>(owner + 1);
-        to.count = inHand ? countOfOwner[std::min(ownerSlot, uint32_t{kTrvkChairs + 1})]
-                          : from.count;
+        to.count = inHand ? countOfOwner[std::min(ownerSlot, uint32_t{kTrvkChairs + 1})] : from.count;
         if (ownCard && held < kHandCards) copy.header.cards[held++] = from.code;
     }
     copy.header.cardCount = ownView ? held : (validChair ? counts[chair] : 0);
@@ -417,8 +403,7 @@ CardRecord* CTrvkTable::FindCardRecord(int card) {
     // The deal writes each code into one record (a permutation of the
     // codes), and nothing rewrites the codes after it, so the record the
     // deal put a code in is the one the search would find.
-    if (recordsIndexed_ && card >= 0 && card < kTrvkCards &&
-        own.cards[recordOfCode_[card]].code == card) {
+    if (recordsIndexed_ && card >= 0 && card < kTrvkCards && own.cards[recordOfCode_[card]].code == card) {
         return &own.cards[recordOfCode_[card]];
     }
     for (CardRecord& record : own.cards) {
@@ -465,17 +450,13 @@ int CTrvkTable::MoveCard(int fromChair, int toChair, int card) {
     return 1;
 }
 
-int CTrvkTable::KindIndexOf(const int* suit, const int* value) {
-    return kindStride_ * *suit + *value;
-}
+int CTrvkTable::KindIndexOf(const int* suit, const int* value) { return kindStride_ * *suit + *value; }
 
 int CTrvkTable::CanPlayExtra() { return 1; }
 
 int CTrvkTable::HasTwoAndAce(const int* counts, int suit) {
     for (int s = 0; s < 4; ++s) {
-        if (counts[s * kindStride_ + 1] > 0 && counts[s * kindStride_ + 13] > 0) {
-            return s == suit ? 2 : 1;
-        }
+        if (counts[s * kindStride_ + 1] > 0 && counts[s * kindStride_ + 13] > 0) { return s == suit ? 2 : 1; }
     }
     return 0;
 }

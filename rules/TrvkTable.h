@@ -6,8 +6,9 @@
 // way: 216 shuffled cards, card j to chair j mod 4, the banker's call-wait
 // turn under status 0x21.
 //
-// The calls, the bottom, the levels and the play rules of the later rule
-// parts add their overrides to this class as they arrive.
+// Its overrides are where this game plays otherwise than the base card
+// table: the calls and the bottom, the levels, the play rules and the trick
+// flow, split by phase over TrvkTable*.cpp.
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,13 +22,11 @@ class SettingsFile;
 class CTrvkTable : public CCardTable {
 public:
     // The 31 arguments of the game, in their order (see CCardTable).
-    CTrvkTable(int tableId, int baseFactor, int levelUnit, int chairCount, int options, int sixth,
-               int seventh, int cardCount, int deckCount, int handSize, int bottomSize,
-               int kindCount, int kindStride, int secondKindCount, const int* minimumUnits,
-               int playWait, int argument17, int autoPlayWait, int topBid, int bottomBid,
-               int defaultBid, int auctionWait, int callWait, int bottomWait, int scoreStep,
-               int scoreThreshold, int startRank, int topRank, CardSuitFn suit, CardValueFn value,
-               CardOrderFn order);
+    CTrvkTable(int tableId, int baseFactor, int levelUnit, int chairCount, int options, int sixth, int seventh,
+               int cardCount, int deckCount, int handSize, int bottomSize, int kindCount, int kindStride,
+               int secondKindCount, const int* minimumUnits, int playWait, int argument17, int autoPlayWait, int topBid,
+               int bottomBid, int defaultBid, int auctionWait, int callWait, int bottomWait, int scoreStep,
+               int scoreThreshold, int startRank, int topRank, CardSuitFn suit, CardValueFn value, CardOrderFn order);
     ~CTrvkTable() override;
 
     void ResetGame(int full) override;
@@ -78,32 +77,28 @@ public:
     int PickBeatingCandidate(const PlayRecord* toBeat, PlayAnalysis* analysis) override;
     int PickBestCandidate(PlayAnalysis* analysis) override;
     int IsTrump(int suit, int value, int jokersOnly, int trumpSuit, int trumpRank) override;
-    int CompareSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int firstWins,
-                             int jokersOnly, int trumpSuit, int trumpRank) override;
-    int CompareTrumpSuitCards(int suitA, int valueA, int suitB, int valueB, int firstWins,
-                              int jokersOnly, int trumpSuit, int trumpRank) override;
-    int ComparePlainCards(int suitA, int valueA, int suitB, int valueB, int firstWins,
-                          int trumpSuit, int trumpRank) override;
-    int ComparePlays(const int* first, int firstType, const int* second, int secondType,
-                     int trumpSuit, int trumpRank) override;
+    int CompareSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int firstWins, int jokersOnly, int trumpSuit,
+                             int trumpRank) override;
+    int CompareTrumpSuitCards(int suitA, int valueA, int suitB, int valueB, int firstWins, int jokersOnly,
+                              int trumpSuit, int trumpRank) override;
+    int ComparePlainCards(int suitA, int valueA, int suitB, int valueB, int firstWins, int trumpSuit,
+                          int trumpRank) override;
+    int ComparePlays(const int* first, int firstType, const int* second, int secondType, int trumpSuit,
+                     int trumpRank) override;
     int GetTrickWinner() override;
-    int CheckThrow(const int* throwCounts, int thrower, const int (*hands)[kKindCount], int fill,
-                   int* forced, int trumpSuit, int trumpRank) override;
-    int CompareMixedThrowFollow(int n, const int* lead, int leadType, const int* follow,
-                                int followType, int* part, int* partType, int trumpSuit,
-                                int trumpRank) override;
-    int IsTractor(const int* counts, int minimumUnits, int unitSize, int trumpSuit,
-                  int trumpRank) override;
+    int CheckThrow(const int* throwCounts, int thrower, const int (*hands)[kKindCount], int fill, int* forced,
+                   int trumpSuit, int trumpRank) override;
+    int CompareMixedThrowFollow(int n, const int* lead, int leadType, const int* follow, int followType, int* part,
+                                int* partType, int trumpSuit, int trumpRank) override;
+    int IsTractor(const int* counts, int minimumUnits, int unitSize, int trumpSuit, int trumpRank) override;
     int AreAdjacentKinds(int lower, int higher, int flag, int trumpSuit, int trumpRank) override;
-    int AreAdjacentPlainKinds(int suitA, int valueA, int suitB, int valueB, int trumpSuit,
-                              int trumpRank) override;
+    int AreAdjacentPlainKinds(int suitA, int valueA, int suitB, int valueB, int trumpSuit, int trumpRank) override;
     int IsOffSuitRankCard(int suit, int value, int trumpSuit, int trumpRank) override;
     int NextTrumpSuitKind(int kind, int trumpSuit, int trumpRank) override;
-    int DecomposeCounts(int* counts, int suitClass, CombinationLists* lists, int trumpSuit,
-                        int trumpRank) override;
+    int DecomposeCounts(int* counts, int suitClass, CombinationLists* lists, int trumpSuit, int trumpRank) override;
     int HasCombination(const CombinationLists* lists, int units, int unitSize) override;
-    int TakeCombination(CombinationLists* lists, int units, int unitSize, int* result,
-                        int suitClass, int trumpSuit, int trumpRank) override;
+    int TakeCombination(CombinationLists* lists, int units, int unitSize, int* result, int suitClass, int trumpSuit,
+                        int trumpRank) override;
     int CountKindInCards(const int* cards, int n, int kind) override;
 
     virtual int IsJokerSuit(int suit);
@@ -114,8 +109,7 @@ public:
     virtual int GetTrumpLevel(int suit, int value, int trumpSuit, int trumpRank);
     virtual int GetTrumpGrade(int suit, int value, int unused, int trumpSuit, int trumpRank);
     virtual int LowestOrderCardOfChair(int chair);
-    virtual int PlayTypeOfCounts(const int* counts, int ignored, const int* trumpSuit,
-                                 const int* trumpRank);
+    virtual int PlayTypeOfCounts(const int* counts, int ignored, const int* trumpSuit, const int* trumpRank);
 
     // Display order of the current trump suit and rank.
     virtual int BuildDisplayOrder(int trumpSuit, int trumpRank);
@@ -126,13 +120,10 @@ public:
     int GetCardDisplayOrder(int card) const;
 
     // Tractor and set helpers of the game.
-    virtual int AreAdjacentTrumps(int suitA, int valueA, int suitB, int valueB, int flag,
-                                  int trumpSuit, int trumpRank);
-    virtual int FindSetAmong(const int* size, const int* leastKinds, int* counts,
-                             const int* suitClass, int* result, int remove, const int* trumpSuit,
-                             const int* trumpRank);
-    virtual int HighestKindOfClass(const int* counts, const int* suitClass, const int* trumpSuit,
-                                   const int* trumpRank);
+    virtual int AreAdjacentTrumps(int suitA, int valueA, int suitB, int valueB, int flag, int trumpSuit, int trumpRank);
+    virtual int FindSetAmong(const int* size, const int* leastKinds, int* counts, const int* suitClass, int* result,
+                             int remove, const int* trumpSuit, const int* trumpRank);
+    virtual int HighestKindOfClass(const int* counts, const int* suitClass, const int* trumpSuit, const int* trumpRank);
     virtual int CountUnits(const int* counts, int type);
     virtual int SmallestCount(const int* counts, int type);
     virtual int CountThrowUnits(const PlayRecord* play);
@@ -140,28 +131,25 @@ public:
     int CountKindsWithAtLeast(const int* counts, int n, int suitClass);
 
     // Combination lists in the order a lead asks for.
-    int DecomposeForLead(int* counts, int suitClass, CombinationLists* lists, int trumpSuit,
-                         int trumpRank, int leadType) override;
+    int DecomposeForLead(int* counts, int suitClass, CombinationLists* lists, int trumpSuit, int trumpRank,
+                         int leadType) override;
     virtual int CountCombinations(const CombinationLists* lists, int units, int unitSize, int n);
     virtual int HasCombinationOrTractor(const CombinationLists* lists, int units, int unitSize);
     virtual int SubtractCountArrays(int* counts, const int* other, int n);
 
     // Five-ten-kings and the throw helpers.
-    virtual int CompareFiveTenKingFollow(int n, const int* lead, int leadType, const int* follow,
-                                         int followType, int* part, int* partType, int trumpSuit,
-                                         int trumpRank);
-    virtual int FindFiveTenKingSets(int* counts, int suit, int n, int* result, int remove,
-                                    int trumpSuit, int trumpRank);
+    virtual int CompareFiveTenKingFollow(int n, const int* lead, int leadType, const int* follow, int followType,
+                                         int* part, int* partType, int trumpSuit, int trumpRank);
+    virtual int FindFiveTenKingSets(int* counts, int suit, int n, int* result, int remove, int trumpSuit,
+                                    int trumpRank);
     // `result` holds at least `length` entries.
-    virtual int SelectFiveTenKingSets(int* cards, int suit, int n, int* result, int remove,
-                                      int trumpSuit, int trumpRank, int length);
+    virtual int SelectFiveTenKingSets(int* cards, int suit, int n, int* result, int remove, int trumpSuit,
+                                      int trumpRank, int length);
     virtual int CountOfSuit(const int* cards, const int* length, const int* suit);
     virtual int TrumpCardsOf(const int* cards, int* result, int trumpSuit, int trumpRank);
-    virtual int CardsOfClass(const int* cards, int* result, int n, int suitClass, int trumpSuit,
-                             int trumpRank);
+    virtual int CardsOfClass(const int* cards, int* result, int n, int suitClass, int trumpSuit, int trumpRank);
     virtual int IsTopOfClass(const int* hand, const int* play, int trumpSuit, int trumpRank);
-    virtual int TakeFiveTenKingSets(int* cards, int suit, int* result, int trumpSuit,
-                                    int trumpRank);
+    virtual int TakeFiveTenKingSets(int* cards, int suit, int* result, int trumpSuit, int trumpRank);
     virtual int TakeTriples(int* cards, int suitClass, int* result, int trumpSuit, int trumpRank);
     virtual int FiveTenKingSetCards(const int* cards, int suit, int trumpSuit, int trumpRank);
     // The suit (0..3) of a list or count array holding exactly one card of
@@ -171,15 +159,15 @@ public:
     // ---- end of play analysis ----
 
     // ---- Follow rules and hints ----
-    int CheckFollowCounts(const int* leadCounts, int leadClass, const int* handCounts,
-                          int* followCounts, int fill, int trumpSuit, int trumpRank) override;
+    int CheckFollowCounts(const int* leadCounts, int leadClass, const int* handCounts, int* followCounts, int fill,
+                          int trumpSuit, int trumpRank) override;
     int FollowAnswer(const CombinationLists* lists, int units, int unitSize) override;
-    int SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n,
-                      const int* lead, int trumpSuit, int trumpRank) override;
+    int SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n, const int* lead, int trumpSuit,
+                      int trumpRank) override;
     // Against a trump five-ten-king lead (by option), the hand's n cards
     // highest in display order; otherwise the base form.
-    int SuggestFollowEx(const int* hand, int handLength, int* hint, int leadClass, int n,
-                        const int* lead, int trumpSuit, int trumpRank, int ruff) override;
+    int SuggestFollowEx(const int* hand, int handLength, int* hint, int leadClass, int n, const int* lead,
+                        int trumpSuit, int trumpRank, int ruff) override;
     // The lowest card of the 54-entry list whose kind it holds once, -1 when
     // none; `index` gets its position.
     virtual int LowestSingle(const int* cards, int trumpSuit, int trumpRank, int* index);
@@ -189,8 +177,7 @@ public:
     virtual int IsInHint(int card, const int* hint);
     // Quick selection: the cards of runs of adjacent multiples, and of five,
     // ten and king sets. x, y and z are passed on and not read.
-    virtual int SelectMultiples(const int* hand, int length, int* result, int x, int y,
-                                int minimum, int z);
+    virtual int SelectMultiples(const int* hand, int length, int* result, int x, int y, int minimum, int z);
     virtual int SelectFiveTenKings(const int* hand, int length, int* result, int x, int y);
     virtual int MarkMultiples(const int* counts, int* marks, int x, int y, int minimum, int z);
     virtual int MarkFiveTenKings(const int* counts, int* marks, int x, int y);
@@ -295,12 +282,12 @@ protected:
     // The follow rules' memo, made on first use (FollowMemo.h).
     FollowMemo& Memo();
     // CheckFollowCounts once the lead is in the memo.
-    int JudgeFollow(const FollowMemo& memo, const int* handCounts, int* followCounts, int fill,
-                    int trumpSuit, int trumpRank);
+    int JudgeFollow(const FollowMemo& memo, const int* handCounts, int* followCounts, int fill, int trumpSuit,
+                    int trumpRank);
     // Breaks the hand up for the lead type into `lists`, from the memo when
     // it holds this hand.
-    void DecomposeHand(const int* handCounts, int leadClass, int leadType, CombinationLists* lists,
-                       int trumpSuit, int trumpRank);
+    void DecomposeHand(const int* handCounts, int leadClass, int leadType, CombinationLists* lists, int trumpSuit,
+                       int trumpRank);
     std::unique_ptr<FollowMemo> followMemo_;
     // The settings file as the deal read it, while the deal reads the throw
     // waits from it too (null otherwise).

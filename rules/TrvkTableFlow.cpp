@@ -32,15 +32,12 @@ int CTrvkTable::TrumpCall(const TrumpCallMessage* call) {
     if (!call || call->count != 1) return 0;
     const int c = call->chair;
     // Only the banker sets the trump, in its bottom turn, with a card it holds.
-    if (c < 0 || c >= kTrvkChairs || !IsChair(c) || c != banker_ ||
-        !(status_ & TABLE_STATUS_BOTTOM) || call->suit < 0 || call->suit > 3) {
+    if (c < 0 || c >= kTrvkChairs || !IsChair(c) || c != banker_ || !(status_ & TABLE_STATUS_BOTTOM) ||
+        call->suit < 0 || call->suit > 3) {
         return 0;
     }
     const CardRecord* record = FindCardRecord(call->card);
-    if (!record || record->owner != c || record->state != CARD_IN_HAND ||
-        record->suit != call->suit) {
-        return 0;
-    }
+    if (!record || record->owner != c || record->state != CARD_IN_HAND || record->suit != call->suit) { return 0; }
     const int callCount = callCount_;
     callCount_ = chairCount_;
     if (!CCardTable::TrumpCall(call)) {
@@ -63,8 +60,7 @@ int CTrvkTable::TrumpCall(const TrumpCallMessage* call) {
 int CTrvkTable::DealCall(const DealCallMessage* call) {
     if (!call) return 0;
     const int c = call->chair, s = call->suit, n = call->count;
-    if (!(status_ & TABLE_STATUS_CALL_TRUMP) || c < 0 || c >= kTrvkChairs || !IsChair(c) ||
-        s < 0 || s > 3) {
+    if (!(status_ & TABLE_STATUS_CALL_TRUMP) || c < 0 || c >= kTrvkChairs || !IsChair(c) || s < 0 || s > 3) {
         return 0;
     }
     if (n <= 0 || n > 4 || n <= callCount_ || call->value != trumpRank_) return 0;
@@ -96,9 +92,7 @@ int CTrvkTable::EndCalls() {
 int CTrvkTable::TrumpTurned(const int32_t* message) {
     if (!message) return 0;
     const int chair = message[1], suit = message[2], count = message[3];
-    if (!(status_ & TABLE_STATUS_CALL_TRUMP) || suit < 0 || suit > 3 || count < 0 || count > 4) {
-        return 0;
-    }
+    if (!(status_ & TABLE_STATUS_CALL_TRUMP) || suit < 0 || suit > 3 || count < 0 || count > 4) { return 0; }
     lastCaller_ = chair;
     callCount_ = count;
     TrvkTableInfo& own = *GetOwnRecord();
@@ -144,9 +138,7 @@ void CTrvkTable::BuryCards(const int* message, int n) {
     }
 }
 
-int CTrvkTable::BuryBottomStep(const int32_t* message, int words) {
-    return CCardTable::BuryBottomStep(message, words);
-}
+int CTrvkTable::BuryBottomStep(const int32_t* message, int words) { return CCardTable::BuryBottomStep(message, words); }
 
 int CTrvkTable::HasRepeatedKind(const int* cards) {
     int counts[kKindCount] = {};

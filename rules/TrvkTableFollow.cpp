@@ -28,8 +28,7 @@ void DemandTractorLead(FollowDemands& d, const CombinationLists& lead, int leadT
                 for (bool again = true; again && r > 3;) {
                     again = false;
                     for (int m = r; m >= 4 && !again; --m) {
-                        if (leadType == PLAY_QUAD_TRACTOR && m % 3 == 0 && m / 3 > 1 &&
-                            d.Demand(m / 3, 3)) {
+                        if (leadType == PLAY_QUAD_TRACTOR && m % 3 == 0 && m / 3 > 1 && d.Demand(m / 3, 3)) {
                             r -= m;
                             again = true;
                         } else if (m % 2 == 0 && m / 2 > 1 && d.Demand(m / 2, 2)) {
@@ -72,12 +71,11 @@ FollowMemo& CTrvkTable::Memo() {
     return *followMemo_;
 }
 
-void CTrvkTable::DecomposeHand(const int* handCounts, int leadClass, int leadType,
-                               CombinationLists* lists, int trumpSuit, int trumpRank) {
+void CTrvkTable::DecomposeHand(const int* handCounts, int leadClass, int leadType, CombinationLists* lists,
+                               int trumpSuit, int trumpRank) {
     FollowMemo::Hand& memo = Memo().hand;
     const FollowMemo::Key key{leadClass, StateFor(trumpSuit, trumpRank)};
-    if (memo.known && memo.key == key && memo.leadType == leadType &&
-        FollowMemo::Same(memo.counts, handCounts)) {
+    if (memo.known && memo.key == key && memo.leadType == leadType && FollowMemo::Same(memo.counts, handCounts)) {
         lists->CopyFrom(memo.lists);
         return;
     }
@@ -91,8 +89,8 @@ void CTrvkTable::DecomposeHand(const int* handCounts, int leadClass, int leadTyp
     memo.lists.CopyFrom(*lists);
 }
 
-int CTrvkTable::CheckFollowCounts(const int* leadCounts, int leadClass, const int* handCounts,
-                                  int* followCounts, int fill, int trumpSuit, int trumpRank) {
+int CTrvkTable::CheckFollowCounts(const int* leadCounts, int leadClass, const int* handCounts, int* followCounts,
+                                  int fill, int trumpSuit, int trumpRank) {
     // The lead's type and combinations serve every follower of the trick.
     FollowMemo& memo = Memo();
     const FollowMemo::Key key{leadClass, StateFor(trumpSuit, trumpRank)};
@@ -111,15 +109,14 @@ int CTrvkTable::CheckFollowCounts(const int* leadCounts, int leadClass, const in
     return JudgeFollow(memo, handCounts, followCounts, fill, trumpSuit, trumpRank);
 }
 
-int CTrvkTable::JudgeFollow(const FollowMemo& memo, const int* handCounts, int* followCounts,
-                            int fill, int trumpSuit, int trumpRank) {
+int CTrvkTable::JudgeFollow(const FollowMemo& memo, const int* handCounts, int* followCounts, int fill, int trumpSuit,
+                            int trumpRank) {
     const int* leadCounts = memo.lead.counts;
     const int leadClass = memo.lead.key.leadClass;
     const int b = memo.lead.type;
     const CombinationLists& leadLists = memo.lead.lists;
-    const bool tractorsOrFours = b == PLAY_FOUR || b == PLAY_PAIR_TRACTOR ||
-                                 b == PLAY_TRIPLE_TRACTOR || b == PLAY_QUAD_TRACTOR ||
-                                 b == PLAY_MIXED_THROW;
+    const bool tractorsOrFours = b == PLAY_FOUR || b == PLAY_PAIR_TRACTOR || b == PLAY_TRIPLE_TRACTOR ||
+                                 b == PLAY_QUAD_TRACTOR || b == PLAY_MIXED_THROW;
     // A lead of singles demands nothing (only its sets are answered), so
     // any follow of the class count is legal and the fill adds nothing.
     if (!tractorsOrFours && leadLists.Size(1) == 0) return 1;
@@ -164,31 +161,27 @@ int CTrvkTable::JudgeFollow(const FollowMemo& memo, const int* handCounts, int* 
 
     int legal = 1;
     switch (b) {
-    case PLAY_FOUR:
-        if (d.Demand(1, 4) || d.Demand(2, 2) || d.Demand(1, 3)) break;
-        if (CountCombinations(&d.hand, 1, 2, 2)) {
-            d.Demand(1, 2);
-            d.Demand(1, 2);
-        } else {
-            d.Demand(1, 2);
-        }
-        break;
-    case PLAY_QUAD_TRACTOR:
-    case PLAY_TRIPLE_TRACTOR:
-    case PLAY_PAIR_TRACTOR:
-        DemandTractorLead(d, leadLists, b);
-        break;
-    case PLAY_MIXED_THROW:
-        legal = d.AnswerMixedLead(leadLists, CountTotal(leadCounts));
-        break;
-    default:
-        for (int p = 0; p < leadLists.Size(1); ++p) {
-            int s = std::min(CountTotal(leadLists.At(1, p)), 4);
-            for (int r = s; r > 1 && s >= 1; --s) {
-                while (r >= s && d.Demand(1, s)) r -= s;
+        case PLAY_FOUR:
+            if (d.Demand(1, 4) || d.Demand(2, 2) || d.Demand(1, 3)) break;
+            if (CountCombinations(&d.hand, 1, 2, 2)) {
+                d.Demand(1, 2);
+                d.Demand(1, 2);
+            } else {
+                d.Demand(1, 2);
             }
-        }
-        break;
+            break;
+        case PLAY_QUAD_TRACTOR:
+        case PLAY_TRIPLE_TRACTOR:
+        case PLAY_PAIR_TRACTOR: DemandTractorLead(d, leadLists, b); break;
+        case PLAY_MIXED_THROW: legal = d.AnswerMixedLead(leadLists, CountTotal(leadCounts)); break;
+        default:
+            for (int p = 0; p < leadLists.Size(1); ++p) {
+                int s = std::min(CountTotal(leadLists.At(1, p)), 4);
+                for (int r = s; r > 1 && s >= 1; --s) {
+                    while (r >= s && d.Demand(1, s)) r -= s;
+                }
+            }
+            break;
     }
     if (fill) return 1;
     return legal && !d.Failed() ? 1 : 0;
@@ -202,8 +195,7 @@ int CTrvkTable::LowestSingle(const int* cards, int trumpSuit, int trumpRank, int
         if (cards[i] < 0) continue;
         const int kind = GetCardKindIndex(cards[i], 0);
         if (kind <= 0 || kind >= kKindCount || counts[kind] != 1) continue;
-        if (best < 0 || CompareKinds(kind, GetCardKindIndex(cards[best], 0), 0, 0, trumpSuit,
-                                     trumpRank) < 0) {
+        if (best < 0 || CompareKinds(kind, GetCardKindIndex(cards[best], 0), 0, 0, trumpSuit, trumpRank) < 0) {
             best = i;
         }
     }
@@ -229,34 +221,32 @@ int CTrvkTable::IsInHint(int card, const int* hint) {
     return card >= 0 && ContainsCard(hint, kHandCards, card) ? 1 : 0;
 }
 
-int CTrvkTable::SuggestFollowEx(const int* hand, int handLength, int* hint, int leadClass,
-                                int n, const int* lead, int trumpSuit, int trumpRank, int ruff) {
+int CTrvkTable::SuggestFollowEx(const int* hand, int handLength, int* hint, int leadClass, int n, const int* lead,
+                                int trumpSuit, int trumpRank, int ruff) {
     const int length = std::clamp(handLength, 0, kHandCards);
     if ((options_ & TABLE_OPT_FIVE_TEN_KING_HINT) && leadClass == trumpSuit && n >= 0 &&
         CountValidCards(hand, length) >= n) {
         int leadCounts[kKindCount] = {};
         CountCardKinds(lead, kPlayCards, leadCounts, kKindCount, options_);
         const int base = trumpSuit * kindStride_;
-        if (trumpSuit >= 0 && trumpSuit < 4 && leadCounts[base + 4] > 0 &&
-            leadCounts[base + 9] > 0 && leadCounts[base + 12] > 0) {
+        if (trumpSuit >= 0 && trumpSuit < 4 && leadCounts[base + 4] > 0 && leadCounts[base + 9] > 0 &&
+            leadCounts[base + 12] > 0) {
             std::vector<int> cards;
             for (int i = 0; i < length; ++i) {
                 if (hand[i] >= 0) cards.push_back(hand[i]);
             }
-            std::stable_sort(cards.begin(), cards.end(), [&](int a, int b) {
-                return GetCardDisplayOrder(a) > GetCardDisplayOrder(b);
-            });
+            std::stable_sort(cards.begin(), cards.end(),
+                             [&](int a, int b) { return GetCardDisplayOrder(a) > GetCardDisplayOrder(b); });
             FillInvalidCards(hint, handLength);
             std::copy(cards.begin(), cards.begin() + n, hint);
             return 1;
         }
     }
-    return CCardTable::SuggestFollowEx(hand, handLength, hint, leadClass, n, lead, trumpSuit,
-                                       trumpRank, ruff);
+    return CCardTable::SuggestFollowEx(hand, handLength, hint, leadClass, n, lead, trumpSuit, trumpRank, ruff);
 }
 
-int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n,
-                              const int* lead, int trumpSuit, int trumpRank) {
+int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int leadClass, int n, const int* lead,
+                              int trumpSuit, int trumpRank) {
     const int length = std::clamp(handLength, 0, kHandCards);
     FillInvalidCards(hint, handLength);
     const int wanted = std::clamp(n, 0, length);
@@ -264,9 +254,7 @@ int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
     auto inHint = [&](int card) { return ContainsCard(hint, given, card) != 0; };
     const int8_t* classes = CardClasses(trumpSuit, trumpRank);
     auto classOf = [&](int card) {
-        return classes && card >= 0 && card < kTrvkCards
-                   ? classes[card]
-                   : SuitClassOfCard(card, trumpSuit, trumpRank);
+        return classes && card >= 0 && card < kTrvkCards ? classes[card] : SuitClassOfCard(card, trumpSuit, trumpRank);
     };
     int handCounts[kKindCount] = {};
     CountCardKinds(hand, length, handCounts, kKindCount, options_);
@@ -276,8 +264,7 @@ int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
         int got = 0;
         if (options_ & TABLE_OPT_FOLLOW_STRUCTURE) {
             int demandedCounts[kKindCount] = {};
-            CheckFollowStructure(lead, kPlayCards, leadClass, handCounts, demandedCounts, 1,
-                                 trumpSuit, trumpRank);
+            CheckFollowStructure(lead, kPlayCards, leadClass, handCounts, demandedCounts, 1, trumpSuit, trumpRank);
             got = std::min(TakeListCardsForCounts(demandedCounts, hand, length, demanded), wanted);
         }
         // The demanded cards, then the lowest singles of the class, then any
@@ -294,9 +281,7 @@ int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
             int rest[kHandCards];
             FillInvalidCards(rest, kHandCards);
             for (int i = 0; i < length; ++i) {
-                if (hand[i] >= 0 && classOf(hand[i]) == leadClass && !inHint(hand[i])) {
-                    rest[i] = hand[i];
-                }
+                if (hand[i] >= 0 && classOf(hand[i]) == leadClass && !inHint(hand[i])) { rest[i] = hand[i]; }
             }
             if (variant > 0) {
                 // Cards whose kind the hint holds (variant 1) or lacks (2).
@@ -326,8 +311,7 @@ int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
                 if (rest[i] >= 0) hint[given++] = rest[i];
             }
             if (!(options_ & TABLE_OPT_FOLLOW_STRUCTURE) ||
-                IsLegalFollow(hand, handLength, hint, given, leadClass, n, lead, trumpSuit,
-                              trumpRank)) {
+                IsLegalFollow(hand, handLength, hint, given, leadClass, n, lead, trumpSuit, trumpRank)) {
                 return 1;
             }
         }
@@ -340,9 +324,7 @@ int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
             const int card = hand[i];
             if (card < 0 || inHint(card)) continue;
             const int c = classOf(card);
-            const bool take = pass == 0   ? c == leadClass
-                              : pass == 1 ? c != leadClass && c != trumpSuit
-                                          : true;
+            const bool take = pass == 0 ? c == leadClass : pass == 1 ? c != leadClass && c != trumpSuit : true;
             if (take) hint[given++] = card;
         }
     }
@@ -368,8 +350,7 @@ int CTrvkTable::MarkMultiples(const int* counts, int* marks, int, int, int minim
 
 int CTrvkTable::MarkFiveTenKings(const int* counts, int* marks, int, int) {
     for (int suit = 0; suit < 4; ++suit) {
-        const int five = suit * kindStride_ + 4, ten = suit * kindStride_ + 9,
-                  king = suit * kindStride_ + 12;
+        const int five = suit * kindStride_ + 4, ten = suit * kindStride_ + 9, king = suit * kindStride_ + 12;
         const int least = std::min({counts[five], counts[ten], counts[king]});
         if (least == 0) continue;
         marks[five] = marks[ten] = marks[king] = least;
@@ -396,8 +377,7 @@ int CopyMarked(const int* hand, int length, int* marks, int* result) {
 
 }  // namespace
 
-int CTrvkTable::SelectMultiples(const int* hand, int length, int* result, int x, int y,
-                                int minimum, int z) {
+int CTrvkTable::SelectMultiples(const int* hand, int length, int* result, int x, int y, int minimum, int z) {
     int counts[kKindCount] = {};
     int marks[kKindCount] = {};
     CountCardKinds(hand, length, counts, kKindCount, 0);

@@ -26,8 +26,7 @@ int CTrvkTable::PickCardsByCounts(const int* kindCounts, int* out, int chair) {
         for (int k = 0; k < kindCounts[kind] && taken < kPlayCards; ++k) {
             CardRecord* found = nullptr;
             for (CardRecord& r : records) {
-                if (r.owner == chair && r.state == CARD_IN_HAND && r.suit == suit &&
-                    r.value == value) {
+                if (r.owner == chair && r.state == CARD_IN_HAND && r.suit == suit && r.value == value) {
                     found = &r;
                     break;
                 }
@@ -42,8 +41,7 @@ int CTrvkTable::PickCardsByCounts(const int* kindCounts, int* out, int chair) {
 
 // ---- Play types ----
 
-int CTrvkTable::PlayTypeOfCounts(const int* counts, int, const int* trumpSuit,
-                                 const int* trumpRank) {
+int CTrvkTable::PlayTypeOfCounts(const int* counts, int, const int* trumpSuit, const int* trumpRank) {
     const int total = CountTotal(counts);
     if (total == 0) return PLAY_INVALID;
     const uint64_t held = NonZeroKinds(counts);
@@ -94,12 +92,8 @@ int CTrvkTable::IsTrump(int suit, int value, int jokersOnly, int, int trumpRank)
 
 int CTrvkTable::IsJokerSuit(int suit) { return suit == 4 ? 1 : 0; }
 int CTrvkTable::IsTwo(int suit, int value) { return suit != 4 && value == 1 ? 1 : 0; }
-int CTrvkTable::IsTwoOrThree(int suit, int value) {
-    return suit != 4 && (value == 1 || value == 2) ? 1 : 0;
-}
-int CTrvkTable::IsRankCard(int suit, int value, int, int, int rank) {
-    return suit != 4 && value == rank ? 1 : 0;
-}
+int CTrvkTable::IsTwoOrThree(int suit, int value) { return suit != 4 && (value == 1 || value == 2) ? 1 : 0; }
+int CTrvkTable::IsRankCard(int suit, int value, int, int, int rank) { return suit != 4 && value == rank ? 1 : 0; }
 int CTrvkTable::IsSameColourThree(int suit, int value, int, int referenceSuit, int) {
     return value == 2 && (suit == referenceSuit || suit == (referenceSuit + 2) % 4) ? 1 : 0;
 }
@@ -121,8 +115,8 @@ int CTrvkTable::GetTrumpGrade(int suit, int value, int, int trumpSuit, int trump
 
 // ---- Comparisons ----
 
-int CTrvkTable::CompareSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int firstWins,
-                                     int, int trumpSuit, int trumpRank) {
+int CTrvkTable::CompareSpecialTrumps(int suitA, int valueA, int suitB, int valueB, int firstWins, int, int trumpSuit,
+                                     int trumpRank) {
     const int tie = firstWins ? 1 : 0;
     if (suitA == suitB && valueA == valueB) return tie;
     const int levelA = GetTrumpLevel(suitA, valueA, trumpSuit, trumpRank);
@@ -131,8 +125,8 @@ int CTrvkTable::CompareSpecialTrumps(int suitA, int valueA, int suitB, int value
     return levelA > levelB ? 1 : -1;
 }
 
-int CTrvkTable::CompareTrumpSuitCards(int suitA, int valueA, int suitB, int valueB, int firstWins,
-                                      int jokersOnly, int trumpSuit, int) {
+int CTrvkTable::CompareTrumpSuitCards(int suitA, int valueA, int suitB, int valueB, int firstWins, int jokersOnly,
+                                      int trumpSuit, int) {
     const int tie = firstWins ? 1 : 0;
     if (jokersOnly) {
         if (suitA != suitB) {
@@ -148,8 +142,7 @@ int CTrvkTable::CompareTrumpSuitCards(int suitA, int valueA, int suitB, int valu
     return valueA > valueB ? 1 : -1;
 }
 
-int CTrvkTable::ComparePlainCards(int suitA, int valueA, int suitB, int valueB, int firstWins,
-                                  int, int) {
+int CTrvkTable::ComparePlainCards(int suitA, int valueA, int suitB, int valueB, int firstWins, int, int) {
     if (suitA == suitB) {
         if (valueA == valueB) return firstWins ? 1 : 0;
         return valueA > valueB ? 1 : -1;
@@ -158,8 +151,8 @@ int CTrvkTable::ComparePlainCards(int suitA, int valueA, int suitB, int valueB, 
     return suitA > suitB ? 1 : -1;
 }
 
-int CTrvkTable::ComparePlays(const int* first, int firstType, const int* second, int secondType,
-                             int trumpSuit, int trumpRank) {
+int CTrvkTable::ComparePlays(const int* first, int firstType, const int* second, int secondType, int trumpSuit,
+                             int trumpRank) {
     const int classFirst = SingleSuitClass(first, trumpSuit, trumpRank);
     const int classSecond = SingleSuitClass(second, trumpSuit, trumpRank);
     // A bigger shape beats a tractor only in the tractor's class or in trumps.
@@ -171,8 +164,7 @@ int CTrvkTable::ComparePlays(const int* first, int firstType, const int* second,
     };
     auto lowest = [&](int jokersOnly) {
         return CompareKinds(LowestKind(first, jokersOnly, trumpSuit, trumpRank),
-                            LowestKind(second, jokersOnly, trumpSuit, trumpRank), 1, jokersOnly,
-                            trumpSuit, trumpRank);
+                            LowestKind(second, jokersOnly, trumpSuit, trumpRank), 1, jokersOnly, trumpSuit, trumpRank);
     };
     auto wrapRule = [&] {
         const int wrapFirst = HasTwoAndAce(first, trumpSuit);
@@ -186,25 +178,20 @@ int CTrvkTable::ComparePlays(const int* first, int firstType, const int* second,
         return lowest(1);
     };
     switch (firstType) {
-    case PLAY_SINGLE:
-        return lowest(0);
-    case PLAY_PAIR:
-    case PLAY_TRIPLE:
-    case PLAY_FOUR:
-        return secondType == firstType ? lowest(0) : 1;
-    case PLAY_PAIR_TRACTOR:
-        if (secondType == PLAY_FOUR || secondType == PLAY_TRIPLE_TRACTOR ||
-            secondType == PLAY_QUAD_TRACTOR) {
-            return classRule();
-        }
-        return secondType == PLAY_PAIR_TRACTOR ? wrapRule() : 1;
-    case PLAY_TRIPLE_TRACTOR:
-        if (secondType == PLAY_QUAD_TRACTOR) return classRule();
-        return secondType == PLAY_TRIPLE_TRACTOR ? wrapRule() : 1;
-    case PLAY_QUAD_TRACTOR:
-        return secondType == PLAY_QUAD_TRACTOR ? wrapRule() : 1;
-    default:
-        return -2;
+        case PLAY_SINGLE: return lowest(0);
+        case PLAY_PAIR:
+        case PLAY_TRIPLE:
+        case PLAY_FOUR: return secondType == firstType ? lowest(0) : 1;
+        case PLAY_PAIR_TRACTOR:
+            if (secondType == PLAY_FOUR || secondType == PLAY_TRIPLE_TRACTOR || secondType == PLAY_QUAD_TRACTOR) {
+                return classRule();
+            }
+            return secondType == PLAY_PAIR_TRACTOR ? wrapRule() : 1;
+        case PLAY_TRIPLE_TRACTOR:
+            if (secondType == PLAY_QUAD_TRACTOR) return classRule();
+            return secondType == PLAY_TRIPLE_TRACTOR ? wrapRule() : 1;
+        case PLAY_QUAD_TRACTOR: return secondType == PLAY_QUAD_TRACTOR ? wrapRule() : 1;
+        default: return -2;
     }
 }
 
@@ -251,8 +238,7 @@ int CTrvkTable::NextDisplayKind(int kind) {
     if (kind < 0 || kind >= kTrvkCards) return -1;
     const int order = displayOrderKinds_[kind];
     const int suit = kind / kindStride_;
-    const bool trump =
-        IsTrumpOrSameSuit(suit, kind % kindStride_, trumpSuit_, trumpRank_) != 0;
+    const bool trump = IsTrumpOrSameSuit(suit, kind % kindStride_, trumpSuit_, trumpRank_) != 0;
     for (int i = 0; i < kTrvkCards; ++i) {
         if (displayOrderKinds_[i] == order + 1 && (trump || i / kindStride_ == suit)) return i;
     }
@@ -289,8 +275,7 @@ int CTrvkTable::LowestOrderCardOfChair(int chair) {
 
 // ---- Tractors ----
 
-int CTrvkTable::IsTractor(const int* counts, int minimumUnits, int unitSize, int trumpSuit,
-                          int trumpRank) {
+int CTrvkTable::IsTractor(const int* counts, int minimumUnits, int unitSize, int trumpSuit, int trumpRank) {
     if (minimumUnits == 0 || !HasUnitShape(counts, unitSize)) return 0;
     if (SingleSuitClass(counts, trumpSuit, trumpRank) == -1) return 0;
     return IsTractorRun(counts, minimumUnits, unitSize, trumpSuit, trumpRank);
@@ -302,12 +287,8 @@ int CTrvkTable::AreAdjacentKinds(int lower, int higher, int flag, int trumpSuit,
     const auto [suitB, valueB] = SplitKind(higher, kindStride_);
     const int trumpA = IsTrumpOrSameSuit(suitA, valueA, trumpSuit, trumpRank);
     const int trumpB = IsTrumpOrSameSuit(suitB, valueB, trumpSuit, trumpRank);
-    if (trumpA && trumpB) {
-        return AreAdjacentTrumps(suitA, valueA, suitB, valueB, flag, trumpSuit, trumpRank);
-    }
-    if (!trumpA && !trumpB) {
-        return AreAdjacentPlainKinds(suitA, valueA, suitB, valueB, trumpSuit, trumpRank);
-    }
+    if (trumpA && trumpB) { return AreAdjacentTrumps(suitA, valueA, suitB, valueB, flag, trumpSuit, trumpRank); }
+    if (!trumpA && !trumpB) { return AreAdjacentPlainKinds(suitA, valueA, suitB, valueB, trumpSuit, trumpRank); }
     return 0;
 }
 
@@ -318,36 +299,24 @@ int CTrvkTable::AreAdjacentTrumps(int suitA, int valueA, int suitB, int valueB, 
     return valueA - valueB == 1 || valueB - valueA == 1 || wraps ? 1 : 0;
 }
 
-int CTrvkTable::AreAdjacentPlainKinds(int suitA, int valueA, int suitB, int valueB,
-                                      int trumpSuit, int trumpRank) {
+int CTrvkTable::AreAdjacentPlainKinds(int suitA, int valueA, int suitB, int valueB, int trumpSuit, int trumpRank) {
     if (suitA != suitB) return 0;
-    if (StraddlesTrumpRank(valueA, valueB, trumpRank)) {
-        return (options_ & TABLE_OPT_NO_TRACTOR_OVER_RANK) ? 0 : 1;
-    }
-    if (NextPlainKind(suitA * kindStride_ + valueA, trumpSuit, trumpRank) ==
-        suitB * kindStride_ + valueB) {
-        return 1;
-    }
+    if (StraddlesTrumpRank(valueA, valueB, trumpRank)) { return (options_ & TABLE_OPT_NO_TRACTOR_OVER_RANK) ? 0 : 1; }
+    if (NextPlainKind(suitA * kindStride_ + valueA, trumpSuit, trumpRank) == suitB * kindStride_ + valueB) { return 1; }
     return valueA == 1 && valueB == 13 ? 1 : 0;
 }
 
 int CTrvkTable::IsOffSuitRankCard(int suit, int value, int trumpSuit, int trumpRank) {
-    return IsTrump(suit, value, 0, trumpSuit, trumpRank) && suit != trumpSuit && suit != 4 &&
-                   value == 1
-               ? 1
-               : 0;
+    return IsTrump(suit, value, 0, trumpSuit, trumpRank) && suit != trumpSuit && suit != 4 && value == 1 ? 1 : 0;
 }
 
 int CTrvkTable::NextTrumpSuitKind(int kind, int trumpSuit, int trumpRank) {
-    if (kind % kindStride_ == 1 && (options_ & TABLE_OPT_NO_TRACTOR_OVER_RANK) && trumpRank == 9) {
-        return -1;
-    }
+    if (kind % kindStride_ == 1 && (options_ & TABLE_OPT_NO_TRACTOR_OVER_RANK) && trumpRank == 9) { return -1; }
     return CCardTable::NextTrumpSuitKind(kind, trumpSuit, trumpRank);
 }
 
-int CTrvkTable::FindSetAmong(const int* size, const int* leastKinds, int* counts,
-                             const int* suitClass, int* result, int remove, const int* trumpSuit,
-                             const int* trumpRank) {
+int CTrvkTable::FindSetAmong(const int* size, const int* leastKinds, int* counts, const int* suitClass, int* result,
+                             int remove, const int* trumpSuit, const int* trumpRank) {
     int qualifying = 0;
     for (int kind = 1; kind < kKindCount; ++kind) {
         if (*size > 0 && counts[kind] >= *size && kind % kindStride_ != 0 &&
@@ -363,9 +332,7 @@ int CTrvkTable::HighestKindOfClass(const int* counts, const int* suitClass, cons
                                    const int* trumpRank) {
     int best = -1;
     for (int kind = 1; kind < kKindCount; ++kind) {
-        if (counts[kind] == 0 || SuitClassOfKind(kind, *trumpSuit, *trumpRank) != *suitClass) {
-            continue;
-        }
+        if (counts[kind] == 0 || SuitClassOfKind(kind, *trumpSuit, *trumpRank) != *suitClass) { continue; }
         if (best < 0 || CompareKinds(kind, best, 0, 0, *trumpSuit, *trumpRank) > 0) best = kind;
     }
     return best;
@@ -427,21 +394,18 @@ int CTrvkTable::CountThrowUnits(const PlayRecord* play) {
 
 // ---- Combination lists ----
 
-int CTrvkTable::DecomposeCounts(int* counts, int suitClass, CombinationLists* lists,
-                                int trumpSuit, int trumpRank) {
+int CTrvkTable::DecomposeCounts(int* counts, int suitClass, CombinationLists* lists, int trumpSuit, int trumpRank) {
     return DecomposeForLead(counts, suitClass, lists, trumpSuit, trumpRank, 0);
 }
 
-int CTrvkTable::DecomposeForLead(int* counts, int suitClass, CombinationLists* lists,
-                                 int trumpSuit, int trumpRank, int leadType) {
+int CTrvkTable::DecomposeForLead(int* counts, int suitClass, CombinationLists* lists, int trumpSuit, int trumpRank,
+                                 int leadType) {
     // Nothing of the class held: no search can find anything.
-    const uint64_t searched =
-        suitClass == -1 ? ValuedKinds() : KindsOfClass(suitClass, trumpSuit, trumpRank);
+    const uint64_t searched = suitClass == -1 ? ValuedKinds() : KindsOfClass(suitClass, trumpSuit, trumpRank);
     if ((NonZeroKinds(counts) & searched) == 0) return 1;
     int stored = 1;
     auto tractors = [&](int unitSize, int minimumUnits) {
-        stored &= TakeTractors(unitSize, minimumUnits, counts, suitClass, lists, trumpSuit,
-                               trumpRank);
+        stored &= TakeTractors(unitSize, minimumUnits, counts, suitClass, lists, trumpSuit, trumpRank);
     };
     auto sets = [&](int size) {
         stored &= TakeSets(size, counts, suitClass, lists, size == 1 ? 0 : 1, trumpSuit, trumpRank);
@@ -452,31 +416,31 @@ int CTrvkTable::DecomposeForLead(int* counts, int suitClass, CombinationLists* l
         sets(2);
     };
     switch (leadType) {
-    case PLAY_FOUR:
-        sets(4);
-        tractors(2, 2);
-        sets(3);
-        sets(2);
-        break;
-    case PLAY_PAIR_TRACTOR:
-        tractors(2, minimumUnits_[2]);
-        setsDown();
-        break;
-    case PLAY_QUAD_TRACTOR:
-        tractors(4, 2);
-        sets(4);
-        [[fallthrough]];
-    case PLAY_TRIPLE_TRACTOR:
-        tractors(3, minimumUnits_[3]);
-        tractors(2, minimumUnits_[2]);
-        setsDown();
-        break;
-    default:
-        for (int n = 4; n >= 2; --n) {
-            tractors(n, minimumUnits_[n]);
-            sets(n);
-        }
-        break;
+        case PLAY_FOUR:
+            sets(4);
+            tractors(2, 2);
+            sets(3);
+            sets(2);
+            break;
+        case PLAY_PAIR_TRACTOR:
+            tractors(2, minimumUnits_[2]);
+            setsDown();
+            break;
+        case PLAY_QUAD_TRACTOR:
+            tractors(4, 2);
+            sets(4);
+            [[fallthrough]];
+        case PLAY_TRIPLE_TRACTOR:
+            tractors(3, minimumUnits_[3]);
+            tractors(2, minimumUnits_[2]);
+            setsDown();
+            break;
+        default:
+            for (int n = 4; n >= 2; --n) {
+                tractors(n, minimumUnits_[n]);
+                sets(n);
+            }
+            break;
     }
     sets(1);
     return stored;
@@ -487,12 +451,11 @@ int CTrvkTable::HasCombination(const CombinationLists* lists, int units, int uni
     return FindCombination(lists, units, unitSize, true, &list, &position) ? 1 : 0;
 }
 
-int CTrvkTable::TakeCombination(CombinationLists* lists, int units, int unitSize, int* result,
-                                int suitClass, int trumpSuit, int trumpRank) {
+int CTrvkTable::TakeCombination(CombinationLists* lists, int units, int unitSize, int* result, int suitClass,
+                                int trumpSuit, int trumpRank) {
     int list = 0, position = 0;
     if (!FindCombination(lists, units, unitSize, true, &list, &position)) return 0;
-    return TakeFromCombination(lists, list, unitSize, position, units, result, suitClass,
-                               trumpSuit, trumpRank);
+    return TakeFromCombination(lists, list, unitSize, position, units, result, suitClass, trumpSuit, trumpRank);
 }
 
 int CTrvkTable::CountCombinations(const CombinationLists* lists, int units, int unitSize, int n) {

@@ -21,16 +21,14 @@ int CTrvkTable::GetTrickWinner() {
         const RulesState state = StateFor(trumpSuit_, trumpRank_);
         int from = 1;
         if (memo.plays > 0 && memo.plays <= plays && memo.state == state &&
-            std::memcmp(memo.played, own.plays,
-                        sizeof(PlayRecord) * static_cast<size_t>(memo.plays + 1)) == 0) {
+            std::memcmp(memo.played, own.plays, sizeof(PlayRecord) * static_cast<size_t>(memo.plays + 1)) == 0) {
             from = memo.plays + 1;
             winner = memo.winner;
         }
         for (int i = from; i <= plays; ++i) {
             const PlayRecord& w = own.plays[winner];
             const PlayRecord& p = own.plays[i];
-            if (CompareCardLists(kPlayCards, w.cards, w.type, p.cards, p.type, trumpSuit_,
-                                 trumpRank_) < 0) {
+            if (CompareCardLists(kPlayCards, w.cards, w.type, p.cards, p.type, trumpSuit_, trumpRank_) < 0) {
                 winner = i;
             }
         }
@@ -45,30 +43,30 @@ int CTrvkTable::GetTrickWinner() {
     int partTypes[kTrvkChairs] = {};
     for (int i = 1; i <= plays; ++i) {
         const PlayRecord& p = own.plays[i];
-        if (CompareMixedThrowFollow(kPlayCards, lead.cards, lead.type, p.cards, p.type, parts[i],
-                                    &partTypes[i], trumpSuit_, trumpRank_) > 0) {
+        if (CompareMixedThrowFollow(kPlayCards, lead.cards, lead.type, p.cards, p.type, parts[i], &partTypes[i],
+                                    trumpSuit_, trumpRank_) > 0) {
             partTypes[i] = 0;
         }
     }
     for (int i = 1; i <= plays; ++i) {
         if (partTypes[i] == 0) continue;
-        if (winner == 0 || ComparePlays(parts[winner], partTypes[winner], parts[i], partTypes[i],
-                                        trumpSuit_, trumpRank_) < 0) {
+        if (winner == 0 ||
+            ComparePlays(parts[winner], partTypes[winner], parts[i], partTypes[i], trumpSuit_, trumpRank_) < 0) {
             winner = i;
         }
     }
     return winner;
 }
 
-int CTrvkTable::CheckThrow(const int* throwCounts, int thrower, const int (*hands)[kKindCount],
-                           int fill, int* forced, int trumpSuit, int trumpRank) {
+int CTrvkTable::CheckThrow(const int* throwCounts, int thrower, const int (*hands)[kKindCount], int fill, int* forced,
+                           int trumpSuit, int trumpRank) {
     const int suitClass = SingleSuitClass(throwCounts, trumpSuit, trumpRank);
     if (!fill) {
         if (suitClass == -1) return 0;
         if (!(options_ & TABLE_OPT_THROW_CARD_BY_CARD)) {
             int beaten[kKindCount];
-            return CheckThrowPass(throwCounts, thrower, hands, suitClass, 0, deckCount_ - 1,
-                                  beaten, trumpSuit, trumpRank);
+            return CheckThrowPass(throwCounts, thrower, hands, suitClass, 0, deckCount_ - 1, beaten, trumpSuit,
+                                  trumpRank);
         }
         // Card by card: no compared hand may hold a class card above a thrown kind.
         int copies[kMaxChairs][kKindCount];
@@ -77,13 +75,9 @@ int CTrvkTable::CheckThrow(const int* throwCounts, int thrower, const int (*hand
         for (int chair = 0; chair < chairCount_; ++chair) {
             if (!compared[chair]) continue;
             for (int held = 1; held < kKindCount; ++held) {
-                if (copies[chair][held] == 0 ||
-                    SuitClassOfKind(held, trumpSuit, trumpRank) != suitClass) {
-                    continue;
-                }
+                if (copies[chair][held] == 0 || SuitClassOfKind(held, trumpSuit, trumpRank) != suitClass) { continue; }
                 for (int thrown = 1; thrown < kKindCount; ++thrown) {
-                    if (throwCounts[thrown] != 0 &&
-                        CompareKinds(thrown, held, 1, 0, trumpSuit, trumpRank) < 0) {
+                    if (throwCounts[thrown] != 0 && CompareKinds(thrown, held, 1, 0, trumpSuit, trumpRank) < 0) {
                         return 0;
                     }
                 }
@@ -104,8 +98,7 @@ int CTrvkTable::CheckThrow(const int* throwCounts, int thrower, const int (*hand
             bool outranked = false;
             for (int chair = 0; chair < chairCount_ && !outranked; ++chair) {
                 for (int held = 1; held < kKindCount && !outranked; ++held) {
-                    outranked = copies[chair][held] != 0 &&
-                                SuitClassOfKind(held, trumpSuit, trumpRank) == suitClass &&
+                    outranked = copies[chair][held] != 0 && SuitClassOfKind(held, trumpSuit, trumpRank) == suitClass &&
                                 CompareKinds(thrown, held, 1, 0, trumpSuit, trumpRank) < 0;
                 }
             }
@@ -134,14 +127,13 @@ int CTrvkTable::CheckThrow(const int* throwCounts, int thrower, const int (*hand
     return 1;
 }
 
-int CTrvkTable::CompareMixedThrowFollow(int n, const int* lead, int, const int* follow, int,
-                                        int* part, int* partType, int trumpSuit, int trumpRank) {
-    return CompareMixedThrowFollowFrom(deckCount_ - 1, n, lead, follow, part, partType, trumpSuit,
-                                       trumpRank);
+int CTrvkTable::CompareMixedThrowFollow(int n, const int* lead, int, const int* follow, int, int* part, int* partType,
+                                        int trumpSuit, int trumpRank) {
+    return CompareMixedThrowFollowFrom(deckCount_ - 1, n, lead, follow, part, partType, trumpSuit, trumpRank);
 }
 
-int CTrvkTable::CompareFiveTenKingFollow(int n, const int* lead, int, const int* follow, int,
-                                         int* part, int* partType, int trumpSuit, int trumpRank) {
+int CTrvkTable::CompareFiveTenKingFollow(int n, const int* lead, int, const int* follow, int, int* part, int* partType,
+                                         int trumpSuit, int trumpRank) {
     const int leadCards = CountValidCards(lead, n);
     const int leadClass = GetPlayKey(lead, n, trumpSuit, trumpRank);
     if (CountClasses(follow, n, trumpSuit, trumpRank) != 1) return 1;
@@ -184,8 +176,8 @@ int CTrvkTable::CompareFiveTenKingFollow(int n, const int* lead, int, const int*
     return -1;
 }
 
-int CTrvkTable::FindFiveTenKingSets(int* counts, int suit, int n, int* result, int remove,
-                                    int trumpSuit, int trumpRank) {
+int CTrvkTable::FindFiveTenKingSets(int* counts, int suit, int n, int* result, int remove, int trumpSuit,
+                                    int trumpRank) {
     ClearCounts(result);
     const int five = suit * kindStride_ + 4, ten = five + 5, king = five + 8;
     if (n <= 0 || suit < 0 || king >= kKindCount) return 0;
@@ -199,8 +191,8 @@ int CTrvkTable::FindFiveTenKingSets(int* counts, int suit, int n, int* result, i
     return 1;
 }
 
-int CTrvkTable::SelectFiveTenKingSets(int* cards, int suit, int n, int* result, int remove,
-                                      int trumpSuit, int trumpRank, int length) {
+int CTrvkTable::SelectFiveTenKingSets(int* cards, int suit, int n, int* result, int remove, int trumpSuit,
+                                      int trumpRank, int length) {
     int counts[kKindCount] = {};
     CountCardKinds(cards, length, counts, kKindCount, 0);
     int marks[kKindCount];
@@ -233,22 +225,18 @@ int CTrvkTable::TrumpCardsOf(const int* cards, int* result, int trumpSuit, int t
     for (int i = 0; i < kHandCards; ++i) {
         const int card = cards[i];
         if (card < 0) continue;
-        const bool trump = trumps && card < kTrvkCards
-                               ? trumps[card] != 0
-                               : IsCardTrumpOrSameSuit(card, trumpSuit, trumpRank) != 0;
+        const bool trump =
+            trumps && card < kTrvkCards ? trumps[card] != 0 : IsCardTrumpOrSameSuit(card, trumpSuit, trumpRank) != 0;
         if (trump) result[out++] = card;
     }
     return out;
 }
 
-int CTrvkTable::CardsOfClass(const int* cards, int* result, int n, int suitClass, int trumpSuit,
-                             int trumpRank) {
+int CTrvkTable::CardsOfClass(const int* cards, int* result, int n, int suitClass, int trumpSuit, int trumpRank) {
     FillInvalidCards(result, n);
     int out = 0;
     for (int i = 0; i < kHandCards && out < n; ++i) {
-        if (cards[i] >= 0 && SuitClassOfCard(cards[i], trumpSuit, trumpRank) == suitClass) {
-            result[out++] = cards[i];
-        }
+        if (cards[i] >= 0 && SuitClassOfCard(cards[i], trumpSuit, trumpRank) == suitClass) { result[out++] = cards[i]; }
     }
     return out;
 }
@@ -260,33 +248,26 @@ int CTrvkTable::IsTopOfClass(const int* hand, const int* play, int trumpSuit, in
     for (int h = 0; h < kHandCards; ++h) {
         if (hand[h] < 0 || SuitClassOfCard(hand[h], trumpSuit, trumpRank) != suitClass) continue;
         for (int p = 0; p < kPlayCards; ++p) {
-            if (play[p] >= 0 && CompareCardKinds(hand[h], play[p], 0, 0, trumpSuit, trumpRank) > 0) {
-                return 0;
-            }
+            if (play[p] >= 0 && CompareCardKinds(hand[h], play[p], 0, 0, trumpSuit, trumpRank) > 0) { return 0; }
         }
     }
     return 1;
 }
 
-int CTrvkTable::TakeFiveTenKingSets(int* cards, int suit, int* result, int trumpSuit,
-                                    int trumpRank) {
+int CTrvkTable::TakeFiveTenKingSets(int* cards, int suit, int* result, int trumpSuit, int trumpRank) {
     for (int n = std::min(deckCount_, 4); n >= 1; --n) {
-        if (SelectFiveTenKingSets(cards, suit, n, result, 1, trumpSuit, trumpRank, kHandCards)) {
-            return 3 * n;
-        }
+        if (SelectFiveTenKingSets(cards, suit, n, result, 1, trumpSuit, trumpRank, kHandCards)) { return 3 * n; }
     }
     return 0;
 }
 
-int CTrvkTable::TakeTriples(int* cards, int suitClass, int* result, int trumpSuit,
-                            int trumpRank) {
+int CTrvkTable::TakeTriples(int* cards, int suitClass, int* result, int trumpSuit, int trumpRank) {
     int counts[kKindCount] = {};
     CountCardKinds(cards, kHandCards, counts, kKindCount, 0);
     FillInvalidCards(result, kHandCards);
     int moved = 0;
     for (int kind = 1; kind < kKindCount; ++kind) {
-        if (counts[kind] < 3 || kind % kindStride_ == 0 ||
-            SuitClassOfKind(kind, trumpSuit, trumpRank) != suitClass) {
+        if (counts[kind] < 3 || kind % kindStride_ == 0 || SuitClassOfKind(kind, trumpSuit, trumpRank) != suitClass) {
             continue;
         }
         MoveKindCards(result, kHandCards, cards, kHandCards, kind, 3, -1);

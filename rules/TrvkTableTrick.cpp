@@ -53,8 +53,8 @@ int CTrvkTable::ValidateThrow(const ThrowMessage* request, int* result) {
         int follow[kHandCards];
         CompactCards(play.cards, follow);
         const PlayRecord& lead = own.plays[0];
-        if (!IsLegalFollow(hand, kHandCards, follow, count, own.leadKey, lead.count, lead.cards,
-                           trumpSuit_, trumpRank_)) {
+        if (!IsLegalFollow(hand, kHandCards, follow, count, own.leadKey, lead.count, lead.cards, trumpSuit_,
+                           trumpRank_)) {
             return 0;
         }
     } else if (!(count == inHand && own.wholeHandFlags[chair] == 1)) {
@@ -116,8 +116,7 @@ int CTrvkTable::PlayCards(ThrowMessage* request) {
         for (int i = 0; i < left; ++i) {
             const int card = hand[i];
             if (card < 0) continue;
-            trumpCount += card < kTrvkCards ? trumpCards[card]
-                                            : IsCardTrumpOrSameSuit(card, trumpSuit_, trumpRank_);
+            trumpCount += card < kTrvkCards ? trumpCards[card] : IsCardTrumpOrSameSuit(card, trumpSuit_, trumpRank_);
         }
     } else {
         int trumps[kHandCards];
@@ -134,8 +133,7 @@ int CTrvkTable::PlayCards(ThrowMessage* request) {
         }
         if (plain != 3) std::fill(std::begin(own.wholeHandFlags), std::end(own.wholeHandFlags), 0);
     }
-    std::copy(std::begin(own.wholeHandFlags), std::end(own.wholeHandFlags),
-              request->wholeHandFlags);
+    std::copy(std::begin(own.wholeHandFlags), std::end(own.wholeHandFlags), request->wholeHandFlags);
     return 0;
 }
 
@@ -153,9 +151,7 @@ int CTrvkTable::AfterPlay(ThrowMessage* notification) {
             const int points = own.trickPoints;
             const int k = CountThrowUnits(&own.plays[0]);
             own.trickPoints = k * points;
-            if (IsPartner(w, banker_) && k > 1) {
-                own.chairBlocks[(w + 1) % kTrvkChairs].points -= k * points;
-            }
+            if (IsPartner(w, banker_) && k > 1) { own.chairBlocks[(w + 1) % kTrvkChairs].points -= k * points; }
             bottomPoints_ = points;
             bottomMultiplier_ = k == 1 ? 0 : k;
         }
@@ -168,9 +164,7 @@ int CTrvkTable::AfterPlay(ThrowMessage* notification) {
             for (int i = 0; i < own.playsInTrick && i < kTrvkChairs; ++i) {
                 for (int card : own.plays[i].cards) {
                     if (card < 0 || GetPointsOfCard(card) == 0) continue;
-                    if (block.pointCardCount < kPointCards) {
-                        block.pointCards[block.pointCardCount++] = card;
-                    }
+                    if (block.pointCardCount < kPointCards) { block.pointCards[block.pointCardCount++] = card; }
                     if (w != banker_ && own.caughtPointCount < kPointCards) {
                         own.caughtPointCards[own.caughtPointCount++] = card;
                     }
@@ -187,8 +181,10 @@ int CTrvkTable::AfterPlay(ThrowMessage* notification) {
     // A leader's turn gets the first-play wait, a follower's the other-play
     // wait (both 30 s unless the settings say otherwise).
     SetTurn(notification->nextChair, trickOver ? firstPlayWait_ : otherPlayWait_);
-    if (!trickOver) EnterThrow();
-    else RemoveStatus(TABLE_STATUS_TRICK_OPEN);
+    if (!trickOver)
+        EnterThrow();
+    else
+        RemoveStatus(TABLE_STATUS_TRICK_OPEN);
     playOver_ = 0;
     if (lastTrick && own.playsInTrick == 0) {
         playOver_ |= 0x1;
@@ -202,8 +198,8 @@ int CTrvkTable::GetChairHand(int chair, int* result) {
     const int most = std::min(handSize_, kHandCards);
     // State and owner side by side, compared as one word.
     static_assert(offsetof(CardRecord, owner) == offsetof(CardRecord, state) + 4);
-    const uint64_t wanted = static_cast<uint64_t>(static_cast<uint32_t>(chair)) << 32 |
-                            static_cast<uint32_t>(CARD_IN_HAND);
+    const uint64_t wanted =
+        static_cast<uint64_t>(static_cast<uint32_t>(chair)) << 32 | static_cast<uint32_t>(CARD_IN_HAND);
     int n = 0;
     for (const CardRecord& r : GetOwnRecord()->cards) {
         uint64_t stateAndOwner;

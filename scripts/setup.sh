@@ -14,15 +14,18 @@ packages=(
   libsdl2-mixer-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont sox
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
+  libsdl2-ttf-dev
+  # the JPEG writer and its independent decoder (djpeg)
+  libjpeg62-turbo-dev libjpeg-turbo-progs
   # instruction counts of the benchmarks (scripts/bench-instructions.sh)
   valgrind
-  libsdl2-ttf-dev
-  xvfb xdotool imagemagick
+  # xvfb-run needs xauth, which xvfb only recommends
+  xvfb xauth xdotool imagemagick
   # the desktop clipboard from outside the program (rich text copy and paste)
   xclip
   # the Kpl format's oracles: OpenSSL (tests and benchmarks only) and the
   # Python reference
-  libssl-dev python3 python3-cryptography
+  libssl-dev openssl python3 python3-cryptography
   # real proxies the proxy socket is tested against
   microsocks python3-twisted tinyproxy
 )
@@ -38,10 +41,16 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-sudo=""
+# Root (a fresh minimal system has no sudo) asks apt directly.
+sudo=()
 if [ "$(id -u)" -ne 0 ]; then
-  sudo="sudo"
+  if ! command -v sudo >/dev/null; then
+    echo "setup: missing ${missing[*]}; run this as root or install sudo" >&2
+    exit 1
+  fi
+  sudo=(sudo)
 fi
 echo "setup: installing ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+"${sudo[@]}" apt-get update -qq
+# Through env: sudo drops the caller's environment.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"

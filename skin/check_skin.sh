@@ -5,6 +5,7 @@
 # settings ask for.
 set -euo pipefail
 skinpack=$1
+colour_type=$(dirname "$0")/../tools/skinpack/png_colour_type.sh
 package=$2/common.zxr
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,7 +19,7 @@ done
 "$skinpack" info "$work/spin.pps" | grep -q '^frames *4 of 32 x 32$' || { echo "demo_spin: not 4 frames"; exit 1; }
 "$skinpack" info "$work/spin.pps" | grep -q '^3 .* 120 ' || { echo "demo_spin: durations"; exit 1; }
 "$skinpack" extract "$package" demo_chip.imge "$work/chip.png"
-file "$work/chip.png" | grep -q colormap || { echo "demo_chip: not paletted"; exit 1; }
+[ "$("$colour_type" "$work/chip.png")" = 3 ] || { echo "demo_chip: not paletted"; exit 1; }
 "$skinpack" extract "$package" demo_table.imge "$work/table.png"
 for strip in "widget_button 4 of 60 x 24" "widget_check 2 of 16 x 16" "widget_digits 10 of 10 x 14" \
              "ScrollBar_VertBtn 3 of 16 x 30" "ScrollBar_VertUpBtn 4 of 16 x 16" "ScrollBar_VertDownBtn 4 of 16 x 16" \

@@ -74,8 +74,8 @@ private:
     // True when the input state's pointer lies on the sprite's hit area.
     bool PointerOnBody(const EngineMessage& message) const;
 
-    CanvasObject* textCanvas_ = nullptr;   // attached to the sprite, dies with it
-    SpriteObject* sprite_ = nullptr;       // the body, a registered child
+    CanvasObject* textCanvas_ = nullptr;  // attached to the sprite, dies with it
+    SpriteObject* sprite_ = nullptr;      // the body, a registered child
     EngineMessage click_;
     std::array<std::string, 4> sounds_;
     uint32_t flags_ = 0;

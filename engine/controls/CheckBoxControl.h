@@ -37,5 +37,5 @@ private:
     int state_ = 0;
     EngineMessage checked_;
     EngineMessage unchecked_;
-    SpriteObject* sprite_ = nullptr;   // the body, a registered child
+    SpriteObject* sprite_ = nullptr;  // the body, a registered child
 };

@@ -42,7 +42,7 @@ void HyperlinkElement::Create(std::string_view linkText, const char* hoverImage,
     if (hoverImage == nullptr || hoverImage[0] == '\0') return;
     ImageRef image;
     GetImage(&image, hoverImage, 0);
-    if (image.descriptor == nullptr) return;   // logged by GetImage; a missing picture shows nothing anyway
+    if (image.descriptor == nullptr) return;  // logged by GetImage; a missing picture shows nothing anyway
     hoverSprite_ = CreateSprite(&image);
     if (hoverSprite_ == nullptr) return;
     hoverSpriteId_ = hoverSprite_->GetId();

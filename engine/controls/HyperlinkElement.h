@@ -35,7 +35,7 @@ public:
 
 private:
     std::string linkText_;
-    SpriteObject* hoverSprite_ = nullptr;   // registered, not attached; destroyed with the element
-    uint32_t hoverSpriteId_ = 0;            // checks hoverSprite_ is still the object it was
-    uint32_t owner_ = 0;                    // the box that holds the link
+    SpriteObject* hoverSprite_ = nullptr;  // registered, not attached; destroyed with the element
+    uint32_t hoverSpriteId_ = 0;           // checks hoverSprite_ is still the object it was
+    uint32_t owner_ = 0;                   // the box that holds the link
 };

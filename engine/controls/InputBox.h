@@ -95,8 +95,8 @@ private:
 
     bool placeholderShown_ = false;
     bool hideAfterSubmit_ = false;
-    uint32_t tabTarget_ = 0;          // the id of an InputBox
-    bool singleLine_ = true;          // Create sets it from flag 0x2000
+    uint32_t tabTarget_ = 0;  // the id of an InputBox
+    bool singleLine_ = true;  // Create sets it from flag 0x2000
     uint32_t submitTarget_ = 0;
     uint32_t submitCode_ = 0;
     // Oldest first. The index is where Up and Down start: count (past the

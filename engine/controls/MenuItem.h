@@ -15,5 +15,5 @@ public:
     void SetNext(MenuItem* next) { next_ = next; }
 
 private:
-    MenuItem* next_ = nullptr;   // not owned: the menu's scene owns every item
+    MenuItem* next_ = nullptr;  // not owned: the menu's scene owns every item
 };

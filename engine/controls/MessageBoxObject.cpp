@@ -118,25 +118,25 @@ void MessageBoxObject::Close() {
 
 int MessageBoxObject::OnEvent(const EngineMessage& message) {
     switch (message.code) {
-    case EVT_DRAG: {
-        const auto* input = reinterpret_cast<const InputState*>(message.param2);
-        if (input != nullptr) MoveBy(input->dx, input->dy);
-        Redraw();
-        return 0;
-    }
-    case EVT_MSGBOX_OK: Finish(okMessage_); return 0;
-    case EVT_MSGBOX_CANCEL: Finish(cancelMessage_); return 0;
-    case EVT_MSGBOX_TICK:
-        if (closing_) return 0;
-        pendingTick_ = 0;
-        if (secondsLeft_ > 0) {
-            --secondsLeft_;
-            DrawCountdown();
-            StartTick();
+        case EVT_DRAG: {
+            const auto* input = reinterpret_cast<const InputState*>(message.param2);
+            if (input != nullptr) MoveBy(input->dx, input->dy);
+            Redraw();
             return 0;
         }
-        Finish(cancelMessage_);
-        return 1;
-    default: return ControlObject::OnEvent(message);
+        case EVT_MSGBOX_OK: Finish(okMessage_); return 0;
+        case EVT_MSGBOX_CANCEL: Finish(cancelMessage_); return 0;
+        case EVT_MSGBOX_TICK:
+            if (closing_) return 0;
+            pendingTick_ = 0;
+            if (secondsLeft_ > 0) {
+                --secondsLeft_;
+                DrawCountdown();
+                StartTick();
+                return 0;
+            }
+            Finish(cancelMessage_);
+            return 1;
+        default: return ControlObject::OnEvent(message);
     }
 }

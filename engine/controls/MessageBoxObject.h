@@ -45,15 +45,15 @@ private:
     // Posts the message and closes, unless the box is already closing.
     void Finish(const EngineMessage& message);
 
-    CanvasObject* canvas_ = nullptr;      // registered children, not owned here
+    CanvasObject* canvas_ = nullptr;  // registered children, not owned here
     TextButton* ok_ = nullptr;
     TextButton* cancel_ = nullptr;
     CanvasObject* countdown_ = nullptr;
     int secondsLeft_ = 0;
     int secondsAtStart_ = 0;
-    uint32_t startTime_ = 0;              // engine time the countdown began
+    uint32_t startTime_ = 0;  // engine time the countdown began
     EngineMessage okMessage_;
     EngineMessage cancelMessage_;
-    uint64_t pendingTick_ = 0;            // the countdown's timer action, 0 for none
+    uint64_t pendingTick_ = 0;  // the countdown's timer action, 0 for none
     bool closing_ = false;
 };

@@ -34,6 +34,6 @@ private:
     // Hands the record on; the receiver owns its payload from here.
     void PassOn(const EngineMessage& record);
 
-    std::deque<EngineMessage> queue_;   // oldest first; owns every param1 it holds
+    std::deque<EngineMessage> queue_;  // oldest first; owns every param1 it holds
     int busy_ = 0;
 };

@@ -52,9 +52,9 @@ private:
     ImageRef frameImage_;
     ImageRef backgroundImage_;
     uint32_t backgroundColor_ = 0xff00ff;
-    CanvasObject* titleCanvas_ = nullptr;   // attached to the frame canvas
-    CanvasObject* frameCanvas_ = nullptr;   // the body
-    SceneObject* content_ = nullptr;        // attached to the frame canvas
+    CanvasObject* titleCanvas_ = nullptr;  // attached to the frame canvas
+    CanvasObject* frameCanvas_ = nullptr;  // the body
+    SceneObject* content_ = nullptr;       // attached to the frame canvas
     Rect imageRect_;
     NineGridParts source_{};
     Rect frameRect_;

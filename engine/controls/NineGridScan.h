@@ -14,8 +14,8 @@
 // The alpha of the image's pixel (x, y); only points inside the image are asked.
 using NineGridAlpha = std::function<uint32_t(int32_t x, int32_t y)>;
 
-// Parts 1 to 9 row by row: top-left, top, top-right, left, centre, right,
-// bottom-left, bottom, bottom-right. Part 5 (index 4) is the client area.
+// The nine cells row by row: top-left, top, top-right, left, centre, right,
+// bottom-left, bottom, bottom-right. The centre (index 4) is the client area.
 using NineGridParts = std::array<Rect, 9>;
 
 struct NineGridBorders {

@@ -37,6 +37,6 @@ private:
     int itemHeight_ = 0;
     int fontSize_ = 12;
     int margin_ = 2;
-    MenuItem* first_ = nullptr;        // not owned
-    CanvasObject* canvas_ = nullptr;   // the body
+    MenuItem* first_ = nullptr;       // not owned
+    CanvasObject* canvas_ = nullptr;  // the body
 };

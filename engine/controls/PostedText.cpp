@@ -24,7 +24,7 @@ bool PostTextEvent(SceneObject& sender, uint32_t target, uint32_t code, std::str
                         &FreeMallocParam1)) {
         return false;
     }
-    (void)copy.release();   // the message's now
+    (void)copy.release();  // the message's now
     return true;
 }
 

@@ -148,34 +148,34 @@ void ProgressBar::SetDraggable(int on) {
 
 int ProgressBar::OnEvent(const EngineMessage& message) {
     switch (message.code) {
-    case kHeadDrag: {
-        const InputState* input = InputOf(message);
-        if (fillCanvas_ == nullptr || head_ == nullptr || input == nullptr) return 1;
-        dragging_ = 1;
-        double x = 0.0;
-        position_ = PositionAt(head_->GetX() + input->dx, x);
-        Update();
-        double values[3] = {x - fillCanvas_->GetLeft(), 0.0, fillCanvas_->GetWidth()};
-        SendEvent(EngineMessage(target_, EVT_SCROLL_CHANGED, reinterpret_cast<uintptr_t>(values), 0));
-        return 1;
-    }
-    case kAnimationTick: OnTick(message.param1); return 1;
-    case kHeadClick:
-        // A click on the head follows its release: only the first of the two ends the drag.
-        if (dragging_ == 0) return 1;
-        dragging_ = 0;
-        SendChosen();
-        return 1;
-    case kBarPress: {
-        const InputState* input = InputOf(message);
-        if (fillCanvas_ == nullptr || input == nullptr) return 1;
-        double x = 0.0;
-        position_ = PositionAt(input->x, x);
-        Update();
-        SendChosen();
-        return 1;
-    }
-    default: SceneObject::OnEvent(message); return 1;
+        case kHeadDrag: {
+            const InputState* input = InputOf(message);
+            if (fillCanvas_ == nullptr || head_ == nullptr || input == nullptr) return 1;
+            dragging_ = 1;
+            double x = 0.0;
+            position_ = PositionAt(head_->GetX() + input->dx, x);
+            Update();
+            double values[3] = {x - fillCanvas_->GetLeft(), 0.0, fillCanvas_->GetWidth()};
+            SendEvent(EngineMessage(target_, EVT_SCROLL_CHANGED, reinterpret_cast<uintptr_t>(values), 0));
+            return 1;
+        }
+        case kAnimationTick: OnTick(message.param1); return 1;
+        case kHeadClick:
+            // A click on the head follows its release: only the first of the two ends the drag.
+            if (dragging_ == 0) return 1;
+            dragging_ = 0;
+            SendChosen();
+            return 1;
+        case kBarPress: {
+            const InputState* input = InputOf(message);
+            if (fillCanvas_ == nullptr || input == nullptr) return 1;
+            double x = 0.0;
+            position_ = PositionAt(input->x, x);
+            Update();
+            SendChosen();
+            return 1;
+        }
+        default: SceneObject::OnEvent(message); return 1;
     }
 }
 

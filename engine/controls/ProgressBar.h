@@ -14,7 +14,7 @@
 class CanvasObject;
 class SpriteObject;
 
-inline constexpr uint32_t EVT_VALUE_CHOSEN = 19840374;   // param1: the position (double), valid during the call
+inline constexpr uint32_t EVT_VALUE_CHOSEN = 19840374;  // param1: the position (double), valid during the call
 
 class ProgressBar : public ControlObject {
 public:
@@ -52,7 +52,7 @@ private:
     void SendChosen();
 
     ImageRef fill_;
-    CanvasObject* label_ = nullptr;        // registered children, not owned here
+    CanvasObject* label_ = nullptr;  // registered children, not owned here
     CanvasObject* fillCanvas_ = nullptr;
     SpriteObject* head_ = nullptr;
     SpriteObject* background_ = nullptr;

@@ -60,9 +60,7 @@ void RichElement::SetClip(const Rect& clip) {
     Redraw();
 }
 
-uint32_t RichElement::GetBodyId() const {
-    return sprite_ != nullptr ? sprite_->GetId() : GetId();
-}
+uint32_t RichElement::GetBodyId() const { return sprite_ != nullptr ? sprite_->GetId() : GetId(); }
 
 void RichElement::ShowFrame(int32_t frame) {
     if (sprite_ == nullptr) return;

@@ -57,6 +57,6 @@ private:
 
     std::string plainText_ = "[未知物体]";
     std::string commandText_;
-    uint32_t owner_ = 0;               // receives a button's click
-    SpriteObject* sprite_ = nullptr;   // the body, a registered child
+    uint32_t owner_ = 0;              // receives a button's click
+    SpriteObject* sprite_ = nullptr;  // the body, a registered child
 };

@@ -211,9 +211,7 @@ void RichTextBox::EnableLinks(bool on) {
     }
 }
 
-double RichTextBox::LineGap(int height) const {
-    return lineSpacing_ >= 0.0 ? lineSpacing_ * height : -lineSpacing_;
-}
+double RichTextBox::LineGap(int height) const { return lineSpacing_ >= 0.0 ? lineSpacing_ * height : -lineSpacing_; }
 
 int RichTextBox::NextLineY(int y, int height) const {
     const double advance = lineSpacing_ >= 0.0 ? height * (1.0 + lineSpacing_) : height - lineSpacing_;
@@ -588,14 +586,12 @@ int RichTextBox::OnEvent(const EngineMessage& message) {
         case EVT_DBLCLICK: OnDoubleClick(px, py); return 0;
         case EVT_WHEEL_UP:
         case EVT_SCROLL_UP:
-        case EVT_SCROLL_LEFT:   // a horizontal bar's arrows: one view width
+        case EVT_SCROLL_LEFT:  // a horizontal bar's arrows: one view width
             ScrollLineUp();
             return 0;
         case EVT_WHEEL_DOWN:
         case EVT_SCROLL_DOWN:
-        case EVT_SCROLL_RIGHT:
-            ScrollLineDown();
-            return 0;
+        case EVT_SCROLL_RIGHT: ScrollLineDown(); return 0;
         case EVT_KEY_DOWN:
             OnKeyDown(input != nullptr ? static_cast<int>(input->keyDown) : 0,
                       input != nullptr ? static_cast<int>(input->keyFlags) : 0);

@@ -48,9 +48,9 @@ class ScrollBarControl;
 
 // Box flags.
 inline constexpr uint32_t RTB_SCROLL_BARS = 0x1;
-inline constexpr uint32_t RTB_FOLLOW_CARET = 0x2;        // keep the caret (or the end) in view after changes
-inline constexpr uint32_t RTB_SELECTABLE = 0x4;          // mouse selection, keys, selection canvas
-inline constexpr uint32_t RTB_EXTRA_OBJECT = 0x8;        // a derived class's extra object
+inline constexpr uint32_t RTB_FOLLOW_CARET = 0x2;  // keep the caret (or the end) in view after changes
+inline constexpr uint32_t RTB_SELECTABLE = 0x4;    // mouse selection, keys, selection canvas
+inline constexpr uint32_t RTB_EXTRA_OBJECT = 0x8;  // a derived class's extra object
 inline constexpr uint32_t RTB_BACK_IMAGE = 0x100;
 inline constexpr uint32_t RTB_BACK_COLOR = 0x200;
 inline constexpr uint32_t RTB_LINKS = 0x400;             // links active
@@ -62,17 +62,17 @@ inline constexpr uint32_t RTB_PASSWORD = 0x10000;        // "*" for every byte
 inline constexpr uint32_t RTB_RENDER_AT_ONCE = 0x20000;  // render now instead of deferred
 inline constexpr uint32_t RTB_HISTORY = 0x40000;         // entered-line history (input box)
 inline constexpr uint32_t RTB_HIDE_ON_FOCUS_LOST = 0x80000;
-inline constexpr uint32_t RTB_CHANGE_HOOK = 0x100000;    // submit after every edit (input box)
+inline constexpr uint32_t RTB_CHANGE_HOOK = 0x100000;  // submit after every edit (input box)
 inline constexpr uint32_t RTB_INITIAL_FLAGS = RTB_FOLLOW_CARET | RTB_BACK_COLOR;
 
 // Messages a box takes besides input.
-inline constexpr uint32_t RTB_MSG_RENDER = 80000002;         // render with the cache (the deferred request)
-inline constexpr uint32_t RTB_MSG_COPY = 80000003;           // copy the selection
-inline constexpr uint32_t RTB_MSG_RESERVED = 80000004;       // goes to an empty operation
+inline constexpr uint32_t RTB_MSG_RENDER = 80000002;    // render with the cache (the deferred request)
+inline constexpr uint32_t RTB_MSG_COPY = 80000003;      // copy the selection
+inline constexpr uint32_t RTB_MSG_RESERVED = 80000004;  // goes to an empty operation
 inline constexpr uint32_t RTB_MSG_CLEAR = 80000005;
-inline constexpr uint32_t RTB_MSG_OPEN_SPELLED = 80000006;   // param1: a run of a spelled-out link
-inline constexpr uint32_t RTB_MSG_OPEN_LINK = 80000007;      // param1: heap copy of the target (malloc), freed here
-inline constexpr uint32_t RTB_MSG_APPEND_FREE = 80000008;    // param1: heap GBK markup (malloc), freed here
+inline constexpr uint32_t RTB_MSG_OPEN_SPELLED = 80000006;  // param1: a run of a spelled-out link
+inline constexpr uint32_t RTB_MSG_OPEN_LINK = 80000007;     // param1: heap copy of the target (malloc), freed here
+inline constexpr uint32_t RTB_MSG_APPEND_FREE = 80000008;   // param1: heap GBK markup (malloc), freed here
 // Sent to embedded objects: param1, param2 = the view width and height.
 inline constexpr uint32_t RTB_MSG_RESIZE_ELEMENT = 1050;
 
@@ -83,15 +83,15 @@ inline constexpr int kRichNoCacheY = 0xf000000;
 // One character or embedded object; a cell of the box's run pool. Lives only
 // in memory.
 struct RichTextRun {
-    int32_t x = 0;         // left edge in content coordinates
-    int32_t y = 0;         // top edge: line top + line height - height (runs sit on the line's bottom)
-    uint16_t width = 0;    // single byte: font height / 2; double byte: font height; object: its width
-    uint16_t height = 0;   // font height, or the object's height
+    int32_t x = 0;        // left edge in content coordinates
+    int32_t y = 0;        // top edge: line top + line height - height (runs sit on the line's bottom)
+    uint16_t width = 0;   // single byte: font height / 2; double byte: font height; object: its width
+    uint16_t height = 0;  // font height, or the object's height
     int32_t lineTop = 0;
-    int32_t spacing = 0;   // pixels after the run
-    uint32_t flags = 0;    // RUN_* (RichTextMarkupStyle.h)
-    char content[4] = {};  // the character's 1 or 2 bytes, or the object id
-    uint32_t colour = 0;   // COLORREF
+    int32_t spacing = 0;                 // pixels after the run
+    uint32_t flags = 0;                  // RUN_* (RichTextMarkupStyle.h)
+    char content[4] = {};                // the character's 1 or 2 bytes, or the object id
+    uint32_t colour = 0;                 // COLORREF
     const RichFaceName* face = nullptr;  // an entry of the box's face table
     RichTextRun* next = nullptr;
 
@@ -330,66 +330,66 @@ protected:
 
     // Members the input half and derived boxes work on (each is described at
     // its declaration below).
-    CanvasObject* background_ = nullptr;   // the body; registered, destroyed through the engine
-    CanvasObject* text_ = nullptr;         // attached to the background
-    CanvasObject* selection_ = nullptr;    // box flag 0x4 only; attached to the text canvas
-    CanvasObject* caret_ = nullptr;        // created on first use; attached to the selection canvas
+    CanvasObject* background_ = nullptr;  // the body; registered, destroyed through the engine
+    CanvasObject* text_ = nullptr;        // attached to the background
+    CanvasObject* selection_ = nullptr;   // box flag 0x4 only; attached to the text canvas
+    CanvasObject* caret_ = nullptr;       // created on first use; attached to the selection canvas
     uint32_t boxFlags_ = RTB_INITIAL_FLAGS;
     int ownerWord_ = 0;
     int maxLines_ = 1000;
-    int lineBreaks_ = 0;                   // completed lines
+    int lineBreaks_ = 0;  // completed lines
     int runCount_ = 0;
     int maxFontSize_ = 1000;
-    int extraBottom_ = 0;                  // added below the content
-    double lineSpacing_ = 0.2;             // >= 0: factor of the line height; < 0: -pixels
-    int charSpacing_ = 0;                  // after a single-byte run, twice after a double-byte run or object
+    int extraBottom_ = 0;       // added below the content
+    double lineSpacing_ = 0.2;  // >= 0: factor of the line height; < 0: -pixels
+    int charSpacing_ = 0;       // after a single-byte run, twice after a double-byte run or object
     // First run of each hyperlink -> id of its HyperlinkElement.
     std::map<const RichTextRun*, uint32_t> linkMap_;
     RichTextRun* pendingFirst_ = nullptr;  // the batch of the current append, not yet linked or laid out
     RichTextRun* pendingLast_ = nullptr;
     int pendingCount_ = 0;
     bool renderPending_ = false;
-    uint32_t renderTime_ = 0;              // engine time of the last render
+    uint32_t renderTime_ = 0;  // engine time of the last render
     int requestedWidth_ = 0;
     int requestedHeight_ = 0;
-    int viewWidth_ = 0;                    // the text area: requested size less a shown bar
+    int viewWidth_ = 0;  // the text area: requested size less a shown bar
     int viewHeight_ = 0;
-    std::string backImageName_;            // with box flag 0x100
+    std::string backImageName_;  // with box flag 0x100
     int marginLeft_ = 0;
     int marginTop_ = 0;
-    int contentTop_ = 0;                   // y of the first kept line
-    int scrollX_ = 0;                      // content point at the view's top-left
+    int contentTop_ = 0;  // y of the first kept line
+    int scrollX_ = 0;     // content point at the view's top-left
     int scrollY_ = 0;
-    int cacheY_ = kRichNoCacheY;           // scroll y of the render cache
-    int contentHeight_ = 0;                // content top to the bottom of the last line
+    int cacheY_ = kRichNoCacheY;  // scroll y of the render cache
+    int contentHeight_ = 0;       // content top to the bottom of the last line
     int contentWidth_ = 0;
     MemoryPool runPool_;
-    std::vector<uint32_t> drawnObjects_;   // embedded objects the last render attached
-    RichTextStyle style_;                  // current font height, face, colour and style bits
-    std::vector<uint32_t> renderCache_;    // view width x height pixels of the last render
+    std::vector<uint32_t> drawnObjects_;  // embedded objects the last render attached
+    RichTextStyle style_;                 // current font height, face, colour and style bits
+    std::vector<uint32_t> renderCache_;   // view width x height pixels of the last render
     int cacheWidth_ = 0;
     int cacheHeight_ = 0;
-    RichPoint cursor_;                     // where the next appended run goes
-    int openLineHeight_ = 0;               // height of the last, unfinished line
+    RichPoint cursor_;        // where the next appended run goes
+    int openLineHeight_ = 0;  // height of the last, unfinished line
     RichTextRun* firstRun_ = nullptr;
     RichTextRun* lastRun_ = nullptr;
-    RichTextRun* caretRun_ = nullptr;      // the caret stands before it; null: at the end
+    RichTextRun* caretRun_ = nullptr;  // the caret stands before it; null: at the end
     RichTextRun* selStart_ = nullptr;
-    RichTextRun* selEnd_ = nullptr;        // exclusive
-    RichPoint cacheValid_;                 // runs at or before it may come from the render cache
+    RichTextRun* selEnd_ = nullptr;            // exclusive
+    RichPoint cacheValid_;                     // runs at or before it may come from the render cache
     HyperlinkElement* hoveredLink_ = nullptr;  // not owned: the engine destroys link elements
-    RichPoint selAnchor_;                  // content coordinates
+    RichPoint selAnchor_;                      // content coordinates
     RichPoint selCurrent_;
     bool selecting_ = false;
-    bool isTextInputOn_ = false;           // this box started the input method and has not stopped it
+    bool isTextInputOn_ = false;  // this box started the input method and has not stopped it
     RichFaceTable faces_;
-    ScrollBarControl* vbar_ = nullptr;     // registered children; destroyed through the engine
+    ScrollBarControl* vbar_ = nullptr;  // registered children; destroyed through the engine
     ScrollBarControl* hbar_ = nullptr;
     bool vbarShown_ = false;
     bool hbarShown_ = false;
-    SceneObject* extra_ = nullptr;         // destroyed when box flag 0x8 is cleared
+    SceneObject* extra_ = nullptr;  // destroyed when box flag 0x8 is cleared
     uint32_t caretColour_ = 0;
-    RichTextRun* openLineFirst_ = nullptr; // first run of the open last line (null: found by its top)
+    RichTextRun* openLineFirst_ = nullptr;  // first run of the open last line (null: found by its top)
 
 private:
     class Markup;
@@ -417,8 +417,8 @@ private:
     // The parser adapter (its hooks call the box's virtual handlers); a
     // unique_ptr to an incomplete type, so the destructor is out of line.
     std::unique_ptr<Markup> markup_;
-    RichMarkupOutput parsed_;              // scratch for one call, storage kept
-    int cacheX_ = 0;                       // scroll x of the render cache
+    RichMarkupOutput parsed_;  // scratch for one call, storage kept
+    int cacheX_ = 0;           // scroll x of the render cache
     // The first run the last render drew from (a line's first run), or null:
     // a render at or below its line starts there instead of at the first run.
     RichTextRun* renderFrom_ = nullptr;

@@ -331,9 +331,8 @@ void RichTextBox::RemoveObjectRun(uint32_t objectId, int destroyObject) {
     if (run == nullptr || objectId == 0) return;
     if (destroyObject == 0) {
         // Unhooked first, so that freeing the run leaves the object alive.
-        std::erase_if(linkMap_, [run, objectId](const auto& entry) {
-            return entry.first == run || entry.second == objectId;
-        });
+        std::erase_if(linkMap_,
+                      [run, objectId](const auto& entry) { return entry.first == run || entry.second == objectId; });
         std::erase(drawnObjects_, objectId);
         if (text_ != nullptr && text_->HasChild(objectId)) text_->DetachChild(objectId);
         run->SetObjectId(0);

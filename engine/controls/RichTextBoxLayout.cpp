@@ -62,8 +62,8 @@ RichPoint RichTextBox::LayoutRuns(int x, int y, RichTextRun* first, int count) {
     if (x > 0 || openLineFirst_ != nullptr) {
         earlierFirst = openLineFirst_ != nullptr ? openLineFirst_ : FindLineStart(y, first);
     }
-    int startX = x;                 // where this append's runs of the line begin
-    RichTextRun* lineFirst = first; // this append's first run on the line
+    int startX = x;                  // where this append's runs of the line begin
+    RichTextRun* lineFirst = first;  // this append's first run on the line
 
     auto finishLine = [&](RichTextRun* stop) {
         if (earlierFirst != nullptr && lineHeight > heightBefore) {

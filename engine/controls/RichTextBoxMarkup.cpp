@@ -38,9 +38,7 @@ private:
     RichTextBox& box_;
 };
 
-std::unique_ptr<RichTextBox::Markup> RichTextBox::MakeMarkup(RichTextBox& box) {
-    return std::make_unique<Markup>(box);
-}
+std::unique_ptr<RichTextBox::Markup> RichTextBox::MakeMarkup(RichTextBox& box) { return std::make_unique<Markup>(box); }
 
 // Here, where the parser adapter is complete.
 RichTextBox::RichTextBox() : runPool_(sizeof(RichTextRun), kRunsPerBlock), markup_(MakeMarkup(*this)) {}

@@ -87,9 +87,8 @@ void RichTextBox::DrawRun(const RichTextRun* run, bool useCache) {
         font.rightMargin = kNoRightEdge;
         text_->SetFontState(font);
         // Password boxes show one "*" per byte.
-        const std::string_view shown = (boxFlags_ & RTB_PASSWORD) != 0
-                                           ? std::string_view("**", run->Text().size())
-                                           : run->Text();
+        const std::string_view shown =
+            (boxFlags_ & RTB_PASSWORD) != 0 ? std::string_view("**", run->Text().size()) : run->Text();
         text_->DrawText(run->x - scrollX_, run->y - scrollY_, shown);
         return;
     }
@@ -129,9 +128,7 @@ void RichTextBox::Render(bool useCache) {
     const bool isCacheTaken = useCache && std::abs(scrollY_ - cacheY_) < viewHeight_ &&
                               text_->GetPixelBuffer() != nullptr && renderCache_.size() == viewPixels &&
                               text_->GetImageWidth() == viewWidth_ && text_->GetImageHeight() == viewHeight_;
-    if (isCacheTaken) {
-        std::memcpy(renderCache_.data(), text_->GetPixelBuffer(), viewPixels * sizeof(uint32_t));
-    }
+    if (isCacheTaken) { std::memcpy(renderCache_.data(), text_->GetPixelBuffer(), viewPixels * sizeof(uint32_t)); }
     text_->Clear();
     DetachDrawnObjects();
 

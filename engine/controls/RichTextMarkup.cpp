@@ -7,8 +7,8 @@ namespace {
 
 // Every decimal value is read saturating so that a long digit string cannot
 // overflow, then held to what its field can carry.
-constexpr uint32_t kMaxColour = 0xFFFFFF;      // a COLORREF's colour bits
-constexpr uint32_t kMaxObjectSide = 0xFFFF;    // a run's width and height are 16-bit
+constexpr uint32_t kMaxColour = 0xFFFFFF;    // a COLORREF's colour bits
+constexpr uint32_t kMaxObjectSide = 0xFFFF;  // a run's width and height are 16-bit
 constexpr uint32_t kMaxInt = INT_MAX;
 
 enum class ValueEnd : uint8_t {
@@ -48,12 +48,18 @@ uint32_t ReadRrGgBb(std::string_view value) {
 
 std::optional<uint32_t> ColourCode(char c) {
     switch (c) {
-        case 'B': case 'b': return 0xff0000u;
-        case 'G': case 'g': return 0x00ff00u;
-        case 'K': case 'k': return 0x000000u;
-        case 'R': case 'r': return 0x0000ffu;
-        case 'W': case 'w': return 0xffffffu;
-        case 'Y': case 'y': return 0x00ffffu;
+        case 'B':
+        case 'b': return 0xff0000u;
+        case 'G':
+        case 'g': return 0x00ff00u;
+        case 'K':
+        case 'k': return 0x000000u;
+        case 'R':
+        case 'r': return 0x0000ffu;
+        case 'W':
+        case 'w': return 0xffffffu;
+        case 'Y':
+        case 'y': return 0x00ffffu;
         default: return std::nullopt;
     }
 }
@@ -175,9 +181,18 @@ bool RichTextMarkup::ApplyTag(std::string_view tag) {
     const RichMarkupSettings& settings = Settings();
     bool isApplied = false;
     // Bits are only ever added; "<>" clears them.
-    if (Contains(tag, "e=b")) { style.styleBits |= RUN_BOLD; isApplied = true; }
-    if (Contains(tag, "e=u")) { style.styleBits |= RUN_UNDERLINE; isApplied = true; }
-    if (Contains(tag, "e=i")) { style.styleBits |= RUN_ITALIC; isApplied = true; }
+    if (Contains(tag, "e=b")) {
+        style.styleBits |= RUN_BOLD;
+        isApplied = true;
+    }
+    if (Contains(tag, "e=u")) {
+        style.styleBits |= RUN_UNDERLINE;
+        isApplied = true;
+    }
+    if (Contains(tag, "e=i")) {
+        style.styleBits |= RUN_ITALIC;
+        isApplied = true;
+    }
     if (auto value = FindValue(tag, "c=", ValueEnd::TagEnd)) {
         style.colour = ReadRichMarkupDecimal(*value, kMaxColour);
         isApplied = true;

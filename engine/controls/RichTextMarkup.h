@@ -34,17 +34,15 @@
 
 // One character or embedded object.
 struct RichMarkupRun {
-    uint32_t flags = 0;          // RUN_*: characters carry the style bits of their style
-    std::array<char, 2> bytes{}; // a character's bytes (the second only with RUN_DOUBLE_BYTE)
-    uint32_t colour = 0;         // characters: COLORREF
-    int fontHeight = 0;          // characters: pixels
-    int face = -1;               // characters: face-table entry
-    int object = -1;             // RUN_OBJECT: index into RichMarkupOutput::objects
-    int link = -1;               // RUN_LINK_FIRST: index into RichMarkupOutput::links
+    uint32_t flags = 0;           // RUN_*: characters carry the style bits of their style
+    std::array<char, 2> bytes{};  // a character's bytes (the second only with RUN_DOUBLE_BYTE)
+    uint32_t colour = 0;          // characters: COLORREF
+    int fontHeight = 0;           // characters: pixels
+    int face = -1;                // characters: face-table entry
+    int object = -1;              // RUN_OBJECT: index into RichMarkupOutput::objects
+    int link = -1;                // RUN_LINK_FIRST: index into RichMarkupOutput::links
 
-    std::string_view Text() const {
-        return std::string_view(bytes.data(), (flags & RUN_DOUBLE_BYTE) != 0 ? 2 : 1);
-    }
+    std::string_view Text() const { return std::string_view(bytes.data(), (flags & RUN_DOUBLE_BYTE) != 0 ? 2 : 1); }
 };
 
 enum class RichObjectKind : uint8_t {

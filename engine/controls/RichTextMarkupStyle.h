@@ -58,10 +58,10 @@ private:
 std::string_view CutFaceName(std::string_view name);
 
 struct RichTextStyle {
-    int fontHeight = 14;        // pixels
+    int fontHeight = 14;  // pixels
     RichFaceName face;
-    uint32_t colour = 0x010101; // COLORREF, red in the low byte
-    uint32_t styleBits = 0;     // RUN_ITALIC, RUN_UNDERLINE, RUN_BOLD, RUN_LINK
+    uint32_t colour = 0x010101;  // COLORREF, red in the low byte
+    uint32_t styleBits = 0;      // RUN_ITALIC, RUN_UNDERLINE, RUN_BOLD, RUN_LINK
 
     bool operator==(const RichTextStyle& other) const = default;
 };

@@ -157,7 +157,7 @@ void ScrollBarControl::CreateRightButton(ImageRef image) {
 void ScrollBarControl::CreateArrow(ImageRef image, ArrowEnd end, uint32_t code) {
     if (track_ == nullptr) return;
     ButtonControl*& slot = end == ArrowEnd::First ? first_ : second_;
-    if (slot != nullptr) return;   // one button per end
+    if (slot != nullptr) return;  // one button per end
     SceneObject* scene = GetScene() != nullptr ? GetScene() : this;
     ButtonControl* button = scene->AddObject(std::make_unique<ButtonControl>());
     if (button == nullptr) return;
@@ -173,9 +173,7 @@ void ScrollBarControl::CreateArrow(ImageRef image, ArrowEnd end, uint32_t code) 
 
 int ScrollBarControl::GetTotalLength() {
     if (track_ == nullptr) return 0;
-    auto along = [this](SceneObject* o) {
-        return static_cast<int>(vertical_ != 0 ? o->GetHeight() : o->GetWidth());
-    };
+    auto along = [this](SceneObject* o) { return static_cast<int>(vertical_ != 0 ? o->GetHeight() : o->GetWidth()); };
     int length = along(track_);
     if (first_ != nullptr) length += along(first_);
     if (second_ != nullptr) length += along(second_);
@@ -244,9 +242,7 @@ void ScrollBarControl::NotifyPosition() {
 
 void ScrollBarControl::SetSize(double width, double height) {
     if (track_ == nullptr) return;
-    auto along = [this](SceneObject* o) {
-        return static_cast<int>(vertical_ != 0 ? o->GetHeight() : o->GetWidth());
-    };
+    auto along = [this](SceneObject* o) { return static_cast<int>(vertical_ != 0 ? o->GetHeight() : o->GetWidth()); };
     int length = static_cast<int>(vertical_ != 0 ? height : width);
     if (first_ != nullptr) length -= along(first_);
     if (second_ != nullptr) length -= along(second_);
@@ -289,16 +285,16 @@ void ScrollBarControl::PressTrack(const InputState& input) {
 
 int ScrollBarControl::OnEvent(const EngineMessage& message) {
     switch (message.code) {
-    case kThumbEnter: SetThumbFrame(1); return 1;
-    case kThumbLeave: SetThumbFrame(0); return 1;
-    case kThumbPress: SetThumbFrame(2); return 1;
-    case kThumbClick: SetThumbFrame(1); return 1;
-    case kThumbDrag:
-        if (track_ != nullptr && InputOf(message) != nullptr) Drag(*InputOf(message));
-        return 1;
-    case kTrackPress:
-        if (track_ != nullptr && InputOf(message) != nullptr) PressTrack(*InputOf(message));
-        return 1;
-    default: return ControlObject::OnEvent(message);
+        case kThumbEnter: SetThumbFrame(1); return 1;
+        case kThumbLeave: SetThumbFrame(0); return 1;
+        case kThumbPress: SetThumbFrame(2); return 1;
+        case kThumbClick: SetThumbFrame(1); return 1;
+        case kThumbDrag:
+            if (track_ != nullptr && InputOf(message) != nullptr) Drag(*InputOf(message));
+            return 1;
+        case kTrackPress:
+            if (track_ != nullptr && InputOf(message) != nullptr) PressTrack(*InputOf(message));
+            return 1;
+        default: return ControlObject::OnEvent(message);
     }
 }

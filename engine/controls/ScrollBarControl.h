@@ -17,7 +17,7 @@ class ButtonControl;
 class CanvasObject;
 class SpriteObject;
 
-inline constexpr uint32_t EVT_SCROLL_CHANGED = 19840362;   // param1: double[3] {position, visible, total}
+inline constexpr uint32_t EVT_SCROLL_CHANGED = 19840362;  // param1: double[3] {position, visible, total}
 inline constexpr uint32_t EVT_SCROLL_RIGHT = 19840363;
 inline constexpr uint32_t EVT_SCROLL_LEFT = 19840364;
 inline constexpr uint32_t EVT_SCROLL_UP = 19840365;

@@ -12,7 +12,7 @@
 #include <vector>
 
 struct GlyphChar {
-    uint16_t key = 0;      // the byte, or lead byte x 256 + trail byte
+    uint16_t key = 0;  // the byte, or lead byte x 256 + trail byte
     bool isDouble = false;
 };
 
@@ -32,7 +32,7 @@ inline constexpr uint32_t SFT_PROPORTIONAL = 0x10;  // each glyph its own width 
 using GlyphWidthOf = std::function<int32_t(uint16_t key)>;
 
 struct GlyphMetrics {
-    int32_t cellWidth = 0;   // a double-byte cell; single-byte characters take half in fixed mode
+    int32_t cellWidth = 0;  // a double-byte cell; single-byte characters take half in fixed mode
     int32_t spacing = 0;
     bool proportional = false;
 };

@@ -48,7 +48,7 @@ protected:
 private:
     GlyphMetrics Metrics() const { return GlyphMetrics{cellWidth_, spacing_, (flags_ & SFT_PROPORTIONAL) != 0}; }
 
-    CanvasObject* canvas_ = nullptr;   // the body
+    CanvasObject* canvas_ = nullptr;  // the body
     std::map<uint16_t, ImageRef> glyphs_;
     uint32_t flags_ = 0;
     int cellWidth_ = 0;

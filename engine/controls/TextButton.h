@@ -45,11 +45,11 @@ protected:
     uint32_t BorderColor() const { return border_; }
 
 private:
-    CanvasObject* canvas_ = nullptr;   // the body, a registered child
+    CanvasObject* canvas_ = nullptr;  // the body, a registered child
     EngineMessage click_;
-    uint32_t background_ = 0;          // kept for derived looks
+    uint32_t background_ = 0;  // kept for derived looks
     uint32_t border_ = 0;
     std::string text_;
-    int fontSize_ = 0;                 // 0: fitted to the canvas
+    int fontSize_ = 0;  // 0: fitted to the canvas
     int handCursor_ = 0;
 };

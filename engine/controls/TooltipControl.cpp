@@ -67,8 +67,7 @@ void TooltipControl::SetText(const char* text, int maxWidth) {
 void TooltipControl::AttachTo(SceneObject* target, const char* text, int maxWidth) {
     if (target == nullptr) return;
     SetText(text, maxWidth);
-    target->AddEventBinding(EVT_MOUSE_ENTER,
-                            EngineMessage(GetId(), EVT_SHOW, reinterpret_cast<uintptr_t>(target), 0));
+    target->AddEventBinding(EVT_MOUSE_ENTER, EngineMessage(GetId(), EVT_SHOW, reinterpret_cast<uintptr_t>(target), 0));
     target->AddEventBinding(EVT_MOUSE_LEAVE, EngineMessage(GetId(), EVT_HIDE));
 }
 

@@ -139,7 +139,7 @@ TEST_F(ActionSchedulerTest, CancelByIdWholeSixtyFourBitsAndFinishedIdsChangeNoth
     rig_.Tick();
     rig_.trace.Clear();
     Post(ZMSG_CANCEL_ACTION, static_cast<uintptr_t>(doneId));
-    Post(ZMSG_CANCEL_ACTION, static_cast<uintptr_t>(cancelId + (uint64_t{1} << 32)));   // no such id
+    Post(ZMSG_CANCEL_ACTION, static_cast<uintptr_t>(cancelId + (uint64_t{1} << 32)));  // no such id
     rig_.Tick();
     EXPECT_EQ(om_.GetActionCount(), 2u);
     Post(ZMSG_CANCEL_ACTION, static_cast<uintptr_t>(cancelId));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -50,8 +51,7 @@ private:
     std::vector<Pixel> memory_;
 };
 
-ImageDescriptor TrueColour(int w, int h, const std::vector<Pixel>& pixels, uint32_t flags = IMG_ALPHA,
-                           int frames = 1) {
+ImageDescriptor TrueColour(int w, int h, const std::vector<Pixel>& pixels, uint32_t flags = IMG_ALPHA, int frames = 1) {
     ImageDescriptor image;
     image.width = uint16_t(w);
     image.height = uint16_t(h);
@@ -98,11 +98,10 @@ DrawParams At(int32_t cx, int32_t cy, int32_t w, int32_t h, double angle = 0.0, 
 }
 
 void Draw(Canvas& canvas, DrawParams params, const ImageDescriptor& image, double opacity = 1.0,
-          uint32_t matte = kNoMatte, int32_t srcX = 0, int32_t srcY = 0, int32_t srcW = -1,
-          int32_t srcH = -1) {
+          uint32_t matte = kNoMatte, int32_t srcX = 0, int32_t srcY = 0, int32_t srcW = -1, int32_t srcH = -1) {
     BlitTarget target = canvas.Target();
-    DrawImageToTarget(target, params, image, srcX, srcY, srcW < 0 ? image.width : srcW,
-                      srcH < 0 ? image.height : srcH, opacity, matte);
+    DrawImageToTarget(target, params, image, srcX, srcY, srcW < 0 ? image.width : srcW, srcH < 0 ? image.height : srcH,
+                      opacity, matte);
     ASSERT_TRUE(canvas.GuardsIntact());
 }
 
@@ -129,8 +128,7 @@ TEST(Blitter, PerPixelRules) {
     const Pixel s = Bgra(255, 0, 128, 255);
     const Pixel half = Bgra(200, 100, 50, 128);
     // Unrotated alpha.
-    add("opaque over drawn: 255 becomes 254", TrueColour(1, 1, {s}), under, 1, kNoMatte, 0, 0,
-        Bgra(254, 0, 127, 255));
+    add("opaque over drawn: 255 becomes 254", TrueColour(1, 1, {s}), under, 1, kNoMatte, 0, 0, Bgra(254, 0, 127, 255));
     add("half over drawn", TrueColour(1, 1, {half}), under, 1, kNoMatte, 0, 0,
         Bgra((200 * 128 + 100 * 127) >> 8, (100 * 128 + 100 * 127) >> 8, (50 * 128 + 100 * 127) >> 8, 200));
     add("half over undrawn copies the colour", TrueColour(1, 1, {half}), undrawn, 1, kNoMatte, 0, 0,
@@ -143,10 +141,10 @@ TEST(Blitter, PerPixelRules) {
     add("opacity above 1 is 1", TrueColour(1, 1, {s}), under, 1.5, kNoMatte, 0, 0, Bgra(254, 0, 127, 255));
     // Mattes: true colour needs a > threshold, paletted a >= threshold.
     add("matte: a = threshold is not drawn", TrueColour(1, 1, {half}), under, 1, 0x80FF0000, 0, 0, under);
-    add("matte: a above threshold blends with the matte", TrueColour(1, 1, {Bgra(200, 100, 50, 129)}),
-        under, 1, 0x800000FF, 0, 0, Bgra((200 * 129) >> 8, (100 * 129) >> 8, (50 * 129 + 255 * 126) >> 8, 255));
-    add("matte: paletted a = threshold is drawn", Paletted(1, 1, {2, 128}, IMG_ALPHA, 256), under, 1,
-        0x80000000, 0, 0, Bgra((198 * 128) >> 8, (100 * 128) >> 8, (20 * 128) >> 8, 255));
+    add("matte: a above threshold blends with the matte", TrueColour(1, 1, {Bgra(200, 100, 50, 129)}), under, 1,
+        0x800000FF, 0, 0, Bgra((200 * 129) >> 8, (100 * 129) >> 8, (50 * 129 + 255 * 126) >> 8, 255));
+    add("matte: paletted a = threshold is drawn", Paletted(1, 1, {2, 128}, IMG_ALPHA, 256), under, 1, 0x80000000, 0, 0,
+        Bgra((198 * 128) >> 8, (100 * 128) >> 8, (20 * 128) >> 8, 255));
     // Onto opaque.
     add("onto opaque over 254 draws nothing", TrueColour(1, 1, {s}), Bgra(100, 100, 100, 254), 1, kNoMatte,
         DRAW_ONTO_OPAQUE, 0, Bgra(100, 100, 100, 254));
@@ -155,16 +153,14 @@ TEST(Blitter, PerPixelRules) {
     // True colour without alpha.
     add("row copy copies all four bytes", TrueColour(1, 1, {Bgra(1, 2, 3, 77)}, 0), under, 1, kNoMatte, 0, 0,
         Bgra(1, 2, 3, 77));
-    add("keyed: alpha 0 is not drawn", TrueColour(1, 1, {Bgra(1, 2, 3, 0)}, IMG_TRANSPARENT), under, 1,
-        kNoMatte, 0, 0, under);
-    add("keyed partial blends with o8", TrueColour(1, 1, {Bgra(255, 0, 0, 255)}, 0), under, 0.5, kNoMatte, 0,
-        0, Bgra((255 * 127 + 100 * 128) >> 8, (100 * 128) >> 8, (100 * 128) >> 8, 255));
+    add("keyed: alpha 0 is not drawn", TrueColour(1, 1, {Bgra(1, 2, 3, 0)}, IMG_TRANSPARENT), under, 1, kNoMatte, 0, 0,
+        under);
+    add("keyed partial blends with o8", TrueColour(1, 1, {Bgra(255, 0, 0, 255)}, 0), under, 0.5, kNoMatte, 0, 0,
+        Bgra((255 * 127 + 100 * 128) >> 8, (100 * 128) >> 8, (100 * 128) >> 8, 255));
     // Paletted without alpha.
-    add("indexed copies the palette colour", Paletted(1, 1, {5}, 0, 256), undrawn, 1, kNoMatte, 0, 0,
-        PaletteColour(5));
+    add("indexed copies the palette colour", Paletted(1, 1, {5}, 0, 256), undrawn, 1, kNoMatte, 0, 0, PaletteColour(5));
     add("indexed key index is not drawn", Paletted(1, 1, {5}, 0, 5), under, 1, kNoMatte, 0, 0, under);
-    add("index past the palette is black", Paletted(1, 1, {200}, 0, 256), under, 1, kNoMatte, 0, 0,
-        Bgra(0, 0, 0, 255));
+    add("index past the palette is black", Paletted(1, 1, {200}, 0, 256), under, 1, kNoMatte, 0, 0, Bgra(0, 0, 0, 255));
     // Opacity 0 and below draws nothing, in every loop.
     add("opacity 0, alpha loop", TrueColour(1, 1, {s}), under, 0, kNoMatte, 0, 0, under);
     add("opacity 0, rotated alpha loop", TrueColour(1, 1, {s}), under, 0, kNoMatte, 0, 45, under);
@@ -172,13 +168,12 @@ TEST(Blitter, PerPixelRules) {
     add("negative opacity, alpha loop", TrueColour(1, 1, {s}), under, -1, kNoMatte, 0, 0, under);
     add("negative opacity, onto opaque with matte", TrueColour(1, 1, {s}), opaqueUnder, -0.5, 0x00000000,
         DRAW_ONTO_OPAQUE, 0, opaqueUnder);
-    add("opacity 0, invert", Paletted(1, 1, {5}, IMG_TRANSPARENT, 256), under, 0, kNoMatte, DRAW_INVERT, 0,
-        under);
+    add("opacity 0, invert", Paletted(1, 1, {5}, IMG_TRANSPARENT, 256), under, 0, kNoMatte, DRAW_INVERT, 0, under);
     // Invert.
     add("invert under a covered pixel", TrueColour(1, 1, {s}, IMG_ALPHA | IMG_TRANSPARENT), under, 1, kNoMatte,
         DRAW_INVERT, 0, Bgra(155, 155, 155, 255));
-    add("invert of one-byte paletted: index not key", Paletted(1, 1, {5}, IMG_TRANSPARENT, 4), under, 1,
-        kNoMatte, DRAW_INVERT, 0, Bgra(155, 155, 155, 255));
+    add("invert of one-byte paletted: index not key", Paletted(1, 1, {5}, IMG_TRANSPARENT, 4), under, 1, kNoMatte,
+        DRAW_INVERT, 0, Bgra(155, 155, 155, 255));
     add("invert of one-byte paletted: key index", Paletted(1, 1, {4}, IMG_TRANSPARENT, 4), under, 1, kNoMatte,
         DRAW_INVERT, 0, under);
 
@@ -213,7 +208,8 @@ TEST(Blitter, SmoothRotatedLoop) {
         Pixel expected;
     };
     const Case cases[] = {
-        {"opaque over drawn", Bgra(255, 0, 0, 255), under, Bgra((100 * 1 + 255 * 254) >> 8, (100 * 1) >> 8, (100 * 1) >> 8, 254 > 200 ? 254 : 200)},
+        {"opaque over drawn", Bgra(255, 0, 0, 255), under,
+         Bgra((100 * 1 + 255 * 254) >> 8, (100 * 1) >> 8, (100 * 1) >> 8, 254 > 200 ? 254 : 200)},
         {"transparent leaves the pixel", Bgra(255, 0, 0, 0), under, under},
         {"faint keeps the higher target alpha", Bgra(255, 0, 0, 20), under,
          Bgra((100 * (255 - 19) + 255 * 19) >> 8, (100 * 236) >> 8, (100 * 236) >> 8, 200)},
@@ -403,15 +399,21 @@ TEST(Blitter, RandomDrawsAgreeWithTheReferenceAndStayInside) {
     std::mt19937 random(20240303);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     std::vector<ImageDescriptor> images;
-    const uint32_t formats[] = {IMG_ALPHA, 0, IMG_TRANSPARENT, IMG_ALPHA | IMG_TRANSPARENT,
-                                IMG_PALETTE, IMG_PALETTE | IMG_ALPHA, IMG_PALETTE | IMG_TRANSPARENT};
+    const uint32_t formats[] = {IMG_ALPHA,
+                                0,
+                                IMG_TRANSPARENT,
+                                IMG_ALPHA | IMG_TRANSPARENT,
+                                IMG_PALETTE,
+                                IMG_PALETTE | IMG_ALPHA,
+                                IMG_PALETTE | IMG_TRANSPARENT};
     for (uint32_t format : formats) {
         for (int n = 0; n < 3; ++n) {
             int w = uniform(1, 19), h = uniform(1, 11), frames = uniform(1, 3);
             if (format & IMG_PALETTE) {
                 std::vector<uint8_t> bytes(size_t(w) * h * frames * ((format & IMG_ALPHA) ? 2 : 1));
                 for (auto& b : bytes) b = uint8_t(uniform(0, 3) == 0 ? uniform(0, 255) : uniform(0, 20));
-                ImageDescriptor image = Paletted(w, h, bytes, format & ~uint32_t(IMG_PALETTE), uint32_t(uniform(0, 20)));
+                ImageDescriptor image =
+                    Paletted(w, h, bytes, format & ~uint32_t(IMG_PALETTE), uint32_t(uniform(0, 20)));
                 image.frameCount = uint16_t(frames);
                 images.push_back(std::move(image));
             } else {
@@ -435,7 +437,9 @@ TEST(Blitter, RandomDrawsAgreeWithTheReferenceAndStayInside) {
     const int draws = 100000;
     for (int n = 0; n < draws; ++n) {
         const ImageDescriptor& image = images[size_t(uniform(0, int(images.size()) - 1))];
-        Pixel fill = uniform(0, 2) == 0 ? 0 : Bgra(uint8_t(uniform(0, 255)), 40, 80, uint8_t(uniform(0, 1) ? 255 : uniform(0, 255)));
+        Pixel fill = uniform(0, 2) == 0
+                         ? 0
+                         : Bgra(uint8_t(uniform(0, 255)), 40, 80, uint8_t(uniform(0, 1) ? 255 : uniform(0, 255)));
         Canvas reference(24, 20, fill), vector(24, 20, fill);
         for (int k = 0; k < 6; ++k) {  // some undrawn pixels among drawn ones
             int x = uniform(0, 23), y = uniform(0, 19);
@@ -443,8 +447,8 @@ TEST(Blitter, RandomDrawsAgreeWithTheReferenceAndStayInside) {
             vector.Set(x, y, 0);
         }
         const Canvas before = reference;
-        DrawParams params = At(uniform(-10, 34), uniform(-10, 30), uniform(-1, 20), uniform(-1, 18),
-                               angles[uniform(0, 9)], 0);
+        DrawParams params =
+            At(uniform(-10, 34), uniform(-10, 30), uniform(-1, 20), uniform(-1, 18), angles[uniform(0, 9)], 0);
         for (int bits = uniform(0, 2); bits > 0; --bits) params.flags |= drawBits[uniform(0, 5)];
         params.worldX = params.centreX + uniform(-3, 3);
         params.worldY = params.centreY + uniform(-3, 3);
@@ -481,6 +485,159 @@ TEST(Blitter, RandomDrawsAgreeWithTheReferenceAndStayInside) {
         }
     }
     SetBlitPath(BlitPath::Best);
+}
+
+// Sprite-sized draws (rows of many eight-pixel groups, scaled images wide
+// enough for several eight-sample steps): every path against the reference.
+TEST(Blitter, SpriteSizedDrawsAgreeWithTheReference) {
+    std::mt19937 random(77);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    // Cards with clear corners, a soft rim and an opaque face, and one of
+    // noise; both with two frames.
+    std::vector<ImageDescriptor> images;
+    for (int n = 0; n < 3; ++n) {
+        const int w = uniform(9, 90), h = uniform(4, 40);
+        std::vector<Pixel> px(size_t(w) * h * 2);
+        for (int y = 0; y < 2 * h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int edge = std::min({x, y % h, w - 1 - x, h - 1 - y % h});
+                uint8_t a = edge == 0 ? 0 : edge == 1 ? 128 : 255;
+                if (n == 2) a = uint8_t(uniform(0, 3) == 0 ? uniform(0, 255) : uniform(0, 1) * 255);
+                px[size_t(y) * w + x] = Bgra(uint8_t(uniform(0, 255)), uint8_t(uniform(0, 255)), uint8_t(x * 3), a);
+            }
+        }
+        images.push_back(TrueColour(w, h, px, IMG_ALPHA, 2));
+    }
+    const double opacities[] = {1, 1, 0.5, 0.999, 0.02};
+    for (int n = 0; n < 3000; ++n) {
+        const ImageDescriptor& image = images[size_t(uniform(0, 2))];
+        const Pixel fill = uniform(0, 3) == 0 ? 0 : Bgra(uint8_t(uniform(0, 255)), 40, 80, uint8_t(uniform(1, 255)));
+        Canvas reference(150, 110, fill);
+        for (int k = 0; k < 40; ++k) reference.Set(uniform(0, 149), uniform(0, 109), 0);  // undrawn pixels
+        DrawParams params = At(uniform(-20, 170), uniform(-20, 130), image.width, image.height);
+        if (uniform(0, 2) == 0) {
+            params.width = uniform(2, 140);
+            params.height = uniform(2, 100);
+            params.flags |= DRAW_SMOOTH_SCALE;
+        }
+        if (uniform(0, 3) == 0) {
+            params.flags |= OBJ_CLIP;
+            params.clipLeft = params.centreX - uniform(0, 60);
+            params.clipTop = params.centreY - uniform(0, 40);
+            params.clipRight = params.clipLeft + uniform(1, 120);
+            params.clipBottom = params.clipTop + uniform(1, 80);
+        }
+        const double opacity = opacities[uniform(0, 4)];
+        const int srcY = uniform(0, 1) * image.height;
+        Canvas best = reference, sse2 = reference;
+        SetBlitPath(BlitPath::Scalar);
+        Draw(reference, params, image, opacity, kNoMatte, 0, srcY, image.width, image.height);
+        SetBlitPath(BlitPath::Best);
+        Draw(best, params, image, opacity, kNoMatte, 0, srcY, image.width, image.height);
+        SetBlitPath(BlitPath::Sse2);
+        Draw(sse2, params, image, opacity, kNoMatte, 0, srcY, image.width, image.height);
+        ASSERT_EQ(reference.Memory(), best.Memory()) << "draw " << n;
+        ASSERT_EQ(reference.Memory(), sse2.Memory()) << "draw " << n;
+    }
+    SetBlitPath(BlitPath::Best);
+}
+
+// What a frame planner relies on: a draw in parts gives the pixels of the
+// whole draw, PlaceDraw names every pixel a draw can change, a row copy
+// ignores the target, and an opaque pixel under the alpha rule ignores all
+// of a drawn target but that it is drawn.
+TEST(Blitter, ClippedDrawsAndPlacementsHoldWhatTheyPromise) {
+    std::mt19937 random(4242);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    std::vector<ImageDescriptor> images;
+    const uint32_t formats[] = {IMG_ALPHA, 0, IMG_TRANSPARENT, IMG_ALPHA, IMG_PALETTE | IMG_ALPHA};
+    for (uint32_t format : formats) {
+        const int w = uniform(1, 30), h = uniform(1, 20);
+        if (format & IMG_PALETTE) {
+            std::vector<uint8_t> bytes(size_t(w) * h * 2);
+            for (auto& b : bytes) b = uint8_t(uniform(0, 255));
+            images.push_back(Paletted(w, h, bytes, IMG_ALPHA, 3));
+            continue;
+        }
+        std::vector<Pixel> px(size_t(w) * h);
+        for (auto& p : px) {
+            const int kind = uniform(0, 3);
+            p = Bgra(uint8_t(uniform(0, 255)), uint8_t(uniform(0, 255)), uint8_t(uniform(0, 255)),
+                     kind == 0   ? 0
+                     : kind == 1 ? uint8_t(uniform(0, 255))
+                                 : 255);
+        }
+        images.push_back(TrueColour(w, h, px, format));
+    }
+    const double angles[] = {0, 0, 0, 0.5, 30, 90};
+    const uint32_t drawBits[] = {0, DRAW_ONTO_OPAQUE, DRAW_SMOOTH_ROTATE, DRAW_INVERT, DRAW_SMOOTH_SCALE, OBJ_CLIP};
+    for (int n = 0; n < 20000; ++n) {
+        const ImageDescriptor& image = images[size_t(uniform(0, int(std::size(formats)) - 1))];
+        DrawParams params = At(uniform(-8, 40), uniform(-8, 32), uniform(1, 36), uniform(1, 26), angles[uniform(0, 5)]);
+        if (uniform(0, 2) == 0) params.width = image.width, params.height = image.height;
+        for (int bits = uniform(0, 2); bits > 0; --bits) params.flags |= drawBits[uniform(0, 5)];
+        params.clipLeft = uniform(-5, 30);
+        params.clipTop = uniform(-5, 25);
+        params.clipRight = params.clipLeft + uniform(0, 30);
+        params.clipBottom = params.clipTop + uniform(0, 25);
+        const double opacity = uniform(0, 3) == 0 ? 0.6 : 1.0;
+        const uint32_t matte = uniform(0, 5) == 0 ? 0x40000000u : kNoMatte;
+        const int srcX = uniform(-1, 2), srcY = uniform(-1, 2);
+        auto drawOnto = [&](Canvas& canvas, const Rect* clip) {
+            BlitTarget t = canvas.Target();
+            DrawParams own = params;
+            if (clip) {
+                DrawImageToTargetClipped(t, own, image, srcX, srcY, image.width, image.height, opacity, matte, *clip);
+            } else {
+                DrawImageToTarget(t, own, image, srcX, srcY, image.width, image.height, opacity, matte);
+            }
+        };
+        const Pixel fill = Bgra(uint8_t(uniform(0, 255)), 90, 30, uint8_t(uniform(0, 2) == 0 ? 0 : uniform(1, 255)));
+        Canvas whole(40, 32, fill);
+        whole.Set(uniform(0, 39), uniform(0, 31), 0);
+        const Canvas before = whole;
+        drawOnto(whole, nullptr);
+
+        const Rect part{uniform(-2, 30), uniform(-2, 24), uniform(0, 42), uniform(0, 34)};
+        Canvas clipped = before;
+        drawOnto(clipped, &part);
+        ASSERT_TRUE(clipped.GuardsIntact()) << "draw " << n;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const Pixel expected = part.Contains(x, y) ? whole.At(x, y) : before.At(x, y);
+                ASSERT_EQ(clipped.At(x, y), expected) << "draw " << n << " at " << x << "," << y;
+            }
+        }
+
+        const BlitTarget t = whole.Target();
+        const DrawPlacement at = PlaceDraw(t, params, image, srcX, srcY, image.width, image.height, opacity, matte);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                if (whole.At(x, y) != before.At(x, y) && !at.area.Contains(x, y)) {
+                    FAIL() << "draw " << n << " changed " << x << "," << y << " outside its placement";
+                }
+            }
+        }
+        if (at.kind != DrawKind::RowCopy && at.kind != DrawKind::Alpha) continue;
+        // The same draw onto another drawn target.
+        Canvas other(40, 32, Bgra(7, 7, 7, uint8_t(uniform(1, 255))));
+        drawOnto(other, nullptr);
+        const int x0 = at.originX - at.source.left, y0 = at.originY - at.source.top;
+        for (int y = at.area.top; y < at.area.bottom; ++y) {
+            for (int x = at.area.left; x < at.area.right; ++x) {
+                if (at.kind == DrawKind::RowCopy) {
+                    ASSERT_EQ(whole.At(x, y), other.At(x, y)) << "draw " << n << ": a row copy read the target";
+                } else if (!at.isScaled && before.At(x, y) >> 24 != 0) {
+                    Pixel source;
+                    std::memcpy(&source, image.pixels.get() + ((y - y0) * image.width + (x - x0)) * 4, 4);
+                    if (source >> 24 == 255) {
+                        ASSERT_EQ(whole.At(x, y), other.At(x, y))
+                            << "draw " << n << ": opaque pixel at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(CanvasTest, RectanglesAndLines) {
     c.SetFillColor(0x0000ff);
     c.FillRect(0, 0, 0, 5);
     EXPECT_EQ(Opaque(c), 0);
-    c.FillRect(1, 1, 3, 2);   // columns 1-2 of row 1
+    c.FillRect(1, 1, 3, 2);  // columns 1-2 of row 1
     EXPECT_EQ(Opaque(c), 2);
     EXPECT_EQ(c.GetPixel(2, 1), 0x0000ffu);
 
@@ -120,11 +120,11 @@ TEST_F(CanvasTest, ColourKeyTintAndText) {
     c.SetFillColor(0x00ff00);
     c.FillRect(0, 0, 2, 4);
     c.SetColorKey(0x123456);
-    EXPECT_EQ(Opaque(c), 8);   // the right half had the key's colour
+    EXPECT_EQ(Opaque(c), 8);  // the right half had the key's colour
     EXPECT_EQ(c.GetColorKey(), 0x123456u);
 
     CanvasObject& t = Make(1, 1, 0x000000);
-    t.Tint(0x0000ff, 0.5);   // k = 127: red = 255 * 127 / 256
+    t.Tint(0x0000ff, 0.5);  // k = 127: red = 255 * 127 / 256
     EXPECT_EQ(t.GetPixel(0, 0), 126u);
 
     FontState before;
@@ -154,7 +154,7 @@ TEST_F(CanvasTest, ResizeScalesThePixelsButKeepsTheObjectsSize) {
     EXPECT_EQ(c.GetWidth(), 4.0);
     EXPECT_EQ(c.GetColorKey(), 0xff00ffu);
     EXPECT_EQ(c.GetPixel(7, 5), 0x0000ffu);
-    c.Resize(0, 5);   // ignored
+    c.Resize(0, 5);  // ignored
     EXPECT_EQ(c.GetImageWidth(), 8);
 }
 
@@ -179,17 +179,15 @@ TEST_F(CanvasTest, ThreePartsSqueezeIntoHalvesWhenTheyDoNotFit) {
 // as one letter per pixel.
 TEST_F(CanvasTest, ExactBytesOfEachOperation) {
     const std::map<char, std::vector<uint8_t>> colours = {
-        {'.', {0x00, 0x00, 0x00, 0x00}},   // transparent zero
-        {'g', {0x00, 0x80, 0x00, 0xFF}},   // 0x8000
-        {'r', {0x00, 0x00, 0xFF, 0xFF}},   // 0x0000ff
-        {'G', {0x00, 0xFF, 0x00, 0xFF}},   // 0x00ff00
-        {'w', {0xFF, 0xFF, 0xFF, 0xFF}},
-        {'k', {0x12, 0x34, 0x56, 0x00}},   // 0x123456 keyed out
-        {'K', {0x00, 0x00, 0x00, 0xFF}},   // black
-        {'t', {0x00, 0x00, 0x7E, 0xFF}},   // black tinted half red: 255 * 127 / 256
-        {'R', {0x00, 0x00, 0xC8, 0xFF}},   // the parts' red, green and blue
-        {'M', {0x00, 0xC8, 0x00, 0xFF}},
-        {'B', {0xC8, 0x00, 0x00, 0xFF}},
+        {'.', {0x00, 0x00, 0x00, 0x00}},                                   // transparent zero
+        {'g', {0x00, 0x80, 0x00, 0xFF}},                                   // 0x8000
+        {'r', {0x00, 0x00, 0xFF, 0xFF}},                                   // 0x0000ff
+        {'G', {0x00, 0xFF, 0x00, 0xFF}},                                   // 0x00ff00
+        {'w', {0xFF, 0xFF, 0xFF, 0xFF}}, {'k', {0x12, 0x34, 0x56, 0x00}},  // 0x123456 keyed out
+        {'K', {0x00, 0x00, 0x00, 0xFF}},                                   // black
+        {'t', {0x00, 0x00, 0x7E, 0xFF}},                                   // black tinted half red: 255 * 127 / 256
+        {'R', {0x00, 0x00, 0xC8, 0xFF}},                                   // the parts' red, green and blue
+        {'M', {0x00, 0xC8, 0x00, 0xFF}}, {'B', {0xC8, 0x00, 0x00, 0xFF}},
     };
     const auto bands = [](int at, int firstEnd, int secondEnd) -> uint32_t {
         return at < firstEnd ? 0x0000c8 : at < secondEnd ? 0x00c800 : 0xc80000;
@@ -221,30 +219,89 @@ TEST_F(CanvasTest, ExactBytesOfEachOperation) {
     const Case cases[] = {
         {"clear with the key's fill: all zero", 3, 2, 0xff00ff, [](CanvasObject&) {}, {"...", "..."}},
         {"clear with 0x8000", 2, 1, 0x8000, [](CanvasObject&) {}, {"gg"}},
-        {"FillRect(0, 0, 0, 5) draws nothing", 4, 3, 0xff00ff,
-         [](CanvasObject& c) { c.SetFillColor(0xff); c.FillRect(0, 0, 0, 5); }, {"....", "....", "...."}},
-        {"FillRect takes x2 and y2 as ends", 4, 3, 0xff00ff,
-         [](CanvasObject& c) { c.SetFillColor(0xff); c.FillRect(1, 1, 3, 2); }, {"....", ".rr.", "...."}},
-        {"DrawRect outline, edges included", 6, 5, 0xff00ff,
-         [](CanvasObject& c) { c.SetTextColor(0x00ff00, 1.0); c.DrawRect(1, 1, 4, 3, 0); },
+        {"FillRect(0, 0, 0, 5) draws nothing",
+         4,
+         3,
+         0xff00ff,
+         [](CanvasObject& c) {
+             c.SetFillColor(0xff);
+             c.FillRect(0, 0, 0, 5);
+         },
+         {"....", "....", "...."}},
+        {"FillRect takes x2 and y2 as ends",
+         4,
+         3,
+         0xff00ff,
+         [](CanvasObject& c) {
+             c.SetFillColor(0xff);
+             c.FillRect(1, 1, 3, 2);
+         },
+         {"....", ".rr.", "...."}},
+        {"DrawRect outline, edges included",
+         6,
+         5,
+         0xff00ff,
+         [](CanvasObject& c) {
+             c.SetTextColor(0x00ff00, 1.0);
+             c.DrawRect(1, 1, 4, 3, 0);
+         },
          {"......", ".GGGG.", ".G..G.", ".GGGG.", "......"}},
-        {"DrawRect with reversed corners", 6, 5, 0xff00ff,
-         [](CanvasObject& c) { c.SetTextColor(0x00ff00, 1.0); c.DrawRect(4, 3, 1, 1, 0); },
+        {"DrawRect with reversed corners",
+         6,
+         5,
+         0xff00ff,
+         [](CanvasObject& c) {
+             c.SetTextColor(0x00ff00, 1.0);
+             c.DrawRect(4, 3, 1, 1, 0);
+         },
          {"......", ".GGGG.", ".G..G.", ".GGGG.", "......"}},
-        {"DrawRect filled, clamped to the canvas", 6, 5, 0xff00ff,
-         [](CanvasObject& c) { c.SetTextColor(0x00ff00, 1.0); c.DrawRect(3, 2, 90, -7, 1); },
+        {"DrawRect filled, clamped to the canvas",
+         6,
+         5,
+         0xff00ff,
+         [](CanvasObject& c) {
+             c.SetTextColor(0x00ff00, 1.0);
+             c.DrawRect(3, 2, 90, -7, 1);
+         },
          {"...GGG", "...GGG", "...GGG", "......", "......"}},
-        {"DrawRect one pixel wide draws nothing", 6, 5, 0xff00ff,
-         [](CanvasObject& c) { c.SetTextColor(0x00ff00, 1.0); c.DrawRect(2, 0, 2, 4, 1); },
+        {"DrawRect one pixel wide draws nothing",
+         6,
+         5,
+         0xff00ff,
+         [](CanvasObject& c) {
+             c.SetTextColor(0x00ff00, 1.0);
+             c.DrawRect(2, 0, 2, 4, 1);
+         },
          {"......", "......", "......", "......", "......"}},
-        {"DrawLine(0, 0, 10, 5): ten pixels to (9, 4)", 11, 6, 0xff00ff,
-         [](CanvasObject& c) { c.SetTextColor(0xffffff, 1.0); c.DrawLine(0, 0, 10, 5); },
+        {"DrawLine(0, 0, 10, 5): ten pixels to (9, 4)",
+         11,
+         6,
+         0xff00ff,
+         [](CanvasObject& c) {
+             c.SetTextColor(0xffffff, 1.0);
+             c.DrawLine(0, 0, 10, 5);
+         },
          {"ww.........", "..ww.......", "....ww.....", "......ww...", "........ww.", "..........."}},
-        {"SetColorKey keys out that colour everywhere", 4, 2, 0x123456,
-         [](CanvasObject& c) { c.SetFillColor(0x00ff00); c.FillRect(0, 0, 2, 1); c.SetColorKey(0x123456); },
+        {"SetColorKey keys out that colour everywhere",
+         4,
+         2,
+         0x123456,
+         [](CanvasObject& c) {
+             c.SetFillColor(0x00ff00);
+             c.FillRect(0, 0, 2, 1);
+             c.SetColorKey(0x123456);
+         },
          {"GGkk", "kkkk"}},
-        {"Tint skips transparent pixels", 2, 1, 0xff00ff,
-         [](CanvasObject& c) { c.SetFillColor(0); c.FillRect(0, 0, 1, 1); c.Tint(0x0000ff, 0.5); }, {"t."}},
+        {"Tint skips transparent pixels",
+         2,
+         1,
+         0xff00ff,
+         [](CanvasObject& c) {
+             c.SetFillColor(0);
+             c.FillRect(0, 0, 1, 1);
+             c.Tint(0x0000ff, 0.5);
+         },
+         {"t."}},
         {"DrawThreeParts squeezes 20-row parts into halves of 30", 2, 30, 0xff00ff,
          [&](CanvasObject& c) { c.DrawThreeParts(&top.ref, &middle.ref, &bottom.ref); },
          join({rows(15, "RR"), rows(15, "BB")})},
@@ -256,10 +313,18 @@ TEST_F(CanvasTest, ExactBytesOfEachOperation) {
          join({rows(3, "RR"), rows(14, "MM"), rows(3, "BB")})},
         {"DrawStretchedVertical too low: top 3 rows, bottom 2", 2, 5, 0xff00ff,
          [&](CanvasObject& c) { c.DrawStretchedVertical(tall.ref); }, join({rows(3, "RR"), rows(2, "BB")})},
-        {"DrawStretchedHorizontal: caps of 3, the middle stretched", 20, 1, 0xff00ff,
-         [&](CanvasObject& c) { c.DrawStretchedHorizontal(wide.ref); }, {"RRRMMMMMMMMMMMMMMBBB"}},
-        {"DrawStretchedHorizontal too narrow", 5, 2, 0xff00ff,
-         [&](CanvasObject& c) { c.DrawStretchedHorizontal(wide.ref); }, {"RRRBB", "RRRBB"}},
+        {"DrawStretchedHorizontal: caps of 3, the middle stretched",
+         20,
+         1,
+         0xff00ff,
+         [&](CanvasObject& c) { c.DrawStretchedHorizontal(wide.ref); },
+         {"RRRMMMMMMMMMMMMMMBBB"}},
+        {"DrawStretchedHorizontal too narrow",
+         5,
+         2,
+         0xff00ff,
+         [&](CanvasObject& c) { c.DrawStretchedHorizontal(wide.ref); },
+         {"RRRBB", "RRRBB"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
@@ -349,10 +414,8 @@ TEST_F(CanvasTest, FittedTextTakesTheRenderersFit) {
         int size, pitch, rowspace, x, y;
     };
     const Case cases[] = {
-        {100, 30, 0, "OK", "OK", 20, 28, 0, 26, 5},
-        {100, 40, 0, "确定", "确定", 26, 11, 0, 13, 7},
-        {60, 60, 0, "系统详情", "系统详情", 20, 0, 8, 10, 6},
-        {40, 40, 0, "abcdefghij", "ab..", 12, 1, 0, 6, 14},
+        {100, 30, 0, "OK", "OK", 20, 28, 0, 26, 5},           {100, 40, 0, "确定", "确定", 26, 11, 0, 13, 7},
+        {60, 60, 0, "系统详情", "系统详情", 20, 0, 8, 10, 6}, {40, 40, 0, "abcdefghij", "ab..", 12, 1, 0, 6, 14},
         {44, 20, 12, "ab确定c", "ab确..", 12, 0, 0, 4, 4},
     };
     for (const Case& k : cases) {
@@ -396,9 +459,15 @@ TEST_F(CanvasTest, TextLinesEndAFullBoxWithDots) {
     CanvasObject& wide = Make(40, 24, 0xff00ff);
     wide.SetFont(12, 400, "");
     renderer_.SetGlyphTrace([&](const DrawnGlyph& g) { drawn.append(g.bytes); });
-    wide.DrawTextLine("abcdef\xC8\xB7" "ab\xC8\xB7" "xyz", 0);
+    wide.DrawTextLine(
+        "abcdef\xC8\xB7"
+        "ab\xC8\xB7"
+        "xyz",
+        0);
     renderer_.SetGlyphTrace({});
-    EXPECT_EQ(drawn, "abcdef\xC8\xB7" "ab..");
+    EXPECT_EQ(drawn,
+              "abcdef\xC8\xB7"
+              "ab..");
 }
 
 }  // namespace

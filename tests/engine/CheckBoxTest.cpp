@@ -33,7 +33,7 @@ protected:
 TEST_F(CheckBoxTest, PressesPostCheckedThenUncheckedAtTheNextTick) {
     EXPECT_EQ(box_->GetTypeId(), 6);
     PressOnly();
-    rig_.Wait(5);   // the press is delivered in this tick; its message waits for the next
+    rig_.Wait(5);  // the press is delivered in this tick; its message waits for the next
     EXPECT_EQ(box_->IsChecked(), 1);
     EXPECT_EQ(box_->GetSprite()->GetFrame(), 1);
     EXPECT_TRUE(rig_.TakeMessages().empty());

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
 #include <random>
 #include <string>
-#include <zlib.h>
 
 namespace {
 

@@ -86,7 +86,7 @@ TEST_F(ControlObjectTest, ASecondBodyReplacesTheFirst) {
     EXPECT_FALSE(control_->SceneObject::HasChild(body_->GetId()));
     EXPECT_TRUE(control_->SceneObject::HasChild(other->GetId()));
     EXPECT_EQ(body_->GetOwner(), nullptr);
-    EXPECT_TRUE(control_->IsHitTransparent());   // the body is hit instead
+    EXPECT_TRUE(control_->IsHitTransparent());  // the body is hit instead
 }
 
 TEST_F(ControlObjectTest, DisablingTurnsTheBodysInputOffAndTellsTheControlAtOnce) {
@@ -118,7 +118,7 @@ TEST(PanelObjectHooks, SetRectLaysOutOnceAndPanelsAndSpritesAreEngineObjects) {
     EXPECT_EQ(out.right, 30);
     EXPECT_EQ(panel.GetTypeId(), 1);
     EngineObject* asEngine = &panel;
-    EXPECT_EQ(asEngine->GetIntSetting(5), -2);   // no core yet
+    EXPECT_EQ(asEngine->GetIntSetting(5), -2);  // no core yet
     SpriteObject sprite;
     EXPECT_EQ(static_cast<EngineObject&>(sprite).GetMinActionInterval(), 30u);
 }

@@ -238,7 +238,7 @@ std::vector<std::string> RunScenario(Backend which, const std::vector<Step>& ste
             if (step.action) step.action(wnd);
             for (uint32_t t = 0; t < step.waitMs; t += 5) tick();
         }
-        for (int i = 0; i < 4; ++i) tick();   // deliver what is still posted
+        for (int i = 0; i < 4; ++i) tick();  // deliver what is still posted
         wnd.GetWindow()->Destroy();
     }
     return trace;
@@ -278,9 +278,10 @@ TEST(DisplayInput, MovingAndDraggingBetweenObjects) {
 
 TEST(DisplayInput, CharactersKeysAndTheFocus) {
     // A is inside the receiver P, so P takes the focus; C is outside every receiver.
-    CheckScenario("keys_focus", {kSettle, Move(100, 100), Press(100, 100), Release(100, 100), Wait(20),
-                                 Key(Kind::KeyDown, 'A'), Text("a"), Key(Kind::KeyUp, 'A'), Text("\xE4\xB8\xAD" /* 中 in UTF-8 */), Wait(20),
-                                 Move(100, 300), Press(100, 300), Release(100, 300), Wait(20)});
+    CheckScenario("keys_focus",
+                  {kSettle, Move(100, 100), Press(100, 100), Release(100, 100), Wait(20), Key(Kind::KeyDown, 'A'),
+                   Text("a"), Key(Kind::KeyUp, 'A'), Text("\xE4\xB8\xAD" /* 中 in UTF-8 */), Wait(20), Move(100, 300),
+                   Press(100, 300), Release(100, 300), Wait(20)});
 }
 
 TEST(DisplayInput, RestOnceThenWake) {
@@ -288,21 +289,22 @@ TEST(DisplayInput, RestOnceThenWake) {
 }
 
 TEST(DisplayInput, FirstClickWhileInputIsDisabled) {
-    CheckScenario("first_click", {kSettle, Move(100, 100), Wait(20),
-                                  Do([](TraceWnd& w) { w.GetCore()->SendMessage(ZENTRIX_MODULE_INPUT, ZMSG_DISABLE_INPUT); }),
-                                  Press(100, 100), Release(100, 100), Press(100, 100), Release(100, 100), Wait(20),
-                                  Do([](TraceWnd& w) { w.GetCore()->SendMessage(ZENTRIX_MODULE_INPUT, ZMSG_ENABLE_INPUT); }),
-                                  Press(100, 100), Release(100, 100), Wait(20)});
+    CheckScenario("first_click",
+                  {kSettle, Move(100, 100), Wait(20),
+                   Do([](TraceWnd& w) { w.GetCore()->SendMessage(ZENTRIX_MODULE_INPUT, ZMSG_DISABLE_INPUT); }),
+                   Press(100, 100), Release(100, 100), Press(100, 100), Release(100, 100), Wait(20),
+                   Do([](TraceWnd& w) { w.GetCore()->SendMessage(ZENTRIX_MODULE_INPUT, ZMSG_ENABLE_INPUT); }),
+                   Press(100, 100), Release(100, 100), Wait(20)});
 }
 
 TEST(DisplayInput, InputLossOrder) {
-    CheckScenario("input_lost", {kSettle, Move(100, 100), Press(100, 100), RightPress(100, 100), Wait(20),
-                                 FocusLost(), Wait(20), Press(100, 100), Wait(20)});
+    CheckScenario("input_lost", {kSettle, Move(100, 100), Press(100, 100), RightPress(100, 100), Wait(20), FocusLost(),
+                                 Wait(20), Press(100, 100), Wait(20)});
 }
 
 TEST(DisplayInput, ObjectCursorTakesTheCursorOver) {
-    CheckScenario("object_cursor", {kSettle, Move(100, 100), Wait(20),
-                                    Do([](TraceWnd& w) { w.Input()->RefreshCursor(); }), Wait(20)},
+    CheckScenario("object_cursor",
+                  {kSettle, Move(100, 100), Wait(20), Do([](TraceWnd& w) { w.Input()->RefreshCursor(); }), Wait(20)},
                   true);
 }
 

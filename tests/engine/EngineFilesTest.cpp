@@ -118,8 +118,8 @@ TEST(EngineFiles, TextHelpers) {
         const char* text;
         int expected;
     };
-    const IntCase ints[] = {{"TRUE", 1}, {"FALSE", 0}, {"true", 0}, {"True", 0}, {" 42x", 42},
-                            {"-7", -7},  {"", 0},      {"99999999999", 2147483647}};
+    const IntCase ints[] = {{"TRUE", 1},  {"FALSE", 0}, {"true", 0}, {"True", 0},
+                            {" 42x", 42}, {"-7", -7},   {"", 0},     {"99999999999", 2147483647}};
     for (const IntCase& c : ints) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(StringToBoolOrInt(c.text), c.expected);
@@ -137,12 +137,8 @@ TEST(EngineFiles, SplitCommaList) {
         std::vector<std::string> pieces;
     };
     const Case cases[] = {
-        {"a,,b,", {"a", "", "b"}},
-        {"", {}},
-        {",", {""}},
-        {",a", {"", "a"}},
-        {"one", {"one"}},
-        {"a,b,,", {"a", "b", ""}},
+        {"a,,b,", {"a", "", "b"}}, {"", {}},         {",", {""}},
+        {",a", {"", "a"}},         {"one", {"one"}}, {"a,b,,", {"a", "b", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

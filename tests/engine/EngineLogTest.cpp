@@ -63,9 +63,10 @@ TEST_F(EngineLogTest, LastErrorBoxNamesTheOperationInGbk) {
     errno = ENOENT;
     ShowLastErrorBox("CreateFile");
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, "CreateFile \xD3\xC9\xD3\xDA\xD2\xD4\xCF\xC2\xB4\xED\xCE\xF3\xB6\xF8\xCA\xA7\xB0\xDC: "
-                             "No such file or directory");
-    EXPECT_EQ(shown[0].caption, "\xB4\xED\xCE\xF3");   // "错误"
+    EXPECT_EQ(shown[0].text,
+              "CreateFile \xD3\xC9\xD3\xDA\xD2\xD4\xCF\xC2\xB4\xED\xCE\xF3\xB6\xF8\xCA\xA7\xB0\xDC: "
+              "No such file or directory");
+    EXPECT_EQ(shown[0].caption, "\xB4\xED\xCE\xF3");  // "错误"
     EXPECT_EQ(shown[0].flags, platform::MB_ICONERROR);
     EXPECT_EQ(shown[0].owner, nullptr);
 }
@@ -76,9 +77,9 @@ TEST(FormatDuration, MinutesUpToAnHourThenHours) {
         const char* expected;
     };
     const Case cases[] = {
-        {0, "00:00"},           {999, "00:00"},          {59999, "00:59"},
-        {61000, "01:01"},       {3599999, "59:59"},      {3600000, "60:00"},
-        {3600001, "01:00:00"},  {3661000, "01:01:01"},   {100 * 3600000u, "100:00:00"},
+        {0, "00:00"},          {999, "00:00"},        {59999, "00:59"},
+        {61000, "01:01"},      {3599999, "59:59"},    {3600000, "60:00"},
+        {3600001, "01:00:00"}, {3661000, "01:01:01"}, {100 * 3600000u, "100:00:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ms);

@@ -24,8 +24,7 @@ using testing_support::ScopedManualClock;
 // Records what reaches the frame buffer directly.
 class DirectPaintProbe : public GdiPaintModule {
 public:
-    void PaintDirect(const ImageRef* ref, int32_t x, int32_t y, int32_t width, int32_t height,
-                     double angle) override {
+    void PaintDirect(const ImageRef* ref, int32_t x, int32_t y, int32_t width, int32_t height, double angle) override {
         last = {x, y, width, height};
         GdiPaintModule::PaintDirect(ref, x, y, width, height, angle);
     }
@@ -57,7 +56,7 @@ protected:
 
     testing_support::ScopedProgramDir dir_;
     ScopedManualClock clock_;
-    engine_test::Trace trace_;   // before the core: objects log into it as they go
+    engine_test::Trace trace_;  // before the core: objects log into it as they go
     GameCore core_;
     ResourceModule* resources_ = nullptr;
     ObjectModule* objects_ = nullptr;
@@ -69,7 +68,7 @@ TEST_F(EngineObjectTest, SettingsWithoutACoreAndUnsetKeys) {
     EngineObject loose;
     EXPECT_EQ(loose.GetIntSetting(3), -2);
     EXPECT_EQ(loose.GetStringSetting(3), nullptr);
-    loose.SetIntSetting(3, 9);   // nothing to store it in, and no fault
+    loose.SetIntSetting(3, 9);  // nothing to store it in, and no fault
     EXPECT_EQ(me_->GetIntSetting(123456), -1);
     me_->SetIntSetting(123456, 7);
     EXPECT_EQ(me_->GetIntSetting(123456), 7);
@@ -125,7 +124,7 @@ TEST_F(EngineObjectTest, ModulesObjectsAndResources) {
     EXPECT_EQ(me_->GetMusicModule(), nullptr);
     EXPECT_EQ(me_->GetInputModule(), nullptr);
     const std::string logBefore = RunLog();
-    EXPECT_EQ(me_->PlaySound("a.wav", 1, nullptr), 0u);   // no music module: nothing to reach
+    EXPECT_EQ(me_->PlaySound("a.wav", 1, nullptr), 0u);  // no music module: nothing to reach
     EXPECT_EQ(RunLog(), logBefore + "2024/01/01     00:00:00     PlaySound \"a.wav\": no music module\r\n");
 
     const ImageDescriptor d = display_test::MakeImage(6, 5);
@@ -144,11 +143,11 @@ TEST_F(EngineObjectTest, ModulesObjectsAndResources) {
     me_->DestroyObject(sprite, 0);
     EXPECT_EQ(me_->FindObjectById(id), nullptr);
 
-    resources_->AddData("raw.pps", std::vector<uint8_t>{1, 2, 3});   // recorded as "raw.imge"
+    resources_->AddData("raw.pps", std::vector<uint8_t>{1, 2, 3});  // recorded as "raw.imge"
     const uint8_t* raw = me_->GetResourceData("raw.imge");
     ASSERT_NE(raw, nullptr);
     EXPECT_EQ(raw[2], 3);
-    EXPECT_EQ(me_->GetResourceData("raw"), nullptr);   // no extension is added
+    EXPECT_EQ(me_->GetResourceData("raw"), nullptr);  // no extension is added
 
     const std::string out = dir_.Path() + "face-copy.pps";
     EXPECT_EQ(me_->SaveImageAsPps("face", out.c_str()), 1);
@@ -157,11 +156,12 @@ TEST_F(EngineObjectTest, ModulesObjectsAndResources) {
 }
 
 TEST_F(EngineObjectTest, PackagesFromMemoryTravelWithTheirSize) {
-    const std::vector<uint8_t> good = testing_support::ReadFileBytes(testing_support::PackageFixturesDir() + "three.zxr");
+    const std::vector<uint8_t> good =
+        testing_support::ReadFileBytes(testing_support::PackageFixturesDir() + "three.zxr");
     ASSERT_FALSE(good.empty());
     const size_t before = resources_->RecordCount();
     // The answer says nothing (the module answers counts): what was recorded does.
-    (void)me_->LoadPackageMemory(good.data(), 100);   // ends inside its directory
+    (void)me_->LoadPackageMemory(good.data(), 100);  // ends inside its directory
     EXPECT_EQ(resources_->RecordCount(), before);
     (void)me_->LoadPackageMemory(good.data(), good.size());
     EXPECT_EQ(resources_->RecordCount(), before + 3);
@@ -240,18 +240,17 @@ TEST(EngineObjectCursor, CursorFilesReachTheWindowAsColourCursors) {
     const platform::CursorShape* arrow = input->GetCursor();
     me->SetCursorFromFile(CursorFixture("frames.ani").c_str());
     const platform::CursorShape* animated = input->GetCursor();
-    me->SetCursorFromFile(cur.c_str());   // made once per file
+    me->SetCursorFromFile(cur.c_str());  // made once per file
     EXPECT_EQ(input->GetCursor(), arrow);
     EXPECT_NE(animated, arrow);
-    EXPECT_EQ(rig.null->Calls(), (std::vector<std::string>{
-                                     "cursor-color 4x3 hot 1,2", "cursor-set color 4x3 hot 1,2",
-                                     "cursor-color 3x2 hot 2,0", "cursor-set color 3x2 hot 2,0",
-                                     "cursor-set color 4x3 hot 1,2"}));
+    EXPECT_EQ(rig.null->Calls(), (std::vector<std::string>{"cursor-color 4x3 hot 1,2", "cursor-set color 4x3 hot 1,2",
+                                                           "cursor-color 3x2 hot 2,0", "cursor-set color 3x2 hot 2,0",
+                                                           "cursor-set color 4x3 hot 1,2"}));
     const auto& made = rig.null->ColorCursors();
     ASSERT_EQ(made.size(), 2u);
     // The 32-bit file keeps its alpha; the animated file's first frame has its masked pixel cleared.
-    EXPECT_EQ(made[0].pixels, (std::vector<uint32_t>{0xffff0000, 0xff00ff00, 0x800000ff, 0x00000000,   //
-                                                     0xff1e140a, 0xff3c3228, 0xff5a5046, 0x40030201,   //
+    EXPECT_EQ(made[0].pixels, (std::vector<uint32_t>{0xffff0000, 0xff00ff00, 0x800000ff, 0x00000000,  //
+                                                     0xff1e140a, 0xff3c3228, 0xff5a5046, 0x40030201,  //
                                                      0xffffffff, 0xff000000, 0xff808080, 0x09090909}));
     EXPECT_EQ(made[1].pixels, (std::vector<uint32_t>{0xffff0000, 0xff00ff00, 0, 0xff000000, 0xffffffff, 0xff000000}));
 

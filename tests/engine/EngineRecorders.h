@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <map>
 #include "engine/DrawList.h"
 #include "engine/EngineHost.h"
 #include "engine/EngineModule.h"
@@ -15,9 +16,8 @@
 #include "engine/ImageFrameSource.h"
 #include "engine/MemoryPool.h"
 #include "engine/ObjectModule.h"
-#include "platform/Clock.h"
-#include <map>
 #include "engine/SceneObject.h"
+#include "platform/Clock.h"
 
 namespace engine_test {
 
@@ -69,7 +69,7 @@ public:
     // Called inside Update after the drain, for scenarios that post or send.
     std::function<void(RecordingModule&)> onUpdate;
     size_t dropped = 0;
-    bool quiet = false;   // Update and OnMessage are not recorded
+    bool quiet = false;  // Update and OnMessage are not recorded
 
     int Init() override {
         trace_.Add(name_ + " Init -> " + std::to_string(initResult));
@@ -79,7 +79,7 @@ public:
     void Update() override {
         if (!quiet)
             trace_.Add(name_ + " Update queued=" + std::to_string(GetQueue().GetCount()) +
-                   " capacity=" + std::to_string(GetQueue().GetCapacity()));
+                       " capacity=" + std::to_string(GetQueue().GetCapacity()));
         DrainQueue();
         if (onUpdate) onUpdate(*this);
         if (throws == Throws::EveryUpdate) throw std::runtime_error("module failure");
@@ -220,7 +220,7 @@ private:
 struct StepScript {
     Trace* trace;
     const char* label;
-    uint32_t doneAfterMs;   // done on the first step whose elapsed reaches it
+    uint32_t doneAfterMs;  // done on the first step whose elapsed reaches it
 };
 
 inline int RecordingStep(SceneObject*, void* parameters, GameCore*, uint32_t elapsedMs) {

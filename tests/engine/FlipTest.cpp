@@ -99,18 +99,16 @@ TEST_F(FlipTest, TheCardNarrowsSwapsFacesPastNinetyDegreesAndWidensAgain) {
             }
         }
     }
-    ASSERT_EQ(widths.size(), 19u);   // angles 0, 10, ..., 180
+    ASSERT_EQ(widths.size(), 19u);  // angles 0, 10, ..., 180
     for (size_t k = 0; k < widths.size(); ++k) {
         SCOPED_TRACE(k);
         const double expected = k == 0 ? 20.0 : std::fabs(std::cos(10.0 * k * 0.017453292)) * 20.0;
         EXPECT_DOUBLE_EQ(widths[k], expected);
         // The back shows from the first step past 90 degrees on.
-        if (widths[k] >= 1.0) {
-            EXPECT_EQ(centres[k], k >= 10 ? 0xc8u : 0xc8u << 16);
-        }
+        if (widths[k] >= 1.0) { EXPECT_EQ(centres[k], k >= 10 ? 0xc8u : 0xc8u << 16); }
     }
     EXPECT_LT(widths[9], 0.001);
-    EXPECT_NEAR(card->GetWidth(), 20.0, 1e-6);   // |cos 180 deg| with the flip's own factor
+    EXPECT_NEAR(card->GetWidth(), 20.0, 1e-6);  // |cos 180 deg| with the flip's own factor
     ImageRef shown;
     card->GetImageRef(shown);
     EXPECT_EQ(shown.descriptor, back.descriptor);

@@ -29,7 +29,7 @@ protected:
         auto module = std::make_unique<RecordingModule>(trace_, id, name, interval, limit);
         RecordingModule* raw = module.get();
         EXPECT_EQ(core_->LoadModule(std::move(module), enable, guarded), ZENTRIX_RETURN_OK);
-        trace_.Clear();   // the Init line
+        trace_.Clear();  // the Init line
         return raw;
     }
     void Tick(int n = 1) {
@@ -49,9 +49,9 @@ protected:
 TEST_F(GameCoreTest, ModuleUpdatesOnlyWhenMoreThanItsIntervalHasPassed) {
     Load(2001, "M");
     Tick(9);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"t=15 M Update queued=0 capacity=16",
-                                                 "t=30 M Update queued=0 capacity=16",
-                                                 "t=45 M Update queued=0 capacity=16"}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"t=15 M Update queued=0 capacity=16", "t=30 M Update queued=0 capacity=16",
+                                        "t=45 M Update queued=0 capacity=16"}));
 }
 
 TEST_F(GameCoreTest, PostsReachLaterModulesInTheSameTickAndEarlierOnesInTheNext) {
@@ -63,7 +63,7 @@ TEST_F(GameCoreTest, PostsReachLaterModulesInTheSameTickAndEarlierOnesInTheNext)
         if (++updates == 1) {
             m.PostMessage(2002, 7, 1);
             m.PostMessage(2001, 8, 2);
-            m.PostMessage(0, ZMSG_DISABLE_MODULE, 0);   // the core's own: end of tick
+            m.PostMessage(0, ZMSG_DISABLE_MODULE, 0);  // the core's own: end of tick
         }
     };
     Tick(2);
@@ -81,7 +81,9 @@ TEST_F(GameCoreTest, CoreMessagesAreHandledAtTheEndOfTheTick) {
     RecordingModule* first = Load(2001, "First", 0);
     Load(2002, "Second", 0);
     uint32_t second = 2002;
-    first->onUpdate = [&](RecordingModule& m) { m.PostMessage(0, ZMSG_DISABLE_MODULE, reinterpret_cast<uintptr_t>(&second)); };
+    first->onUpdate = [&](RecordingModule& m) {
+        m.PostMessage(0, ZMSG_DISABLE_MODULE, reinterpret_cast<uintptr_t>(&second));
+    };
     Tick(2);
     // Second still runs in the tick of the post, then is disabled.
     EXPECT_EQ(Lines(), (std::vector<std::string>{"t=5 First Update queued=0 capacity=16",
@@ -103,7 +105,7 @@ TEST_F(GameCoreTest, OverflowEmptiesTheQueueBeforeCollectingNewPosts) {
     RecordingModule* handler = Load(ZENTRIX_MODULE_ERROR_HANDLER, "Errors", 1000000);
     RecordingModule* input = Load(ZENTRIX_MODULE_INPUT, "Input", 100, true, false, 1024);
     for (uintptr_t i = 0; i < 1100; ++i) core_->PostMessage(ZENTRIX_MODULE_INPUT, 200, i);
-    Tick();   // collected; not due yet
+    Tick();  // collected; not due yet
     EXPECT_EQ(input->GetQueue().GetCount(), 1100u);
     core_->PostMessage(ZENTRIX_MODULE_INPUT, 201, 1);
     core_->PostMessage(ZENTRIX_MODULE_INPUT, 201, 2);
@@ -141,7 +143,7 @@ TEST_F(GameCoreTest, UnloadHandsWhatStillWaitsForTheModuleBackToItBeforeRelease)
     ASSERT_EQ(core_->LoadModule(std::make_unique<DropCounter>(trace_, 2001), true, false), ZENTRIX_RETURN_OK);
     core_->PostMessage(2001, 300, 1);
     core_->PostMessage(2001, 300, 2);
-    Tick();   // collected; not due yet
+    Tick();  // collected; not due yet
     core_->PostMessage(2001, 300, 3);
     trace_.Clear();
     EXPECT_EQ(core_->UnloadModule(2001), ZENTRIX_RETURN_OK);
@@ -228,7 +230,7 @@ TEST_F(GameCoreTest, InitSettingsAndRunLog) {
     EXPECT_EQ(core_->GetInt(ZSET_EVENT_SINK_CODE), static_cast<int32_t>(EVT_FREE_PAYLOAD));
     EXPECT_EQ(core_->GetInt(ZSET_GDI_PAINT), -1);
     EXPECT_EQ(core_->GetString(1), nullptr);
-    const char* names[] = {"ScrollBar_VertBack",    "ScrollBar_VertBtn",   "ScrollBar_VertPattern",
+    const char* names[] = {"ScrollBar_VertBack",    "ScrollBar_VertBtn",     "ScrollBar_VertPattern",
                            "ScrollBar_VertUpBtn",   "ScrollBar_VertDownBtn", "ScrollBar_HorzBack",
                            "ScrollBar_HorzBtn",     "ScrollBar_HorzPattern", "ScrollBar_HorzLeftBtn",
                            "ScrollBar_HorzRightBtn"};
@@ -257,8 +259,7 @@ TEST_F(GameCoreTest, RoutingOfSendsAndPosts) {
     core_->PostMessage(4242, 1);
     core_->PostMessage(ZENTRIX_MODULE_ERROR_HANDLER, ZMSG_MODULE_CRASHED, 0);
     EXPECT_EQ(core_->GetPostedCount(), 1u);
-    EXPECT_NE(dir_.Dir().Read("Game20240303.log").find("ZENTRIX_MODULE_ERROR_HANDLER 1002 dropped"),
-              std::string::npos);
+    EXPECT_NE(dir_.Dir().Read("Game20240303.log").find("ZENTRIX_MODULE_ERROR_HANDLER 1002 dropped"), std::string::npos);
     // Remote control through target 0.
     uint32_t id = 2001;
     core_->PostMessage(0, ZMSG_DISABLE_MODULE, reinterpret_cast<uintptr_t>(&id));
@@ -266,8 +267,7 @@ TEST_F(GameCoreTest, RoutingOfSendsAndPosts) {
     EXPECT_FALSE(m->IsEnabled());
     core_->SendMessage(0, ZMSG_ENABLE_MODULE, reinterpret_cast<uintptr_t>(&id));
     EXPECT_TRUE(m->IsEnabled());
-    core_->SendMessage(0, ZMSG_LOAD_MODULE,
-                       reinterpret_cast<uintptr_t>(new RecordingModule(trace_, 2002, "Remote")));
+    core_->SendMessage(0, ZMSG_LOAD_MODULE, reinterpret_cast<uintptr_t>(new RecordingModule(trace_, 2002, "Remote")));
     ASSERT_NE(core_->FindModule(2002), nullptr);
     EXPECT_FALSE(core_->FindModule(2002)->IsEnabled());
     EXPECT_EQ(core_->FindModule(2002)->IsGuarded(), 1);

@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(GdiPaintModuleTest, OnlyDirtyRectanglesReachThePresentBufferAndAreInvalidatedClamped) {
-    paint_.PaintClear(0x000000FF);   // red background
+    paint_.PaintClear(0x000000FF);  // red background
     const ImageRef ref = rig_.AddAndGet("dot", MakeImage(2, 2));
     ImageFrameHandle handle;
     handle.SetImageRef(ref);
@@ -73,7 +73,7 @@ TEST_F(GdiPaintModuleTest, OnlyDirtyRectanglesReachThePresentBufferAndAreInvalid
     EXPECT_EQ(PresentAt(3, 3), 0u) << "background outside the rectangles is not published either";
     EXPECT_EQ(std::memcmp(paint_.GetBitmap().Pixels(), paint_.GetPresentBuffer().data(), 8 * 6 * 4), 0);
 
-    win_.loop->RunOnce(platform::EventLoop::Wait::Never);   // WM_PAINT
+    win_.loop->RunOnce(platform::EventLoop::Wait::Never);  // WM_PAINT
     EXPECT_TRUE(win_.window->InvalidRects().empty());
 }
 
@@ -91,7 +91,7 @@ TEST_F(GdiPaintModuleTest, StaleHandlesAreSkippedUntilRevalidated) {
     ImageFrameHandle handle;
     handle.SetImageRef(ref);
     paint_.ReleaseTexture("dot");
-    handle.SetLastRevalidation(rig_.core.GetTime());   // tried just now
+    handle.SetLastRevalidation(rig_.core.GetTime());  // tried just now
     paint_.ComposeFrame(List({Rect{0, 0, 8, 6}}, {{&handle, Point{1, 1}}}));
     EXPECT_EQ(PresentAt(0, 0), 0u);
     clock_->AdvanceMs(1000);
@@ -140,7 +140,7 @@ TEST_F(GdiPaintModuleTest, RepaintPresentsTheBitmapToTheWindow) {
     const auto* w = win_.null->Find(win_.window->NativeId());
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->presented.size(), 8u * 6u * 4u);
-    EXPECT_EQ(w->presented[2], 0xFF);   // red
+    EXPECT_EQ(w->presented[2], 0xFF);  // red
 }
 
 TEST(GdiPaintConverters, FiveSixFiveAgreesWithSdl) {
@@ -153,20 +153,19 @@ TEST(GdiPaintConverters, FiveSixFiveAgreesWithSdl) {
     }
     std::vector<uint8_t> ours(64 * 2), sdl(64 * 2);
     ConvertFrameTo565(frame.data(), 8, 8, ours.data(), 16);
-    ASSERT_EQ(SDL_ConvertPixels(8, 8, SDL_PIXELFORMAT_ARGB8888, frame.data(), 32, SDL_PIXELFORMAT_RGB565,
-                                sdl.data(), 16),
-              0);
+    ASSERT_EQ(
+        SDL_ConvertPixels(8, 8, SDL_PIXELFORMAT_ARGB8888, frame.data(), 32, SDL_PIXELFORMAT_RGB565, sdl.data(), 16), 0);
     EXPECT_EQ(ours, sdl);
 }
 
 TEST(GdiPaintConverters, TwentyFourBitRowsKeepTheirPitch) {
     // 3 pixels wide: 9 bytes of colour, padded to 12.
-    const uint8_t frame[2 * 3 * 4] = {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255,
+    const uint8_t frame[2 * 3 * 4] = {1,  2,  3,  255, 4,  5,  6,  255, 7,  8,  9,  255,
                                       10, 11, 12, 255, 13, 14, 15, 255, 16, 17, 18, 255};
     std::vector<uint8_t> out(2 * 12, 0xEE);
     ConvertFrameTo24(frame, 3, 2, out.data(), 12);
-    EXPECT_EQ(out, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0,
-                                         10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0}));
+    EXPECT_EQ(out,
+              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0}));
 }
 
 }  // namespace

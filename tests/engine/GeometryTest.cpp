@@ -55,9 +55,9 @@ TEST(Geometry, SameGeometryIgnoresEverythingButPlaceSizeAndAngle) {
 }
 
 TEST(Geometry, CrossAndDot) {
-    EXPECT_DOUBLE_EQ(Cross(0, 0, 10, 0, 0, 10), 100.0);   // c left of a->b in these axes
-    EXPECT_DOUBLE_EQ(Cross(0, 0, 10, 0, 5, 0), 0.0);      // collinear
-    EXPECT_DOUBLE_EQ(Dot(0, 0, 10, 0, 0, 10), 0.0);       // perpendicular
+    EXPECT_DOUBLE_EQ(Cross(0, 0, 10, 0, 0, 10), 100.0);  // c left of a->b in these axes
+    EXPECT_DOUBLE_EQ(Cross(0, 0, 10, 0, 5, 0), 0.0);     // collinear
+    EXPECT_DOUBLE_EQ(Dot(0, 0, 10, 0, 0, 10), 0.0);      // perpendicular
     EXPECT_DOUBLE_EQ(Dot(1, 1, 4, 5, 4, 5), 25.0);
 }
 

@@ -51,14 +51,13 @@ TEST_F(HyperlinkElementTest, ClickPostsACopyThatOutlivesTheElement) {
 TEST_F(HyperlinkElementTest, AClickWhoseBoxIsDestroyedBeforeItArrivesFreesItsCopy) {
     // LeakSanitizer checks that the copies are freed; the module's count that
     // they went to their release, not to the box.
-    auto* box = new RichTextBox();
-    rig_.scene->AddObject(box);
+    auto* box = rig_.scene->AddObject(std::make_unique<RichTextBox>());
     box->Create(200, 100, 0, 0);
     link_->Create("https://example.org/gone", "", box->GetId());
     link_->OnClick(0, 0);
     link_->OnClick(0, 0);
     EXPECT_EQ(rig_.objects->GetPendingPayloadCount(), 2u);
-    rig_.objects->Unregister(box->GetId());   // at once, as a scene cleared wholesale
+    rig_.objects->Unregister(box->GetId());  // at once, as a scene cleared wholesale
     rig_.Wait(10);
     EXPECT_EQ(rig_.objects->GetPendingPayloadCount(), 0u);
     EXPECT_EQ(rig_.objects->GetMessagePoolInUse(), 0u);

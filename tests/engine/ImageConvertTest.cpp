@@ -82,7 +82,7 @@ TEST(ImageConvert, FramesStackWithTheirDurations) {
     EXPECT_EQ(first.frameCount, 1);
     EXPECT_EQ(first.durations, nullptr);
 
-    img.frames[1].pixels.pop_back();   // a frame shorter than the size says
+    img.frames[1].pixels.pop_back();  // a frame shorter than the size says
     ImageDescriptor bad;
     EXPECT_FALSE(ConvertDecodedImage(img, false, &bad));
     EXPECT_EQ(bad.pixels, nullptr);

@@ -157,8 +157,7 @@ TEST(ExtractFrame, CutsOneFrameOutOfAGrid) {
         EXPECT_EQ(frame.anchorX, -3);
         EXPECT_EQ(frame.colorKey, 0xff00ffu);
         for (size_t p = 0; p < 4; ++p) {
-            EXPECT_EQ(0, std::memcmp(frame.pixels.get() + p * 4,
-                                     sheet.pixels.get() + c.sourcePixels[p] * 4, 4))
+            EXPECT_EQ(0, std::memcmp(frame.pixels.get() + p * 4, sheet.pixels.get() + c.sourcePixels[p] * 4, 4))
                 << "pixel " << p;
         }
     }

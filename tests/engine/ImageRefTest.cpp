@@ -64,12 +64,12 @@ TEST(ImageFrameHandle, ValidOnlyWhileTheSerialMatches) {
     EXPECT_FALSE(h.IsValid()) << "no descriptor";
     h.SetImageRef(RefTo(d));
     EXPECT_TRUE(h.IsValid());
-    d.id = 8;   // the block now holds another image
+    d.id = 8;  // the block now holds another image
     EXPECT_FALSE(h.IsValid());
 }
 
 TEST(ImageFrameHandle, PixelHitsColoursAndAlphas) {
-    ImageDescriptor pal = MakePalettedImage(4, 4);   // index (x + y) % 4, key 0
+    ImageDescriptor pal = MakePalettedImage(4, 4);  // index (x + y) % 4, key 0
     ImageFrameHandle h;
     h.SetImageRef(RefTo(pal));
     for (int y = 0; y < 4; ++y) {
@@ -84,8 +84,8 @@ TEST(ImageFrameHandle, PixelHitsColoursAndAlphas) {
     // Index 2: red 20, green 40, blue 60 as a COLORREF.
     EXPECT_EQ(h.GetColorAt(2, 0), 20u | (40u << 8) | (60u << 16));
 
-    ImageDescriptor rgba = MakeImage(3, 3, 2, 0);   // fully transparent
-    rgba.pixels[4 * (1 + 3 * (1 + 3 * 1)) + 3] = 200;   // frame 1, (1, 1)
+    ImageDescriptor rgba = MakeImage(3, 3, 2, 0);      // fully transparent
+    rgba.pixels[4 * (1 + 3 * (1 + 3 * 1)) + 3] = 200;  // frame 1, (1, 1)
     ImageFrameHandle t;
     ImageRef r = RefTo(rgba);
     r.frame = 1;
@@ -93,7 +93,7 @@ TEST(ImageFrameHandle, PixelHitsColoursAndAlphas) {
     EXPECT_NE(t.HitTestAt(1, 1), 0);
     EXPECT_EQ(t.HitTestAt(0, 1), 0);
     EXPECT_EQ(t.GetAlphaAt(1, 1), 200u);
-    EXPECT_EQ(t.GetColorAt(2, 1), 2u * 65536 + 1u * 256 + 1u);   // B = 2, G = 1, R = frame 1
+    EXPECT_EQ(t.GetColorAt(2, 1), 2u * 65536 + 1u * 256 + 1u);  // B = 2, G = 1, R = frame 1
 }
 
 TEST(ImageFrameHandle, SideBySideFramesAddressByRowOfFrames) {

@@ -94,8 +94,8 @@ TEST_F(InputBoxTest, EnterSubmitsThePlainTextAndTheBoxAndLeavesTheContent) {
     Type("\xC4\xE3\xBA\xC3");  // 你好 as the input method delivers it
     rig_.Key(kEnter);
     EXPECT_EQ(receiver_->texts, (std::vector<std::string>{"61 62 63", "C4 E3 BA C3"}));
-    EXPECT_EQ(receiver_->boxes, (std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(box_),
-                                                         reinterpret_cast<uintptr_t>(box_)}));
+    EXPECT_EQ(receiver_->boxes,
+              (std::vector<uintptr_t>{reinterpret_cast<uintptr_t>(box_), reinterpret_cast<uintptr_t>(box_)}));
     EXPECT_EQ(Text(), "\xC4\xE3\xBA\xC3") << "the owner clears the box, not the submit";
 }
 
@@ -161,8 +161,8 @@ TEST_F(InputBoxTest, LengthLimitKeepsTheTextBeforeAndAfterTheCaret) {
     struct Case {
         const char* label;
         int maxLength;
-        const char* before;   // typed first
-        int caretBefore;      // index of the run the caret is put before; -1: the end
+        const char* before;  // typed first
+        int caretBefore;     // index of the run the caret is put before; -1: the end
         const char* typed;
         const char* after;
         int limits;
@@ -285,7 +285,7 @@ TEST_F(InputBoxTest, TabGivesTheFocusToTheTabTargetAndEscapeToNobody) {
 
     next->SetTabTarget(box_);
     box_->DestroyObject(box_, 0);
-    next->OnTab();   // the target is gone: nothing happens
+    next->OnTab();  // the target is gone: nothing happens
 }
 
 TEST_F(InputBoxTest, DisabledInputTakesNoCharactersOrKeys) {

@@ -16,15 +16,33 @@ using engine_test::Trace;
 
 const char* EventName(uint32_t code) {
     static const std::map<uint32_t, const char*> names = {
-        {EVT_MOUSE_ENTER, "ENTER"},   {EVT_MOUSE_LEAVE, "LEAVE"},       {EVT_MOUSE_MOVE, "MOVE"},
-        {EVT_LBUTTON_DOWN, "LDOWN"},  {EVT_LBUTTON_UP, "LUP"},          {EVT_CLICK, "CLICK"},
-        {EVT_DRAG, "DRAG"},           {EVT_RBUTTON_DOWN, "RDOWN"},      {EVT_RBUTTON_UP, "RUP"},
-        {EVT_RCLICK, "RCLICK"},       {EVT_RDRAG, "RDRAG"},             {EVT_BUTTON_RELEASED, "RELEASED"},
-        {EVT_DBLCLICK, "DBLCLICK"},   {EVT_MOUSE_REST, "REST"},         {EVT_MOUSE_WAKE, "WAKE"},
-        {EVT_MBUTTON, "MBUTTON"},     {EVT_WHEEL_UP, "WHEEL_UP"},       {EVT_WHEEL_DOWN, "WHEEL_DOWN"},
-        {EVT_KEY_DOWN, "KEY_DOWN"},   {EVT_KEY_UP, "KEY_UP"},           {EVT_CHAR, "CHAR"},
-        {EVT_FIRST_CLICK, "FIRST_CLICK"}, {EVT_INPUT_LOST, "INPUT_LOST"}, {EVT_WINDOW_ENTER, "WINDOW_ENTER"},
-        {EVT_WINDOW_LEAVE, "WINDOW_LEAVE"}, {EVT_FOCUS_GAINED, "FOCUS_GAINED"}, {EVT_FOCUS_LOST, "FOCUS_LOST"},
+        {EVT_MOUSE_ENTER, "ENTER"},
+        {EVT_MOUSE_LEAVE, "LEAVE"},
+        {EVT_MOUSE_MOVE, "MOVE"},
+        {EVT_LBUTTON_DOWN, "LDOWN"},
+        {EVT_LBUTTON_UP, "LUP"},
+        {EVT_CLICK, "CLICK"},
+        {EVT_DRAG, "DRAG"},
+        {EVT_RBUTTON_DOWN, "RDOWN"},
+        {EVT_RBUTTON_UP, "RUP"},
+        {EVT_RCLICK, "RCLICK"},
+        {EVT_RDRAG, "RDRAG"},
+        {EVT_BUTTON_RELEASED, "RELEASED"},
+        {EVT_DBLCLICK, "DBLCLICK"},
+        {EVT_MOUSE_REST, "REST"},
+        {EVT_MOUSE_WAKE, "WAKE"},
+        {EVT_MBUTTON, "MBUTTON"},
+        {EVT_WHEEL_UP, "WHEEL_UP"},
+        {EVT_WHEEL_DOWN, "WHEEL_DOWN"},
+        {EVT_KEY_DOWN, "KEY_DOWN"},
+        {EVT_KEY_UP, "KEY_UP"},
+        {EVT_CHAR, "CHAR"},
+        {EVT_FIRST_CLICK, "FIRST_CLICK"},
+        {EVT_INPUT_LOST, "INPUT_LOST"},
+        {EVT_WINDOW_ENTER, "WINDOW_ENTER"},
+        {EVT_WINDOW_LEAVE, "WINDOW_LEAVE"},
+        {EVT_FOCUS_GAINED, "FOCUS_GAINED"},
+        {EVT_FOCUS_LOST, "FOCUS_LOST"},
         {EVT_CURSOR_REFRESH, "CURSOR_REFRESH"},
     };
     const auto it = names.find(code);
@@ -62,7 +80,7 @@ protected:
         rig_.core->LoadModule(std::move(input), true, true);
         listener_ = Add("L", -100, -100, 1, 1, false);
         input_->SetInputListener(listener_->GetId());
-        win_.null->SetMousePosition({-50, -50});   // outside the window until a test moves it
+        win_.null->SetMousePosition({-50, -50});  // outside the window until a test moves it
     }
 
     // Shown, input-enabled, bound to every input code; image of its size.
@@ -112,7 +130,7 @@ TEST_F(InputModuleTest, MovingFromOneObjectToAnother) {
 TEST_F(InputModuleTest, DoubleClicksNeedTheSamePointWithinTheTimeAndPairOnce) {
     Add("A", 100, 100, 50, 50);
     input_->OnMouseMove(100, 100, 0);
-    Ticks(30);   // the module has run, so presses carry a time
+    Ticks(30);  // the module has run, so presses carry a time
     Take();
     auto click = [&](int x) {
         input_->OnLButtonDown(x, 100, 0);
@@ -120,7 +138,7 @@ TEST_F(InputModuleTest, DoubleClicksNeedTheSamePointWithinTheTimeAndPairOnce) {
     };
     click(100);
     Take();
-    Ticks(60);   // 300 ms, the module updating in between
+    Ticks(60);  // 300 ms, the module updating in between
     Take();
     click(100);
     Lines second = Take();
@@ -148,8 +166,9 @@ TEST_F(InputModuleTest, DragOffAnObjectReleasesWithoutAClickAndHoversTheTarget) 
     input_->OnMouseMove(150, 100, 0);
     input_->OnMouseMove(200, 100, 0);
     input_->OnLButtonUp(200, 100, 0);
-    EXPECT_EQ(Take(), (Lines{"L FIRST_CLICK", "A FIRST_CLICK", "L LDOWN", "A LDOWN", "A FOCUS_GAINED", "L DRAG", "A DRAG", "L DRAG", "A DRAG",
-                             "L LUP", "L RELEASED", "A LUP", "A LEAVE", "B ENTER", "B MOVE"}));
+    EXPECT_EQ(Take(),
+              (Lines{"L FIRST_CLICK", "A FIRST_CLICK", "L LDOWN", "A LDOWN", "A FOCUS_GAINED", "L DRAG", "A DRAG",
+                     "L DRAG", "A DRAG", "L LUP", "L RELEASED", "A LUP", "A LEAVE", "B ENTER", "B MOVE"}));
 }
 
 TEST_F(InputModuleTest, DoubleByteCharactersArriveWhole) {
@@ -161,8 +180,8 @@ TEST_F(InputModuleTest, DoubleByteCharactersArriveWhole) {
     Take();
     input_->OnChar(0xD6, 1, 0);
     input_->OnChar(0xD0, 1, 0);
-    input_->OnChar(7, 1, 0);     // control characters are dropped
-    input_->OnChar(127, 1, 0);   // waits for a second byte
+    input_->OnChar(7, 1, 0);    // control characters are dropped
+    input_->OnChar(127, 1, 0);  // waits for a second byte
     EXPECT_EQ(Take(), (Lines{"L CHAR D6 D0", "A CHAR D6 D0"}));
     input_->OnChar('a', 1, 0);
     EXPECT_EQ(Take(), (Lines{"L CHAR 7F 61", "A CHAR 7F 61"}));
@@ -172,7 +191,7 @@ TEST_F(InputModuleTest, RestIsSentOnceThenWake) {
     Add("A", 100, 100, 50, 50);
     input_->OnMouseMove(100, 100, 0);
     Take();
-    Ticks(200);   // a second without moving
+    Ticks(200);  // a second without moving
     EXPECT_EQ(Take(), (Lines{"L REST", "A REST"}));
     input_->OnMouseMove(101, 100, 0);
     EXPECT_EQ(Take(), (Lines{"L WAKE", "A WAKE", "L MOVE", "A MOVE"}));
@@ -222,8 +241,7 @@ TEST_F(InputModuleTest, InputLossReleasesLeavesAndResetsInOrder) {
     input_->ShowCursor(0);
     Take();
     input_->OnInputLost();
-    EXPECT_EQ(Take(), (Lines{"L INPUT_LOST", "A INPUT_LOST", "A LUP", "A RUP", "A LEAVE", "A LEAVE",
-                             "A FOCUS_LOST"}));
+    EXPECT_EQ(Take(), (Lines{"L INPUT_LOST", "A INPUT_LOST", "A LUP", "A RUP", "A LEAVE", "A LEAVE", "A FOCUS_LOST"}));
     InputState s;
     input_->GetInputState(s);
     EXPECT_EQ(s.stateBits, 0u);
@@ -277,7 +295,7 @@ TEST_F(InputModuleTest, WindowEnterAndLeaveFollowTheCursor) {
 TEST_F(InputModuleTest, EventRecordsReturnToTheirPool) {
     Add("A", 100, 100, 50, 50);
     for (int i = 0; i < 50; ++i) input_->OnMouseMove(100 + i % 3, 100, 0);
-    Ticks(50);   // delivered, posted back and freed at the input module's next update
+    Ticks(50);  // delivered, posted back and freed at the input module's next update
     EXPECT_EQ(input_->GetRecordsInUse(), 0u);
 }
 

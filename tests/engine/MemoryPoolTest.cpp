@@ -34,7 +34,7 @@ TEST(MemoryPool, AMillionAllocFreePairsEndWithNothingInUse) {
 }
 
 TEST(MemoryPool, CellsAreAlignedAndDisjoint) {
-    MemoryPool pool(13, 4);   // an odd size still hands out 8-aligned cells
+    MemoryPool pool(13, 4);  // an odd size still hands out 8-aligned cells
     std::vector<unsigned char*> cells;
     for (int i = 0; i < 40; ++i) {
         auto* p = static_cast<unsigned char*>(pool.Alloc(13));
@@ -51,19 +51,19 @@ TEST(MemoryPool, CellsAreAlignedAndDisjoint) {
 }
 
 TEST(MemoryPool, BlocksDoubleAndAFreedCellIsReusedFirst) {
-    MemoryPool pool(16, 2);   // first block: 2 * (16 + 8) = 48 data bytes
+    MemoryPool pool(16, 2);  // first block: 2 * (16 + 8) = 48 data bytes
     EXPECT_EQ(pool.GetBlockCount(), 1u);
     EXPECT_EQ(pool.GetTotalBytes(), 48u);
     void* a = pool.Alloc(16);
     void* b = pool.Alloc(16);
     EXPECT_EQ(static_cast<char*>(b) - static_cast<char*>(a), 24) << "split right after the first cell";
     EXPECT_EQ(pool.GetBlockCount(), 1u);
-    void* c = pool.Alloc(16);   // the first block is full (8 bytes left, too small)
+    void* c = pool.Alloc(16);  // the first block is full (8 bytes left, too small)
     EXPECT_EQ(pool.GetBlockCount(), 2u);
     EXPECT_EQ(pool.GetTotalBytes(), 48u + 96u);
     pool.Free(a);
     EXPECT_EQ(pool.Alloc(16), a);
-    void* big = pool.Alloc(1000);   // larger than the next block size: a block of its own
+    void* big = pool.Alloc(1000);  // larger than the next block size: a block of its own
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(pool.GetBlockCount(), 3u);
     EXPECT_EQ(pool.GetInUseBytes(), 16u * 3 + 1000u);
@@ -106,7 +106,7 @@ TEST(MemoryPool, ResetAndDestructionReturnTheCounters) {
         const uint32_t blocks = pool.GetBlockCount();
         EXPECT_NE(pool.Alloc(1024), nullptr);
         EXPECT_EQ(pool.GetBlockCount(), blocks);
-        pool.Alloc(8);   // left in use: the destructor takes it off the counter
+        pool.Alloc(8);  // left in use: the destructor takes it off the counter
     }
     EXPECT_EQ(MemoryPool::ObtainedBytes(), obtainedBefore);
     EXPECT_EQ(MemoryPool::HandedOutBytes(), handedOutBefore);

@@ -61,7 +61,7 @@ TEST_F(MessageBoxObjectTest, CountdownShowsEachSecondThenCancelsOnceAndGoes) {
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_NE(posted[0].find(" message 7002 2 0"), std::string::npos);
     EXPECT_TRUE(box->IsClosing());
-    rig_.Wait(400);   // ten 30 ms fade steps, then the destroy
+    rig_.Wait(400);  // ten 30 ms fade steps, then the destroy
     EXPECT_FALSE(Alive(id));
     rig_.Wait(2000);
     EXPECT_TRUE(rig_.TakeMessages().empty());
@@ -83,7 +83,7 @@ TEST_F(MessageBoxObjectTest, OkPostsOnceAndStopsTheCountdown) {
     std::vector<std::string> posted = rig_.TakeMessages();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_NE(posted[0].find(" message 7001 1 0"), std::string::npos) << posted[0];
-    box->Close();   // a second close does nothing
+    box->Close();  // a second close does nothing
     rig_.Wait(400);
     EXPECT_FALSE(Alive(id));
     EXPECT_EQ(left, 2);

@@ -103,7 +103,7 @@ TEST(MidiStreamConverter, ALoopedSongStartsOverAndAnEmptyOneDoesNotSpin) {
         ASSERT_EQ(converter.Fill(buffer, false, true), MIDI_CONVERT_OK);
         events += buffer.filled / 12;
     }
-    EXPECT_GT(events, 8u);   // more than the song's four events: it went round
+    EXPECT_GT(events, 8u);  // more than the song's four events: it went round
 
     const smf::Bytes empty = smf::File(0, 480, {smf::Track().End()});
     MidiStreamConverter silent;
@@ -158,17 +158,17 @@ int RenderUntilFinished(MidiStreamPlayer& player, int limitMs) {
 TEST(MidiStreamPlayer, ASongThatEndsReopensItselfAndClearsItsPlayingFlag) {
     MidiStreamPlayer player({}, nullptr);
     ASSERT_TRUE(player.Open(VolumeSong()));
-    EXPECT_FALSE(player.Open(VolumeSong()));   // one file per player
+    EXPECT_FALSE(player.Open(VolumeSong()));  // one file per player
     EXPECT_FALSE(player.IsPlaying());
     ASSERT_TRUE(player.Play(false));
     EXPECT_TRUE(player.IsPlaying());
     RenderMs(player, 100);
     EXPECT_EQ(player.GetChannelVolume(3), 100);
     RenderMs(player, 500);
-    EXPECT_EQ(player.GetChannelVolume(3), 50);   // 64 x 100 / 127
+    EXPECT_EQ(player.GetChannelVolume(3), 50);  // 64 x 100 / 127
     const int endedAt = RenderUntilFinished(player, 3000);
     ASSERT_GT(endedAt, 0);
-    EXPECT_LE(endedAt, 500);   // the song is 1 s long; 0.6 s had been rendered
+    EXPECT_LE(endedAt, 500);  // the song is 1 s long; 0.6 s had been rendered
     EXPECT_FALSE(player.IsPlaying());
     EXPECT_EQ(player.GetStatus(), MIDI_STATUS_NORMAL);
     EXPECT_TRUE(player.GetStream().IsOpen());
@@ -194,7 +194,7 @@ TEST(MidiStreamPlayer, PlayOnAPausedPlayerContinuesIt) {
     ASSERT_TRUE(player.Play(false));
     EXPECT_FALSE(player.IsPaused());
     RenderMs(player, 300);
-    EXPECT_EQ(player.GetChannelVolume(3), 50);   // went on from 0.3 s, not from 0
+    EXPECT_EQ(player.GetChannelVolume(3), 50);  // went on from 0.3 s, not from 0
     EXPECT_GT(player.GetStream().GetSamplePosition(), frozen);
 }
 
@@ -208,13 +208,13 @@ TEST(MidiStreamPlayer, StopWithReopenRewindsAndStopsAtOnce) {
     EXPECT_FALSE(player.IsPlaying());
     EXPECT_TRUE(player.GetStream().IsOpen());
     RenderMs(player, 2000);
-    EXPECT_FALSE(player.Update());   // stopped songs do not end again
+    EXPECT_FALSE(player.Update());  // stopped songs do not end again
     ASSERT_TRUE(player.Play(false));
     RenderMs(player, 100);
     EXPECT_EQ(player.GetChannelVolume(3), 100);
     ASSERT_TRUE(player.Stop(false));
     EXPECT_FALSE(player.GetStream().IsOpen());
-    ASSERT_TRUE(player.Play(false));   // set up again on demand
+    ASSERT_TRUE(player.Play(false));  // set up again on demand
     EXPECT_TRUE(player.IsPlaying());
 }
 
@@ -284,24 +284,21 @@ TEST(MidiStreamPlayerThreads, TwoHundredRoundsRaceTheAudioThreadCleanly) {
     track.Tempo(0, 500000).Event(0, {0x90, 60, 90}).Event(19, {0x80, 60, 0}).End(1);
     {
         MidiStreamPlayer player({}, audio.get());
-        ASSERT_TRUE(player.Open(smf::File(0, 480, {track})));   // 20 ticks: 20.8 ms
+        ASSERT_TRUE(player.Open(smf::File(0, 480, {track})));  // 20 ticks: 20.8 ms
         int naturalEnds = 0;
         for (int round = 0; round < 200; ++round) {
             ASSERT_TRUE(player.Play(false));
             switch (round % 4) {
-            case 0:
-                player.Pause();
-                player.Continue();
-                break;
-            case 1:
-                player.Pause();
-                ASSERT_TRUE(player.Play(false));
-                break;
-            case 2:
-                ASSERT_TRUE(player.Stop(true));
-                continue;
-            default:
-                break;
+                case 0:
+                    player.Pause();
+                    player.Continue();
+                    break;
+                case 1:
+                    player.Pause();
+                    ASSERT_TRUE(player.Play(false));
+                    break;
+                case 2: ASSERT_TRUE(player.Stop(true)); continue;
+                default: break;
             }
             // Let it end by itself; the owner finishes it in Update.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);

@@ -52,9 +52,7 @@ const EngineMessage kDone(77, 5000, 1, 2);
 
 class MusicModuleTest : public testing::Test {
 protected:
-    void SetUp() override {
-        SetUpCore(false);
-    }
+    void SetUp() override { SetUpCore(false); }
 
     void SetUpCore(bool refuseAudio) {
         core_ = std::make_unique<GameCore>();
@@ -67,7 +65,7 @@ protected:
         auto audio = std::make_unique<platform::ScriptedAudio>();
         audio->refuseOpen = refuseAudio;
         audio_ = audio.get();
-        platform::MidiSynthSettings silent;   // no synthesiser: the song is timed, not heard
+        platform::MidiSynthSettings silent;  // no synthesiser: the song is timed, not heard
         loadResult_ = core_->LoadModule(std::make_unique<MusicModule>(std::move(audio), silent), true, false);
         music_ = static_cast<MusicModule*>(core_->FindModule(ZENTRIX_MODULE_MUSIC));
         resources_ = static_cast<ResourceModule*>(core_->FindModule(ZENTRIX_MODULE_RESOURCE));
@@ -76,7 +74,7 @@ protected:
         resources_->AddData("Snd_Other.wav", wav::Sine(0.1));
         smf::Track song;
         song.Tempo(0, 500000).Event(0, {0x90, 60, 90}).Event(96, {0x80, 60, 0}).End();
-        resources_->AddData("music\\song.mid", smf::File(0, 480, {song}));   // 0.1 s
+        resources_->AddData("music\\song.mid", smf::File(0, 480, {song}));  // 0.1 s
     }
 
     // One module period on the engine clock.
@@ -104,14 +102,11 @@ protected:
 TEST_F(MusicModuleTest, PlaysRepeatAndCompleteOnceAfterTheLastEndOrAtStop) {
     const struct {
         int plays;
-        int endings;        // channel ends the test makes
-        int starts;         // plays from the beginning that follow
+        int endings;  // channel ends the test makes
+        int starts;   // plays from the beginning that follow
         size_t completions;
     } cases[] = {
-        {1, 1, 1, 1},
-        {3, 3, 3, 1},
-        {3, 2, 3, 0},
-        {0, 5, 6, 0},    // until stopped
+        {1, 1, 1, 1},  {3, 3, 3, 1}, {3, 2, 3, 0}, {0, 5, 6, 0},  // until stopped
         {-2, 4, 5, 0},
     };
     for (const auto& c : cases) {
@@ -177,7 +172,7 @@ TEST_F(MusicModuleTest, StopsReachTheChannelAndMuteLoadsNothing) {
     const uint32_t handle = music_->PlaySound("Snd_HitCard.wav", 1, kDone);
     music_->StopSound(handle);
     EXPECT_EQ(audio_->Find(handle)->stops, 1);
-    music_->StopSound(handle);   // no entry watches it any more: still stopped
+    music_->StopSound(handle);  // no entry watches it any more: still stopped
     EXPECT_EQ(audio_->Find(handle)->stops, 2);
     Tick();
     EXPECT_EQ(sink_->delivered.size(), 1u);
@@ -185,7 +180,7 @@ TEST_F(MusicModuleTest, StopsReachTheChannelAndMuteLoadsNothing) {
     music_->SetMuted(true);
     EXPECT_EQ(music_->PlaySound("Snd_Other.wav", 1, kDone), 0u);
     EXPECT_EQ(audio_->GetStreamCount(), 1u);
-    music_->FreeSound("Snd_HitCard.wav");   // blocked while muted
+    music_->FreeSound("Snd_HitCard.wav");  // blocked while muted
     EXPECT_NE(audio_->Find(handle), nullptr);
     music_->SetMuted(false);
     music_->FreeSound("Snd_HitCard.wav");
@@ -210,7 +205,7 @@ TEST_F(MusicModuleTest, TheSongRepeatsPausesResumesAndStopsForGood) {
     ASSERT_NE(music_->GetMidiPlayer(), nullptr);
     EXPECT_EQ(music_->IsPlaying(0), AUDIO_PLAYING);
     EXPECT_EQ(audio_->GetMusicRenderer(), &music_->GetMidiPlayer()->GetStream());
-    RenderSong(300);   // ends on the audio side; Update finishes and replays it
+    RenderSong(300);  // ends on the audio side; Update finishes and replays it
     Tick();
     EXPECT_EQ(music_->IsPlaying(0), AUDIO_PLAYING);
     EXPECT_TRUE(sink_->delivered.empty());
@@ -224,7 +219,7 @@ TEST_F(MusicModuleTest, TheSongRepeatsPausesResumesAndStopsForGood) {
     RenderSong(300);
     Tick();
     Tick();
-    EXPECT_EQ(sink_->delivered.size(), 1u);   // second play done
+    EXPECT_EQ(sink_->delivered.size(), 1u);  // second play done
     EXPECT_EQ(music_->IsPlaying(0), AUDIO_STOPPED);
 
     // Looping music stops for good.
@@ -246,7 +241,7 @@ TEST_F(MusicModuleTest, ANameWithoutAStreamFreesTheSongAndANewSongReplacesItsEnt
     resources_->AddData("other.mid", other);
     music_->PlaySound("other.mid", 0, EngineMessage(78, 5001));
     Tick();
-    ASSERT_EQ(sink_->delivered.size(), 1u);   // the old song's entry ended with it
+    ASSERT_EQ(sink_->delivered.size(), 1u);  // the old song's entry ended with it
     EXPECT_EQ(sink_->delivered[0].target, 77u);
     EXPECT_EQ(music_->GetPlayingCount(), 1u);
     music_->FreeSound("no such stream");

@@ -10,7 +10,8 @@ namespace {
 // An alpha plane whose reads outside the image fail the test.
 class AlphaPlane {
 public:
-    AlphaPlane(int32_t width, int32_t height, uint8_t fill) : width_(width), height_(height), a_(size_t(width) * height, fill) {}
+    AlphaPlane(int32_t width, int32_t height, uint8_t fill)
+        : width_(width), height_(height), a_(size_t(width) * height, fill) {}
     void Clear(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         for (int32_t y = y0; y < y1; ++y)
             for (int32_t x = x0; x < x1; ++x) a_[size_t(y) * width_ + x] = 0;

@@ -32,7 +32,7 @@ TEST_F(NumberDisplayTest, DigitsAreOneFrameWideAndAMissingGlyphLeavesAHalfCell) 
 
 TEST_F(NumberDisplayTest, SuffixShowsFromTheNextRefresh) {
     number_->SetValue(5);
-    number_->SetSuffix("\xB7\xD6");   // one double-byte character, no glyph: a whole cell
+    number_->SetSuffix("\xB7\xD6");  // one double-byte character, no glyph: a whole cell
     EXPECT_EQ(number_->GetCanvas()->GetWidth(), 8.0);
     number_->AddValue(1);
     EXPECT_EQ(number_->GetCanvas()->GetWidth(), 8.0 + 16.0);

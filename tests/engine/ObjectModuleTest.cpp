@@ -20,7 +20,7 @@ using testing_support::ScopedProgramDir;
 class ObjectModuleTest : public ::testing::Test {
 protected:
     ObjectModuleTest() {
-        rig_.Tick();   // the view's first full area goes out before each test
+        rig_.Tick();  // the view's first full area goes out before each test
         rig_.trace.Clear();
     }
     std::vector<std::string> Lines() const { return rig_.trace.Lines(); }
@@ -55,7 +55,7 @@ TEST_F(ObjectModuleTest, TheModuleOwnsWhatItTakesAndARefusedObjectIsDestroyedOnc
         return std::count_if(lines.begin(), lines.end(),
                              [&](const std::string& l) { return l.ends_with(" " + label + " destroyed"); });
     };
-    SceneObject loose;   // registered nowhere: no module takes what it adds
+    SceneObject loose;  // registered nowhere: no module takes what it adds
     EXPECT_EQ(loose.AddObject(std::make_unique<RecordingObject>(rig_.trace, "refused")), nullptr);
     EXPECT_EQ(destroyed("refused"), 1);
     EXPECT_EQ(om_.Register(nullptr, nullptr), nullptr);
@@ -115,7 +115,8 @@ TEST_F(ObjectModuleTest, SendDeliversInsideTheCallAndPostOnTheNextDrainInOrder) 
     EXPECT_EQ(loose.PostEvent(EngineMessage(target->GetId(), 80000005)), 0) << "unregistered";
     EXPECT_TRUE(Lines().empty());
     rig_.Tick();
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"t=15 target OnEvent 80000002 1 0", "t=15 target OnEvent 80000003 2 0"}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"t=15 target OnEvent 80000002 1 0", "t=15 target OnEvent 80000003 2 0"}));
     EXPECT_EQ(om_.GetMessagePoolInUse(), 0u);
 }
 
@@ -155,12 +156,12 @@ void ReleaseRecord(uintptr_t, EngineMessage* record, uintptr_t) {
 }
 
 TEST_F(ObjectModuleTest, APayloadReachesItsReceiverOrIsReleasedOnceWhenItCannot) {
-    enum class Post { Copy, Record };   // PostToObject with a release; a ZMSG_SEND_EVENT_AND_FREE record
+    enum class Post { Copy, Record };  // PostToObject with a release; a ZMSG_SEND_EVENT_AND_FREE record
     enum class Fate {
         Delivered,
-        ReceiverGone,      // destroyed before the tick that delivers it
-        ModuleUnloaded,    // collected, not yet handled
-        EngineDestroyed,   // posted, not yet collected
+        ReceiverGone,     // destroyed before the tick that delivers it
+        ModuleUnloaded,   // collected, not yet handled
+        EngineDestroyed,  // posted, not yet collected
     };
     const struct {
         Post post;
@@ -181,8 +182,7 @@ TEST_F(ObjectModuleTest, APayloadReachesItsReceiverOrIsReleasedOnceWhenItCannot)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         EngineRig rig{*clock_};
-        auto* receiver = new PayloadTaker();
-        rig.module->Register(receiver, nullptr);
+        auto* receiver = rig.module->Register(std::make_unique<PayloadTaker>(), nullptr);
         Payload payload;
         const EngineMessage message(receiver->GetId(), 80000010, reinterpret_cast<uintptr_t>(&payload));
         if (c.post == Post::Copy) {
@@ -245,10 +245,10 @@ TEST_F(ObjectModuleTest, DestroyMessageForAnObjectAlreadyGoneIsIgnored) {
     // Without the id the pointer alone cannot be trusted: the next object
     // may well get the same address.
     rig_.core->PostMessage(ZENTRIX_MODULE_OBJECT, ZMSG_DESTROY_OBJECT, pointer, 0);
-    om_.Unregister(id);   // destroyed directly before the module's next drain
+    om_.Unregister(id);  // destroyed directly before the module's next drain
     rig_.Add("other", 10, 10, 5, 5);
     rig_.trace.Clear();
-    rig_.Tick();   // both messages name a dead pointer: nothing happens
+    rig_.Tick();  // both messages name a dead pointer: nothing happens
     EXPECT_EQ(om_.GetObjectCount(), 1u);
     for (const std::string& l : Lines()) EXPECT_EQ(l.find("destroyed"), std::string::npos) << l;
 }
@@ -258,7 +258,7 @@ TEST_F(ObjectModuleTest, HitTest) {
     struct Case {
         const char* label;
         std::function<void(RecordingObject& low, RecordingObject& high)> setup;
-        const char* winner;   // at (100, 100), or "" for none
+        const char* winner;  // at (100, 100), or "" for none
     };
     const Case cases[] = {
         {"the later (higher z) wins", [](RecordingObject&, RecordingObject&) {}, "high"},
@@ -272,7 +272,8 @@ TEST_F(ObjectModuleTest, HitTest) {
          "low"},
         {"hidden is never hit", [](RecordingObject&, RecordingObject& high) { high.Hide(); }, "low"},
         {"no-draw is never hit", [](RecordingObject&, RecordingObject& high) { high.AddFlags(OBJ_NO_DRAW); }, "low"},
-        {"hit-through is passed", [](RecordingObject&, RecordingObject& high) { high.AddFlags(OBJ_HIT_THROUGH); }, "low"},
+        {"hit-through is passed", [](RecordingObject&, RecordingObject& high) { high.AddFlags(OBJ_HIT_THROUGH); },
+         "low"},
         {"input off is passed", [](RecordingObject&, RecordingObject& high) { high.EnableInput(0); }, "low"},
         {"out of the view is never hit",
          [](RecordingObject& low, RecordingObject& high) {
@@ -294,10 +295,10 @@ TEST_F(ObjectModuleTest, HitTest) {
          "high"},
         {"turned objects hit by their turned outline",
          [](RecordingObject& low, RecordingObject& high) {
-             high.SetAngle(90);   // 20 x 100 becomes 100 x 20: misses (100, 100)
+             high.SetAngle(90);  // 20 x 100 becomes 100 x 20: misses (100, 100)
              low.MoveTo(140, 100);
              low.SetSize(100, 20);
-             low.SetAngle(90);    // now 20 wide, 100 high, centred at x 140
+             low.SetAngle(90);  // now 20 wide, 100 high, centred at x 140
          },
          ""},
         {"clipped away", [](RecordingObject&, RecordingObject& high) { high.SetClipRect(0, 0, 100, 800); }, "low"},
@@ -346,8 +347,11 @@ TEST(DirtyRects, MergeRules) {
         {"otherwise appended", {{10, 10, 20, 20}, {30, 30, 40, 45}}, {{10, 10, 20, 20}, {30, 30, 40, 45}}},
         {"wholly outside the view adds nothing", {{900, 10, 950, 20}}, {}},
         {"the first is stored clipped", {{-10, -10, 20, 20}}, {{0, 0, 20, 20}}},
-        {"later ones are stored unclipped", {{10, 10, 20, 20}, {780, 590, 900, 700}}, {{10, 10, 20, 20}, {780, 590, 900, 700}}},
-        {"the first match stops the walk", {{0, 0, 10, 10}, {50, 50, 60, 60}, {0, 0, 100, 100}},
+        {"later ones are stored unclipped",
+         {{10, 10, 20, 20}, {780, 590, 900, 700}},
+         {{10, 10, 20, 20}, {780, 590, 900, 700}}},
+        {"the first match stops the walk",
+         {{0, 0, 10, 10}, {50, 50, 60, 60}, {0, 0, 100, 100}},
          {{0, 0, 100, 100}, {50, 50, 60, 60}}},
     };
     for (const Case& c : cases) {
@@ -387,7 +391,7 @@ TEST_F(ObjectModuleTest, HidingDrawsWhatIsBeneathAndTheOrderIsLayerZId) {
     auto* top = rig_.Add("top", 100, 100, 20, 20);
     auto* front = rig_.Add("front", 100, 100, 20, 20);
     auto* far = rig_.Add("far", 700, 500, 20, 20);
-    front->SetZ(-20000);   // behind back (z -9999) within layer 0
+    front->SetZ(-20000);  // behind back (z -9999) within layer 0
     front->Redraw();
     back->SetLayer(0);
     top->SetLayer(2);
@@ -451,7 +455,7 @@ TEST_F(ObjectModuleTest, ViewOriginShiftsTheListAndNodes) {
     auto* o = rig_.Add("o", 500, 400, 20, 20);
     rig_.Tick();
     rig_.trace.Clear();
-    om_.SetViewOrigin(500, 400);   // view (100, 100, 900, 700): the rebuild marks each object
+    om_.SetViewOrigin(500, 400);  // view (100, 100, 900, 700): the rebuild marks each object
     EXPECT_EQ(om_.GetViewRect(), (Rect{100, 100, 900, 700}));
     rig_.Tick();
     EXPECT_EQ(Lines(), (std::vector<std::string>{"t=15 draw origin=(500,400) rects=[390,290,410,310) nodes=o"}));

@@ -42,7 +42,7 @@ TEST_F(PaintModuleTest, GetImageNormalisesFramesAndFillsTheReference) {
 TEST_F(PaintModuleTest, MissingOrUndecodableImagesGiveAnAllZeroReferenceAndCacheNothing) {
     rig_.resources->AddData("broken.png", std::vector<uint8_t>{'n', 'o', 't', ' ', 'p', 'n', 'g'});
     rig_.resources->AddData("vector.wmf", std::vector<uint8_t>(64, 1));
-    const std::string longName(400, 'a');   // longer than any fixed name buffer
+    const std::string longName(400, 'a');  // longer than any fixed name buffer
     for (const std::string& name : {std::string("absent"), std::string("broken"), std::string("vector"), longName}) {
         SCOPED_TRACE(name.size() > 20 ? "long name" : name);
         ImageRef ref;
@@ -80,7 +80,7 @@ TEST_F(PaintModuleTest, AddTextureKeepsTheFirstAndSerialsCountUp) {
 
 TEST_F(PaintModuleTest, ReleasedMemoryImagesDecodeAgainAndStaleReferencesNoticeIt) {
     rig_.AddPps("mem", MakeImage(4, 4));
-    paint_.ReleaseTexture("not-cached");   // nothing happens
+    paint_.ReleaseTexture("not-cached");  // nothing happens
     ImageRef ref;
     paint_.GetImage(&ref, "mem", 0);
     ASSERT_NE(ref.descriptor, nullptr);
@@ -164,8 +164,8 @@ TEST_F(PaintModuleTest, BuildDrawParamsPlacesTheCentreInTheView) {
     s.clip = Rect{1, 2, 3, 4};
     DrawParams p;
     paint_.BuildDrawParams(s, p);
-    EXPECT_EQ(p.centreX, 60);   // trunc(10.7 - 0 + 50)
-    EXPECT_EQ(p.centreY, 24);   // trunc(-5.2 + 30)
+    EXPECT_EQ(p.centreX, 60);  // trunc(10.7 - 0 + 50)
+    EXPECT_EQ(p.centreY, 24);  // trunc(-5.2 + 30)
     EXPECT_EQ(p.worldX, 10);
     EXPECT_EQ(p.worldY, -5);
     EXPECT_EQ(p.halfDiagonal, 5);

@@ -73,8 +73,7 @@ TEST(Pps, OnePixelFixturesAreByteExact) {
         EXPECT_EQ(decoded.frameCount, 1);
         EXPECT_EQ(decoded.flags, c.flags);
         EXPECT_EQ(decoded.byteSize, 4u);
-        EXPECT_EQ(Bytes(decoded.pixels.get(), decoded.pixels.get() + 4),
-                  (Bytes{0x11, 0x22, 0x33, c.decodedAlpha}));
+        EXPECT_EQ(Bytes(decoded.pixels.get(), decoded.pixels.get() + 4), (Bytes{0x11, 0x22, 0x33, c.decodedAlpha}));
         EXPECT_EQ(decoded.id, 42u);  // left to the texture cache
         EXPECT_EQ(decoded.framesPerRow, 3u);
     }
@@ -105,17 +104,25 @@ TEST(PpsRle, Vectors) {
         {"two equal bytes", Bytes{9, 9}, false, FromHex("0809")},
         {"three different bytes", Bytes{1, 2, 3}, false, FromHex("0D010203")},
         {"one triple", FromHex("112233"), true, FromHex("05112233")},
-        {"run of triples", FromHex("112233112233112233445566"), true,
-         FromHex("0C112233 05445566")},
-        {"64 different bytes", [] { Bytes b; for (int i = 0; i < 64; ++i) b.push_back(uint8_t(i)); return b; }(),
-         false, [] { Bytes b{0x03, 0x01}; for (int i = 0; i < 64; ++i) b.push_back(uint8_t(i)); return b; }()},
+        {"run of triples", FromHex("112233112233112233445566"), true, FromHex("0C112233 05445566")},
+        {"64 different bytes",
+         [] {
+             Bytes b;
+             for (int i = 0; i < 64; ++i) b.push_back(uint8_t(i));
+             return b;
+         }(),
+         false,
+         [] {
+             Bytes b{0x03, 0x01};
+             for (int i = 0; i < 64; ++i) b.push_back(uint8_t(i));
+             return b;
+         }()},
         {"nothing", Bytes{}, false, Bytes{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         size_t units = c.triples ? c.input.size() / 3 : c.input.size();
-        Bytes coded = c.triples ? RleEncodeTriples(c.input.data(), units)
-                                : RleEncodeBytes(c.input.data(), units);
+        Bytes coded = c.triples ? RleEncodeTriples(c.input.data(), units) : RleEncodeBytes(c.input.data(), units);
         EXPECT_EQ(coded, c.coded);
         Bytes back(c.input.size());
         EXPECT_TRUE(RleDecode(coded.data(), coded.size(), c.triples ? 3 : 1, back.data(), back.size()));
@@ -148,14 +155,11 @@ TEST(PpsRle, DecoderRefusesWhatDoesNotFitExactly) {
 // Pixels with runs and noise, so both codings and the XOR form get chosen.
 Bytes PatternedBytes(std::mt19937& random, size_t count) {
     Bytes out(count);
-    for (size_t i = 0; i < count; ++i) {
-        out[i] = (i / 7) % 3 == 0 ? uint8_t(random()) : uint8_t(i / 13);
-    }
+    for (size_t i = 0; i < count; ++i) { out[i] = (i / 7) % 3 == 0 ? uint8_t(random()) : uint8_t(i / 13); }
     return out;
 }
 
-ImageDescriptor MakeImage(std::mt19937& random, uint16_t width, uint16_t height, uint16_t frames,
-                          uint32_t flags) {
+ImageDescriptor MakeImage(std::mt19937& random, uint16_t width, uint16_t height, uint16_t frames, uint32_t flags) {
     ImageDescriptor image;
     image.width = width;
     image.height = height;
@@ -372,8 +376,7 @@ void ExpectSentinel(const ImageDescriptor& image) {
 TEST(Pps, EveryTruncationIsRefusedAndLeavesTheDescriptor) {
     std::mt19937 random(5);
     std::vector<Bytes> fixtures = {FromHex(kOpaquePixelHex), FromHex(kAlphaPixelHex)};
-    for (uint32_t flags : {uint32_t(IMG_PALETTE | IMG_ALPHA | IMG_DURATIONS | IMG_ANCHOR),
-                           uint32_t(IMG_ALPHA)}) {
+    for (uint32_t flags : {uint32_t(IMG_PALETTE | IMG_ALPHA | IMG_DURATIONS | IMG_ANCHOR), uint32_t(IMG_ALPHA)}) {
         for (uint8_t type : {PPS_RAW, PPS_RLE, PPS_BEST}) {
             fixtures.push_back(EncodePps(MakeImage(random, 7, 5, 3, flags), nullptr, type));
         }

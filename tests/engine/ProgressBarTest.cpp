@@ -79,7 +79,7 @@ TEST_F(ProgressBarTest, AnimationReachesItsTargetExactlyThenSendsOnce) {
     rig_.Wait(450);
     EXPECT_NEAR(bar_->GetPosition(), 0.4, 1e-9);
     EXPECT_TRUE(target_->done.empty());
-    rig_.Wait(150);   // the fifth tick lands on 0.5 exactly, the sixth finishes
+    rig_.Wait(150);  // the fifth tick lands on 0.5 exactly, the sixth finishes
     rig_.Wait(500);
     EXPECT_EQ(bar_->GetPosition(), 0.5);
     EXPECT_EQ(target_->done.size(), 1u);
@@ -116,7 +116,7 @@ TEST_F(ProgressBarTest, PressChoosesAtOnceAndDragStopsAtTheEnds) {
     EXPECT_EQ(bar_->GetPosition(), 1.0);
     ASSERT_FALSE(target_->offsets.empty());
     EXPECT_EQ(target_->offsets.back(), 200);
-    rig_.Up(700, 300);   // released away from the head: the drag ends all the same
+    rig_.Up(700, 300);  // released away from the head: the drag ends all the same
     EXPECT_FALSE(bar_->IsDragging());
     ASSERT_EQ(target_->chosen.size(), 1u);
     EXPECT_EQ(target_->chosen[0], 1.0);

@@ -42,7 +42,7 @@ TEST(ResourceKey, HashesStopAtAZeroByteLikeACString) {
 
 TEST(ResourceKey, LessComparesWordsInOrderAsUnsigned) {
     const ResourceKey small{1, 0xFFFFFFFFu, 0xFFFFFFFFu};
-    const ResourceKey big{0x80000000u, 0, 0};   // would be negative if compared signed
+    const ResourceKey big{0x80000000u, 0, 0};  // would be negative if compared signed
     EXPECT_TRUE(ResourceKeyLess(small, big));
     EXPECT_FALSE(ResourceKeyLess(big, small));
     EXPECT_TRUE(ResourceKeyLess({1, 2, 3}, {1, 3, 0}));

@@ -65,9 +65,9 @@ TEST_F(ResourceModuleTest, LookupNamesAndClasses) {
         const char* lookup;
     };
     const Case cases[] = {
-        {"skins\\Btn.PNG", "Btn.imge"},     {"a/b/Snd.Wav", "Snd.sound"}, {"x\\readme.txt", "readme.text"},
-        {"x\\game.zxi", "game.ini"},        {"x\\noext", "noext"},        {"x\\data.bin", "data"},
-        {"x\\anim.pps", "anim.imge"},       {"x\\page.HTML", "page.http"},
+        {"skins\\Btn.PNG", "Btn.imge"}, {"a/b/Snd.Wav", "Snd.sound"},  {"x\\readme.txt", "readme.text"},
+        {"x\\game.zxi", "game.ini"},    {"x\\noext", "noext"},         {"x\\data.bin", "data"},
+        {"x\\anim.pps", "anim.imge"},   {"x\\page.HTML", "page.http"},
     };
     for (const Case& c : cases) EXPECT_EQ(LookupNameOf(c.path), c.lookup) << c.path;
     EXPECT_EQ(LookupNameOf("x\\file.png", "other"), "other.imge");
@@ -169,8 +169,9 @@ TEST_F(ResourceModuleTest, AZeroLengthEntryIsAnEmptyBlock) {
     for (bool fromMemory : {false, true}) {
         SCOPED_TRACE(fromMemory ? "memory" : "file");
         ResourceModule fresh;
-        EXPECT_EQ(fromMemory ? fresh.LoadPackageMemory(package.data(), package.size())
-                             : fresh.LoadPackageFile(Path("p.zxr")), 2);
+        EXPECT_EQ(
+            fromMemory ? fresh.LoadPackageMemory(package.data(), package.size()) : fresh.LoadPackageFile(Path("p.zxr")),
+            2);
         const ResourceRecord* empty = fresh.GetData(MakeResourceKey("empty.imge"));
         ASSERT_NE(empty, nullptr);
         EXPECT_EQ(empty->length, 0u);
@@ -201,7 +202,8 @@ TEST_F(ResourceModuleTest, RefusedPackagesAreLoggedAndRecordNothing) {
         EXPECT_EQ(fresh.OpenFileCount(), 0u);
     }
     const std::string log = Log();
-    EXPECT_NE(log.find("\xD7\xCA\xD4\xB4\xB0\xFC" + Path("cut.zxr") + "\xBC\xD3\xD4\xD8\xCA\xA7\xB0\xDC!"), std::string::npos)
+    EXPECT_NE(log.find("\xD7\xCA\xD4\xB4\xB0\xFC" + Path("cut.zxr") + "\xBC\xD3\xD4\xD8\xCA\xA7\xB0\xDC!"),
+              std::string::npos)
         << "资源包<path>加载失败! in GBK";
     EXPECT_EQ(module.LoadPackageFile(Path("none.zxr")), 0);
 

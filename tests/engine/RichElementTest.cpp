@@ -25,7 +25,9 @@ public:
 // Records the view sizes a box hands its embedded objects.
 class ShrinkingElement : public RichElement {
 public:
-    void OnResize(int width, int height) override { sizes.push_back(std::to_string(width) + "x" + std::to_string(height)); }
+    void OnResize(int width, int height) override {
+        sizes.push_back(std::to_string(width) + "x" + std::to_string(height));
+    }
     std::vector<std::string> sizes;
 };
 

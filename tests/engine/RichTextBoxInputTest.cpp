@@ -503,16 +503,23 @@ TEST_F(RichTextBoxLinkTest, ClickOpensTheTargetAsOneArgument) {
     EXPECT_EQ(Record(), stub_ + "|https://example.org/a?b=1\n") << "the shown text is no part of the target";
     ClickLinkTo("https://example.org/$(touch /tmp/zx-pwned)");
     ClickLinkTo(temp_ + "/shots");
-    EXPECT_EQ(Record(), stub_ + "|https://example.org/a?b=1\n" + stub_ + "|https://example.org/$(touch /tmp/zx-pwned)\n" +
-                            stub_ + "|" + temp_ + "/shots\n");
+    EXPECT_EQ(Record(), stub_ + "|https://example.org/a?b=1\n" + stub_ +
+                            "|https://example.org/$(touch /tmp/zx-pwned)\n" + stub_ + "|" + temp_ + "/shots\n");
     EXPECT_NE(access(pwned.c_str(), F_OK), 0) << "no shell read the target";
 }
 
 TEST_F(RichTextBoxLinkTest, RefusedTargetsLogOneLineAndRunNothing) {
     ASSERT_EQ(symlink("/etc", (temp_ + "/outside").c_str()), 0);
     const std::vector<std::string> targets = {
-        "-x", "file:///etc/passwd", "javascript:alert(1)", "vmrapp:changeclothing", "/etc",
-        temp_ + "/../../etc", temp_ + "/outside", "https://example.org/\x01" "x",
+        "-x",
+        "file:///etc/passwd",
+        "javascript:alert(1)",
+        "vmrapp:changeclothing",
+        "/etc",
+        temp_ + "/../../etc",
+        temp_ + "/outside",
+        "https://example.org/\x01"
+        "x",
     };
     for (const std::string& target : targets) {
         SCOPED_TRACE(target);

@@ -34,7 +34,8 @@ std::vector<const RichTextRun*> Runs(const RichTextBox& box) {
 // The characters of the runs, objects as "@".
 std::string Shown(const RichTextBox& box) {
     std::string shown;
-    for (const RichTextRun* r : Runs(box)) shown += (r->flags & RUN_OBJECT) != 0 ? std::string("@") : std::string(r->Text());
+    for (const RichTextRun* r : Runs(box))
+        shown += (r->flags & RUN_OBJECT) != 0 ? std::string("@") : std::string(r->Text());
     return shown;
 }
 
@@ -357,8 +358,8 @@ TEST_F(RichTextBoxTest, CachedRendersDrawWhatAFreshRenderDraws) {
     RichTextBox& fresh = MakeBox(RTB_INITIAL_FLAGS, 200, 100);
     // "up" then a taller "C" in a later append: the open line moves down, so
     // its earlier runs must not come from the cache.
-    const char* lines[] = {"第一行 first<c=255>红</c>\n", "small<size=24>BIG<>\n", "up", "<size=24>C<>\n",
-                           "第三行 third\n", "tail"};
+    const char* lines[] = {
+        "第一行 first<c=255>红</c>\n", "small<size=24>BIG<>\n", "up", "<size=24>C<>\n", "第三行 third\n", "tail"};
     for (const char* line : lines) {
         cached.AppendText(line);
         rig_.Wait(10);  // each append renders, the later ones from the cache

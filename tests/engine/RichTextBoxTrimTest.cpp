@@ -108,8 +108,8 @@ TEST_F(RichTextBoxTrimTest, TrimmingUnderTheUsersHandsLeavesOnlyTheKeptRunsAndLi
         ExpectReferencesAreLive();
         if (HasFatalFailure()) return;
         box_->OnMouseUp(to.x, to.y);
-        box_->OnMouseMove(at.x, at.y);   // over whatever took the old line's place
-        if (n % 7 == 0) rig_.Wait(10);   // deliver clicks, destroy what was freed
+        box_->OnMouseMove(at.x, at.y);  // over whatever took the old line's place
+        if (n % 7 == 0) rig_.Wait(10);  // deliver clicks, destroy what was freed
     }
     rig_.Wait(20);
 
@@ -139,9 +139,7 @@ TEST_F(RichTextBoxTrimTest, TrimmingUnderTheUsersHandsLeavesOnlyTheKeptRunsAndLi
     EXPECT_EQ(box_->GetLinkMap().size(), firstRuns);
     EXPECT_EQ(kept.size(), static_cast<size_t>(kMaxLines));
     for (const uint32_t id : everyLink) {
-        if (kept.count(id) == 0) {
-            EXPECT_EQ(rig_.scene->FindObjectById(id), nullptr) << id;
-        }
+        if (kept.count(id) == 0) { EXPECT_EQ(rig_.scene->FindObjectById(id), nullptr) << id; }
     }
 }
 

@@ -37,7 +37,9 @@ std::string Shown(const RichMarkupOutput& out) {
     for (const RichMarkupRun& run : out.runs) {
         if ((run.flags & RUN_OBJECT) != 0) {
             const RichMarkupObject& object = out.objects.at(static_cast<size_t>(run.object));
-            const char* kind = object.kind == RichObjectKind::Picture ? "z" : object.kind == RichObjectKind::Badge ? "m" : "btn";
+            const char* kind = object.kind == RichObjectKind::Picture ? "z"
+                               : object.kind == RichObjectKind::Badge ? "m"
+                                                                      : "btn";
             shown += "[" + std::string(kind) + ":" + object.image + "]";
         } else {
             shown += run.Text();
@@ -249,8 +251,8 @@ TEST(RichTextMarkup, ObjectTagsTakeNameFrameAndSizeFromTheirParts) {
         {"picture frame", "<z=a,3>", RichObjectKind::Picture, "a", 3, 0, 0, "", RUN_OBJECT},
         {"picture sized", "<z=a,2,40,50>", RichObjectKind::Picture, "a", 2, 40, 50, "", RUN_OBJECT},
         {"three parts give no size", "<z=a,2,40>", RichObjectKind::Picture, "a", 2, 0, 0, "", RUN_OBJECT},
-        {"huge numbers saturate", "<z=a,99999999999999,99999999999,70000>", RichObjectKind::Picture, "a",
-         0x7fffffff, 0xffff, 0xffff, "", RUN_OBJECT},
+        {"huge numbers saturate", "<z=a,99999999999999,99999999999,70000>", RichObjectKind::Picture, "a", 0x7fffffff,
+         0xffff, 0xffff, "", RUN_OBJECT},
         {"value ends at ;", "<z=a,1;b>", RichObjectKind::Picture, "a", 1, 0, 0, "", RUN_OBJECT},
         {"z= wins over an earlier m=", "<m=b z=a>", RichObjectKind::Picture, "a", 0, 0, 0, "", RUN_OBJECT},
         {"badge ignores part 1", "<m=vm会员,5,10,12>", RichObjectKind::Badge, "vm会员", 0, 10, 12, "", RUN_OBJECT},

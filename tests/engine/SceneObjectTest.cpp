@@ -112,10 +112,10 @@ TEST(SceneObject, HideRestoreRemembersOnlyChildrenItHid) {
 TEST(SceneObject, SetSizeScalesChildrenOnlyFromANonZeroSize) {
     Pair fromZero(LINK_SCALE);
     fromZero.child.SetSize(10, 10);
-    fromZero.owner.SetSize(40, 20);   // owner width 0: the child gets the size
+    fromZero.owner.SetSize(40, 20);  // owner width 0: the child gets the size
     EXPECT_EQ(fromZero.child.GetWidth(), 40.0);
     EXPECT_EQ(fromZero.child.GetHeight(), 20.0);
-    fromZero.owner.SetSize(80, 10);   // now in proportion: x2, x0.5
+    fromZero.owner.SetSize(80, 10);  // now in proportion: x2, x0.5
     EXPECT_EQ(fromZero.child.GetWidth(), 80.0);
     EXPECT_EQ(fromZero.child.GetHeight(), 10.0);
     fromZero.owner.Scale(0.5, 3);
@@ -193,13 +193,14 @@ TEST(SceneObject, HitTest) {
     };
     Probe o;
     o.MoveTo(100, 100);
-    o.SetSize(20, 10);   // bounding (90, 95, 110, 105)
+    o.SetSize(20, 10);  // bounding (90, 95, 110, 105)
     struct Case {
         const char* label;
         int32_t x, y;
         bool hit;
     };
-    const Case plain[] = {{"inside", 95, 96, true}, {"right edge is out", 110, 100, false}, {"left edge in", 90, 100, true}};
+    const Case plain[] = {
+        {"inside", 95, 96, true}, {"right edge is out", 110, 100, false}, {"left edge in", 90, 100, true}};
     for (const Case& c : plain) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(o.HitTest(c.x, c.y), c.hit);

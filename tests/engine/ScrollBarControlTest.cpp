@@ -14,7 +14,7 @@ TEST(ScrollThumbLayout, LengthAndPlacementAlongTheTrack) {
     struct Case {
         const char* label;
         double position, visible, total;
-        double length, top;   // thumb length and its start on a track from 0 to 100
+        double length, top;  // thumb length and its start on a track from 0 to 100
     };
     const Case cases[] = {
         {"a quarter visible", 0, 50, 200, 25, 1},
@@ -130,13 +130,13 @@ TEST_F(ScrollBarControlTest, ThumbFramesAndDragInsideTheTrackOnly) {
     Move(200, 60);
     Down(200, 60);
     EXPECT_TRUE(target_->changes.empty()) << "a press on the thumb is no track press";
-    Move(200, 90);   // 30 px of 75 px room
+    Move(200, 90);  // 30 px of 75 px room
     ASSERT_FALSE(target_->changes.empty());
     // (thumb top 51 + 30 - track top 50) x 300 / 75
     EXPECT_DOUBLE_EQ(target_->changes.back()[0], 124);
     EXPECT_DOUBLE_EQ(bar_->GetPosition(), 124);
     const size_t reported = target_->changes.size();
-    Move(200, 30);   // above the track: nothing moves
+    Move(200, 30);  // above the track: nothing moves
     Move(200, 10);
     EXPECT_EQ(target_->changes.size(), reported);
     EXPECT_DOUBLE_EQ(bar_->GetPosition(), 124);

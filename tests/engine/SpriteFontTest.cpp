@@ -15,8 +15,14 @@ TEST(SpriteFontLayoutTest, SplitsGbkAndDropsALeadByteThatEndsTheText) {
     };
     const Case cases[] = {
         {"single bytes", "a-1", {'a', '-', '1'}},
-        {"double byte", "\xC4\xE3" "a", {0xC4E3, 'a'}},
-        {"0x80 itself is single", "\x80" "a", {0x80, 'a'}},
+        {"double byte",
+         "\xC4\xE3"
+         "a",
+         {0xC4E3, 'a'}},
+        {"0x80 itself is single",
+         "\x80"
+         "a",
+         {0x80, 'a'}},
         {"lead byte at the end", "a\xC4", {'a'}},
         {"only a lead byte", "\xC4", {}},
     };
@@ -46,7 +52,11 @@ TEST(SpriteFontLayoutTest, WidthsInFixedAndProportionalModes) {
     const Case cases[] = {
         // Fixed: single bytes take half a cell and half the spacing, only between characters.
         {"fixed digits", "12", {20, 4, false}, 10 + 2 + 10},
-        {"fixed mixed", "1\xC4\xE3" "1", {20, 4, false}, 10 + 2 + 20 + 4 + 10},
+        {"fixed mixed",
+         "1\xC4\xE3"
+         "1",
+         {20, 4, false},
+         10 + 2 + 20 + 4 + 10},
         {"fixed one char", "1", {20, 4, false}, 10},
         {"proportional own widths", "1\xC4\xE3", {20, 4, true}, 5 + 4 + 14},
         {"proportional missing glyphs take the cell", "x\xB0\xA1", {20, 4, true}, 10 + 4 + 20},
@@ -88,7 +98,7 @@ TEST_F(SpriteFontTextTest, LoadGlyphsStopsAtTheLastFrameOrCharacter) {
     EXPECT_EQ(text_->FindGlyph('d'), nullptr);
     text_->LoadGlyphs("\xC4\xE3", "glyphs");
     EXPECT_EQ(text_->FindGlyph(0xC4E3)->width, 10);
-    text_->LoadGlyphs("z\xC4", "glyphs");   // the lead byte without a trail adds nothing
+    text_->LoadGlyphs("z\xC4", "glyphs");  // the lead byte without a trail adds nothing
     EXPECT_EQ(text_->GetGlyphCount(), 5u);
     text_->LoadGlyphs("x", "no such image");
     EXPECT_EQ(text_->FindGlyph('x'), nullptr);
@@ -111,7 +121,8 @@ TEST_F(SpriteFontTextTest, AnchorsPlaceTheTextAroundTheControlsPosition) {
         double left;
     };
     // "ab" in fixed cells of 20: 10 + 10 = 20 pixels wide.
-    const Case cases[] = {{SFT_ANCHOR_LEFT, 100}, {SFT_ANCHOR_RIGHT, 80}, {0, 90}, {SFT_ANCHOR_LEFT | SFT_ANCHOR_RIGHT, 100}};
+    const Case cases[] = {
+        {SFT_ANCHOR_LEFT, 100}, {SFT_ANCHOR_RIGHT, 80}, {0, 90}, {SFT_ANCHOR_LEFT | SFT_ANCHOR_RIGHT, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         SpriteFontText* text = rig_.scene->AddObject(std::make_unique<SpriteFontText>());

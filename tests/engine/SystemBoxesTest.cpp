@@ -113,7 +113,7 @@ TEST_F(SystemBoxesTest, DetailsBoxIsOneAtATime) {
     EXPECT_EQ(box->GetCanvas()->GetImageWidth(), 300);
     const uint32_t id = box->GetId();
     rig_.Wait(400);
-    rig_.scene->ShowSystemDetails();   // closes the one shown
+    rig_.scene->ShowSystemDetails();  // closes the one shown
     EXPECT_TRUE(box->IsClosing());
     rig_.Wait(400);
     EXPECT_EQ(rig_.scene->FindObjectById(id), nullptr);

@@ -36,8 +36,7 @@ class Target {
 public:
     static constexpr int kGuard = 8;
     Target(int width, int height, uint8_t fill = 0)
-        : width_(width), height_(height),
-          bytes_(static_cast<size_t>(width) * height * 4 + 2 * kGuard * 4, fill) {
+        : width_(width), height_(height), bytes_(static_cast<size_t>(width) * height * 4 + 2 * kGuard * 4, fill) {
         std::fill(bytes_.begin(), bytes_.begin() + kGuard * 4, 0xEE);
         std::fill(bytes_.end() - kGuard * 4, bytes_.end(), 0xEE);
     }
@@ -45,18 +44,14 @@ public:
     const uint8_t* At(int x, int y) const { return bytes_.data() + kGuard * 4 + (size_t(y) * width_ + x) * 4; }
     bool GuardsIntact() const {
         for (int i = 0; i < kGuard * 4; ++i) {
-            if (bytes_[i] != 0xEE || bytes_[bytes_.size() - 1 - i] != 0xEE) {
-                return false;
-            }
+            if (bytes_[i] != 0xEE || bytes_[bytes_.size() - 1 - i] != 0xEE) { return false; }
         }
         return true;
     }
     int InkedPixels() const {
         int n = 0;
         for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                n += At(x, y)[3] != 0 ? 1 : 0;
-            }
+            for (int x = 0; x < width_; ++x) { n += At(x, y)[3] != 0 ? 1 : 0; }
         }
         return n;
     }
@@ -127,8 +122,11 @@ TEST_F(StubTextTest, ColourTagsChangeOnlyTheirLetters) {
 
     Draw(target, State(12), "<rgb=10,20,30;pitch=2>ab<rgb=1,2>");
     EXPECT_EQ(drawn_[0].colour, 10u + 20u * 256 + 30u * 65536);
-    EXPECT_EQ(drawn_[1].x, 8);                       // 6 + pitch 2
-    EXPECT_EQ(drawn_[2].bytes, "<");                 // two numbers: text
+    EXPECT_EQ(drawn_[1].x, 8);        // 6 + pitch 2
+    EXPECT_EQ(drawn_[2].bytes, "<");  // two numbers: text
+    // The largest numbers wrap round as 32-bit words (no signed overflow).
+    Draw(target, State(12), "<rgb=2147483647,2147483647,-1>a");
+    EXPECT_EQ(drawn_[0].colour, 2147483647u + 2147483647u * 256u + 0xFFFFFFFFu * 65536u);
     // The first rejected pair stops the tag; it still counts when one applied.
     Draw(target, State(12), "<c=255;bogus;size=20>x<bogus>");
     EXPECT_EQ(drawn_[0].colour, kRed);
@@ -189,9 +187,49 @@ TEST_F(StubTextTest, GlyphsOutsideTheTargetAreSkipped) {
     Target target(10, 10);
     FontState s = State(12);
     s.wrap = 0;
+    // The top row of a glyph cut at the left edge: addressed from the row, not
+    // from the glyph's first column, which lies before the target.
     Draw(target, s, "abc", -3, -5);
     EXPECT_TRUE(target.GuardsIntact());
     EXPECT_EQ(target.InkedPixels(), (3 + 6) * 7);  // rows 0-6 of "a" and "b"
+}
+
+// Tags take any number; summed into positions, the largest ones would leave
+// int (a fault the sanitizer builds stop on), so pitch, rowspace and margins
+// are held to a range far beyond any target, and so are the positions.
+TEST_F(StubTextTest, TagNumbersOfAnySizeKeepTheLayoutDefined) {
+    const std::string letters(200, 'a');
+    std::string lines;
+    for (int i = 0; i < 200; ++i) lines += "a\n";
+    const struct {
+        const char* label;
+        std::string text;
+    } cases[] = {
+        {"pitch up", "<pitch=2147483647>ab"},
+        {"pitch down", "<pitch=-2147483648>" + letters},
+        {"rowspace up", "<rowspace=2147483647>" + lines},
+        {"rowspace down", "<rowspace=-2147483648>" + lines},
+        {"left margin", "<leftmargin=-2147483648>ab\nc<leftmargin=2147483647>d\ne"},
+        {"right margin", "<rightmargin=-2147483648>ab<break>c<rightmargin=2147483647>d"},
+        {"size", "<size=-2147483648>" + letters},  // no glyph has a size below 1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (int wrap : {0, 1}) {
+            Target target(48, 32);
+            FontState s = State(12);
+            s.wrap = wrap;
+            Draw(target, s, c.text);
+            EXPECT_TRUE(target.GuardsIntact());
+            if (c.text.starts_with("<size")) { EXPECT_EQ(target.InkedPixels(), 0); }
+            renderer_.SetFont(&s);
+            int widest = 0;
+            int height = 0;
+            renderer_.MeasureText(0, 0, c.text, &widest, &height);
+            renderer_.SetFont(&s);
+            renderer_.MeasureHeight(48, c.text);
+        }
+    }
 }
 
 TEST_F(StubTextTest, SizesOf300AndAboveDrawNothing) {
@@ -251,6 +289,20 @@ TEST_F(StubTextTest, FaceNamesAreCutAt31BytesWithoutSplittingAPair) {
     EXPECT_EQ(std::string(FontFace(cut)), std::string(31, 'i'));
     SetFontFace(cut, std::string(30, 'j') + "\xCB\xCE");
     EXPECT_EQ(std::string(FontFace(cut)), std::string(30, 'j'));
+}
+
+// A tag without a value hands over an empty view with no address; copying
+// from it must stay defined (the sanitizer builds stop on a null source).
+TEST_F(StubTextTest, AFontnameTagWithoutAValueSelectsTheDefaultFace) {
+    Target target(60, 12);
+    Draw(target, State(12), "<fontname=SimHei>a<fontname>b");
+    EXPECT_EQ(std::string(FontFace(Current())), "");
+    EXPECT_EQ(drawn_.size(), 2u);
+
+    FontState named = State(12);
+    SetFontFace(named, "SimHei");
+    SetFontFace(named, std::string_view());
+    EXPECT_TRUE(std::all_of(std::begin(named.face), std::end(named.face), [](char c) { return c == '\0'; }));
 }
 
 TEST_F(StubTextTest, FitTextTable) {
@@ -347,17 +399,13 @@ TEST(TextRendererGlyphs, LabelsInkEveryCellAndNothingOutsideTheText) {
             for (const DrawnGlyph& g : drawn) {
                 int ink = 0;
                 for (int y = g.top; y < g.top + g.size; ++y) {
-                    for (int x = g.x; x < g.x + g.advance; ++x) {
-                        ink += target.At(x, y)[3];
-                    }
+                    for (int x = g.x; x < g.x + g.advance; ++x) { ink += target.At(x, y)[3]; }
                 }
                 EXPECT_GT(ink, 0) << label << " " << g.x;
             }
             for (int y = 0; y < target.height_; ++y) {
                 for (int x = 0; x < target.width_; ++x) {
-                    if (x >= right || y >= 16) {
-                        ASSERT_EQ(target.At(x, y)[3], 0) << label << " at " << x << "," << y;
-                    }
+                    if (x >= right || y >= 16) { ASSERT_EQ(target.At(x, y)[3], 0) << label << " at " << x << "," << y; }
                 }
             }
         }

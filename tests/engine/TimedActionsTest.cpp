@@ -77,7 +77,7 @@ TEST_F(TimedActionsTest, FadeEndsExactlyOnItsTargetOneStepAfterPassingIt) {
     EXPECT_LT(alphas[9], 1.0);
     EXPECT_EQ(alphas[10], 1.0);
     EXPECT_EQ(target_->GetAlpha(), 1.0);
-    EXPECT_EQ(ticks, 1 + 11 * 3);   // twelve steps, 30 ms apart
+    EXPECT_EQ(ticks, 1 + 11 * 3);  // twelve steps, 30 ms apart
 }
 
 TEST_F(TimedActionsTest, FadeRefusesAStepAwayFromItsTargetOrNoStep) {
@@ -108,7 +108,7 @@ TEST_F(TimedActionsTest, BlinkEndsAfterTheThirdBounceOffTheUpperBound) {
     ASSERT_EQ(Completions(), 1);
     // The last bounce sets the alpha to the bound and ends there.
     EXPECT_EQ(target_->GetAlpha(), 1.0);
-    EXPECT_EQ(bounces, 2);   // two turns downward seen; the third bounce ends it
+    EXPECT_EQ(bounces, 2);  // two turns downward seen; the third bounce ends it
     EXPECT_EQ(lows, 2);
 }
 
@@ -205,17 +205,29 @@ TEST_F(TimedActionsTest, IntervalsBelowTheMinimumAreRaisedOnlyForTheFlooredKinds
         const char* kind;
         std::function<uint64_t()> start;
         std::function<double()> seen;
-        double afterTwoSteps;   // 30 ms apart
+        double afterTwoSteps;  // 30 ms apart
     };
     const Case cases[] = {
         {"rotate", [&] { return me_->RotateAction(target_, 1.0, 1000.0, 20, nullptr); },
          [&] { return target_->GetAngle(); }, 2.0},
-        {"fade", [&] { target_->SetAlpha(0.0); return me_->FadeAction(target_, 0.25, 1.0, 20, nullptr); },
+        {"fade",
+         [&] {
+             target_->SetAlpha(0.0);
+             return me_->FadeAction(target_, 0.25, 1.0, 20, nullptr);
+         },
          [&] { return target_->GetAlpha(); }, 0.5},
-        {"blink", [&] { target_->SetAlpha(0.0); return me_->BlinkAction(target_, 0.25, 5, 20, 1.0, -1.0, nullptr); },
+        {"blink",
+         [&] {
+             target_->SetAlpha(0.0);
+             return me_->BlinkAction(target_, 0.25, 5, 20, 1.0, -1.0, nullptr);
+         },
          [&] { return target_->GetAlpha(); }, 0.5},
         // Steps at 0 and 10 degrees: the width is cos(10 degrees) of its own.
-        {"flip", [&] { card->SetSize(100, 50); return me_->FlipAction(card, 10, 180, nullptr, 20, nullptr); },
+        {"flip",
+         [&] {
+             card->SetSize(100, 50);
+             return me_->FlipAction(card, 10, 180, nullptr, 20, nullptr);
+         },
          [&] { return card->GetWidth(); }, std::fabs(std::cos(10 * 0.017453292)) * 100},
         // Unraised: events at 20 and 40 ms elapsed; 30 ms apart would give one.
         {"repeated event", [&] { return me_->RepeatEventAction(20, 0, &ping); }, pings, 2.0},
@@ -248,7 +260,7 @@ TEST_F(TimedActionsTest, GroupStartsTheFadeInThePassTheMoveEnds) {
     EXPECT_EQ(target_->GetAlpha(), 1.0);
     rig_.Tick(30);
     EXPECT_EQ(target_->GetX(), 110.0);
-    EXPECT_EQ(target_->GetAlpha(), 0.75);   // first fade step, elapsed 0, in the same pass
+    EXPECT_EQ(target_->GetAlpha(), 0.75);  // first fade step, elapsed 0, in the same pass
 }
 
 TEST_F(TimedActionsTest, ResizeFromAboveAndBelowStopsAtTheTarget) {
@@ -262,7 +274,7 @@ TEST_F(TimedActionsTest, TimerMeasuresCoreTimeSinceItsCreation) {
     ASSERT_NE(me_->TimerAction(100, Done()), 0u);
     const uint32_t start = rig_.core->GetTime();
     ASSERT_GT(RunUntilDone(100), 0);
-    EXPECT_EQ(rig_.core->GetTime() - start, 110u);   // the first tick past 100 ms
+    EXPECT_EQ(rig_.core->GetTime() - start, 110u);  // the first tick past 100 ms
 }
 
 TEST_F(TimedActionsTest, CallCopiesUpToSixtyBytesAndRefusesMore) {
@@ -272,7 +284,7 @@ TEST_F(TimedActionsTest, CallCopiesUpToSixtyBytesAndRefusesMore) {
     auto call = [](void* d) { got.assign(static_cast<const char*>(d), 60); };
     EXPECT_EQ(me_->CallAction(call, data, 61), 0u);
     ASSERT_NE(me_->CallAction(call, data, 60), 0u);
-    std::memset(data, 0, sizeof data);   // the action holds its own copy
+    std::memset(data, 0, sizeof data);  // the action holds its own copy
     rig_.Tick(10);
     ASSERT_EQ(got.size(), 60u);
     EXPECT_EQ(got.substr(0, 4), "ABCD");

@@ -24,7 +24,7 @@ protected:
         target_ = rig_.scene->CreateObject();
         target_->SetSize(40, 20);
         target_->MoveTo(200, 200);
-        target_->BindEvent(EVT_MOUSE_MOVE, 0, 0);   // takes input
+        target_->BindEvent(EVT_MOUSE_MOVE, 0, 0);  // takes input
         target_->EnableInput(1);
         target_->Show();
         target_->Redraw();
@@ -51,7 +51,7 @@ TEST_F(TooltipTest, PlacedInsideTheScreen) {
     struct Case {
         const char* label;
         double x, y;
-        double left, top, right;   // expected, negative for "not checked"
+        double left, top, right;  // expected, negative for "not checked"
     };
     const Case cases[] = {
         {"beside the target", 200, 200, 200, -1, -1},
@@ -66,12 +66,8 @@ TEST_F(TooltipTest, PlacedInsideTheScreen) {
             EXPECT_EQ(tip_->GetLeft(), c.left);
             EXPECT_EQ(tip_->GetBottom(), target_->GetTop());
         }
-        if (c.top >= 0) {
-            EXPECT_EQ(tip_->GetTop(), c.top);
-        }
-        if (c.right >= 0) {
-            EXPECT_EQ(tip_->GetRight(), c.right);
-        }
+        if (c.top >= 0) { EXPECT_EQ(tip_->GetTop(), c.top); }
+        if (c.right >= 0) { EXPECT_EQ(tip_->GetRight(), c.right); }
     }
 }
 

@@ -114,7 +114,8 @@ protected:
                 if (Pick(2) == 0) {
                     bar->SetPosition(Uniform(-0.5, 1.5));
                 } else {
-                    const EngineMessage done(gallery_.ProbeId(), lab::kGalleryAnimated, static_cast<uintptr_t>(w->serial));
+                    const EngineMessage done(gallery_.ProbeId(), lab::kGalleryAnimated,
+                                             static_cast<uintptr_t>(w->serial));
                     bar->AnimateTo(Uniform(-0.2, 1.2), Uniform(0, 0.3), 30 + Pick(100), &done);
                 }
                 break;
@@ -201,7 +202,8 @@ protected:
             const GalleryRecord& r = records[checked_];
             ++codes_[r.code];
             if (r.code == lab::kGalleryBoxOk || r.code == lab::kGalleryBoxCancel) {
-                EXPECT_EQ(++boxMessages_[r.serial], 1) << "message box " << r.serial << " posted again at t=" << r.timeMs;
+                EXPECT_EQ(++boxMessages_[r.serial], 1)
+                    << "message box " << r.serial << " posted again at t=" << r.timeMs;
             }
             if (r.code == EVT_SCROLL_CHANGED) {
                 EXPECT_TRUE(std::isfinite(r.value)) << "scroll position at t=" << r.timeMs;
@@ -241,7 +243,7 @@ protected:
                     ASSERT_TRUE(std::isfinite(bar->GetPosition()));
                     const CanvasObject* thumb = bar->GetThumb();
                     const CanvasObject* track = bar->GetTrack();
-                    if (bar->GetTotal() == 0.0) break;   // ignored: the thumb keeps its last place
+                    if (bar->GetTotal() == 0.0) break;  // ignored: the thumb keeps its last place
                     const bool vertical = bar->IsVertical();
                     const double start = vertical ? thumb->GetTop() : thumb->GetLeft();
                     const double end = vertical ? thumb->GetBottom() : thumb->GetRight();
@@ -284,9 +286,9 @@ protected:
     int x_ = -50, y_ = -50;
     int stepsSinceTick_ = 0;
     std::set<uint32_t> destroyedByStorm_;
-    std::map<uint32_t, uint32_t> goneAt_;        // widget id -> engine time first seen gone
-    std::map<int, int> boxMessages_;             // message box serial -> OK and Cancel posts
-    std::map<uint32_t, int> codes_;              // how often each code arrived
+    std::map<uint32_t, uint32_t> goneAt_;  // widget id -> engine time first seen gone
+    std::map<int, int> boxMessages_;       // message box serial -> OK and Cancel posts
+    std::map<uint32_t, int> codes_;        // how often each code arrived
     std::map<int, const GalleryWidget*> bySerial_;
     size_t checked_ = 0;
 };

@@ -120,9 +120,7 @@ protected:
 TEST_F(ZentrixWndTest, EngineWindowsTakeConsecutiveTimerIds) {
     auto first = Make();
     auto second = Make();
-    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
-        EXPECT_EQ(first->GetTimerId(), 19840323u);
-    }
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) { EXPECT_EQ(first->GetTimerId(), 19840323u); }
     EXPECT_EQ(second->GetTimerId(), first->GetTimerId() + 1);
     EXPECT_EQ(first->initResult, first->GetTimerId()) << "InitEngine answers the timer id";
 }
@@ -216,15 +214,12 @@ TEST_F(ZentrixWndTest, DestroyingTheEngineWithPostsInFlightFreesTheirPayloads) {
     // completion copy, all posted and none delivered, are freed.
     auto wnd = MakeDefault();
     SceneObject* root = wnd->GetRootScene();
-    auto* box = new RichTextBox();
-    root->AddObject(box);
+    auto* box = root->AddObject(std::make_unique<RichTextBox>());
     box->Create(200, 100, 0, 0);
-    auto* link = new HyperlinkElement();
-    root->AddObject(link);
+    auto* link = root->AddObject(std::make_unique<HyperlinkElement>());
     link->Create("https://example.org/", "", box->GetId());
     link->OnClick(0, 0);
-    auto* queue = new MessageQueueObject();
-    root->AddObject(queue);
+    auto* queue = root->AddObject(std::make_unique<MessageQueueObject>());
     queue->Post(box->GetId(), 80000099, "abc", 3);
     static_cast<MusicModule*>(wnd->GetCore()->FindModule(ZENTRIX_MODULE_MUSIC))
         ->SendFinished(EngineMessage(box->GetId(), 80000098));

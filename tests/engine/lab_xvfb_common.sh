@@ -9,6 +9,10 @@ for tool in xdotool xclip; do
   fi
 done
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
+# xdotool reads the text it types in the locale's charset, and these scripts
+# are UTF-8: it gets a UTF-8 locale that every glibc has, whatever the
+# caller's (a fresh system has none set); the lab keeps the caller's.
+xdotool() { LC_ALL=C.UTF-8 command xdotool "$@"; }
 out=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$out"' EXIT

@@ -11,8 +11,13 @@ std::vector<uint8_t> V(const std::string& s) { return std::vector<uint8_t>(s.beg
 
 TEST(Base64, Rfc4648Vectors) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     CBase64 b64;
     for (const auto& [plain, encoded] : cases) {
@@ -34,7 +39,11 @@ TEST(Base64, Rfc4648Vectors) {
 
 TEST(Base64, TextLinesOf72Characters) {
     CBase64 b64;
-    struct Case { size_t bytes; std::vector<size_t> breaksAfter; size_t chars; };
+    struct Case {
+        size_t bytes;
+        std::vector<size_t> breaksAfter;
+        size_t chars;
+    };
     const Case cases[] = {{54, {}, 72}, {60, {72}, 80}, {108, {72}, 144}, {120, {72, 144}, 160}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -64,7 +73,12 @@ TEST(Base64, TextLinesOf72Characters) {
 
 TEST(Base64, DecodeCases) {
     CBase64 b64;
-    struct Case { std::string text; int result; const char* bytes; const char* label; };
+    struct Case {
+        std::string text;
+        int result;
+        const char* bytes;
+        const char* label;
+    };
     const Case cases[] = {
         {"QUJD", 1, "ABC", "a whole last group is valid"},
         {"Zm9vYmFy", 1, "foobar", "two groups"},
@@ -82,10 +96,14 @@ TEST(Base64, DecodeCases) {
         {"Zm9v\v", 0, "", "vertical tab is not skipped"},
         {std::string("Zm9v\0Zm9v", 9), 0, "", "NUL byte"},
         // 0xFD is the byte that once read as the end of the text.
-        {"QUJD\xFD" "QUJD", 0, "", "0xFD between groups"},
+        {"QUJD\xFD"
+         "QUJD",
+         0, "", "0xFD between groups"},
         {"QUJD\xFD", 0, "", "0xFD after the last group"},
         {"\xFD", 0, "", "0xFD alone"},
-        {"QU\xFD" "JD", 0, "", "0xFD inside a group"},
+        {"QU\xFD"
+         "JD",
+         0, "", "0xFD inside a group"},
         {"QUJD\x80", 0, "", "0x80"},
         {"QUJD\xFE", 0, "", "0xFE, the skip mark's value"},
         {"QUJD\xFF", 0, "", "0xFF, the invalid mark's value"},

@@ -11,7 +11,8 @@ namespace {
 
 std::vector<uint8_t> Hex(const std::string& hex) {
     std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
@@ -27,8 +28,7 @@ std::string ToHex(const uint8_t* p, size_t n) {
 
 // OpenSSL's AES-128-ECB without padding over the input zero-filled to
 // floor(len/16)+1 blocks: what our ECB form must equal.
-std::vector<uint8_t> OpenSslEcb(const std::vector<uint8_t>& key, const std::vector<uint8_t>& in,
-                                bool encrypt) {
+std::vector<uint8_t> OpenSslEcb(const std::vector<uint8_t>& key, const std::vector<uint8_t>& in, bool encrypt) {
     std::vector<uint8_t> padded = in;
     if (encrypt) padded.resize(CKplAes::EcbLength(in.size()), 0);
     std::vector<uint8_t> out(padded.size() + 16);
@@ -50,12 +50,15 @@ protected:
 };
 
 TEST_P(KplAesPaths, Fips197AppendixC) {
-    struct Case { int bits; const char* key; const char* cipher; };
+    struct Case {
+        int bits;
+        const char* key;
+        const char* cipher;
+    };
     const Case cases[] = {
         {128, "000102030405060708090a0b0c0d0e0f", "69c4e0d86a7b0430d8cdb78070b4c55a"},
         {192, "000102030405060708090a0b0c0d0e0f1011121314151617", "dda97ca4864cdfe06eaf70a0ec0d7191"},
-        {256, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-         "8ea2b7ca516745bfeafc49904b496089"},
+        {256, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "8ea2b7ca516745bfeafc49904b496089"},
     };
     const auto plain = Hex("00112233445566778899aabbccddeeff");
     for (const Case& c : cases) {
@@ -94,8 +97,7 @@ TEST_P(KplAesPaths, EcbEqualsOpenSslAndInverts) {
         ASSERT_EQ(std::vector<uint8_t>(plain.begin(), plain.begin() + in.size()), in);
         // The zero fill, then the extra block of the out length, all written.
         for (size_t k = in.size(); k < m; ++k) ASSERT_EQ(plain[k], 0) << k;
-        ASSERT_EQ(std::vector<uint8_t>(plain.begin(), plain.begin() + cipher.size()),
-                  OpenSslEcb(key, cipher, false));
+        ASSERT_EQ(std::vector<uint8_t>(plain.begin(), plain.begin() + cipher.size()), OpenSslEcb(key, cipher, false));
     }
 }
 
@@ -112,10 +114,12 @@ INSTANTIATE_TEST_SUITE_P(AesNiAndPortable, KplAesPaths, ::testing::Values(false,
 
 TEST(KplAes, KeyLengthsOutsideTheThreeSizesHaveNoSchedule) {
     const uint8_t key[32] = {1, 2, 3};
-    struct Case { int bits; bool ok; };
-    const Case cases[] = {{0, false}, {64, false}, {96, false}, {97, true}, {128, true},
-                          {129, false}, {160, false}, {161, true}, {192, true}, {224, false},
-                          {225, true}, {256, true}, {257, false}};
+    struct Case {
+        int bits;
+        bool ok;
+    };
+    const Case cases[] = {{0, false},  {64, false}, {96, false},  {97, true},  {128, true}, {129, false}, {160, false},
+                          {161, true}, {192, true}, {224, false}, {225, true}, {256, true}, {257, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
         CKplAes aes;

@@ -40,9 +40,9 @@ TEST(KplByteBuffer, CapacityGrowsIn1024ByteSteps) {
     CKplByteBuffer c;
     c.Clear();
     EXPECT_EQ(c.GetCapacity(), 1024u);
-    EXPECT_EQ(c.Reserve(1000), 0u);      // already enough
+    EXPECT_EQ(c.Reserve(1000), 0u);  // already enough
     EXPECT_EQ(c.Reserve(3000), 3072u);
-    EXPECT_EQ(c.Fit(2000), 0u);          // the capacity already covers it
+    EXPECT_EQ(c.Fit(2000), 0u);  // the capacity already covers it
     EXPECT_EQ(c.Fit(5000), 5120u);
 }
 
@@ -55,7 +55,7 @@ TEST(KplByteBuffer, PrependConsumeRead) {
     EXPECT_EQ(Contents(b), "world");
     EXPECT_EQ(b.Consume(5000), 0u);  // above the capacity: nothing removed
     EXPECT_EQ(Contents(b), "world");
-    EXPECT_EQ(b.Consume(100), 5u);   // at most the size
+    EXPECT_EQ(b.Consume(100), 5u);  // at most the size
     EXPECT_EQ(b.GetSize(), 0u);
 
     b.Append("abcd", 4);

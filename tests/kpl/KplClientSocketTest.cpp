@@ -81,9 +81,9 @@ TEST_F(KplClientSocketTest, SettingsThatCannotBeUsedRefuseTheKeyAndTheConnect) {
 TEST_F(KplClientSocketTest, RowsAndGreetingComeFromTheSettings) {
     CKplClientSocket socket(nullptr, 0, 0, 0);
     socket.SetSettingsPath(kpl_test::WriteSettings(config_));
-    EXPECT_EQ(socket.SelectBuiltinKey(4, KPL_CIPHER_AES, 0), 0);   // rows 0 to 3 only
+    EXPECT_EQ(socket.SelectBuiltinKey(4, KPL_CIPHER_AES, 0), 0);  // rows 0 to 3 only
     EXPECT_EQ(socket.SelectBuiltinKey(-1, KPL_CIPHER_AES, 0), 0);
-    EXPECT_EQ(socket.SelectBuiltinKey(1, KPL_CIPHER_AES, 0), 0);   // not in the file
+    EXPECT_EQ(socket.SelectBuiltinKey(1, KPL_CIPHER_AES, 0), 0);  // not in the file
     ASSERT_EQ(socket.SelectBuiltinKey(2, KPL_CIPHER_AES, 0), 1);
     EXPECT_STREQ(socket.GetConnectGreeting(), kpl_test::kFixtureGreeting);
     EXPECT_EQ(socket.GetConnectGreetingLength(), 20);

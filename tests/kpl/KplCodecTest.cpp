@@ -41,7 +41,9 @@ std::vector<uint8_t> Step(int32_t flags, int32_t input, int32_t dataLength, cons
 
 TEST(KplCodec, CipherStepSizesAndZeroFill) {
     CKplCodec codec(FixtureKey(), 128, KPL_CIPHER_AES, 0);
-    struct Case { size_t input, cipher; };
+    struct Case {
+        size_t input, cipher;
+    };
     for (const Case c : {Case{48, 64}, Case{17, 32}, Case{0, 16}, Case{16, 32}}) {
         SCOPED_TRACE(c.input);
         const auto plain = Pattern(c.input);
@@ -59,6 +61,27 @@ TEST(KplCodec, CipherStepSizesAndZeroFill) {
         for (size_t i = c.input % 16; i < 16; ++i) EXPECT_EQ(last[i], 0);
         ASSERT_EQ(codec.CipherStep(b, KPL_CODEC_DECODE), 1);
         EXPECT_EQ(Bytes(b), plain);
+    }
+}
+
+// A codec kept from message to message reuses its step buffer: each
+// message, larger or smaller than the one before, encodes to the bytes a
+// fresh codec gives and decodes back to itself.
+TEST(KplCodec, KeptCodecGivesWhatAFreshOneGives) {
+    for (uint32_t compress : {0u, KPL_COMPRESS_ZLIB}) {
+        SCOPED_TRACE(compress);
+        CKplCodec kept(FixtureKey(), 128, KPL_CIPHER_AES, compress);
+        uint32_t seed = 1;
+        for (size_t n : {3000u, 40u, 0u, 9000u, 17u, 4096u}) {
+            SCOPED_TRACE(n);
+            const std::vector<uint8_t> data = Pattern(n, ++seed);
+            CKplByteBuffer ours = Buffer(data), fresh = Buffer(data);
+            ASSERT_EQ(kept.Run(ours, KPL_CODEC_ENCODE), 1);
+            ASSERT_EQ(CKplCodec(FixtureKey(), 128, KPL_CIPHER_AES, compress).Run(fresh, KPL_CODEC_ENCODE), 1);
+            ASSERT_EQ(Bytes(ours), Bytes(fresh));
+            ASSERT_EQ(kept.Run(ours, KPL_CODEC_DECODE), 1);
+            EXPECT_EQ(Bytes(ours), data);
+        }
     }
 }
 
@@ -145,7 +168,10 @@ TEST(KplCodec, DecodeRefusesInconsistentStepHeads) {
     const std::vector<uint8_t> cipher(good.begin() + 20, good.end());
     std::vector<uint8_t> trailing = good;
     trailing.push_back(0);
-    struct Case { const char* label; std::vector<uint8_t> bytes; };
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> bytes;
+    };
     const Case cases[] = {
         {"short head", std::vector<uint8_t>(good.begin(), good.begin() + 19)},
         {"mode bit on the wire", Step(0x101, 40, 48, cipher)},
@@ -170,10 +196,12 @@ TEST(KplCodec, DecodeRefusesInconsistentStepHeads) {
     ASSERT_EQ(KplZlibCompress(good.data(), good.size(), packed), 1);
     for (int32_t flags : {0x401, 0x402, 0x100, 0x800}) {
         SCOPED_TRACE(flags);
-        CKplByteBuffer b = Buffer(Step(flags, static_cast<int32_t>(good.size()), static_cast<int32_t>(packed.size()), packed));
+        CKplByteBuffer b =
+            Buffer(Step(flags, static_cast<int32_t>(good.size()), static_cast<int32_t>(packed.size()), packed));
         EXPECT_EQ(codec.CompressStep(b, KPL_CODEC_DECODE), 0);
     }
-    CKplByteBuffer ok = Buffer(Step(0x400, static_cast<int32_t>(good.size()), static_cast<int32_t>(packed.size()), packed));
+    CKplByteBuffer ok =
+        Buffer(Step(0x400, static_cast<int32_t>(good.size()), static_cast<int32_t>(packed.size()), packed));
     EXPECT_EQ(codec.CompressStep(ok, KPL_CODEC_DECODE), 1);
     EXPECT_EQ(Bytes(ok), good);
 }

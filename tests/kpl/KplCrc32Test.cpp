@@ -46,11 +46,12 @@ TEST(KplCrc32, Reflect) {
 }
 
 // Every length from 0 to 70,000 bytes and odd start offsets, so each branch
-// of the fast paths (lane folding, 16-byte blocks, byte tail) meets zlib.
-class KplCrc32Paths : public ::testing::TestWithParam<bool> {
+// of the fast paths (lane folding, 16-byte blocks, byte tail) meets zlib, on
+// each path this CPU can take.
+class KplCrc32Paths : public ::testing::TestWithParam<KplCrcPath> {
 protected:
-    void SetUp() override { KplCrc32ForcePortable(GetParam()); }
-    void TearDown() override { KplCrc32ForcePortable(false); }
+    void SetUp() override { KplCrc32ForcePath(GetParam()); }
+    void TearDown() override { KplCrc32ForcePath(KplCrcPath::kFastest); }
 };
 
 TEST_P(KplCrc32Paths, EqualsZlibOnRandomBuffers) {
@@ -68,8 +69,40 @@ TEST_P(KplCrc32Paths, EqualsZlibOnRandomBuffers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FastAndPortable, KplCrc32Paths, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Portable" : "Fast"; });
+// The one-pass CRC with a range read as zeros equals zlib's CRC of a copy
+// with that range cleared: ranges in the first block, across its end, past
+// it and past the buffer, on lengths around the fast path's 64-byte minimum.
+TEST_P(KplCrc32Paths, ZeroedRangeEqualsZlibOnAClearedCopy) {
+    struct Range {
+        size_t at, count;
+    };
+    const Range ranges[] = {{12, 8}, {0, 1}, {0, 64}, {60, 8}, {63, 1}, {64, 4}, {100, 200}, {5, 0}};
+    std::mt19937 rng(99);
+    std::vector<uint8_t> buf(1700);
+    for (auto& b : buf) b = static_cast<uint8_t>(rng());
+    for (size_t n : {1u, 19u, 20u, 63u, 64u, 65u, 79u, 80u, 127u, 1500u, 1519u, 1699u}) {
+        for (const Range& r : ranges) {
+            std::vector<uint8_t> cleared(buf.begin() + 1, buf.begin() + 1 + static_cast<long>(n));
+            for (size_t i = r.at; i < r.at + r.count && i < n; ++i) cleared[i] = 0;
+            const uint32_t expected = static_cast<uint32_t>(crc32(0, cleared.data(), static_cast<uInt>(n)));
+            ASSERT_EQ(KplCrc32DirectZeroed(buf.data() + 1, n, r.at, r.count), expected)
+                << "length " << n << " range " << r.at << "+" << r.count;
+        }
+    }
+    EXPECT_EQ(KplCrc32DirectZeroed(nullptr, 0, 0, 8), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FastAndPortable, KplCrc32Paths,
+                         ::testing::Values(KplCrcPath::kFastest, KplCrcPath::kClmul128, KplCrcPath::kPortable),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case KplCrcPath::kFastest: return "Fast";
+                                 case KplCrcPath::kClmul256: return "Clmul256";
+                                 case KplCrcPath::kClmul128: return "Clmul128";
+                                 case KplCrcPath::kPortable: return "Portable";
+                             }
+                             return "?";
+                         });
 
 TEST(KplCrc32, UpdateRunsInPiecesLikeOneCall) {
     const KplCrc32Table table = StandardTable();

@@ -21,9 +21,10 @@ KplReceiverConfig Config() {
 }
 
 // The pieces of one encoded message, to frame by hand.
-std::vector<std::vector<uint8_t>> Pieces(const KplMessage& m, int maxPiece = KPL_MAX_PIECE_SIZE) {
+std::vector<std::vector<uint8_t>> Pieces(const KplMessage& m, int maxPiece = KPL_MAX_PIECE_SIZE,
+                                         uint32_t compressFlags = 0) {
     CKplByteBuffer encoded, composed;
-    EXPECT_EQ(KplEncodeMessage(m, FixtureKey(), 128, KPL_CIPHER_AES, 0, encoded), 1);
+    EXPECT_EQ(KplEncodeMessage(m, FixtureKey(), 128, KPL_CIPHER_AES, compressFlags, encoded), 1);
     KplComposePackets(encoded, composed, maxPiece);
     std::vector<std::vector<uint8_t>> out;
     for (size_t pos = 0; pos + 4 < composed.GetSize();) {
@@ -34,8 +35,8 @@ std::vector<std::vector<uint8_t>> Pieces(const KplMessage& m, int maxPiece = KPL
     return out;
 }
 
-std::vector<uint8_t> Frame(int32_t type, int32_t id, int32_t fragment, bool last,
-                           const std::vector<uint8_t>& piece, bool crc = true) {
+std::vector<uint8_t> Frame(int32_t type, int32_t id, int32_t fragment, bool last, const std::vector<uint8_t>& piece,
+                           bool crc = true) {
     KplFragmentHeader h;
     h.type = type;
     h.sequence = 1;
@@ -65,7 +66,7 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
 
 // Feeds in chunks of `chunk` bytes (0: all at once), taking outcomes after each.
 std::vector<Seen> Outcomes(KplFrameReceiver& r, const std::vector<uint8_t>& bytes, size_t chunk = 0,
-                      std::vector<std::string>* bodies = nullptr) {
+                           std::vector<std::string>* bodies = nullptr) {
     std::vector<Seen> seen;
     const size_t step = chunk ? chunk : bytes.size() + 1;
     for (size_t pos = 0; pos < bytes.size(); pos += step) {
@@ -91,13 +92,11 @@ TEST(KplFrameReceiver, ChunkingNeverChangesTheOutcome) {
     const std::string big(9000, 'b');
     const auto p = Pieces(Message(42, big));
     ASSERT_EQ(p.size(), 3u);
-    const auto stream = Join({Frame(1, 1, 1, true, Pieces(Message(1, "one"))[0]),
-                              Frame(1, 2, 1, false, p[0]), Frame(1, 2, 2, false, p[1]),
-                              Frame(1, 2, 3, true, p[2]), Frame(7, 3, 1, true, p[0]),
+    const auto stream = Join({Frame(1, 1, 1, true, Pieces(Message(1, "one"))[0]), Frame(1, 2, 1, false, p[0]),
+                              Frame(1, 2, 2, false, p[1]), Frame(1, 2, 3, true, p[2]), Frame(7, 3, 1, true, p[0]),
                               Frame(1, 4, 1, true, Pieces(Message(4, "four"))[0])});
-    const std::vector<Seen> expected = {{kDelivered, R::kNone}, {kAccepted, R::kNone},
-                                        {kAccepted, R::kNone},  {kDelivered, R::kNone},
-                                        {kBad, R::kType},       {kDelivered, R::kNone}};
+    const std::vector<Seen> expected = {{kDelivered, R::kNone}, {kAccepted, R::kNone}, {kAccepted, R::kNone},
+                                        {kDelivered, R::kNone}, {kBad, R::kType},      {kDelivered, R::kNone}};
     for (size_t chunk : {size_t{0}, size_t{1}, size_t{7}, size_t{4096}}) {
         SCOPED_TRACE(chunk);
         KplFrameReceiver r(Config());
@@ -105,6 +104,52 @@ TEST(KplFrameReceiver, ChunkingNeverChangesTheOutcome) {
         EXPECT_EQ(Outcomes(r, stream, chunk, &bodies), expected);
         EXPECT_EQ(bodies, (std::vector<std::string>{"one", big, "four"}));
         EXPECT_EQ(r.Buffered(), 0u);
+    }
+}
+
+// Messages and responses of one fragment decode in place and those of
+// several from the joined buffer; compressed ones take the general decoder
+// either way. Each form comes twice, so a buffer kept from the first must
+// not leak into the second.
+TEST(KplFrameReceiver, EveryFormDecodesFromOneFragmentOrMany) {
+    std::string noise(9000, '\0');
+    uint32_t x = 1;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    struct Case {
+        const char* label;
+        uint32_t compress;
+        std::string first, second;
+        size_t fragments;
+    };
+    const Case cases[] = {
+        {"plain, one fragment", 0, "first", "the second one", 1},
+        {"plain, three fragments", 0, noise, std::string(9000, 's'), 3},
+        {"compressed, one fragment", KPL_COMPRESS_ZLIB, std::string(5000, 'c'), "tiny", 1},
+        {"compressed, three fragments", KPL_COMPRESS_ZLIB, noise, noise.substr(1) + "!", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (int32_t type : {KPL_FRAG_MESSAGE, KPL_FRAG_RESPONSE}) {
+            SCOPED_TRACE(type);
+            KplFrameReceiver r(Config());
+            int32_t id = 0;
+            for (const std::string& body : {c.first, c.second}) {
+                const auto p = Pieces(Message(11, body), KPL_MAX_PIECE_SIZE, c.compress);
+                ASSERT_EQ(p.size(), c.fragments);
+                ++id;
+                if (type == KPL_FRAG_RESPONSE) r.ExpectResponse(id);
+                std::vector<uint8_t> stream;
+                for (size_t i = 0; i < p.size(); ++i) {
+                    const auto f = Frame(type, id, static_cast<int32_t>(i + 1), i + 1 == p.size(), p[i]);
+                    stream.insert(stream.end(), f.begin(), f.end());
+                }
+                std::vector<std::string> bodies;
+                const auto seen = Outcomes(r, stream, 0, &bodies);
+                ASSERT_FALSE(seen.empty());
+                EXPECT_EQ(seen.back(), (Seen{type == KPL_FRAG_RESPONSE ? kResponse : kDelivered, R::kNone}));
+                EXPECT_EQ(bodies, std::vector<std::string>{body});
+            }
+        }
     }
 }
 
@@ -133,7 +178,11 @@ TEST(KplFrameReceiver, EnvelopeCarriesTheFirstFrameAndTheSocket) {
 TEST(KplFrameReceiver, MessageReassemblyRules) {
     const auto p = Pieces(Message(1, std::string(6000, 'z')));
     ASSERT_EQ(p.size(), 2u);
-    struct Case { const char* label; std::vector<uint8_t> stream; std::vector<Seen> expected; };
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> stream;
+        std::vector<Seen> expected;
+    };
     const Case cases[] = {
         {"fragment 2 with nothing open is ignored", Frame(1, 7, 2, true, p[1]), {{kDropped, R::kNoMessage}}},
         {"fragment 1 of 8 while 7 is open drops both",
@@ -148,8 +197,7 @@ TEST(KplFrameReceiver, MessageReassemblyRules) {
         {"ids and numbers must be positive",
          Join({Frame(1, 0, 1, true, p[0]), Frame(1, 1, -1, true, p[0])}),
          {{kBad, R::kMessageId}, {kBad, R::kFragmentNumber}}},
-        {"a message that does not decode is dropped", Frame(1, 1, 1, true, p[0]),
-         {{kDropped, R::kDecodeFailed}}},
+        {"a message that does not decode is dropped", Frame(1, 1, 1, true, p[0]), {{kDropped, R::kDecodeFailed}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -161,16 +209,31 @@ TEST(KplFrameReceiver, MessageReassemblyRules) {
 TEST(KplFrameReceiver, ResponseRules) {
     const auto p = Pieces(Message(0, std::string(6000, 'r')));
     const auto small = Pieces(Message(0, "OK"))[0];
-    struct Case { const char* label; int32_t awaited; std::vector<uint8_t> stream; std::vector<Seen> expected; int32_t after; };
+    struct Case {
+        const char* label;
+        int32_t awaited;
+        std::vector<uint8_t> stream;
+        std::vector<Seen> expected;
+        int32_t after;
+    };
     const Case cases[] = {
         {"none awaited", 0, Frame(2, 5, 1, true, small), {{kBad, R::kNoResponseAwaited}}, 0},
-        {"the awaited one", 5, Join({Frame(2, 5, 1, false, p[0]), Frame(2, 5, 1, false, p[0]), Frame(2, 5, 2, true, p[1])}),
-         {{kAccepted, R::kNone}, {kDropped, R::kDuplicate}, {kResponse, R::kNone}}, 0},
+        {"the awaited one",
+         5,
+         Join({Frame(2, 5, 1, false, p[0]), Frame(2, 5, 1, false, p[0]), Frame(2, 5, 2, true, p[1])}),
+         {{kAccepted, R::kNone}, {kDropped, R::kDuplicate}, {kResponse, R::kNone}},
+         0},
         {"a lower id is late", 5, Frame(2, 4, 1, true, small), {{kDropped, R::kLateResponse}}, 5},
-        {"a higher id cancels", 5, Join({Frame(2, 6, 1, true, small), Frame(2, 5, 1, true, small)}),
-         {{kBad, R::kResponseIdAbove}, {kBad, R::kNoResponseAwaited}}, 0},
-        {"a gap cancels", 5, Join({Frame(2, 5, 1, false, p[0]), Frame(2, 5, 3, true, p[1])}),
-         {{kAccepted, R::kNone}, {kBad, R::kResponseGap}}, 0},
+        {"a higher id cancels",
+         5,
+         Join({Frame(2, 6, 1, true, small), Frame(2, 5, 1, true, small)}),
+         {{kBad, R::kResponseIdAbove}, {kBad, R::kNoResponseAwaited}},
+         0},
+        {"a gap cancels",
+         5,
+         Join({Frame(2, 5, 1, false, p[0]), Frame(2, 5, 3, true, p[1])}),
+         {{kAccepted, R::kNone}, {kBad, R::kResponseGap}},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -272,9 +335,7 @@ TEST(KplFrameReceiver, ResponseStateFromAnotherThread) {
                                      seen == Seen{kBad, R::kResponseIdAbove} ||
                                      seen == Seen{kBad, R::kNoResponseAwaited};
                 ASSERT_TRUE(allowed) << seen;
-                if (o.kind == kResponse) {
-                    ASSERT_EQ(Body(*o.message), "OK");
-                }
+                if (o.kind == kResponse) { ASSERT_EQ(Body(*o.message), "OK"); }
             }
         }
     }();

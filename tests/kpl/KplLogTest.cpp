@@ -23,8 +23,7 @@ TEST_F(KplLogTest, AppendsStampedLineToDailyFile) {
     KplLogInit("Game", 0xA001D);
     KplLog("msg");
     KplLog("n=%d", 42);
-    EXPECT_EQ(dir_.Dir().Read("Game20240303.log"),
-              "2024/03/03  09:05:07  msg\r\n2024/03/03  09:05:07  n=42\r\n");
+    EXPECT_EQ(dir_.Dir().Read("Game20240303.log"), "2024/03/03  09:05:07  msg\r\n2024/03/03  09:05:07  n=42\r\n");
 }
 
 TEST_F(KplLogTest, DefaultPrefixAndFlags) {
@@ -58,9 +57,8 @@ TEST_F(KplLogTest, LongMessageIsCutTo3999AndCrLfInsideKept) {
     KplLogWriteLine(std::string(5000, 'w').c_str());
     KplLog("a\r\nb");
     const std::string prefix = "2024/03/03  09:05:07  ";
-    EXPECT_EQ(dir_.Dir().Read("Game20240303.log"),
-              prefix + std::string(3999, 'z') + "\r\n" + prefix + std::string(3999, 'w') + "\r\n" +
-                  prefix + "a\r\nb\r\n");
+    EXPECT_EQ(dir_.Dir().Read("Game20240303.log"), prefix + std::string(3999, 'z') + "\r\n" + prefix +
+                                                       std::string(3999, 'w') + "\r\n" + prefix + "a\r\nb\r\n");
 }
 
 TEST_F(KplLogTest, ThreadsWriteWholeLinesAndCloseIsOnlyAFlush) {

@@ -96,8 +96,10 @@ TEST_F(KplSocketTest, NotificationsArriveInOrderWithTheirIds) {
     ASSERT_TRUE(server_.PushAll(server_.Frames(8, 30002, mid, compressed)));
     ASSERT_TRUE(server_.PushAll(bigFrames));
 
-    struct Expect { int32_t frameId, id, wanted; const std::string* body; } const rows[] = {
-        {7, 30001, 0, nullptr}, {8, 30002, 1, &mid}, {9, 30003, 0, &big}};
+    struct Expect {
+        int32_t frameId, id, wanted;
+        const std::string* body;
+    } const rows[] = {{7, 30001, 0, nullptr}, {8, 30002, 1, &mid}, {9, 30003, 0, &big}};
     for (const Expect& row : rows) {
         SCOPED_TRACE(row.id);
         auto d = Take(queue_);
@@ -327,11 +329,9 @@ TEST_F(KplSocketTest, PostsToAClosedQueueFreeTheirRecords) {
 }
 
 TEST_F(KplSocketTest, AwaitPeerModeDiscardsThePeersFirstBytes) {
-    std::thread peer([&] {
-        ASSERT_TRUE(server_.Push(Frame{'h', 'e', 'l', 'l', 'o'}));
-    });
-    const int connected = socket_.Connect("127.0.0.1", server_.Port(), 10, nullptr, &queue_, KPL_MODE_AWAIT_PEER,
-                                          nullptr, 0, 2000, 0);
+    std::thread peer([&] { ASSERT_TRUE(server_.Push(Frame{'h', 'e', 'l', 'l', 'o'})); });
+    const int connected =
+        socket_.Connect("127.0.0.1", server_.Port(), 10, nullptr, &queue_, KPL_MODE_AWAIT_PEER, nullptr, 0, 2000, 0);
     peer.join();
     ASSERT_EQ(connected, 1);
     kpl_test::FrameOptions note;

@@ -60,8 +60,8 @@ struct SendOptions {
 
 // Serialize, encode, compose and frame one message with the writer's next
 // message id (or the id given, for a response).
-inline std::vector<uint8_t> Frames(KplFrameWriter& writer, const KplMessage& message,
-                                   const SendOptions& o = {}, int32_t messageId = 0) {
+inline std::vector<uint8_t> Frames(KplFrameWriter& writer, const KplMessage& message, const SendOptions& o = {},
+                                   int32_t messageId = 0) {
     CKplByteBuffer encoded, composed, out;
     if (!KplEncodeMessage(message, FixtureKey(), 128, o.cipherFlags, o.compressFlags, encoded)) return {};
     KplComposePackets(encoded, composed, KPL_MAX_PIECE_SIZE);

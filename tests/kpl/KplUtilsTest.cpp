@@ -11,15 +11,15 @@
 namespace {
 
 TEST(KplUtils, FloorLog2AndPow2) {
-    struct Case { int n, log2, pow2; };
-    const Case cases[] = {{-4, 0, 1}, {0, 0, 1}, {1, 0, 2}, {2, 1, 4}, {3, 1, 8},
-                          {4, 2, 16}, {10, 3, 1024}, {30, 4, 1 << 30}};
+    struct Case {
+        int n, log2, pow2;
+    };
+    const Case cases[] = {{-4, 0, 1}, {0, 0, 1},  {1, 0, 2},     {2, 1, 4},
+                          {3, 1, 8},  {4, 2, 16}, {10, 3, 1024}, {30, 4, 1 << 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
         EXPECT_EQ(KplFloorLog2(c.n), c.log2);
-        if (c.n <= 30) {
-            EXPECT_EQ(KplPow2(c.n), c.pow2);
-        }
+        if (c.n <= 30) { EXPECT_EQ(KplPow2(c.n), c.pow2); }
     }
     EXPECT_EQ(KplPow2(31), 0);  // 2^31 is no int
 }
@@ -59,7 +59,11 @@ TEST(KplUtils, ModuleDirAndSplitPath) {
     EXPECT_EQ(std::string(folder), dir.Path());
 
     const std::string program = dir.Path() + "trvk.bin";
-    struct Case { const char* path; int parts; std::string expected; };
+    struct Case {
+        const char* path;
+        int parts;
+        std::string expected;
+    };
     const Case cases[] = {
         {program.c_str(), 3, dir.Path()},
         {program.c_str(), KPL_PATH_NAME, "trvk"},

@@ -190,7 +190,11 @@ TEST(KplWireFormat, DecomposeRefusesBadPieceLengthsAndLogsThem) {
     EXPECT_EQ(KplDecomposePackets(good.data(), good.size(), out, 4000), 2);
     EXPECT_EQ(out.GetSize(), 5u);
     const auto zero = build({0}, 0);
-    const auto zeroPlus = [&] { auto v = zero; v.push_back(0); return v; }();
+    const auto zeroPlus = [&] {
+        auto v = zero;
+        v.push_back(0);
+        return v;
+    }();
     EXPECT_EQ(KplDecomposePackets(zeroPlus.data(), zeroPlus.size(), out, 4000), 0);
     const auto negative = build({-1, 2}, 100);
     EXPECT_EQ(KplDecomposePackets(negative.data(), negative.size(), out, 4000), 0);
@@ -201,8 +205,8 @@ TEST(KplWireFormat, DecomposeRefusesBadPieceLengthsAndLogsThem) {
     EXPECT_EQ(KplDecomposePackets(tooLong.data(), tooLong.size(), out, 4000), 0);
     const std::string stamp = "2024/03/03  09:05:07  ";
     EXPECT_EQ(dir.Dir().Read("Game20240303.log"),
-              stamp + "packet decompose error! len = 0\r\n" + stamp + "packet decompose error! len = -1\r\n" +
-                  stamp + "packet decompose error! len = 50\r\n" + stamp + "packet length error! len = 4001\r\n");
+              stamp + "packet decompose error! len = 0\r\n" + stamp + "packet decompose error! len = -1\r\n" + stamp +
+                  "packet decompose error! len = 50\r\n" + stamp + "packet length error! len = 4001\r\n");
     KplLogInit(nullptr, 0);
 }
 
@@ -225,8 +229,9 @@ TEST(KplWireFormat, DecodeRefusesShortOrInconsistentBuffers) {
     KplComposePackets(serialized, composed, 4000);
     std::vector<uint8_t> reassembled(24, 0);
     reassembled.insert(reassembled.end(), composed.GetData(), composed.GetData() + composed.GetSize());
-    EXPECT_EQ(KplDecodeMessage(reassembled.data(), reassembled.size(), env, msg, FixtureKey(), 128,
-                               KPL_CIPHER_AES, 0, 4000), 0);
+    EXPECT_EQ(
+        KplDecodeMessage(reassembled.data(), reassembled.size(), env, msg, FixtureKey(), 128, KPL_CIPHER_AES, 0, 4000),
+        0);
 }
 
 TEST(KplWireFormat, CopyAndFreeMessage) {

@@ -81,7 +81,8 @@ private:
                 std::string got = Received().substr(consumed);
                 if (step.readUntil.empty() ? got.size() >= step.readBytes
                                            : got.find(step.readUntil) != std::string::npos) {
-                    consumed += step.readUntil.empty() ? step.readBytes : got.find(step.readUntil) + step.readUntil.size();
+                    consumed +=
+                        step.readUntil.empty() ? step.readBytes : got.find(step.readUntil) + step.readUntil.size();
                     break;
                 }
                 if (!ReadSome(fd)) return Finish(fd);
@@ -99,8 +100,7 @@ private:
             if (send(fd, endless_.data(), 1, MSG_NOSIGNAL) <= 0) break;
             usleep(3000);
         }
-        while (ReadSome(fd)) {
-        }
+        while (ReadSome(fd)) {}
         Finish(fd);
     }
     void Finish(int fd) { close(fd); }
@@ -144,18 +144,41 @@ TEST_F(ProxySocketTest, HandshakesByteForByte) {
         std::vector<StubStep> steps;
         std::string expected;
     } const cases[] = {
-        {"socks4", PROXY_SOCKS4, "127.0.0.1", nullptr, {{9, "", Hex("005a0000 00000000")}},
+        {"socks4",
+         PROXY_SOCKS4,
+         "127.0.0.1",
+         nullptr,
+         {{9, "", Hex("005a0000 00000000")}},
          Hex("0401") + kPort + Hex("7f000001 00")},
-        {"socks4a by name", PROXY_SOCKS4A, "localhost", nullptr, {{19, "", Hex("005a0000 00000000")}},
+        {"socks4a by name",
+         PROXY_SOCKS4A,
+         "localhost",
+         nullptr,
+         {{19, "", Hex("005a0000 00000000")}},
          Hex("0401") + kPort + Hex("00000001 00") + "localhost" + std::string(1, '\0')},
-        {"socks5", PROXY_SOCKS5, "127.0.0.1", nullptr, {{3, "", Hex("0500")}, {10, "", socks5Done}},
+        {"socks5",
+         PROXY_SOCKS5,
+         "127.0.0.1",
+         nullptr,
+         {{3, "", Hex("0500")}, {10, "", socks5Done}},
          Hex("050100") + Hex("05010001 7f000001") + kPort},
-        {"socks5 by name with credentials", PROXY_SOCKS5, "localhost", "u",
+        {"socks5 by name with credentials",
+         PROXY_SOCKS5,
+         "localhost",
+         "u",
          {{4, "", Hex("0502")}, {5, "", Hex("0100")}, {16, "", socks5Done}},
          Hex("05020200") + Hex("01017501 70") + Hex("05010003 09") + "localhost" + kPort},
-        {"http", PROXY_HTTP, "127.0.0.1", nullptr, {{0, "\r\n\r\n", "HTTP/1.1 200 Connection established\r\n\r\n"}},
+        {"http",
+         PROXY_HTTP,
+         "127.0.0.1",
+         nullptr,
+         {{0, "\r\n\r\n", "HTTP/1.1 200 Connection established\r\n\r\n"}},
          "CONNECT 127.0.0.1:8080 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n"},
-        {"http with credentials", PROXY_HTTP, "127.0.0.1", "u", {{0, "\r\n\r\n", "HTTP/1.0 200 OK\r\nVia: x\r\n\r\n"}},
+        {"http with credentials",
+         PROXY_HTTP,
+         "127.0.0.1",
+         "u",
+         {{0, "\r\n\r\n", "HTTP/1.0 200 OK\r\nVia: x\r\n\r\n"}},
          "CONNECT 127.0.0.1:8080 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nProxy-Authorization: Basic dTpw\r\n\r\n"},
     };
     for (const Case& c : cases) {
@@ -179,15 +202,31 @@ TEST_F(ProxySocketTest, EveryErrorHasItsCause) {
     } const cases[] = {
         {"socks4 refused", PROXY_SOCKS4, "127.0.0.1", nullptr, {{9, "", Hex("005b0000 00000000")}}, 2},
         {"socks4 bad version", PROXY_SOCKS4, "127.0.0.1", nullptr, {{9, "", Hex("045a0000 00000000")}}, 2},
-        {"socks5 connect refused", PROXY_SOCKS5, "127.0.0.1", nullptr,
-         {{3, "", Hex("0500")}, {10, "", Hex("05050001 00000000 0000")}}, 2},
-        {"socks5 address type 5", PROXY_SOCKS5, "127.0.0.1", nullptr,
-         {{3, "", Hex("0500")}, {10, "", Hex("05000005 00000000 0000")}}, 2},
-        {"http 407", PROXY_HTTP, "127.0.0.1", "u",
-         {{0, "\r\n\r\n", "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n"}}, 2},
+        {"socks5 connect refused",
+         PROXY_SOCKS5,
+         "127.0.0.1",
+         nullptr,
+         {{3, "", Hex("0500")}, {10, "", Hex("05050001 00000000 0000")}},
+         2},
+        {"socks5 address type 5",
+         PROXY_SOCKS5,
+         "127.0.0.1",
+         nullptr,
+         {{3, "", Hex("0500")}, {10, "", Hex("05000005 00000000 0000")}},
+         2},
+        {"http 407",
+         PROXY_HTTP,
+         "127.0.0.1",
+         "u",
+         {{0, "\r\n\r\n", "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n"}},
+         2},
         {"http not T", PROXY_HTTP, "127.0.0.1", nullptr, {{0, "\r\n\r\n", "HTTX"}}, 2},
-        {"http endless header", PROXY_HTTP, "127.0.0.1", nullptr,
-         {{0, "\r\n\r\n", "HTTP/1.1 200 OK\r\n" + std::string(8192, 'h')}}, 2},
+        {"http endless header",
+         PROXY_HTTP,
+         "127.0.0.1",
+         nullptr,
+         {{0, "\r\n\r\n", "HTTP/1.1 200 OK\r\n" + std::string(8192, 'h')}},
+         2},
         {"socks5 no method", PROXY_SOCKS5, "127.0.0.1", nullptr, {{3, "", Hex("05ff")}}, 3},
         {"socks5 wrong version", PROXY_SOCKS5, "127.0.0.1", nullptr, {{3, "", Hex("0400")}}, 3},
         {"socks5 other method", PROXY_SOCKS5, "127.0.0.1", nullptr, {{3, "", Hex("0501")}}, 4},
@@ -271,7 +310,8 @@ TEST_F(ProxySocketTest, TunnelBytesReachTheKplReceiverAfterAttach) {
     kpl_test::FrameOptions note;
     note.type = KPL_FRAG_MESSAGE;
     std::string frame;
-    for (const kpl_test::Frame& f : frames.Frames(1, 90001, "through the tunnel", note)) frame.append(f.begin(), f.end());
+    for (const kpl_test::Frame& f : frames.Frames(1, 90001, "through the tunnel", note))
+        frame.append(f.begin(), f.end());
     StubProxy stub({{3, "", Hex("0500")}, {10, "", Hex("05000003 09") + "localhost" + kPort + frame}});
     ASSERT_EQ(Wait(stub, PROXY_SOCKS5, "127.0.0.1"), 1);
 

@@ -76,14 +76,14 @@ TEST_F(SdlAudioTest, PlayPauseResumeAndStopFollowThePlayRules) {
     EXPECT_EQ(audio_->IsActive(handle), AUDIO_STOPPED);
     ASSERT_TRUE(audio_->Play(handle, false));
     EXPECT_EQ(audio_->IsActive(handle), AUDIO_PLAYING);
-    ASSERT_TRUE(audio_->Play(handle, false));   // playing, no restart: keeps on
+    ASSERT_TRUE(audio_->Play(handle, false));  // playing, no restart: keeps on
     EXPECT_EQ(audio_->IsActive(handle), AUDIO_PLAYING);
     ASSERT_TRUE(audio_->Pause(handle));
     EXPECT_EQ(audio_->IsActive(handle), AUDIO_PAUSED);
-    ASSERT_TRUE(audio_->Play(handle, false));   // paused: resumes
+    ASSERT_TRUE(audio_->Play(handle, false));  // paused: resumes
     EXPECT_EQ(audio_->IsActive(handle), AUDIO_PLAYING);
     ASSERT_TRUE(audio_->Pause(handle));
-    ASSERT_TRUE(audio_->Play(handle, true));    // restart plays even a paused stream
+    ASSERT_TRUE(audio_->Play(handle, true));  // restart plays even a paused stream
     EXPECT_EQ(audio_->IsActive(handle), AUDIO_PLAYING);
     ASSERT_TRUE(audio_->StopChannel(handle));
     EXPECT_EQ(audio_->IsActive(handle), AUDIO_STOPPED);
@@ -115,7 +115,7 @@ TEST_F(SdlAudioTest, FreedHandlesAnswerStoppedAndAreNeverGivenAgain) {
     EXPECT_FALSE(audio_->StreamFree(freed));
     const platform::AudioHandle next = audio_->StreamFromMemory(data.data(), data.size());
     ASSERT_NE(next, 0u);
-    EXPECT_NE(next, freed);   // the channel is reused, the handle is not
+    EXPECT_NE(next, freed);  // the channel is reused, the handle is not
     EXPECT_EQ(audio_->IsActive(freed), AUDIO_STOPPED);
     ASSERT_TRUE(audio_->Play(next, false));
     EXPECT_EQ(audio_->IsActive(freed), AUDIO_STOPPED);
@@ -132,9 +132,10 @@ TEST_F(SdlAudioTest, AnEndedStreamStartsAgainFromTheBeginning) {
     watcher.Attach(*audio_);
     const auto data = wav::Sine(0.01);
     const platform::AudioHandle handle = audio_->StreamFromMemory(data.data(), data.size());
-    ASSERT_TRUE(audio_->Play(handle, false));
+    // Reset first: the device may mix the whole 10 ms before Play returns.
     watcher.Reset();
-    EXPECT_GT(watcher.PeakOver(4096), 0);   // four blocks: the 10 ms are over
+    ASSERT_TRUE(audio_->Play(handle, false));
+    EXPECT_GT(watcher.PeakOver(4096), 0);  // four blocks: the 10 ms are over
     EXPECT_EQ(audio_->IsActive(handle), AUDIO_STOPPED);
     ASSERT_TRUE(audio_->Play(handle, false));
     EXPECT_EQ(audio_->IsActive(handle), AUDIO_PLAYING);
@@ -161,7 +162,9 @@ TEST_F(SdlAudioTest, MasterGainScalesStreamsAndMusic) {
 // Writes one level into every sample of the music slot.
 class LevelRenderer final : public platform::MusicRenderer {
 public:
-    void RenderMusic(int16_t* samples, size_t frames) override { std::fill(samples, samples + frames * 2, int16_t{20000}); }
+    void RenderMusic(int16_t* samples, size_t frames) override {
+        std::fill(samples, samples + frames * 2, int16_t{20000});
+    }
 };
 
 TEST_F(SdlAudioTest, TheMusicSlotPlaysItsRendererUnderTheMasterGain) {
@@ -170,7 +173,7 @@ TEST_F(SdlAudioTest, TheMusicSlotPlaysItsRendererUnderTheMasterGain) {
     LevelRenderer renderer;
     audio_->SetMasterGain(0.5f);
     audio_->SetMusicRenderer(&renderer);
-    watcher.PeakOver(2048);   // a block mixed before the change may still count
+    watcher.PeakOver(2048);  // a block mixed before the change may still count
     watcher.Reset();
     EXPECT_NEAR(watcher.PeakOver(2048), 10000, 2);
     audio_->SetMusicRenderer(nullptr);

@@ -22,12 +22,12 @@ std::vector<uint8_t> MonoCursor(int w, int hx, int hy) {
     std::vector<uint8_t> img;
     Put32(img, 40);
     Put32(img, uint32_t(w));
-    Put32(img, 4);   // doubled height
+    Put32(img, 4);  // doubled height
     Put16(img, 1);
     Put16(img, 1);
     for (int i = 0; i < 6; ++i) Put32(img, 0);
-    Put32(img, 0x00000000);   // colour 0: black
-    Put32(img, 0x00ffffff);   // colour 1: white
+    Put32(img, 0x00000000);  // colour 0: black
+    Put32(img, 0x00ffffff);  // colour 1: white
     // Colour rows bottom up: the bottom row all 0, the top row all 1.
     Put32(img, 0);
     Put32(img, 0xffffffff);
@@ -58,9 +58,9 @@ TEST(CursorFile, ReadsTheFirstImageWithItsHotSpotFromTheDirectory) {
     EXPECT_EQ(image->height, 2);
     EXPECT_EQ(image->hotX, 2);
     EXPECT_EQ(image->hotY, 1);
-    EXPECT_EQ(image->pixels[0], 0xffffffffu);   // top row white
-    EXPECT_EQ(image->pixels[5], 0u);            // bottom left masked
-    EXPECT_EQ(image->pixels[6], 0xff000000u);   // bottom row black
+    EXPECT_EQ(image->pixels[0], 0xffffffffu);  // top row white
+    EXPECT_EQ(image->pixels[5], 0u);           // bottom left masked
+    EXPECT_EQ(image->pixels[6], 0xff000000u);  // bottom row black
 }
 
 TEST(CursorFile, AnAnimatedCursorGivesItsFirstFrame) {
@@ -89,11 +89,8 @@ TEST(CursorFile, RefusesDataThatDoesNotHoldWhatItClaims) {
         uint8_t value;
     };
     const Case cases[] = {
-        {"an icon, not a cursor", 2, 1},
-        {"offset past the end", 18, 0xff},
-        {"size past the end", 14, 0xff},
-        {"unknown bit depth", 22 + 14, 3},
-        {"compressed", 22 + 16, 1},
+        {"an icon, not a cursor", 2, 1},   {"offset past the end", 18, 0xff}, {"size past the end", 14, 0xff},
+        {"unknown bit depth", 22 + 14, 3}, {"compressed", 22 + 16, 1},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;

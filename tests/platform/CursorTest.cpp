@@ -61,10 +61,10 @@ TEST(Cursor, NullBackendRecordsCaptureConfineShapeAndShowCalls) {
     window->Destroy();  // the window's capture goes with it
     EXPECT_EQ(cursor.CaptureWindow(), nullptr);
 
-    EXPECT_EQ(null->Calls(), (std::vector<std::string>{
-                                 "capture 1", "capture 0", "confine 1 (10,10,110,110)", "confine 1 none",
-                                 "cursor-load hand", "cursor-set hand", "cursor-load arrow", "cursor-set arrow",
-                                 "cursor-show 0", "cursor-show 1", "capture 1", "capture 0", "destroy 1"}));
+    EXPECT_EQ(null->Calls(),
+              (std::vector<std::string>{"capture 1", "capture 0", "confine 1 (10,10,110,110)", "confine 1 none",
+                                        "cursor-load hand", "cursor-set hand", "cursor-load arrow", "cursor-set arrow",
+                                        "cursor-show 0", "cursor-show 1", "capture 1", "capture 0", "destroy 1"}));
 }
 
 TEST(Cursor, NullBackendRecordsMessageBoxes) {

@@ -24,7 +24,10 @@ TEST(NativePath, TurnsSeparatorsButNotGbkTrailBytes) {
         {"backslashes", "skins\\skin.ini", "skins/skin.ini"},
         {"slashes stay", "a/b\\c", "a/b/c"},
         {"trailing separator", "temp\\", "temp/"},
-        {"trail byte 0x5C inside a name", "\xd5\x5c" ".ini", U8(u8"誠.ini")},
+        {"trail byte 0x5C inside a name",
+         "\xd5\x5c"
+         ".ini",
+         U8(u8"誠.ini")},
         {"trail byte 0x5C before a separator", "\x81\x5c\\x", U8(u8"乗/x")},
         {"Chinese folder", "\xc6\xa4\xb7\xf4\\a.ini", U8(u8"皮肤/a.ini")},
         {"lead byte before a slash", "\x81/b", "\xEF\xBF\xBD/b"},

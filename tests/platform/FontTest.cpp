@@ -22,9 +22,7 @@ const std::string kUming = "/usr/share/fonts/truetype/arphic/uming.ttc";
 const std::string kZenHei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 
 std::vector<uint8_t> Copy(const platform::GlyphCoverage& g) {
-    if (g.data == nullptr) {
-        return {};
-    }
+    if (g.data == nullptr) { return {}; }
     return {g.data, g.data + static_cast<size_t>(g.rows) * g.columns};
 }
 
@@ -103,12 +101,8 @@ TEST_F(FreeTypeTest, BoldItalicAndUnderlineChangeTheInk) {
     int firstFullRow = -1;
     for (int r = 0; r < 32; ++r) {
         bool isFull = true;
-        for (int c = 0; c < 16; ++c) {
-            isFull = isFull && line[r * 16 + c] == 255;
-        }
-        if (isFull && firstFullRow < 0) {
-            firstFullRow = r;
-        }
+        for (int c = 0; c < 16; ++c) { isFull = isFull && line[r * 16 + c] == 255; }
+        if (isFull && firstFullRow < 0) { firstFullRow = r; }
         fullRows += isFull ? 1 : 0;
     }
     EXPECT_GE(fullRows, 1);

@@ -24,7 +24,10 @@ TEST(Gbk, RoundTripsTextBothWays) {
         {"empty", "", ""},
         {"ascii", "skins\\skin.ini", "skins\\skin.ini"},
         {"notice", "\xcf\xb5\xcd\xb3\xcd\xa8\xd6\xaa", U8(u8"系统通知")},
-        {"mixed", "A\xc5\xc6" "1", U8(u8"A牌1")},
+        {"mixed",
+         "A\xc5\xc6"
+         "1",
+         U8(u8"A牌1")},
         {"trail byte 0x5C", "\xd5\x5c\x81\x5c", U8(u8"誠乗")},
         {"trail byte a letter", "\x81\x41\x81\x61", U8(u8"丄乤")},
         {"euro as code page 936 writes it", "\x80", U8(u8"€")},
@@ -47,8 +50,14 @@ TEST(Gbk, DecodesTheGb18030SupersetAndReplacesBrokenBytes) {
         {"four-byte outside the BMP", "\x90\x30\x81\x30", U8(u8"\U00010000")},
         {"lead byte at the end", "ab\x81", "ab" + kReplacement},
         {"lead byte before ASCII keeps the ASCII", "\x81 x", kReplacement + " x"},
-        {"0xFF", "\xff" "a", kReplacement + "a"},
-        {"broken four-byte", "\x81\x30" "z", kReplacement + "0z"},
+        {"0xFF",
+         "\xff"
+         "a",
+         kReplacement + "a"},
+        {"broken four-byte",
+         "\x81\x30"
+         "z",
+         kReplacement + "0z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -71,7 +80,10 @@ TEST(Gbk, UnmappablePolicyAppliesOncePerCharacterOrBrokenSequence) {
         {"lone continuation byte", "a\x80z", "az", "a?z"},
         {"truncated sequence at the end", "a\xe7\x89", "a", "a?"},
         {"surrogate encoded", "\xed\xa0\x80", "", "???"},
-        {"truncated sequence before ASCII", "\xf0\x9f\x98" "x", "x", "?x"},
+        {"truncated sequence before ASCII",
+         "\xf0\x9f\x98"
+         "x",
+         "x", "?x"},
         {"invalid lead bytes", "\xc0\xff", "", "??"},
         {"two unmappable in a row", U8(u8"😀😀"), "", "??"},
     };

@@ -92,9 +92,7 @@ TEST(ImageDecode, FixturesDecodeToTheirSizeFramesPaletteAndTransparency) {
             EXPECT_EQ(f.pixels.size(), static_cast<size_t>(c.width) * c.height * image.BytesPerPixel());
             durations.push_back(f.durationMs);
         }
-        if (c.frames > 1 || std::string(c.file).ends_with(".gif")) {
-            EXPECT_EQ(durations, c.durations);
-        }
+        if (c.frames > 1 || std::string(c.file).ends_with(".gif")) { EXPECT_EQ(durations, c.durations); }
     }
 }
 
@@ -199,9 +197,9 @@ std::vector<uint8_t> WriteGif(int width, int height, const std::vector<GifColorT
 TEST(ImageDecode, GifFramesMergeTheirPalettesAndKeepOneTransparentIndex) {
     const GifColorType red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, black{0, 0, 0};
     // Frame 0 covers a corner only; frame 1 brings blue and transparency.
-    const std::vector<uint8_t> bytes = WriteGif(
-        4, 4, {red, green},
-        {{0, 0, 2, 2, {}, NO_TRANSPARENT_COLOR, {0, 0, 0, 0}}, {2, 2, 2, 1, {blue, black}, 1, {0, 1}}});
+    const std::vector<uint8_t> bytes =
+        WriteGif(4, 4, {red, green},
+                 {{0, 0, 2, 2, {}, NO_TRANSPARENT_COLOR, {0, 0, 0, 0}}, {2, 2, 2, 1, {blue, black}, 1, {0, 1}}});
     DecodedImage image;
     ASSERT_EQ(DecodeBytes(".gif", bytes, image), ImageDecodeError::None);
     ASSERT_TRUE(image.isPaletted);
@@ -248,15 +246,30 @@ TEST(ImageDecode, HeadersDeclaringHugeImagesAreRefused) {
         std::vector<uint8_t> bytes;
     };
     std::vector<uint8_t> bmp = ReadFixture("bmp24.bmp");
-    bmp[18] = 0x60; bmp[19] = 0xEA; bmp[22] = 0x60; bmp[23] = 0xEA;  // 60000 x 60000
+    bmp[18] = 0x60;
+    bmp[19] = 0xEA;
+    bmp[22] = 0x60;
+    bmp[23] = 0xEA;  // 60000 x 60000
     std::vector<uint8_t> tga = ReadFixture("rgb.tga");
-    tga[12] = 0xFF; tga[13] = 0xFF; tga[14] = 0xFF; tga[15] = 0xFF;
+    tga[12] = 0xFF;
+    tga[13] = 0xFF;
+    tga[14] = 0xFF;
+    tga[15] = 0xFF;
     std::vector<uint8_t> pcx = ReadFixture("pal8.pcx");
-    pcx[8] = 0xFF; pcx[9] = 0xFF; pcx[10] = 0xFF; pcx[11] = 0xFF;
+    pcx[8] = 0xFF;
+    pcx[9] = 0xFF;
+    pcx[10] = 0xFF;
+    pcx[11] = 0xFF;
     std::vector<uint8_t> gif = ReadFixture("keyed.gif");
-    gif[6] = 0xFF; gif[7] = 0xFF; gif[8] = 0xFF; gif[9] = 0xFF;
+    gif[6] = 0xFF;
+    gif[7] = 0xFF;
+    gif[8] = 0xFF;
+    gif[9] = 0xFF;
     std::vector<uint8_t> png = ReadFixture("palette.png");
-    png[16] = 0x00; png[17] = 0x01; png[18] = 0x00; png[19] = 0x00;  // 65536 wide (CRC now wrong too)
+    png[16] = 0x00;
+    png[17] = 0x01;
+    png[18] = 0x00;
+    png[19] = 0x00;  // 65536 wide (CRC now wrong too)
     const Case cases[] = {
         {"BMP", ".bmp", bmp},
         {"TGA", ".tga", tga},
@@ -275,8 +288,8 @@ TEST(ImageDecode, HeadersDeclaringHugeImagesAreRefused) {
 }
 
 TEST(ImageDecode, CutAndGarbledFilesFailWithoutCrashing) {
-    const char* names[] = {"bmp8.bmp", "bmp24.bmp", "photo.jpg",     "icon.ico",  "rgb.tif",   "rgb.tga",
-                           "pal8.pcx", "anim.gif", "diagonal.wbmp", "keyed.png", "rgba.png", "alpha-palette.png"};
+    const char* names[] = {"bmp8.bmp", "bmp24.bmp", "photo.jpg",     "icon.ico",  "rgb.tif",  "rgb.tga",
+                           "pal8.pcx", "anim.gif",  "diagonal.wbmp", "keyed.png", "rgba.png", "alpha-palette.png"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> whole = ReadFixture(name);

@@ -57,7 +57,7 @@ BackendEvent Text(std::string utf8) {
 constexpr uintptr_t kHandle = 0x1234;
 
 std::vector<WindowMessageOut> Feed(InputTranslator& t, const BackendEvent& e, uint32_t nowMs,
-                                  bool wantsDoubleClicks = true, bool isCaptured = false) {
+                                   bool wantsDoubleClicks = true, bool isCaptured = false) {
     InputContext context{kHandle, wantsDoubleClicks, isCaptured, {100, 200}, nowMs};
     std::vector<WindowMessageOut> out;
     t.Translate(e, context, out);
@@ -124,8 +124,8 @@ TEST(InputTranslator, DoubleClicksFollowOurOwnRule) {
         InputTranslator t;
         Feed(t, Mouse(Kind::ButtonDown, 50, 50, c.first), 1000, c.wantsDoubleClicks);
         Feed(t, Mouse(Kind::ButtonUp, 50, 50, c.first), 1050, c.wantsDoubleClicks);
-        const auto out = Feed(t, Mouse(Kind::ButtonDown, 50 + c.dx, 50 + c.dy, c.second), 1000 + c.secondAtMs,
-                              c.wantsDoubleClicks);
+        const auto out =
+            Feed(t, Mouse(Kind::ButtonDown, 50 + c.dx, 50 + c.dy, c.second), 1000 + c.secondAtMs, c.wantsDoubleClicks);
         EXPECT_EQ(out.back().id, c.expected);
     }
 }
@@ -147,7 +147,7 @@ TEST(InputTranslator, AThirdQuickPressIsASinglePressAgainAndFocusLossForgetsTheP
 TEST(InputTranslator, KeyDataHoldsRepeatCountPreviousStateAndTransition) {
     InputTranslator t;
     const auto first = Feed(t, Key(Kind::KeyDown, 'A'), 0);
-    const auto held = Feed(t, Key(Kind::KeyDown, 'A'), 0);             // down again without an up
+    const auto held = Feed(t, Key(Kind::KeyDown, 'A'), 0);              // down again without an up
     const auto repeat = Feed(t, Key(Kind::KeyDown, VK_LEFT, true), 0);  // the system's repeat
     const auto up = Feed(t, Key(Kind::KeyUp, 'A'), 0);
     const auto again = Feed(t, Key(Kind::KeyDown, 'A'), 0);
@@ -171,7 +171,10 @@ TEST(InputTranslator, TextBecomesOneCharMessagePerGbkByte) {
         {"a letter", "a", {'a'}},
         {"one Chinese character, lead then trail", "\xE4\xB8\xAD", {0xD6, 0xD0}},
         {"mixed", "a\xE4\xB8\xAD!", {'a', 0xD6, 0xD0, '!'}},
-        {"a character GBK lacks is dropped", "\xF0\x9F\x98\x80" "b", {'b'}},
+        {"a character GBK lacks is dropped",
+         "\xF0\x9F\x98\x80"
+         "b",
+         {'b'}},
         {"nothing", "", {}},
     };
     for (const Case& c : cases) {
@@ -193,15 +196,28 @@ TEST(InputKeys, SdlKeycodesMapToVirtualKeys) {
         uint16_t vk;
     };
     const Case cases[] = {
-        {SDLK_a, 'A'},           {SDLK_z, 'Z'},          {SDLK_0, '0'},          {SDLK_9, '9'},
-        {SDLK_F1, VK_F1},        {SDLK_F12, VK_F1 + 11}, {SDLK_F13, VK_F1 + 12}, {SDLK_RETURN, VK_RETURN},
-        {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_LSHIFT, VK_SHIFT}, {SDLK_RCTRL, VK_CONTROL},
-        {SDLK_LEFT, VK_LEFT},    {SDLK_DELETE, VK_DELETE}, {SDLK_KP_5, VK_NUMPAD0 + 5}, {SDLK_SPACE, VK_SPACE},
-        {SDLK_SEMICOLON, VK_OEM_1}, {SDLK_BACKSLASH, VK_OEM_5}, {SDLK_UNKNOWN, 0},   {SDLK_AUDIONEXT, 0},
+        {SDLK_a, 'A'},
+        {SDLK_z, 'Z'},
+        {SDLK_0, '0'},
+        {SDLK_9, '9'},
+        {SDLK_F1, VK_F1},
+        {SDLK_F12, VK_F1 + 11},
+        {SDLK_F13, VK_F1 + 12},
+        {SDLK_RETURN, VK_RETURN},
+        {SDLK_KP_ENTER, VK_RETURN},
+        {SDLK_ESCAPE, VK_ESCAPE},
+        {SDLK_LSHIFT, VK_SHIFT},
+        {SDLK_RCTRL, VK_CONTROL},
+        {SDLK_LEFT, VK_LEFT},
+        {SDLK_DELETE, VK_DELETE},
+        {SDLK_KP_5, VK_NUMPAD0 + 5},
+        {SDLK_SPACE, VK_SPACE},
+        {SDLK_SEMICOLON, VK_OEM_1},
+        {SDLK_BACKSLASH, VK_OEM_5},
+        {SDLK_UNKNOWN, 0},
+        {SDLK_AUDIONEXT, 0},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(VirtualKeyFromSdlKeycode(c.sdl), c.vk) << SDL_GetKeyName(c.sdl);
-    }
+    for (const Case& c : cases) { EXPECT_EQ(VirtualKeyFromSdlKeycode(c.sdl), c.vk) << SDL_GetKeyName(c.sdl); }
 }
 
 // One session of input, pushed either as null-backend events or as SDL
@@ -251,8 +267,10 @@ Trace RunSession(EventLoop& loop, testing_support::ScopedManualClock& clock,
     info.rect = {100, 200, 420, 440};
     info.wantsDoubleClicks = true;
     auto window = loop.CreateWindow(info, [&](Window& w, Message& m) -> intptr_t {
-        if (m.id == WM_SETCURSOR) trace.push_back({m.id, m.wparam == reinterpret_cast<uintptr_t>(&w) ? 1u : 0u, m.lparam});
-        else if (m.id >= WM_KEYDOWN || m.id == WM_KILLFOCUS) trace.push_back({m.id, m.wparam, m.lparam});
+        if (m.id == WM_SETCURSOR)
+            trace.push_back({m.id, m.wparam == reinterpret_cast<uintptr_t>(&w) ? 1u : 0u, m.lparam});
+        else if (m.id >= WM_KEYDOWN || m.id == WM_KILLFOCUS)
+            trace.push_back({m.id, m.wparam, m.lparam});
         return DefaultWindowProc(w, m);
     });
     EXPECT_TRUE(window);

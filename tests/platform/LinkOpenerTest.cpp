@@ -91,7 +91,9 @@ TEST_F(LinkOpener, RefusesEverythingElseWithOneLineAndNoRun) {
         {"http://", LinkVerdict::NoHost},
         {"https://exa$mple.org/", LinkVerdict::NoHost},
         {"https://example.org:80x/", LinkVerdict::NoHost},
-        {"https://example.org/a\x01" "b", LinkVerdict::ControlByte},
+        {"https://example.org/a\x01"
+         "b",
+         LinkVerdict::ControlByte},
         {"https://example.org/\nx", LinkVerdict::ControlByte},
         {"https://example.org/\x7f", LinkVerdict::ControlByte},
         {"/etc", LinkVerdict::OutsideTemp},
@@ -140,7 +142,12 @@ TEST(LinkRefusalLine, EscapesAndCutsAtAWholePieceWithin200Bytes) {
     const Case cases[] = {
         {"ascii", std::string(300, 'a')},
         {"escapes", std::string(300, '\x01')},
-        {"pairs", [] { std::string s; for (int i = 0; i < 150; ++i) s += "\xd6\xd0"; return s; }()},
+        {"pairs",
+         [] {
+             std::string s;
+             for (int i = 0; i < 150; ++i) s += "\xd6\xd0";
+             return s;
+         }()},
     };
     const size_t prefix = platform::LinkRefusalLine(LinkVerdict::UnknownKind, "").size();
     for (const Case& c : cases) {

@@ -14,9 +14,9 @@
 
 namespace {
 
+using platform::kTimerMessage;
 using platform::Message;
 using platform::MessageQueue;
-using platform::kTimerMessage;
 using GetResult = MessageQueue::GetResult;
 
 static_assert(!std::is_copy_constructible_v<Message> && std::is_nothrow_move_constructible_v<Message>);
@@ -30,8 +30,7 @@ void* const kWindowB = reinterpret_cast<void*>(0xB000);
 // A payload that counts its own deletion.
 class CountedPayload : public platform::Payload {
 public:
-    explicit CountedPayload(std::atomic<int>& deletions, int tag = 0)
-        : deletions_(deletions), tag(tag) {}
+    explicit CountedPayload(std::atomic<int>& deletions, int tag = 0) : deletions_(deletions), tag(tag) {}
     ~CountedPayload() override { ++deletions_; }
 
 private:
@@ -60,9 +59,7 @@ std::string Next(MessageQueue& q) {
 // Everything the queue yields now, comma-separated.
 std::string Drain(MessageQueue& q) {
     std::string all;
-    for (std::string next = Next(q); !next.empty(); next = Next(q)) {
-        all += all.empty() ? next : "," + next;
-    }
+    for (std::string next = Next(q); !next.empty(); next = Next(q)) { all += all.empty() ? next : "," + next; }
     return all;
 }
 
@@ -208,14 +205,10 @@ TEST(MessageQueueTimer, KeepsItsPaceWithoutACatchUpBurst) {
         std::vector<Step> steps;  // timer 1, every 10 ms, set at 0
     };
     const Case cases[] = {
-        {"on time: one message each interval, never two pending",
-         {{9, ""}, {1, "timer:1"}, {0, ""}, {10, "timer:1"}}},
-        {"five intervals behind: fires once, then an interval from now",
-         {{57, "timer:1"}, {9, ""}, {1, "timer:1"}}},
-        {"a little late: the next beat stays on the original pace",
-         {{13, "timer:1"}, {7, "timer:1"}}},
-        {"exactly one interval late: the missed beat is skipped",
-         {{20, "timer:1"}, {9, ""}, {1, "timer:1"}}},
+        {"on time: one message each interval, never two pending", {{9, ""}, {1, "timer:1"}, {0, ""}, {10, "timer:1"}}},
+        {"five intervals behind: fires once, then an interval from now", {{57, "timer:1"}, {9, ""}, {1, "timer:1"}}},
+        {"a little late: the next beat stays on the original pace", {{13, "timer:1"}, {7, "timer:1"}}},
+        {"exactly one interval late: the missed beat is skipped", {{20, "timer:1"}, {9, ""}, {1, "timer:1"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -456,6 +449,119 @@ TEST(MessageQueueThreads, ClosingUnderPostsFreesEveryPayloadOnce) {
     EXPECT_GE(accepted.load(), received);
     EXPECT_EQ(created - accepted, kProducers);  // each producer's last post was refused
     EXPECT_EQ(deletions, created);
+}
+
+// --- batches ----------------------------------------------------------------
+
+std::vector<Message> UserBatch(std::initializer_list<uintptr_t> wparams, std::atomic<int>& deletions) {
+    std::vector<Message> batch;
+    for (uintptr_t w : wparams)
+        batch.push_back(Message{nullptr, kUserMessage, w, 0, Counted(deletions, static_cast<int>(w))});
+    return batch;
+}
+
+TEST(MessageQueueBatch, QueuesInOrderBehindEarlierPostsWithOneWake) {
+    std::atomic<int> deletions{0};
+    int wakes = 0;
+    MessageQueue q;
+    q.SetWakeHook([&] { ++wakes; });
+    ASSERT_TRUE(q.Post(nullptr, kUserMessage, 1, 0));
+    std::vector<Message> batch = UserBatch({2, 3, 4}, deletions);
+    ASSERT_TRUE(q.PostBatch(batch));
+    EXPECT_TRUE(batch.empty());
+    EXPECT_GE(batch.capacity(), 3u);  // ready for the next batch
+    ASSERT_TRUE(q.Post(nullptr, kUserMessage, 5, 0));
+    EXPECT_EQ(wakes, 3);
+    ASSERT_TRUE(q.PostBatch(batch));  // empty: nothing queued, nobody woken
+    EXPECT_EQ(wakes, 3);
+
+    Message m;
+    ASSERT_TRUE(q.Peek(m));
+    EXPECT_EQ(m.wparam, 1u);
+    for (int tag = 2; tag <= 4; ++tag) {
+        ASSERT_TRUE(q.Peek(m));
+        auto* counted = dynamic_cast<CountedPayload*>(m.payload.get());
+        ASSERT_NE(counted, nullptr);
+        EXPECT_EQ(counted->tag, tag);
+        EXPECT_EQ(static_cast<int>(m.wparam), tag);
+    }
+    EXPECT_EQ(deletions, 2);  // each taken payload is the receiver's to free
+    EXPECT_EQ(Drain(q), "400:5");
+}
+
+TEST(MessageQueueBatch, AClosedQueueRefusesTheBatchAndFreesItOutsideTheLock) {
+    std::atomic<int> deletions{0}, refused{0};
+    MessageQueue q;
+    int wakes = 0;
+    q.SetWakeHook([&] { ++wakes; });
+    q.Close();
+    wakes = 0;
+    std::vector<Message> batch = UserBatch({1, 2}, deletions);
+    // A payload whose clean-up posts to the same queue: freed under the lock,
+    // it would deadlock.
+    batch.push_back(Message{nullptr, kUserMessage, 3, 0, std::make_unique<PostingPayload>(q, refused)});
+    EXPECT_FALSE(q.PostBatch(batch));
+    EXPECT_TRUE(batch.empty());
+    EXPECT_EQ(deletions, 2);
+    EXPECT_EQ(refused, 1);
+    EXPECT_FALSE(q.PostBatch(batch));
+    EXPECT_EQ(wakes, 0);
+}
+
+TEST(MessageQueueThreads, ABatchArrivesWholeAndProducersKeepTheirOrder) {
+    constexpr int kProducers = 4;
+    constexpr int kBatchesEach = 500;
+    MessageQueue q;
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&, p] {
+            std::vector<Message> batch;
+            uintptr_t next = 0;
+            for (int b = 0; b < kBatchesEach; ++b) {
+                // Sizes 1 to 7; lparam counts down to the batch's last message.
+                const int size = 1 + (b * 5 + p) % 7;
+                for (int i = 0; i < size; ++i)
+                    batch.push_back(Message{nullptr, kUserMessage + p, next++, size - 1 - i, nullptr});
+                ASSERT_TRUE(q.PostBatch(batch));
+            }
+        });
+    }
+    int total = 0;
+    for (int p = 0; p < kProducers; ++p)
+        for (int b = 0; b < kBatchesEach; ++b) total += 1 + (b * 5 + p) % 7;
+    std::vector<uintptr_t> nextExpected(kProducers, 0);
+    int open = -1;  // the producer whose batch is under way, -1 none
+    Message m;
+    // A failed assertion leaves only this lambda, so the producers are joined.
+    [&] {
+        for (int n = 0; n < total; ++n) {
+            ASSERT_EQ(q.Get(m), GetResult::Message);
+            const int p = static_cast<int>(m.id - kUserMessage);
+            ASSERT_GE(p, 0);
+            ASSERT_LT(p, kProducers);
+            ASSERT_TRUE(open == -1 || open == p) << "a batch of producer " << open << " was split by " << p;
+            ASSERT_EQ(m.wparam, nextExpected[p]);
+            ++nextExpected[p];
+            open = m.lparam > 0 ? p : -1;
+        }
+    }();
+    for (auto& t : producers) t.join();
+    EXPECT_FALSE(q.Peek(m));
+}
+
+// The poster signals the reader after it released the lock; the reader, woken
+// with the message, destroys the queue at once. The destructor must wait for
+// that signal to have returned (ThreadSanitizer reports the race otherwise).
+TEST(MessageQueueThreads, TheReaderMayDestroyTheQueueOnceItHasThePostedMessage) {
+    for (int round = 0; round < 100; ++round) {
+        auto q = std::make_unique<MessageQueue>();
+        MessageQueue* raw = q.get();
+        std::thread poster([raw] { ASSERT_TRUE(raw->Post(nullptr, kUserMessage, 1, 0)); });
+        Message m;
+        EXPECT_EQ(q->Get(m), GetResult::Message);
+        q.reset();
+        poster.join();
+    }
 }
 
 }  // namespace

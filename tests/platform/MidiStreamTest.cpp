@@ -7,9 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -83,15 +83,16 @@ TEST(MidiStream, EventsPlayAtTicksTimesTempoOverDivision) {
     StreamRecorder recorder;
     ASSERT_TRUE(recorder.Open(480));
     EventList events;
-    events.Add(480, kFlaggedVolume)           // 0.5 s at the default 500,000
+    events
+        .Add(480, kFlaggedVolume)  // 0.5 s at the default 500,000
         .Add(0, Tempo(250000))
-        .Add(480, kFlaggedVolume)              // 0.25 s later
-        .Add(0, Tempo(0))                      // ignored: the clock never stops
+        .Add(480, kFlaggedVolume)  // 0.25 s later
+        .Add(0, Tempo(0))          // ignored: the clock never stops
         .Add(96, kFlaggedVolume);
     MidiBuffer buffer = events.Buffer(7);
     ASSERT_TRUE(recorder.stream.Out(&buffer));
     ASSERT_TRUE(recorder.stream.Restart());
-    recorder.Render(44100, 777);   // blocks of an odd size: offsets fall inside them
+    recorder.Render(44100, 777);  // blocks of an odd size: offsets fall inside them
     ASSERT_EQ(recorder.heard.size(), 4u);
     const uint64_t expected[] = {22050, 33075, 33075 + 2205};
     for (int i = 0; i < 3; ++i) {
@@ -110,7 +111,7 @@ TEST(MidiStream, BuffersComeBackInOrderAndMayBeRefilledFromTheNotice) {
     StreamRecorder recorder;
     ASSERT_TRUE(recorder.Open(96));
     EventList events;
-    events.Add(0, 0x403C90).Add(96, 0x003C80);   // half a second each
+    events.Add(0, 0x403C90).Add(96, 0x003C80);  // half a second each
     MidiBuffer first = events.Buffer(1);
     MidiBuffer second = events.Buffer(2);
     int refills = 0;
@@ -189,7 +190,7 @@ TEST(MidiStream, TimeDivisionRefusesZeroAndSmpte) {
     EXPECT_FALSE(recorder.stream.SetTimeDiv(0));
     EXPECT_FALSE(recorder.stream.SetTimeDiv(0xE728));
     EXPECT_TRUE(recorder.stream.SetTimeDiv(1));
-    EXPECT_FALSE(recorder.Open());   // open already
+    EXPECT_FALSE(recorder.Open());  // open already
 }
 
 int Peak(const std::vector<int16_t>& samples) {
@@ -206,7 +207,7 @@ TEST(MidiStream, TheSynthesiserSoundsNotesAndResetSilencesThem) {
     ASSERT_TRUE(stream.Open([](MidiNotice, MidiBuffer*, uint32_t) {}));
     ASSERT_TRUE(stream.HasSynth());
     EventList events;
-    events.Add(0, 0x000013C0).Add(0, 0x7F4590);   // organ, a held A4
+    events.Add(0, 0x000013C0).Add(0, 0x7F4590);  // organ, a held A4
     MidiBuffer buffer = events.Buffer();
     ASSERT_TRUE(stream.Out(&buffer));
     ASSERT_TRUE(stream.Restart());
@@ -215,9 +216,10 @@ TEST(MidiStream, TheSynthesiserSoundsNotesAndResetSilencesThem) {
     stream.Render(samples.data(), 4410);
     EXPECT_GT(Peak(samples), 1000);
     ASSERT_TRUE(stream.Reset());
-    stream.Render(samples.data(), 4410);   // the voices' last few milliseconds
+    stream.Render(samples.data(), 4410);  // the voices' last few milliseconds
     stream.Render(samples.data(), 4410);
-    EXPECT_LT(Peak(samples), 33);   // under -60 dBFS: only the dither is left   // under -60 dBFS: only the dither is left
+    EXPECT_LT(Peak(samples),
+              33);  // under -60 dBFS: only the dither is left   // under -60 dBFS: only the dither is left
 }
 
 TEST(MidiStream, ABadSoundfontFailsOpen) {
@@ -236,7 +238,7 @@ TEST(MidiStreamThreads, OwnerAndAudioThreadRaceCleanly) {
     ASSERT_TRUE(audio->Open());
     MidiStream stream({}, audio.get());
     EventList events;
-    events.Add(0, kFlaggedVolume).Add(10, 0x003C90);   // a few ms each at division 96
+    events.Add(0, kFlaggedVolume).Add(10, 0x003C90);  // a few ms each at division 96
     MidiBuffer buffers[2] = {events.Buffer(0), events.Buffer(1)};
     std::atomic<int> done{0}, positions{0};
     std::atomic<bool> refill{true};

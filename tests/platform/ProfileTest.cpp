@@ -56,7 +56,8 @@ const std::string kSettings =
     "g=upper\n"
     "[\x81\x61]\n"  // ... and one whose trail byte is 'a'
     "g=lower\n"
-    "[\x81\x41" "Ab]\n"
+    "[\x81\x41"
+    "Ab]\n"
     "g=mixed\n"
     "[Unclosed\n"
     "u=1\n"
@@ -79,17 +80,17 @@ TEST_F(ProfileRead, StringsFollowWindowsRules) {
     };
     const Case cases[] = {
         {"GAMESET", "SoundEffect", "d", "1"},
-        {"gameset", "SOUNDEFFECT", "d", "1"},           // names ignore case
-        {"GAMESET", "MUSIC", "d", "0"},                 // blanks trimmed, first key wins
-        {"GAMESET", "Extra", "d", "d"},                 // first section wins
-        {"GAMESET", "orphan", "d", "d"},                // lines before a section hold no keys
-        {"GAMESET", "Comment", "d", "d"},               // ';' lines are comments
+        {"gameset", "SOUNDEFFECT", "d", "1"},  // names ignore case
+        {"GAMESET", "MUSIC", "d", "0"},        // blanks trimmed, first key wins
+        {"GAMESET", "Extra", "d", "d"},        // first section wins
+        {"GAMESET", "orphan", "d", "d"},       // lines before a section hold no keys
+        {"GAMESET", "Comment", "d", "d"},      // ';' lines are comments
         {"GAMESET", "; Comment", "d", "d"},
-        {"GAMESET", "Quoted", "d", "  padded  "},       // one pair of quotes dropped
+        {"GAMESET", "Quoted", "d", "  padded  "},  // one pair of quotes dropped
         {"GAMESET", "Single", "d", "x"},
         {"GAMESET", "Half", "d", "\"x"},
-        {"GAMESET", "Inline", "d", "5 ; note"},         // no inline comments
-        {"GAMESET", "Empty", "d", ""},                  // present though empty
+        {"GAMESET", "Inline", "d", "5 ; note"},  // no inline comments
+        {"GAMESET", "Empty", "d", ""},           // present though empty
         {"GAMESET", "Blank", "d", ""},
         {"GAMESET", "Spaces in key", "d", "a b"},
         {"GAMESET", "NoEquals", "d", "d"},
@@ -97,13 +98,15 @@ TEST_F(ProfileRead, StringsFollowWindowsRules) {
         {"GAMESET", "Tab", "d", "v"},
         {"Padded", "k", "d", "v"},
         {" Padded ", " k ", "d", "v"},
-        {"\x81\x41", "g", "d", "upper"},                // GBK characters match exactly
+        {"\x81\x41", "g", "d", "upper"},  // GBK characters match exactly
         {"\x81\x61", "g", "d", "lower"},
-        {"\x81\x41" "aB", "g", "d", "mixed"},           // ... ASCII after them folds
+        {"\x81\x41"
+         "aB",
+         "g", "d", "mixed"},  // ... ASCII after them folds
         {"Unclosed", "u", "d", "1"},
         {"Tail", "t", "d", "2"},
         {"Missing", "k", "d", "d"},
-        {"GAMESET", "Missing", "dflt \t ", "dflt"},     // trailing blanks of a default go
+        {"GAMESET", "Missing", "dflt \t ", "dflt"},  // trailing blanks of a default go
         {"GAMESET", "Missing", nullptr, ""},
         {nullptr, "k", "d", "d"},
         {"GAMESET", nullptr, "d", "d"},
@@ -173,8 +176,7 @@ TEST_F(ProfileWrite, ChangesOnlyTheLinesItConcerns) {
         {"new key after the last entry of its section", "GAMESET", "SoundEffect", "1",
          "; app settings\r\n[GAMESET]\r\nMusic=0\r\nmusic=2\r\nOther line\r\nSoundEffect=1\r\n\r\n"
          "; colours follow\r\n[CommColors]\r\nbar=1\r\n[gameset]\r\nMusic=3\r\n"},
-        {"new section at the end", "DEPOSIT", "Save", "100|500|",
-         kAppIni + "[DEPOSIT]\r\nSave=100|500|\r\n"},
+        {"new section at the end", "DEPOSIT", "Save", "100|500|", kAppIni + "[DEPOSIT]\r\nSave=100|500|\r\n"},
         {"key deleted with its copies in the first section only", "GAMESET", "music", nullptr,
          "; app settings\r\n[GAMESET]\r\nOther line\r\n\r\n"
          "; colours follow\r\n[CommColors]\r\nbar=1\r\n[gameset]\r\nMusic=3\r\n"},
@@ -267,8 +269,7 @@ TEST_F(ProfileWrite, ReplacesTheFileInsteadOfRewritingIt) {
 
     EXPECT_EQ(Read("old-inode.ini"), kAppIni);  // the old file was never written into
     EXPECT_EQ(GetPrivateProfileInt("GAMESET", "Music", -1, Path()), 1);
-    EXPECT_EQ(fs::status(Path()).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(Path()).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir_.Path())) {
         (void)entry;

@@ -68,8 +68,8 @@ TEST(OsVersion, ReportsTheRunningKernel) {
 }
 
 constexpr int kEther = platform::detail::kHardwareTypeEthernet;
-constexpr int kLoopbackType = 772;  // the kernel's link-layer type of loopback
-constexpr int kTunnelType = 0xFFFE; // a link with no hardware address
+constexpr int kLoopbackType = 772;   // the kernel's link-layer type of loopback
+constexpr int kTunnelType = 0xFFFE;  // a link with no hardware address
 
 std::vector<AdapterEntry> SampleAdapters() {
     return {
@@ -77,7 +77,7 @@ std::vector<AdapterEntry> SampleAdapters() {
         {"eth0", kEther, false, {0x00, 0x16, 0x3e, 0x01, 0x02, 0x03}},
         {"tun0", kTunnelType, false, {}},
         {"veth-lo", kEther, true, {0xde, 0xad, 0, 0, 0, 1}},  // flagged loopback: skipped
-        {"odd0", kEther, false, {1, 2, 3, 4}},                 // not a 6-byte address
+        {"odd0", kEther, false, {1, 2, 3, 4}},                // not a 6-byte address
         {"wlan0", kEther, false, {0xa4, 0x5e, 0x60, 0x11, 0x22, 0x33}},
         {"eth1", kEther, false, {0x02, 0x42, 0xac, 0x11, 0x00, 0x02}},
     };

@@ -14,10 +14,8 @@ namespace {
 using platform::IntRect;
 
 const std::vector<std::string> kFocusCaretLoss = {
-    "SDL_StartTextInput",
-    "SDL_SetTextInputRect 10,20,1,14",
-    "SDL_GetModState KMOD_CTRL=1",
-    "SDL_SetTextInputRect 17,20,1,14",
+    "SDL_StartTextInput",          "SDL_SetTextInputRect 10,20,1,14",
+    "SDL_GetModState KMOD_CTRL=1", "SDL_SetTextInputRect 17,20,1,14",
     "SDL_StopTextInput",
 };
 

@@ -224,7 +224,7 @@ TEST_F(NullWindowFixture, InvalidationsOfOneTurnMakeOnePaintOfTheirRectangles) {
 
     received_.clear();
     window->Invalidate({10, 10, 20, 20});
-    window->Invalidate({12, 12, 18, 18});    // inside the first: adds nothing
+    window->Invalidate({12, 12, 18, 18});      // inside the first: adds nothing
     window->Invalidate({600, 470, 900, 900});  // clamped to the client area
     window->Invalidate({700, 10, 800, 20});    // wholly outside: ignored
     window->Invalidate({5, 5, 5, 50});         // empty: ignored

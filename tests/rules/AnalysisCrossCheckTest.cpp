@@ -40,8 +40,7 @@ TEST_F(AnalysisCrossCheckTest, CompareKindsIsAWeakOrderMatchingTheDisplayOrder) 
             table.BuildDisplayOrder(trumpSuit, trumpRank);
             for (int i = 0; i < n; ++i) {
                 for (int j = 0; j < n; ++j) {
-                    sign[i * n + j] =
-                        table.CompareKinds(kinds[i], kinds[j], 0, 0, trumpSuit, trumpRank);
+                    sign[i * n + j] = table.CompareKinds(kinds[i], kinds[j], 0, 0, trumpSuit, trumpRank);
                 }
             }
             for (int i = 0; i < n; ++i) {
@@ -57,9 +56,7 @@ TEST_F(AnalysisCrossCheckTest, CompareKindsIsAWeakOrderMatchingTheDisplayOrder) 
                     }
                     if (sign[i * n + j] < 0) continue;
                     for (int k = 0; k < n; ++k) {
-                        if (sign[j * n + k] >= 0) {
-                            ASSERT_GE(sign[i * n + k], 0) << a << " " << b << " " << kinds[k];
-                        }
+                        if (sign[j * n + k] >= 0) { ASSERT_GE(sign[i * n + k], 0) << a << " " << b << " " << kinds[k]; }
                         if (sign[i * n + j] > 0 && sign[j * n + k] > 0) {
                             ASSERT_GT(sign[i * n + k], 0) << a << " " << b << " " << kinds[k];
                         }
@@ -81,9 +78,7 @@ TEST_F(AnalysisCrossCheckTest, PlainAdjacencyIsTheNextDisplayKind) {
                 const int next = table.NextDisplayKind(a);
                 for (int b : kinds) {
                     if (table.IsTrumpOrSameSuit(b / 14, b % 14, trumpSuit, trumpRank)) continue;
-                    ASSERT_EQ(table.AreAdjacentKinds(a, b, 1, trumpSuit, trumpRank) != 0,
-                              next == b)
-                        << a << " " << b;
+                    ASSERT_EQ(table.AreAdjacentKinds(a, b, 1, trumpSuit, trumpRank) != 0, next == b) << a << " " << b;
                 }
             }
         }
@@ -98,9 +93,7 @@ TEST_F(AnalysisCrossCheckTest, EveryAcceptedTractorIsFoundWhole) {
             for (int suitClass = 0; suitClass < 4; ++suitClass) {
                 std::vector<int> ofClass;
                 for (int kind : kinds) {
-                    if (table.SuitClassOfKind(kind, trumpSuit, trumpRank) == suitClass) {
-                        ofClass.push_back(kind);
-                    }
+                    if (table.SuitClassOfKind(kind, trumpSuit, trumpRank) == suitClass) { ofClass.push_back(kind); }
                 }
                 // Candidate arrays: every pair of kinds, and every run of the
                 // class's kinds taken in tractor order.
@@ -110,13 +103,10 @@ TEST_F(AnalysisCrossCheckTest, EveryAcceptedTractorIsFoundWhole) {
                     for (int kind : ofClass) counts[kind] = 1;
                     return counts;
                 }();
-                const int n = table.SortKindsForTractor(all.data(), suitClass, 1, ordered.data(),
-                                                            trumpSuit, trumpRank);
+                const int n = table.SortKindsForTractor(all.data(), suitClass, 1, ordered.data(), trumpSuit, trumpRank);
                 std::vector<std::vector<int>> candidates;
                 for (size_t i = 0; i < ofClass.size(); ++i) {
-                    for (size_t j = i + 1; j < ofClass.size(); ++j) {
-                        candidates.push_back({ofClass[i], ofClass[j]});
-                    }
+                    for (size_t j = i + 1; j < ofClass.size(); ++j) { candidates.push_back({ofClass[i], ofClass[j]}); }
                 }
                 for (int start = 0; start < n; ++start) {
                     for (int end = start + 3; end <= n; ++end) {
@@ -127,16 +117,13 @@ TEST_F(AnalysisCrossCheckTest, EveryAcceptedTractorIsFoundWhole) {
                     for (int unitSize = 2; unitSize <= 4; ++unitSize) {
                         std::vector<int> counts(kKindCount, 0);
                         for (int kind : run) counts[kind] = unitSize;
-                        if (!table.IsTractor(counts.data(), 2, unitSize, trumpSuit, trumpRank)) {
-                            continue;
-                        }
+                        if (!table.IsTractor(counts.data(), 2, unitSize, trumpSuit, trumpRank)) { continue; }
                         ++accepted;
                         std::vector<int> result(kKindCount, 0);
                         int units = 0;
                         auto copy = counts;
-                        ASSERT_EQ(table.FindTractorOfClass(2, unitSize, copy.data(), suitClass,
-                                                           result.data(), 0, &units, trumpSuit,
-                                                           trumpRank),
+                        ASSERT_EQ(table.FindTractorOfClass(2, unitSize, copy.data(), suitClass, result.data(), 0,
+                                                           &units, trumpSuit, trumpRank),
                                   1);
                         ASSERT_EQ(result, counts);
                         ASSERT_EQ(units, static_cast<int>(run.size()));

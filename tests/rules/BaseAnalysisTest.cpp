@@ -14,8 +14,7 @@ class BaseAnalysisTest : public ::testing::Test {
 protected:
     BaseAnalysisTest() { base.SetTrumps(kHearts, RankOf(5)); }
 
-    PlayAnalysis Analyse(CCardTable& table, const std::vector<int>& cards, int flags,
-                         int* result = nullptr) {
+    PlayAnalysis Analyse(CCardTable& table, const std::vector<int>& cards, int flags, int* result = nullptr) {
         PlayAnalysis analysis{};
         const int added = table.AnalysePlay(0, cards.data(), kPlayCards, &analysis, flags);
         if (result) *result = added;
@@ -148,8 +147,7 @@ TEST_F(BaseAnalysisTest, BaseRulesDifferFromTheGame) {
     EXPECT_EQ(game.GetPlayType(four.data(), kPlayCards, kHearts, five), PLAY_FOUR);
     const auto fiveTenKing = List({Card(kClubs, 5), Card(kClubs, 10), Card(kClubs, 13)});
     BasePlayTable withSets(TABLE_OPT_FIVE_TEN_KING);
-    EXPECT_EQ(withSets.GetPlayType(fiveTenKing.data(), kPlayCards, kHearts, five),
-              PLAY_FIVE_TEN_KING);
+    EXPECT_EQ(withSets.GetPlayType(fiveTenKing.data(), kPlayCards, kHearts, five), PLAY_FIVE_TEN_KING);
     EXPECT_EQ(base.GetPlayType(fiveTenKing.data(), kPlayCards, kHearts, five), PLAY_MIXED_THROW);
     // Twos are plain cards to the base rules.
     EXPECT_EQ(base.IsTrump(kClubs, 1, 0, kHearts, five), 0);

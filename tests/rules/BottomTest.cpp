@@ -15,9 +15,8 @@ using namespace testing_support;
 class BottomTable : public CCardTable {
 public:
     explicit BottomTable(int bottomSize)
-        : CCardTable(-1, -1, 1, 4, 0, 0, 3, 216, 4, 50, bottomSize, 64, 14, 17, nullptr, 30, 4,
-                     2, 200, 120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf,
-                     CardOrderOf) {}
+        : CCardTable(-1, -1, 1, 4, 0, 0, 3, 216, 4, 50, bottomSize, 64, 14, 17, nullptr, 30, 4, 2, 200, 120, 120, 30,
+                     25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf, CardOrderOf) {}
     void LayBottom(const std::vector<int>& cards) {
         for (size_t i = 0; i < cards.size(); ++i) bottomCards_[i] = cards[i];
     }
@@ -42,8 +41,7 @@ protected:
 TEST_F(BottomTest, BankerTakesTheBottomAndBuriesWhatItChooses) {
     BottomTable table(4);
     table.SetBanker(2);
-    const int a = Card(kSpades, 5), b = Card(kHearts, 10), c = Card(kClubs, 13),
-              d = Card(kSpades, 5, 1);
+    const int a = Card(kSpades, 5), b = Card(kHearts, 10), c = Card(kClubs, 13), d = Card(kSpades, 5, 1);
     table.LayBottom({a, b, c, d});
     table.Hold(2, Card(kDiamonds, 3));
     table.GiveBottomToBanker();

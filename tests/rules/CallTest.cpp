@@ -18,9 +18,7 @@ using namespace testing_support;
 class CallTable : public BasePlayTable {
 public:
     explicit CallTable(int options) : BasePlayTable(options) {}
-    void Hold(int chair, int card, int copies = 4) {
-        hands_[chair][GetCardKindIndex(card, 0)] += copies;
-    }
+    void Hold(int chair, int card, int copies = 4) { hands_[chair][GetCardKindIndex(card, 0)] += copies; }
 };
 
 TrumpCallMessage Call(int chair, int card, int count) {
@@ -80,8 +78,7 @@ TEST_F(CallTest, CounterCallsOverTwoHearts) {
 
 TEST_F(CallTest, JokerOverJokerOnlyBigOverSmall) {
     const int smallJoker = Card(kJokers, kSmallJoker), bigJoker = Card(kJokers, kBigJoker);
-    for (auto [first, second, accepted] : {std::tuple{smallJoker, bigJoker, 1},
-                                           std::tuple{bigJoker, smallJoker, 0},
+    for (auto [first, second, accepted] : {std::tuple{smallJoker, bigJoker, 1}, std::tuple{bigJoker, smallJoker, 0},
                                            std::tuple{smallJoker, smallJoker, 0}}) {
         CallTable table(TABLE_OPT_JOKER_CALLS | TABLE_OPT_EQUAL_COUNTER_CALL);
         table.Hold(0, first);

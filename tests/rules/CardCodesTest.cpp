@@ -18,9 +18,7 @@ constexpr int kHearts = 2;
 constexpr int kSpades = 3;
 constexpr int kRankThree = 2;  // value 2 is the three
 
-int DisplayKey(int card, int trumpRank, int trumpSuit) {
-    return GetCardDisplayKey(&card, &trumpRank, &trumpSuit);
-}
+int DisplayKey(int card, int trumpRank, int trumpSuit) { return GetCardDisplayKey(&card, &trumpRank, &trumpSuit); }
 
 int SuitFromAnotherGame(int card, int) { return card % 4; }
 int ValueFromAnotherGame(int card, int) { return card % 7; }

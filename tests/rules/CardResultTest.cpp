@@ -16,9 +16,8 @@ using namespace testing_support;
 class ResultTable : public CCardTable {
 public:
     ResultTable()
-        : CCardTable(-1, -1, 1, 4, 0, 0, 3, 216, 4, 53, 4, 64, 14, 17, nullptr, 30, 4, 2, 200,
-                     120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf,
-                     CardOrderOf) {
+        : CCardTable(-1, -1, 1, 4, 0, 0, 3, 216, 4, 53, 4, 64, 14, 17, nullptr, 30, 4, 2, 200, 120, 120, 30, 25, 40, 80,
+                     160, 2, 13, CardSuitOf, CardValueOf, CardOrderOf) {
         const int sides[4] = {0, 1, 0, 1};
         std::copy(sides, sides + 4, sides_);
         for (int c = 0; c < 4; ++c) chairRanks_[c] = 5;
@@ -54,8 +53,7 @@ TEST_F(CardResultTest, DefendersTakingTheLastTrickScoreTheBottom) {
         {"a defender played last", 1, 25, 1, 1, 25, 2},
         {"the banker's side played last", 2, 0, 0, 0, 0, 3},
     };
-    const std::vector<int> bottom = {Card(kHearts, 5), Card(kSpades, 10), Card(kClubs, 13),
-                                     Card(kDiamonds, 3)};
+    const std::vector<int> bottom = {Card(kHearts, 5), Card(kSpades, 10), Card(kClubs, 13), Card(kDiamonds, 3)};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.label);
         ResultTable table;

@@ -19,13 +19,8 @@ using testing_support::SeatFour;
 constexpr int kLookOn = -1;  // the look-on view in the loops below
 
 // The game's table with a way to move its cards the way later play does.
-class PlayedTable : public CTrvkTable {
+class PlayedTable : public testing_support::GameRulesTable {
 public:
-    PlayedTable()
-        : CTrvkTable(-1, -1, 1, 4, TRVK_TABLE_OPTIONS, 0, 3, 216, 4, 54, 0, 64, 14, 17, nullptr, 30,
-                     4, 2, 200, 120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf,
-                     CardOrderOf) {}
-
     // Takes record j out of its owner's hand into another state.
     void Leave(int j, int state) {
         CardRecord& card = GetOwnRecord()->cards[j];
@@ -49,10 +44,10 @@ protected:
         SeatFour(table);
         int failed = 0;
         EXPECT_EQ(table.StartGame(&failed, OpenStart()), START_OK);
-        for (int j = 0; j < 8; ++j) table.Leave(j, CARD_PLAYED);          // earlier tricks
-        for (int j = 8; j < 11; ++j) table.Leave(j, CARD_IN_TRICK);       // this trick so far
+        for (int j = 0; j < 8; ++j) table.Leave(j, CARD_PLAYED);     // earlier tricks
+        for (int j = 8; j < 11; ++j) table.Leave(j, CARD_IN_TRICK);  // this trick so far
         for (int j = 11; j < 13; ++j) table.Leave(j, CARD_TAKEN);
-        for (int j = 13; j < 21; ++j) table.Leave(j, CARD_IN_BOTTOM);     // the buried bottom
+        for (int j = 13; j < 21; ++j) table.Leave(j, CARD_IN_BOTTOM);  // the buried bottom
         for (int c = 0; c < 4; ++c) table.SetChairValue(c, 700 + c);
         table.SetStatus(TABLE_STATUS_PLAYING | TABLE_STATUS_THROW | TABLE_STATUS_TRICK_OPEN);
         ownBytes.resize(sizeof(TrvkTableInfo));
@@ -62,8 +57,7 @@ protected:
     std::vector<unsigned char> Copy(int view) {
         std::vector<unsigned char> bytes(sizeof(TrvkTableInfo), 0xCD);
         const int chair = view == kLookOn ? 0 : view;
-        EXPECT_EQ(table.BuildTableInfo(bytes.data(), static_cast<int>(bytes.size()), chair,
-                                       view == kLookOn),
+        EXPECT_EQ(table.BuildTableInfo(bytes.data(), static_cast<int>(bytes.size()), chair, view == kLookOn),
                   static_cast<int>(sizeof(TrvkTableInfo)));
         return bytes;
     }
@@ -72,14 +66,14 @@ protected:
     bool MaySee(int view, int state, int owner) {
         const bool lookOn = view == kLookOn;
         switch (state) {
-        case CARD_IN_HAND: return !lookOn && owner == view;
-        case CARD_PLAYED: return !lookOn;
-        case CARD_IN_BOTTOM:
-            return !lookOn && view == table.GetBankerChair() &&
-                   (table.GetStatus() & (TABLE_STATUS_BOTTOM | TABLE_STATUS_THROW)) != 0;
-        case CARD_NOT_DEALT:
-        case CARD_TAKEN: return false;
-        default: return true;
+            case CARD_IN_HAND: return !lookOn && owner == view;
+            case CARD_PLAYED: return !lookOn;
+            case CARD_IN_BOTTOM:
+                return !lookOn && view == table.GetBankerChair() &&
+                       (table.GetStatus() & (TABLE_STATUS_BOTTOM | TABLE_STATUS_THROW)) != 0;
+            case CARD_NOT_DEALT:
+            case CARD_TAKEN: return false;
+            default: return true;
         }
     }
 

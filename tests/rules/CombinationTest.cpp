@@ -44,27 +44,47 @@ TEST_F(CombinationTest, DecompositionsByLeadType) {
     const auto c777 = Counts({{Kind(kClubs, 7), 3}});
     const auto c88 = Counts({{Kind(kClubs, 8), 2}});
     const std::vector<Case> cases = {
-        {"hearts 7 7 8 8 9", Counts({{Kind(kHearts, 7), 2}, {Kind(kHearts, 8), 2}, {Kind(kHearts, 9), 1}}),
-         kHearts, 0, {Counts({{Kind(kHearts, 9), 1}})}, {}, {h7788}},
+        {"hearts 7 7 8 8 9",
+         Counts({{Kind(kHearts, 7), 2}, {Kind(kHearts, 8), 2}, {Kind(kHearts, 9), 1}}),
+         kHearts,
+         0,
+         {Counts({{Kind(kHearts, 9), 1}})},
+         {},
+         {h7788}},
         {"triple and adjacent pair, default order",
-         Counts({{Kind(kClubs, 7), 3}, {Kind(kClubs, 8), 2}}), kClubs, 0, {}, {c777, c88}, {}},
+         Counts({{Kind(kClubs, 7), 3}, {Kind(kClubs, 8), 2}}),
+         kClubs,
+         0,
+         {},
+         {c777, c88},
+         {}},
         {"triple and adjacent pair for a pair-tractor lead",
-         Counts({{Kind(kClubs, 7), 3}, {Kind(kClubs, 8), 2}}), kClubs, PLAY_PAIR_TRACTOR,
-         {Counts({{Kind(kClubs, 7), 1}})}, {}, {Counts({{Kind(kClubs, 7), 2}, {Kind(kClubs, 8), 2}})}},
+         Counts({{Kind(kClubs, 7), 3}, {Kind(kClubs, 8), 2}}),
+         kClubs,
+         PLAY_PAIR_TRACTOR,
+         {Counts({{Kind(kClubs, 7), 1}})},
+         {},
+         {Counts({{Kind(kClubs, 7), 2}, {Kind(kClubs, 8), 2}})}},
         {"four and a pair for a four lead",
-         Counts({{Kind(kClubs, 7), 4}, {Kind(kClubs, 8), 2}}), kClubs, PLAY_FOUR, {},
-         {Counts({{Kind(kClubs, 7), 4}}), Counts({{Kind(kClubs, 8), 2}})}, {}},
+         Counts({{Kind(kClubs, 7), 4}, {Kind(kClubs, 8), 2}}),
+         kClubs,
+         PLAY_FOUR,
+         {},
+         {Counts({{Kind(kClubs, 7), 4}}), Counts({{Kind(kClubs, 8), 2}})},
+         {}},
         {"four and a pair by default",
-         Counts({{Kind(kClubs, 7), 4}, {Kind(kClubs, 8), 2}}), kClubs, 0, {},
-         {Counts({{Kind(kClubs, 7), 4}}), Counts({{Kind(kClubs, 8), 2}})}, {}},
+         Counts({{Kind(kClubs, 7), 4}, {Kind(kClubs, 8), 2}}),
+         kClubs,
+         0,
+         {},
+         {Counts({{Kind(kClubs, 7), 4}}), Counts({{Kind(kClubs, 8), 2}})},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         CombinationLists lists;
         auto counts = c.counts;
-        ASSERT_EQ(table.DecomposeForLead(counts.data(), c.suitClass, &lists, kSpades, rank,
-                                         c.leadType),
-                  1);
+        ASSERT_EQ(table.DecomposeForLead(counts.data(), c.suitClass, &lists, kSpades, rank, c.leadType), 1);
         EXPECT_EQ(counts, Counts({}));
         EXPECT_EQ(ListOf(lists, 0), c.singles);
         EXPECT_EQ(ListOf(lists, 1), c.sets);
@@ -114,8 +134,7 @@ TEST_F(CombinationTest, TakingOnePairLeavesTheRestOfTheTractor) {
 
 TEST_F(CombinationTest, ListQueries) {
     CombinationLists lists;
-    auto counts = Counts({{Kind(kClubs, 7), 2}, {Kind(kClubs, 8), 2}, {Kind(kClubs, 12), 3},
-                          {Kind(kClubs, 3), 1}});
+    auto counts = Counts({{Kind(kClubs, 7), 2}, {Kind(kClubs, 8), 2}, {Kind(kClubs, 12), 3}, {Kind(kClubs, 3), 1}});
     ASSERT_EQ(table.DecomposeCounts(counts.data(), kClubs, &lists, kSpades, rank), 1);
     EXPECT_EQ(table.CountKindsInLists(&lists, 2), 3);
     EXPECT_EQ(table.ListsCover(&lists, Counts({{Kind(kClubs, 12), 3}}).data()), 1);
@@ -123,8 +142,7 @@ TEST_F(CombinationTest, ListQueries) {
     const auto pairOfSevens = Counts({{Kind(kClubs, 7), 2}});
     EXPECT_EQ(table.SubtractFromLists(&lists, pairOfSevens.data(), kClubs, kSpades, rank), 1);
     EXPECT_EQ(lists.Size(2), 0);
-    EXPECT_EQ(ListOf(lists, 1),
-              Combos({Counts({{Kind(kClubs, 12), 3}}), Counts({{Kind(kClubs, 8), 2}})}));
+    EXPECT_EQ(ListOf(lists, 1), Combos({Counts({{Kind(kClubs, 12), 3}}), Counts({{Kind(kClubs, 8), 2}})}));
     EXPECT_EQ(table.TotalOfLists(&lists), 6);
 }
 
@@ -132,8 +150,14 @@ TEST_F(CombinationTest, ListQueries) {
 // each in a list of the right shape, for every lead type.
 TEST_F(CombinationTest, DecompositionPropertyOverRandomCountArrays) {
     std::mt19937 random(20261221);
-    const int leadTypes[] = {0, PLAY_SINGLE, PLAY_PAIR, PLAY_FOUR, PLAY_PAIR_TRACTOR,
-                             PLAY_TRIPLE_TRACTOR, PLAY_QUAD_TRACTOR, PLAY_MIXED_THROW};
+    const int leadTypes[] = {0,
+                             PLAY_SINGLE,
+                             PLAY_PAIR,
+                             PLAY_FOUR,
+                             PLAY_PAIR_TRACTOR,
+                             PLAY_TRIPLE_TRACTOR,
+                             PLAY_QUAD_TRACTOR,
+                             PLAY_MIXED_THROW};
     CombinationLists lists;
     for (int round = 0; round < 10000; ++round) {
         const int trumpSuit = static_cast<int>(random() % 4);
@@ -143,17 +167,13 @@ TEST_F(CombinationTest, DecompositionPropertyOverRandomCountArrays) {
         std::vector<int> input(kKindCount, 0);
         const int density = 1 + static_cast<int>(random() % 4);
         for (int kind = 1; kind < 59; ++kind) {
-            if (kind % 14 == 0 || table.SuitClassOfKind(kind, trumpSuit, trumpRank) != suitClass) {
-                continue;
-            }
+            if (kind % 14 == 0 || table.SuitClassOfKind(kind, trumpSuit, trumpRank) != suitClass) { continue; }
             if (static_cast<int>(random() % 4) < density) input[kind] = static_cast<int>(random() % 5);
         }
         for (int leadType : leadTypes) {
             SCOPED_TRACE(testing::Message() << "round " << round << " lead " << leadType);
             auto counts = input;
-            ASSERT_EQ(table.DecomposeForLead(counts.data(), suitClass, &lists, trumpSuit, trumpRank,
-                                             leadType),
-                      1);
+            ASSERT_EQ(table.DecomposeForLead(counts.data(), suitClass, &lists, trumpSuit, trumpRank, leadType), 1);
             ASSERT_EQ(CountTotal(counts.data()), 0);
             ASSERT_EQ(table.TotalOfLists(&lists), CountTotal(input.data()));
             std::vector<int> collected(kKindCount, 0);

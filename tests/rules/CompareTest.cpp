@@ -22,35 +22,27 @@ TEST_F(CompareTest, CompareKindsUnderTrumpSuitAndRank) {
     };
     const int five = RankOf(5), ten = RankOf(10);
     const std::vector<Case> cases = {
-        {"trump-suit rank card over off-suit one", Kind(kHearts, 5), Kind(kClubs, 5), 0, 0, kHearts,
-         five, 1},
-        {"off-suit rank cards tie, first wins", Kind(kClubs, 5), Kind(kSpades, 5), 1, 0, kHearts,
-         five, 1},
+        {"trump-suit rank card over off-suit one", Kind(kHearts, 5), Kind(kClubs, 5), 0, 0, kHearts, five, 1},
+        {"off-suit rank cards tie, first wins", Kind(kClubs, 5), Kind(kSpades, 5), 1, 0, kHearts, five, 1},
         {"off-suit rank cards tie", Kind(kClubs, 5), Kind(kSpades, 5), 0, 0, kHearts, five, 0},
-        {"trump-suit two over off-suit two", Kind(kHearts, 2), Kind(kSpades, 2), 0, 0, kHearts,
-         five, 1},
+        {"trump-suit two over off-suit two", Kind(kHearts, 2), Kind(kSpades, 2), 0, 0, kHearts, five, 1},
         {"special over trump-suit ace", Kind(kSpades, 2), Kind(kHearts, 14), 0, 0, kHearts, five, 1},
-        {"big joker over small", Kind(kJokers, kBigJoker), Kind(kJokers, kSmallJoker), 0, 0,
-         kHearts, five, 1},
-        {"small joker over trump-suit rank card", Kind(kHearts, 5), Kind(kJokers, kSmallJoker), 0,
-         0, kHearts, five, -1},
+        {"big joker over small", Kind(kJokers, kBigJoker), Kind(kJokers, kSmallJoker), 0, 0, kHearts, five, 1},
+        {"small joker over trump-suit rank card", Kind(kHearts, 5), Kind(kJokers, kSmallJoker), 0, 0, kHearts, five,
+         -1},
         {"trump over plain", Kind(kHearts, 3), Kind(kClubs, 14), 0, 0, kHearts, five, 1},
         {"plain suits: first wins", Kind(kHearts, 9), Kind(kSpades, 3), 1, 0, kDiamonds, ten, 1},
-        {"plain suits: spades over hearts", Kind(kHearts, 9), Kind(kSpades, 3), 0, 0, kDiamonds,
-         ten, -1},
+        {"plain suits: spades over hearts", Kind(kHearts, 9), Kind(kSpades, 3), 0, 0, kDiamonds, ten, -1},
         {"same plain kind", Kind(kClubs, 9), Kind(kClubs, 9), 1, 0, kDiamonds, ten, 0},
         {"same plain suit by value", Kind(kClubs, 9), Kind(kClubs, 11), 1, 0, kDiamonds, ten, -1},
-        {"tractor order: trump-suit two above the ace", Kind(kHearts, 14), Kind(kHearts, 2), 0, 1,
-         kHearts, five, -1},
-        {"tractor order: ace above the king", Kind(kHearts, 14), Kind(kHearts, 13), 0, 1, kHearts,
+        {"tractor order: trump-suit two above the ace", Kind(kHearts, 14), Kind(kHearts, 2), 0, 1, kHearts, five, -1},
+        {"tractor order: ace above the king", Kind(kHearts, 14), Kind(kHearts, 13), 0, 1, kHearts, five, 1},
+        {"tractor order: trump suit above an off-suit rank card", Kind(kHearts, 3), Kind(kClubs, 5), 0, 1, kHearts,
          five, 1},
-        {"tractor order: trump suit above an off-suit rank card", Kind(kHearts, 3), Kind(kClubs, 5),
-         0, 1, kHearts, five, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(table.CompareKinds(c.a, c.b, c.firstWins, c.jokersOnly, c.trumpSuit, c.trumpRank),
-                  c.expected);
+        EXPECT_EQ(table.CompareKinds(c.a, c.b, c.firstWins, c.jokersOnly, c.trumpSuit, c.trumpRank), c.expected);
     }
 }
 
@@ -59,8 +51,8 @@ TEST_F(CompareTest, HighestAndLowestKinds) {
     const auto empty = Counts({});
     EXPECT_EQ(table.HighestRankedKind(empty.data(), 0, kHearts, five), -1);
     EXPECT_EQ(table.LowestKind(empty.data(), 0, kHearts, five), 0);
-    const auto counts = Counts({{Kind(kClubs, 9), 1}, {Kind(kHearts, 3), 1}, {Kind(kSpades, 2), 1},
-                                {Kind(kClubs, 4), 1}});
+    const auto counts =
+        Counts({{Kind(kClubs, 9), 1}, {Kind(kHearts, 3), 1}, {Kind(kSpades, 2), 1}, {Kind(kClubs, 4), 1}});
     EXPECT_EQ(table.HighestRankedKind(counts.data(), 0, kHearts, five), Kind(kSpades, 2));
     EXPECT_EQ(table.LowestKind(counts.data(), 0, kHearts, five), Kind(kClubs, 4));
     // With jokers only the off-suit two is a trump below the trump suit.
@@ -108,10 +100,8 @@ TEST_F(CompareTest, OperationsWithoutCaller) {
     const auto other = Counts({{Kind(kClubs, 3), 1}, {Kind(kClubs, 4), 2}});
     table.SubtractCountArrays(counts.data(), other.data(), kKindCount);
     EXPECT_EQ(counts, Counts({{Kind(kClubs, 3), 1}, {Kind(kClubs, 4), 1}}));
-    EXPECT_EQ(table.SuitOfLoneCard(List({Card(kJokers, 1), Card(kHearts, 9)}).data(), kPlayCards),
-              kHearts);
-    EXPECT_EQ(table.SuitOfLoneCard(List({Card(kClubs, 1), Card(kHearts, 9)}).data(), kPlayCards),
-              -1);
+    EXPECT_EQ(table.SuitOfLoneCard(List({Card(kJokers, 1), Card(kHearts, 9)}).data(), kPlayCards), kHearts);
+    EXPECT_EQ(table.SuitOfLoneCard(List({Card(kClubs, 1), Card(kHearts, 9)}).data(), kPlayCards), -1);
     EXPECT_EQ(table.SuitOfLoneCount(Counts({{Kind(kSpades, 9), 1}}).data()), kSpades);
     EXPECT_EQ(table.SuitOfLoneCount(Counts({{Kind(kSpades, 9), 2}}).data()), -1);
     const int length = kPlayCards, hearts = kHearts;

@@ -28,10 +28,10 @@ TEST_F(DisplayOrderTest, OrdersUnderSpadesAndTheFive) {
         int order;
     };
     const std::vector<Case> cases = {
-        {"big joker", kJokers, kBigJoker, 2019},  {"small joker", kJokers, kSmallJoker, 2018},
-        {"five of spades", kSpades, 5, 2017},     {"five of hearts", kHearts, 5, 2016},
-        {"two of spades", kSpades, 2, 2015},      {"two of diamonds", kDiamonds, 2, 2014},
-        {"ace of spades", kSpades, 14, 2013},     {"ace of hearts", kHearts, 14, 1013},
+        {"big joker", kJokers, kBigJoker, 2019}, {"small joker", kJokers, kSmallJoker, 2018},
+        {"five of spades", kSpades, 5, 2017},    {"five of hearts", kHearts, 5, 2016},
+        {"two of spades", kSpades, 2, 2015},     {"two of diamonds", kDiamonds, 2, 2014},
+        {"ace of spades", kSpades, 14, 2013},    {"ace of hearts", kHearts, 14, 1013},
         {"three of clubs", kClubs, 3, 1002},
     };
     for (const Case& c : cases) {
@@ -78,8 +78,7 @@ TEST_F(DisplayOrderTest, SortByDisplayOrderTakesTheHighestFirst) {
 
 TEST_F(DisplayOrderTest, LowestOrderCardOfChair) {
     EXPECT_EQ(table.LowestOrderCardOfChair(1), -1);
-    table.GiveCards(1, List({Card(kSpades, 3), Card(kClubs, 4), Card(kHearts, 4, 1),
-                             Card(kJokers, kBigJoker)}));
+    table.GiveCards(1, List({Card(kSpades, 3), Card(kClubs, 4), Card(kHearts, 4, 1), Card(kJokers, kBigJoker)}));
     table.GiveCards(2, List({Card(kClubs, 3)}));
     // Equal orders: the later record replaces the earlier one.
     EXPECT_EQ(table.LowestOrderCardOfChair(1), Card(kHearts, 4, 1));

@@ -32,29 +32,26 @@ TEST_F(FiveTenKingTest, FollowsOfAFiveTenKingLead) {
     };
     const auto heartsLead = Sets(kHearts, 2);
     const std::vector<Case> cases = {
-        {"two heart triples", heartsLead, Copies({{kHearts, 4}, {kHearts, 7}}, 3), -1,
-         PLAY_TRIPLE_TRACTOR, Counts({{Kind(kHearts, 7), 3}})},
+        {"two heart triples", heartsLead, Copies({{kHearts, 4}, {kHearts, 7}}, 3), -1, PLAY_TRIPLE_TRACTOR,
+         Counts({{Kind(kHearts, 7), 3}})},
         {"one heart triple short", heartsLead,
-         Join({Copies({{kHearts, 4}}, 3), List({Card(kHearts, 7), Card(kHearts, 7, 1), Card(kHearts, 8)})}),
-         1, 0, Counts({})},
-        {"a trump set and a trump triple", heartsLead,
-         Join({Sets(kSpades, 1), Copies({{kSpades, 9}}, 3)}), -1, PLAY_TRIPLE_TRACTOR,
-         Counts({{Kind(kSpades, 5), 1}, {Kind(kSpades, 10), 1}, {Kind(kSpades, 13), 1},
-                 {Kind(kSpades, 9), 3}})},
+         Join({Copies({{kHearts, 4}}, 3), List({Card(kHearts, 7), Card(kHearts, 7, 1), Card(kHearts, 8)})}), 1, 0,
+         Counts({})},
+        {"a trump set and a trump triple", heartsLead, Join({Sets(kSpades, 1), Copies({{kSpades, 9}}, 3)}), -1,
+         PLAY_TRIPLE_TRACTOR,
+         Counts({{Kind(kSpades, 5), 1}, {Kind(kSpades, 10), 1}, {Kind(kSpades, 13), 1}, {Kind(kSpades, 9), 3}})},
         {"two trump sets", heartsLead, Sets(kSpades, 2), -1, PLAY_FIVE_TEN_KING,
          Counts({{Kind(kSpades, 5), 1}, {Kind(kSpades, 10), 1}, {Kind(kSpades, 13), 1}})},
-        {"a follow of two classes", heartsLead,
-         Join({Copies({{kHearts, 4}}, 3), Copies({{kSpades, 7}}, 3)}), 1, 0, Counts({})},
-        {"a follow of another plain class", heartsLead, Copies({{kClubs, 4}, {kClubs, 7}}, 3), 1, 0,
+        {"a follow of two classes", heartsLead, Join({Copies({{kHearts, 4}}, 3), Copies({{kSpades, 7}}, 3)}), 1, 0,
          Counts({})},
+        {"a follow of another plain class", heartsLead, Copies({{kClubs, 4}, {kClubs, 7}}, 3), 1, 0, Counts({})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         std::vector<int> part(kKindCount, 0);
         int partType = 0;
-        EXPECT_EQ(table.CompareFiveTenKingFollow(kPlayCards, c.lead.data(), PLAY_MIXED_THROW,
-                                                 c.follow.data(), PLAY_MIXED_THROW, part.data(),
-                                                 &partType, kSpades, three),
+        EXPECT_EQ(table.CompareFiveTenKingFollow(kPlayCards, c.lead.data(), PLAY_MIXED_THROW, c.follow.data(),
+                                                 PLAY_MIXED_THROW, part.data(), &partType, kSpades, three),
                   c.result);
         EXPECT_EQ(partType, c.partType);
         EXPECT_EQ(part, c.part);
@@ -63,8 +60,8 @@ TEST_F(FiveTenKingTest, FollowsOfAFiveTenKingLead) {
     std::vector<int> part(kKindCount, 0);
     int partType = PLAY_PAIR;
     const auto follow = Copies({{kHearts, 4}, {kHearts, 7}}, 3);
-    EXPECT_EQ(table.CompareFiveTenKingFollow(kPlayCards, heartsLead.data(), 0, follow.data(), 0,
-                                             part.data(), &partType, kSpades, three),
+    EXPECT_EQ(table.CompareFiveTenKingFollow(kPlayCards, heartsLead.data(), 0, follow.data(), 0, part.data(), &partType,
+                                             kSpades, three),
               -1);
     EXPECT_EQ(partType, PLAY_PAIR);
     EXPECT_EQ(part, Counts({}));
@@ -73,29 +70,22 @@ TEST_F(FiveTenKingTest, FollowsOfAFiveTenKingLead) {
 TEST_F(FiveTenKingTest, FindingSelectingAndTakingSets) {
     auto counts = CountsOf(Join({Sets(kClubs, 2), List({Card(kClubs, 5, 2)})}));
     std::vector<int> marks(kKindCount, 7);
-    EXPECT_EQ(table.FindFiveTenKingSets(counts.data(), kClubs, 3, marks.data(), 1, kSpades, three),
-              0);
+    EXPECT_EQ(table.FindFiveTenKingSets(counts.data(), kClubs, 3, marks.data(), 1, kSpades, three), 0);
     EXPECT_EQ(marks, Counts({}));
-    ASSERT_EQ(table.FindFiveTenKingSets(counts.data(), kClubs, 2, marks.data(), 1, kSpades, three),
-              1);
+    ASSERT_EQ(table.FindFiveTenKingSets(counts.data(), kClubs, 2, marks.data(), 1, kSpades, three), 1);
     EXPECT_EQ(counts, Counts({{Kind(kClubs, 5), 1}}));
     // Hearts sets count for nothing in this game.
     auto hearts = CountsOf(Sets(kHearts, 1));
-    EXPECT_EQ(table.FindFiveTenKingSets(hearts.data(), kHearts, 1, marks.data(), 1, kSpades, three),
-              0);
-    EXPECT_EQ(table.FindFiveTenKingSets(hearts.data(), kJokers, 1, marks.data(), 1, kSpades, three),
-              0);
+    EXPECT_EQ(table.FindFiveTenKingSets(hearts.data(), kHearts, 1, marks.data(), 1, kSpades, three), 0);
+    EXPECT_EQ(table.FindFiveTenKingSets(hearts.data(), kJokers, 1, marks.data(), 1, kSpades, three), 0);
 
     std::vector<int> hand(kHandCards, -1);
-    const auto held = Join({Sets(kClubs, 2), List({Card(kClubs, 9), Card(kHearts, 4)}),
-                            Copies({{kClubs, 8}}, 3)});
+    const auto held = Join({Sets(kClubs, 2), List({Card(kClubs, 9), Card(kHearts, 4)}), Copies({{kClubs, 8}}, 3)});
     std::copy(held.begin(), held.begin() + kHandCards, hand.begin());
     EXPECT_EQ(table.FiveTenKingSetCards(hand.data(), kClubs, kSpades, three), 6);
     std::vector<int> selected(kHandCards, 7);
     auto copy = hand;
-    ASSERT_EQ(table.SelectFiveTenKingSets(copy.data(), kClubs, 1, selected.data(), 0, kSpades, three,
-                                          kHandCards),
-              1);
+    ASSERT_EQ(table.SelectFiveTenKingSets(copy.data(), kClubs, 1, selected.data(), 0, kSpades, three, kHandCards), 1);
     EXPECT_EQ(CountValidCards(selected.data(), kHandCards), 3);
     EXPECT_EQ(copy, hand);
     std::vector<int> taken(kHandCards, 7);
@@ -123,9 +113,7 @@ TEST_F(FiveTenKingTest, HandHelpersByClass) {
     EXPECT_EQ(table.CardsOfClass(hand.data(), out.data(), 5, kClubs, kSpades, three), 2);
     EXPECT_EQ(table.IsTopOfClass(hand.data(), List({Card(kClubs, 14, 1)}).data(), kSpades, three), 1);
     EXPECT_EQ(table.IsTopOfClass(hand.data(), List({Card(kClubs, 13)}).data(), kSpades, three), 0);
-    EXPECT_EQ(table.IsTopOfClass(hand.data(), List({Card(kJokers, kSmallJoker)}).data(), kSpades,
-                                 three),
-              0);
+    EXPECT_EQ(table.IsTopOfClass(hand.data(), List({Card(kJokers, kSmallJoker)}).data(), kSpades, three), 0);
 }
 
 }  // namespace

@@ -4,20 +4,20 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
-#include <set>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kpl/KplLog.h"
 #include "tests/fixtures/TempDir.h"
-#include "tests/rules/selfplay/FollowProperty.h"
 #include "tests/fixtures/rules/PlayCards.h"
 #include "tests/fixtures/rules/ScopedCardCallbacks.h"
+#include "tests/rules/selfplay/FollowProperty.h"
 #include "tests/rules/selfplay/HandLists.h"
 
 namespace {
@@ -36,12 +36,11 @@ class HintTest : public ::testing::Test {
 protected:
     HintTest() { table_.SetTrumps(kSpades, RankOf(2)); }
 
-    std::vector<int> Hint(const std::vector<int>& hand, int leadClass, int n,
-                          const std::vector<int>& lead) {
+    std::vector<int> Hint(const std::vector<int>& hand, int leadClass, int n, const std::vector<int>& lead) {
         std::vector<int> hint(kHandCards, 7);
-        EXPECT_EQ(table_.SuggestFollow(hand.data(), kHandCards, hint.data(), leadClass, n,
-                                       lead.data(), kSpades, RankOf(2)),
-                  1);
+        EXPECT_EQ(
+            table_.SuggestFollow(hand.data(), kHandCards, hint.data(), leadClass, n, lead.data(), kSpades, RankOf(2)),
+            1);
         return hint;
     }
 
@@ -60,19 +59,17 @@ TEST_F(HintTest, Cases) {
         std::vector<int> hint;
     };
     const std::vector<Case> cases = {
-        {"the two nines", Hand({List({Card(kHearts, 3)}), Copies({{kHearts, 9}}, 2), clubTractor}),
-         2, Copies({{kHearts, 6}}, 2), Copies({{kHearts, 9}}, 2)},
+        {"the two nines", Hand({List({Card(kHearts, 3)}), Copies({{kHearts, 9}}, 2), clubTractor}), 2,
+         Copies({{kHearts, 6}}, 2), Copies({{kHearts, 9}}, 2)},
         {"the three and the five, lowest singles",
-         Hand({List({Card(kHearts, 13), Card(kHearts, 5), Card(kHearts, 3)}), clubTractor}), 2,
-         heartPair, List({Card(kHearts, 3), Card(kHearts, 5)})},
+         Hand({List({Card(kHearts, 13), Card(kHearts, 5), Card(kHearts, 3)}), clubTractor}), 2, heartPair,
+         List({Card(kHearts, 3), Card(kHearts, 5)})},
         {"one heart, then two plain cards before trumps",
-         Hand({List({Card(kSpades, 4), Card(kHearts, 6), Card(kJokers, kBigJoker),
-                     Card(kClubs, 9), Card(kDiamonds, 11), Card(kClubs, 3)})}),
-         3, Copies({{kHearts, 10}}, 3),
-         List({Card(kHearts, 6), Card(kClubs, 9), Card(kDiamonds, 11)})},
+         Hand({List({Card(kSpades, 4), Card(kHearts, 6), Card(kJokers, kBigJoker), Card(kClubs, 9), Card(kDiamonds, 11),
+                     Card(kClubs, 3)})}),
+         3, Copies({{kHearts, 10}}, 3), List({Card(kHearts, 6), Card(kClubs, 9), Card(kDiamonds, 11)})},
         {"trumps when nothing else is left",
-         Hand({List({Card(kSpades, 4), Card(kHearts, 6), Card(kJokers, kBigJoker)})}), 3,
-         Copies({{kHearts, 10}}, 3),
+         Hand({List({Card(kSpades, 4), Card(kHearts, 6), Card(kJokers, kBigJoker)})}), 3, Copies({{kHearts, 10}}, 3),
          List({Card(kHearts, 6), Card(kSpades, 4), Card(kJokers, kBigJoker)})},
     };
     for (const Case& c : cases) {
@@ -83,9 +80,8 @@ TEST_F(HintTest, Cases) {
 }
 
 TEST_F(HintTest, HintIsWrittenInHandOrderAndFilledWithInvalid) {
-    const auto hand =
-        Hand({List({Card(kSpades, 4), Card(kHearts, 6), Card(kJokers, kBigJoker),
-                    Card(kClubs, 9), Card(kDiamonds, 11)})});
+    const auto hand = Hand(
+        {List({Card(kSpades, 4), Card(kHearts, 6), Card(kJokers, kBigJoker), Card(kClubs, 9), Card(kDiamonds, 11)})});
     const auto hint = Hint(hand, kHearts, 3, Copies({{kHearts, 10}}, 3));
     EXPECT_EQ(std::vector<int>(hint.begin(), hint.begin() + 4),
               (std::vector<int>{Card(kHearts, 6), Card(kClubs, 9), Card(kDiamonds, 11), -1}));
@@ -98,8 +94,7 @@ TEST_F(HintTest, SelectMultiplesTakesRunsOfPairsAndLogsEachKind) {
     clock->SetLocalTime(2024, 3, 3, 9, 5, 7);
     KplLogInit("Rules", 0);
     table_.BuildDisplayOrder(kSpades, RankOf(2));
-    const auto hand = Hand({Copies({{kClubs, 7}, {kClubs, 8}, {kClubs, 13}}, 2),
-                            List({Card(kHearts, 3)})});
+    const auto hand = Hand({Copies({{kClubs, 7}, {kClubs, 8}, {kClubs, 13}}, 2), List({Card(kHearts, 3)})});
     std::vector<int> result(kHandCards, 0);
     EXPECT_EQ(table_.SelectMultiples(hand.data(), kHandCards, result.data(), 0, 0, 2, 0), 4);
     EXPECT_EQ(Valid(result), Valid(Copies({{kClubs, 7}, {kClubs, 8}}, 2)));
@@ -114,20 +109,19 @@ TEST_F(HintTest, SelectMultiplesTakesRunsOfPairsAndLogsEachKind) {
 }
 
 TEST_F(HintTest, SelectFiveTenKingsTakesTheSmallestCountOfEach) {
-    const auto hand = Hand({Copies({{kSpades, 5}, {kSpades, 13}}, 2),
-                            List({Card(kSpades, 10), Card(kHearts, 5), Card(kHearts, 10)})});
+    const auto hand = Hand(
+        {Copies({{kSpades, 5}, {kSpades, 13}}, 2), List({Card(kSpades, 10), Card(kHearts, 5), Card(kHearts, 10)})});
     std::vector<int> result(kHandCards, 0);
     EXPECT_EQ(table_.SelectFiveTenKings(hand.data(), kHandCards, result.data(), 0, 0), 3);
-    EXPECT_EQ(Valid(result),
-              Valid(List({Card(kSpades, 5), Card(kSpades, 10), Card(kSpades, 13)})));
+    EXPECT_EQ(Valid(result), Valid(List({Card(kSpades, 5), Card(kSpades, 10), Card(kSpades, 13)})));
 }
 
-std::vector<int> HintEx(CCardTable& table, const std::vector<int>& hand, int n,
-                        const std::vector<int>& lead, int ruff) {
+std::vector<int> HintEx(CCardTable& table, const std::vector<int>& hand, int n, const std::vector<int>& lead,
+                        int ruff) {
     std::vector<int> hint(kHandCards, 7);
     const int leadClass = table.GetPlayKey(lead.data(), kPlayCards, kSpades, RankOf(2));
-    EXPECT_EQ(table.SuggestFollowEx(hand.data(), kHandCards, hint.data(), leadClass, n,
-                                    lead.data(), kSpades, RankOf(2), ruff),
+    EXPECT_EQ(table.SuggestFollowEx(hand.data(), kHandCards, hint.data(), leadClass, n, lead.data(), kSpades, RankOf(2),
+                                    ruff),
               1);
     // Every hint holds n distinct cards of the hand and nothing else.
     const auto valid = Valid(hint);
@@ -140,12 +134,11 @@ std::vector<int> HintEx(CCardTable& table, const std::vector<int>& hand, int n,
 TEST_F(HintTest, SuggestFollowExCases) {
     const auto clubTractor = Copies({{kClubs, 7}, {kClubs, 8}}, 2);
     const auto heartPair = Copies({{kHearts, 9}}, 2);
-    const auto voidInHearts = Hand({List({Card(kClubs, 3), Card(kSpades, 4)}),
-                                    Copies({{kSpades, 9}}, 2), List({Card(kDiamonds, 6)})});
-    const auto shortInHearts =
-        Hand({List({Card(kHearts, 6), Card(kClubs, 9), Card(kDiamonds, 11), Card(kClubs, 3)})});
-    const auto trumps = Hand({List({Card(kJokers, kSmallJoker), Card(kSpades, 3),
-                                    Card(kSpades, 4), Card(kSpades, 6), Card(kClubs, 14)})});
+    const auto voidInHearts =
+        Hand({List({Card(kClubs, 3), Card(kSpades, 4)}), Copies({{kSpades, 9}}, 2), List({Card(kDiamonds, 6)})});
+    const auto shortInHearts = Hand({List({Card(kHearts, 6), Card(kClubs, 9), Card(kDiamonds, 11), Card(kClubs, 3)})});
+    const auto trumps = Hand(
+        {List({Card(kJokers, kSmallJoker), Card(kSpades, 3), Card(kSpades, 4), Card(kSpades, 6), Card(kClubs, 14)})});
     const auto trumpSet = List({Card(kSpades, 5), Card(kSpades, 10), Card(kSpades, 13)});
     PlayTable fiveTenKings(TRVK_TABLE_OPTIONS | TABLE_OPT_FIVE_TEN_KING_HINT);
     fiveTenKings.SetTrumps(kSpades, RankOf(2));
@@ -163,13 +156,12 @@ TEST_F(HintTest, SuggestFollowExCases) {
     const std::vector<Case> cases = {
         {"ruff: the trump pair the lead's shape demands", &table_, voidInHearts, 2, heartPair, 1,
          Copies({{kSpades, 9}}, 2)},
-        {"ruff, short class completed from the end", &table_, shortInHearts, 3,
-         Copies({{kHearts, 10}}, 3), 1,
+        {"ruff, short class completed from the end", &table_, shortInHearts, 3, Copies({{kHearts, 10}}, 3), 1,
          List({Card(kHearts, 6), Card(kClubs, 3), Card(kDiamonds, 11)})},
-        {"trump five-ten-king lead: highest in display order", &fiveTenKings, trumps, 3, trumpSet,
-         0, List({Card(kJokers, kSmallJoker), Card(kSpades, 6), Card(kSpades, 4)})},
-        {"five-ten-king rule off: the base form, class cards in hand order", &table_, trumps, 3,
-         trumpSet, 0, List({Card(kJokers, kSmallJoker), Card(kSpades, 3), Card(kSpades, 4)})},
+        {"trump five-ten-king lead: highest in display order", &fiveTenKings, trumps, 3, trumpSet, 0,
+         List({Card(kJokers, kSmallJoker), Card(kSpades, 6), Card(kSpades, 4)})},
+        {"five-ten-king rule off: the base form, class cards in hand order", &table_, trumps, 3, trumpSet, 0,
+         List({Card(kJokers, kSmallJoker), Card(kSpades, 3), Card(kSpades, 4)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -186,8 +178,8 @@ TEST_F(HintTest, SuggestFollowExCases) {
         const int n = static_cast<int>(Valid(lead).size());
         const int leadClass = base.GetPlayKey(lead.data(), kPlayCards, kSpades, RankOf(2));
         std::vector<int> hint(kHandCards, 7);
-        base.CCardTable::SuggestFollow(hand.data(), kHandCards, hint.data(), leadClass, n, lead.data(),
-                           kSpades, RankOf(2));
+        base.CCardTable::SuggestFollow(hand.data(), kHandCards, hint.data(), leadClass, n, lead.data(), kSpades,
+                                       RankOf(2));
         EXPECT_EQ(HintEx(base, hand, n, lead, 0), hint);
     }
 }
@@ -197,11 +189,14 @@ TEST_F(HintTest, RandomHintsAreLegalFollowsOfEveryLeadType) {
     int failures = 0;
     for (uint32_t seed = 1; seed <= 10000; ++seed) {
         const std::string failure = CheckRandomHint(table_, seed, &stats);
-        if (!failure.empty()) { ++failures; if (failures < 4) ADD_FAILURE() << failure; }
+        if (!failure.empty()) {
+            ++failures;
+            if (failures < 4) ADD_FAILURE() << failure;
+        }
     }
     EXPECT_EQ(failures, 0);
-    for (int type : {PLAY_SINGLE, PLAY_PAIR, PLAY_TRIPLE, PLAY_FOUR, PLAY_PAIR_TRACTOR,
-                     PLAY_TRIPLE_TRACTOR, PLAY_QUAD_TRACTOR, PLAY_MIXED_THROW}) {
+    for (int type : {PLAY_SINGLE, PLAY_PAIR, PLAY_TRIPLE, PLAY_FOUR, PLAY_PAIR_TRACTOR, PLAY_TRIPLE_TRACTOR,
+                     PLAY_QUAD_TRACTOR, PLAY_MIXED_THROW}) {
         EXPECT_GT(stats.leads[type], 0) << "lead type " << type;
     }
 }
@@ -237,9 +232,7 @@ TEST(HintPropertyRun, DISABLED_RandomHintsOverManySeeds) {
                 }
                 std::lock_guard<std::mutex> lock(mutex);
                 ++failuresByLeadType[type];
-                if (examples.size() < 20) {
-                    examples.push_back("seed " + std::to_string(seed) + ": " + failure);
-                }
+                if (examples.size() < 20) { examples.push_back("seed " + std::to_string(seed) + ": " + failure); }
             }
             std::lock_guard<std::mutex> lock(mutex);
             for (int t = 0; t <= PLAY_WHOLE; ++t) total.leads[t] += stats.leads[t];

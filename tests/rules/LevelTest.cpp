@@ -48,14 +48,14 @@ protected:
 TEST_F(LevelTest, DefendersPointsGiveLevelsRanksScoresAndTheNextBanker) {
     struct Case {
         int points;
-        int bankerLevels;    // level change of each banker-side chair
-        int rankSteps;       // how far the winning side's ranks move
+        int bankerLevels;  // level change of each banker-side chair
+        int rankSteps;     // how far the winning side's ranks move
         bool defendersWin;
     };
     const std::vector<Case> cases = {
-        {0, 3, 3, false},    {5, 2, 2, false},    {40, 2, 2, false},  {75, 2, 2, false},
-        {80, 1, 1, false},   {120, 1, 1, false},  {155, 1, 1, false}, {160, -1, 0, true},
-        {235, -1, 0, true},  {240, -2, 1, true},  {-80, 4, 4, false},
+        {0, 3, 3, false},   {5, 2, 2, false},   {40, 2, 2, false},  {75, 2, 2, false},
+        {80, 1, 1, false},  {120, 1, 1, false}, {155, 1, 1, false}, {160, -1, 0, true},
+        {235, -1, 0, true}, {240, -2, 1, true}, {-80, 4, 4, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points);

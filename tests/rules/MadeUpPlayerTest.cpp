@@ -16,8 +16,7 @@ TEST(MadeUpPlayer, NamesByChairInGbk) {
     CTableBase table(1, 0, 1, 4, 0, 0, 0);
 #ifndef TRVK_UTF8_LITERALS
     // "游戏玩家" then "【甲】" in GBK.
-    EXPECT_EQ(table.MakeUpPlayerName(0),
-              std::string("\xd3\xce\xcf\xb7\xcd\xe6\xbc\xd2\xa1\xbe\xbc\xd7\xa1\xbf"));
+    EXPECT_EQ(table.MakeUpPlayerName(0), std::string("\xd3\xce\xcf\xb7\xcd\xe6\xbc\xd2\xa1\xbe\xbc\xd7\xa1\xbf"));
 #endif
     EXPECT_EQ(table.MakeUpPlayerName(7), std::string("游戏玩家") + "【辛】");
     EXPECT_EQ(table.MakeUpPlayerName(8), std::string("游戏玩家"));
@@ -40,8 +39,10 @@ TEST(MadeUpPlayer, FieldsStayInTheirRangesAndComeBackForTheSameChair) {
         ASSERT_GE(entry.number10to100, 10);
         ASSERT_LE(entry.number10to100, 100);
         ASSERT_LT(entry.number187, 187);
-        if (entry.bit) ASSERT_GE(entry.number187, 1);
-        else ASSERT_NE(entry.number187, 1);
+        if (entry.bit)
+            ASSERT_GE(entry.number187, 1);
+        else
+            ASSERT_NE(entry.number187, 1);
         ASSERT_EQ(entry.score, 1000);
         ASSERT_EQ(entry.silver, 100);
         ASSERT_EQ(entry.level, ScoreLevel(100, 1));

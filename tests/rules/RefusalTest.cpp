@@ -29,14 +29,11 @@ class RefusalTest : public ::testing::Test {
 protected:
     RefusalTest() {
         table_.SetBanker(0);
-        table_.SetHands({List({Card(kHearts, 9), Card(kHearts, 10), Card(kClubs, 3), Card(kClubs, 5),
-                               Card(kDiamonds, 4)}),
-                         List({Card(kHearts, 13), Card(kClubs, 4), Card(kClubs, 7), Card(kHearts, 3),
-                               Card(kDiamonds, 6)}),
-                         List({Card(kHearts, 5), Card(kClubs, 6), Card(kClubs, 8), Card(kHearts, 4),
-                               Card(kDiamonds, 7)}),
-                         List({Card(kHearts, 6), Card(kClubs, 9), Card(kClubs, 10), Card(kHearts, 7),
-                               Card(kDiamonds, 8)})});
+        table_.SetHands(
+            {List({Card(kHearts, 9), Card(kHearts, 10), Card(kClubs, 3), Card(kClubs, 5), Card(kDiamonds, 4)}),
+             List({Card(kHearts, 13), Card(kClubs, 4), Card(kClubs, 7), Card(kHearts, 3), Card(kDiamonds, 6)}),
+             List({Card(kHearts, 5), Card(kClubs, 6), Card(kClubs, 8), Card(kHearts, 4), Card(kDiamonds, 7)}),
+             List({Card(kHearts, 6), Card(kClubs, 9), Card(kClubs, 10), Card(kHearts, 7), Card(kDiamonds, 8)})});
         table_.StartTricks(0);
         // One trick is played, so chair 0's hearts nine is gone.
         for (auto [chair, card] : {std::pair{0, Card(kHearts, 9)}, std::pair{3, Card(kHearts, 6)},
@@ -55,8 +52,8 @@ protected:
         SCOPED_TRACE(label);
         static TrvkTableInfo before;
         before = *table_.GetOwnRecord();
-        const int status = table_.GetStatus(), turn = table_.GetTurnChair(),
-                  bids = table_.BidCount(), suit = table_.GetTrumpSuit();
+        const int status = table_.GetStatus(), turn = table_.GetTurnChair(), bids = table_.BidCount(),
+                  suit = table_.GetTrumpSuit();
         EXPECT_EQ(request(), 0);
         EXPECT_EQ(std::memcmp(&before, table_.GetOwnRecord(), sizeof(before)), 0);
         EXPECT_EQ(table_.GetStatus(), status);
@@ -85,8 +82,7 @@ TEST_F(RefusalTest, ThrowsAndBodies) {
     });
     ExpectRefused("chair 9", [&] { return Validate(MakeThrow(9, {Card(kHearts, 3)})); });
     ExpectRefused("a card not held", [&] { return Validate(MakeThrow(turn, {Card(kHearts, 10)})); });
-    ExpectRefused("a card already played",
-                  [&] { return Validate(MakeThrow(turn, {Card(kHearts, 13)})); });
+    ExpectRefused("a card already played", [&] { return Validate(MakeThrow(turn, {Card(kHearts, 13)})); });
     ExpectRefused("one code twice", [&] {
         ThrowMessage m = MakeThrow(turn, {Card(kClubs, 4), Card(kClubs, 4)});
         return Validate(m);
@@ -114,8 +110,7 @@ TEST_F(RefusalTest, ThrowsAndBodies) {
         ThrowMessage out;
         return ReceiveThrowBody(turn, body.data(), body.size(), &out) ? 1 : 0;
     });
-    ExpectRefused("a mixed-throw lead",
-                  [&] { return Validate(MakeThrow(turn, {Card(kClubs, 4), Card(kClubs, 7)})); });
+    ExpectRefused("a mixed-throw lead", [&] { return Validate(MakeThrow(turn, {Card(kClubs, 4), Card(kClubs, 7)})); });
     ExpectRefused("a card code out of range", [&] {
         ThrowMessage m = MakeThrow(turn, {Card(kClubs, 4)});
         m.play.cards[1] = 999;

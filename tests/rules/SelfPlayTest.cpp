@@ -38,13 +38,14 @@ TEST(SelfPlayTest, InvariantsHoldOverSeededGames) {
         ASSERT_EQ(run.stats.games, kGamesPerTable);
         total.Add(run.stats);
     }
-    std::printf("self-play: %d games, %d tricks, %d auctions, %d called, %d turned, %d timeouts, "
-                "%d illegal picks refused, %d whole-hand leads\n",
-                total.games, total.tricks, total.auctions, total.calledTrumps, total.turnedTrumps,
-                total.timeouts, total.refusedPicks, total.wholeHandLeads);
+    std::printf(
+        "self-play: %d games, %d tricks, %d auctions, %d called, %d turned, %d timeouts, "
+        "%d illegal picks refused, %d whole-hand leads\n",
+        total.games, total.tricks, total.auctions, total.calledTrumps, total.turnedTrumps, total.timeouts,
+        total.refusedPicks, total.wholeHandLeads);
     std::printf("leads by type:");
-    for (int type : {PLAY_SINGLE, PLAY_PAIR, PLAY_TRIPLE, PLAY_FOUR, PLAY_PAIR_TRACTOR,
-                     PLAY_TRIPLE_TRACTOR, PLAY_QUAD_TRACTOR, PLAY_MIXED_THROW}) {
+    for (int type : {PLAY_SINGLE, PLAY_PAIR, PLAY_TRIPLE, PLAY_FOUR, PLAY_PAIR_TRACTOR, PLAY_TRIPLE_TRACTOR,
+                     PLAY_QUAD_TRACTOR, PLAY_MIXED_THROW}) {
         std::printf(" %d:%d", type, total.leads[type]);
     }
     std::printf("\n");
@@ -64,8 +65,7 @@ TEST(SelfPlayTest, OneSeedOneTranscriptAndOneResult) {
     const SelfPlayRun unchecked = RunSelfPlay(424242, kGamesPerTable, false);
     const SelfPlayRun other = RunSelfPlay(424243, kGamesPerTable, false);
     ASSERT_TRUE(a.failure.empty()) << a.failure;
-    std::printf("seed 424242: transcript %s, results %s\n", a.transcriptSha256.c_str(),
-                a.resultsSha256.c_str());
+    std::printf("seed 424242: transcript %s, results %s\n", a.transcriptSha256.c_str(), a.resultsSha256.c_str());
     EXPECT_EQ(a.transcriptSha256, b.transcriptSha256);
     EXPECT_EQ(a.resultsSha256, b.resultsSha256);
     EXPECT_EQ(a.resultsSha256, unchecked.resultsSha256) << "the checks change the game";
@@ -105,8 +105,7 @@ TEST(SelfPlayTest, TranscriptHashIsSha256WithEitherEngine) {
         {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {std::string(1000000, 'a'),
-         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (Sha256::Engine engine : {Sha256::Engine::kFastest, Sha256::Engine::kPortable}) {
         for (const Case& c : cases) {
@@ -127,8 +126,7 @@ TEST(SelfPlayTest, TrumpTurnedNotificationSaysWhoFixedTheTrump) {
     testing_support::ScopedProgramDir dir;
     const SelfPlayRun run = RunSelfPlay(777, kGamesPerTable, true);
     ASSERT_TRUE(run.failure.empty()) << run.failure;
-    ASSERT_EQ(static_cast<int>(run.trumpTurned.size()),
-              run.stats.calledTrumps + run.stats.turnedTrumps);
+    ASSERT_EQ(static_cast<int>(run.trumpTurned.size()), run.stats.calledTrumps + run.stats.turnedTrumps);
     ASSERT_GT(run.stats.calledTrumps, 0);
     ASSERT_GT(run.stats.turnedTrumps, 0);
     int byPlayers = 0;
@@ -145,8 +143,8 @@ TEST(SelfPlayTest, TrumpTurnedNotificationSaysWhoFixedTheTrump) {
             EXPECT_LE(word[3], 4);
         } else {
             EXPECT_EQ(word[6], 0);
-            EXPECT_EQ(word[3], 0);          // the table shows no card
-            EXPECT_EQ(word[1], word[0]);    // and turns it for the banker
+            EXPECT_EQ(word[3], 0);        // the table shows no card
+            EXPECT_EQ(word[1], word[0]);  // and turns it for the banker
         }
     }
     EXPECT_EQ(byPlayers, run.stats.calledTrumps);

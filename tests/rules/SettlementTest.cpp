@@ -71,78 +71,125 @@ TEST_F(SettlementTest, SettlementOperationsAsOneTable) {
     };
     const auto none = [](StartParameters&) {};
     const auto scale = [](SettledTable& t, const Four& h, Four& c, Four&) { t.ScaleGains(h.data(), c.data()); };
-    const auto fees = [](SettledTable& t, const Four& h, Four& c, Four& f) { t.TakeFees(h.data(), c.data(), f.data()); };
+    const auto fees = [](SettledTable& t, const Four& h, Four& c, Four& f) {
+        t.TakeFees(h.data(), c.data(), f.data());
+    };
     const auto holdingFees = [](SettledTable& t, const Four& h, Four& c, Four& f) {
         Four after{};
         t.TakeFeesFromHoldings(h.data(), after.data(), f.data());
         for (int i = 0; i < 4; ++i) c[i] = after[i];
     };
     const std::vector<Case> cases = {
-        {"ScaleGains: losers pay no more than the smallest holding", {100, 500, 800, 1000}, none,
-         scale, {300, -200, 100, -200}, {150, -100, 50, -100}, {}},
-        {"ScaleGains capped at each loser's own holding", {100, 500, 800, 1000}, none,
+        {"ScaleGains: losers pay no more than the smallest holding",
+         {100, 500, 800, 1000},
+         none,
+         scale,
+         {300, -200, 100, -200},
+         {150, -100, 50, -100},
+         {}},
+        {"ScaleGains capped at each loser's own holding",
+         {100, 500, 800, 1000},
+         none,
          [](SettledTable&, const Four& h, Four& c, Four&) {
              SettledTable own(TABLE_OPT_LOSS_CAP_OWN);
              own.ScaleGains(h.data(), c.data());
          },
-         {300, -200, 100, -600}, {300, -200, 100, -600}, {}},
-        {"mode 6: 2 per 100 of a gain", {5000, 5000, 5000, 5000},
+         {300, -200, 100, -600},
+         {300, -200, 100, -600},
+         {}},
+        {"mode 6: 2 per 100 of a gain",
+         {5000, 5000, 5000, 5000},
          [](StartParameters& p) {
              p.mode = 6;
              p.feePer100 = 2;
          },
-         fees, {1000, 100, 150, -1250}, {980, 100, 148, -1250}, {20, 0, 2, 0}},
-        {"mode 6: large gains are multiplied and capped", {1, 1, 1, 1},
+         fees,
+         {1000, 100, 150, -1250},
+         {980, 100, 148, -1250},
+         {20, 0, 2, 0}},
+        {"mode 6: large gains are multiplied and capped",
+         {1, 1, 1, 1},
          [](StartParameters& p) {
              p.mode = 6;
              p.feePer100 = 2;
          },
-         fees, {20000, 200000, 60000, -1}, {19600, 190000, 57000, -1}, {400, 10000, 3000, 0}},
-        {"mode 1: a fixed fee, the shortfall from those ahead", {20, 500, 800, 1000},
+         fees,
+         {20000, 200000, 60000, -1},
+         {19600, 190000, 57000, -1},
+         {400, 10000, 3000, 0}},
+        {"mode 1: a fixed fee, the shortfall from those ahead",
+         {20, 500, 800, 1000},
          [](StartParameters& p) {
              p.mode = 1;
              p.fixedFee = 50;
          },
-         fees, {-10, 200, 100, -290}, {-20, 110, 50, -340}, {10, 90, 50, 50}},
-        {"mode 7: a fixed fee from the holdings", {30, 500, 0, 1000},
+         fees,
+         {-10, 200, 100, -290},
+         {-20, 110, 50, -340},
+         {10, 90, 50, 50}},
+        {"mode 7: a fixed fee from the holdings",
+         {30, 500, 0, 1000},
          [](StartParameters& p) {
              p.mode = 7;
              p.fixedFee = 50;
          },
-         holdingFees, {}, {0, 450, 0, 950}, {30, 50, 0, 50}},
-        {"mode 8: the smallest holding below the threshold", {30, 500, 800, 1000},
+         holdingFees,
+         {},
+         {0, 450, 0, 950},
+         {30, 50, 0, 50}},
+        {"mode 8: the smallest holding below the threshold",
+         {30, 500, 800, 1000},
          [](StartParameters& p) {
              p.mode = 8;
              p.feePer10000 = 100;
              p.feeThreshold = 200;
          },
-         holdingFees, {}, {30, 500, 800, 1000}, {0, 0, 0, 0}},
-        {"mode 8: a share of the smallest holding from each", {300, 500, 800, 1000},
+         holdingFees,
+         {},
+         {30, 500, 800, 1000},
+         {0, 0, 0, 0}},
+        {"mode 8: a share of the smallest holding from each",
+         {300, 500, 800, 1000},
          [](StartParameters& p) {
              p.mode = 8;
              p.feePer10000 = 100;
              p.feeThreshold = 200;
          },
-         holdingFees, {}, {297, 497, 797, 997}, {3, 3, 3, 3}},
-        {"mode 9: a share of each holding that reaches the threshold", {300, 500, 800, 1001},
+         holdingFees,
+         {},
+         {297, 497, 797, 997},
+         {3, 3, 3, 3}},
+        {"mode 9: a share of each holding that reaches the threshold",
+         {300, 500, 800, 1001},
          [](StartParameters& p) {
              p.mode = 9;
              p.feePer10000 = 100;
              p.feeThreshold = 600;
          },
-         holdingFees, {}, {300, 500, 792, 990}, {0, 0, 8, 11}},
-        {"CheckSilverBalance: created silver cancels everything", {1000, 1000, 1000, 1000}, none,
+         holdingFees,
+         {},
+         {300, 500, 792, 990},
+         {0, 0, 8, 11}},
+        {"CheckSilverBalance: created silver cancels everything",
+         {1000, 1000, 1000, 1000},
+         none,
          [](SettledTable& t, const Four&, Four& c, Four& f) {
              f = {5, 5, 0, 0};
              EXPECT_EQ(t.CheckSilverBalance(c.data(), f.data(), 10), 0);
          },
-         {300, 100, -100, -300}, {0, 0, 0, 0}, {0, 0, 0, 0}},
-        {"CheckSilverBalance: a zero sum stands", {1000, 1000, 1000, 1000}, none,
+         {300, 100, -100, -300},
+         {0, 0, 0, 0},
+         {0, 0, 0, 0}},
+        {"CheckSilverBalance: a zero sum stands",
+         {1000, 1000, 1000, 1000},
+         none,
          [](SettledTable& t, const Four&, Four& c, Four& f) {
              f = {10, 0, 0, 0};
              EXPECT_EQ(t.CheckSilverBalance(c.data(), f.data(), 10), 1);
          },
-         {290, 100, -100, -300}, {290, 100, -100, -300}, {10, 0, 0, 0}},
+         {290, 100, -100, -300},
+         {290, 100, -100, -300},
+         {10, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -171,7 +218,7 @@ TEST_F(SettlementTest, EndGameFillsTheBaseResult) {
     std::vector<int32_t> words(108, 0);
     std::memset(&words[72], 'D', 64);  // stale titles
     ASSERT_EQ(table.EndGame(words.data(), 432, 2, 0, &titles), 1);
-    EXPECT_EQ(words[0], 2);       // end reason
+    EXPECT_EQ(words[0], 2);  // end reason
     EXPECT_EQ(words[1], 0);
     EXPECT_EQ(words[2], 4);
     EXPECT_EQ(words[3], 1);
@@ -405,7 +452,7 @@ TEST_F(SettlementTest, EndAndLeaveRecords) {
     ASSERT_EQ(table.BuildLeaverRecord(&leaver, &header, &record), 1);
     EXPECT_EQ(header.chairCount, 1);
     EXPECT_EQ(header.flags, 0x100 | 0x1);
-    EXPECT_EQ(record.chair, 1);                    // word 1 keeps the chair
+    EXPECT_EQ(record.chair, 1);                              // word 1 keeps the chair
     EXPECT_EQ(record.baseScore, table.GetBaseScoreValue());  // word 4 the base score
     EXPECT_EQ(record.minutes, 2);
 }

@@ -83,12 +83,10 @@ TEST_F(StartChecksTest, CodesInTheirOrderWithTheFailingChair) {
     const auto none = [](StartParameters&) {};
     const std::vector<StartCase> cases = {
         {"four players start", FourSeats(), none, 0, START_OK, -1},
-        {"an empty chair", With(FourSeats(), 2, [](Seat& s) { s.seated = false; }), none, 0,
-         START_EMPTY_CHAIR, 2},
+        {"an empty chair", With(FourSeats(), 2, [](Seat& s) { s.seated = false; }), none, 0, START_EMPTY_CHAIR, 2},
         {"the first empty chair is named",
-         With(With(FourSeats(), 3, [](Seat& s) { s.seated = false; }), 1,
-              [](Seat& s) { s.seated = false; }),
-         none, 0, START_EMPTY_CHAIR, 1},
+         With(With(FourSeats(), 3, [](Seat& s) { s.seated = false; }), 1, [](Seat& s) { s.seated = false; }), none, 0,
+         START_EMPTY_CHAIR, 1},
         {"ready start with too few pressed",
          [] {
              std::vector<Seat> seats = FourSeats();
@@ -116,8 +114,7 @@ TEST_F(StartChecksTest, CodesInTheirOrderWithTheFailingChair) {
              p.minimumScore = 0;
          },
          0, START_LOW_SILVER, 3},
-        {"silver is not checked outside a silver game",
-         With(FourSeats(), 2, [](Seat& s) { s.silver = 99; }),
+        {"silver is not checked outside a silver game", With(FourSeats(), 2, [](Seat& s) { s.silver = 99; }),
          [](StartParameters& p) { p.minimumSilver = 100; }, 0, START_OK, -1},
         {"score below the range", With(FourSeats(), 1, [](Seat& s) { s.score = -1; }),
          [](StartParameters& p) { p.minimumScore = 0; }, 0, START_SCORE_TOO_LOW, 1},
@@ -132,10 +129,9 @@ TEST_F(StartChecksTest, CodesInTheirOrderWithTheFailingChair) {
          [](StartParameters& p) { p.maximumScore = 500; }, 0, START_SCORE_TOO_HIGH, 3},
         {"a player has had its games", With(FourSeats(), 0, [](Seat& s) { s.gamesPlayed = 5; }),
          [](StartParameters& p) { p.gamesPerPlayer = 5; }, 0, START_PLAYER_GAMES, 0},
-        {"the table has had its games", FourSeats(), [](StartParameters& p) { p.gamesPerTable = 3; },
-         3, START_TABLE_GAMES, -1},
-        {"the table's last game", FourSeats(), [](StartParameters& p) { p.gamesPerTable = 3; }, 2,
-         START_OK, -1},
+        {"the table has had its games", FourSeats(), [](StartParameters& p) { p.gamesPerTable = 3; }, 3,
+         START_TABLE_GAMES, -1},
+        {"the table's last game", FourSeats(), [](StartParameters& p) { p.gamesPerTable = 3; }, 2, START_OK, -1},
     };
     for (const StartCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -182,15 +178,15 @@ TEST_F(StartChecksTest, StartRecordsWordByWord) {
     std::vector<int32_t> words(274, 0x5555);
     ASSERT_EQ(table->BuildStartInfo(words.data(), 1096), 1096);
     std::vector<int32_t> expected(274, 0);
-    expected[0] = -1;   // table id
-    expected[1] = -1;   // base factor
-    expected[2] = 4;    // chairs
-    expected[3] = 5;    // base score of level 4 (scores of 100)
-    expected[4] = 16;   // 2 x 2^floor(log2(1000 / 100)) x (-1 / 10 + 1)
+    expected[0] = -1;  // table id
+    expected[1] = -1;  // base factor
+    expected[2] = 4;   // chairs
+    expected[3] = 5;   // base score of level 4 (scores of 100)
+    expected[4] = 16;  // 2 x 2^floor(log2(1000 / 100)) x (-1 / 10 + 1)
     expected[5 + 1] = 0x2;
     expected[5 + 3] = 0x21;
-    expected[13] = 1;   // games played
-    expected[14] = 120; // kick time
+    expected[13] = 1;    // games played
+    expected[14] = 120;  // kick time
     for (int chair = 0; chair < 4; ++chair) {
         for (int game = 0; game < 30; ++game) expected[22 + 30 * chair + game] = chair * 100 + game;
         expected[262 + chair] = 1000 + chair;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rules/TrvkTable.h"
@@ -23,6 +26,24 @@ using testing_support::SeatFour;
 
 constexpr int kBanker = 1;
 
+// What a case of the table below observes: one value, or several named ones,
+// so that a failure says which of them differs.
+struct Observed {
+    Observed(int value) : fields{{"", value}} {}  // a case with one result
+    Observed(std::initializer_list<std::pair<const char*, int>> named) : fields(named.begin(), named.end()) {}
+    bool operator==(const Observed&) const = default;
+
+    std::vector<std::pair<std::string, int>> fields;
+};
+
+void PrintTo(const Observed& observed, std::ostream* out) {
+    const char* separator = "";
+    for (const auto& [name, value] : observed.fields) {
+        *out << separator << (name.empty() ? "" : name + " ") << value;
+        separator = ", ";
+    }
+}
+
 class TableBaseTest : public ::testing::Test {
 protected:
     TableBaseTest() { clock->SetTickCountMs(50000); }
@@ -37,8 +58,8 @@ protected:
 TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
     struct Case {
         const char* label;
-        std::function<int()> actual;
-        int expected;
+        std::function<Observed()> actual;
+        Observed expected;
     };
     const std::vector<Case> cases = {
         {"AddPlayer on a taken chair is refused and the map stays",
@@ -46,20 +67,21 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
              CTableBase table = MakeBase();
              table.AddPlayer(MakePlayer(11, 2));
              const int refused = table.AddPlayer(MakePlayer(12, 2));
-             return refused * 1000 + table.IsSeatedUser(11) * 100 + table.IsSeatedUser(12) * 10 +
-                    table.GetPlayerCount();
+             return Observed{{"refused", refused},
+                             {"user 11 seated", table.IsSeatedUser(11)},
+                             {"user 12 seated", table.IsSeatedUser(12)},
+                             {"players", table.GetPlayerCount()}};
          },
-         -1000 + 100 + 0 + 1},
+         {{"refused", -1}, {"user 11 seated", 1}, {"user 12 seated", 0}, {"players", 1}}},
         {"AddPlayer for chair 8 is refused",
          [&] {
              CTableBase table = MakeBase();
-             return table.AddPlayer(MakePlayer(11, 8)) * 10 + table.IsSeatedUser(11);
+             const int refused = table.AddPlayer(MakePlayer(11, 8));
+             return Observed{{"refused", refused}, {"user 11 seated", table.IsSeatedUser(11)}};
          },
-         -10},
-        {"AddPlayer for chair 4 of four is refused",
-         [&] { return MakeBase().AddPlayer(MakePlayer(11, 4)); }, -1},
-        {"AddPlayer for chair -1 is refused",
-         [&] { return MakeBase().AddPlayer(MakePlayer(11, -1)); }, -1},
+         {{"refused", -1}, {"user 11 seated", 0}}},
+        {"AddPlayer for chair 4 of four is refused", [&] { return MakeBase().AddPlayer(MakePlayer(11, 4)); }, -1},
+        {"AddPlayer for chair -1 is refused", [&] { return MakeBase().AddPlayer(MakePlayer(11, -1)); }, -1},
         {"AddPlayer counts the seated players",
          [&] {
              CTableBase table = MakeBase();
@@ -82,10 +104,11 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
              }
              table.SetHostUser(11);
              table.RemovePlayer(11, 1);
-             return table.GetHostUser() * 10000 + table.HostChanged() * 1000 +
-                    table.FindPlayerByUser(14)->hostUserId;
+             return Observed{{"host", table.GetHostUser()},
+                             {"host changed", table.HostChanged()},
+                             {"user 14 follows", table.FindPlayerByUser(14)->hostUserId}};
          },
-         13 * 10000 + 1000 + 13},
+         {{"host", 13}, {"host changed", 1}, {"user 14 follows", 13}}},
         {"the current host user leaving hands the role to the first remaining entry",
          [&] {
              CTableBase table = MakeBase();
@@ -94,17 +117,18 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
              table.AddPlayer(MakePlayer(23, 1));
              table.SetHostUser(22);
              table.RemovePlayer(22, 1);
-             return table.GetHostUser() * 10 + table.HostChanged();
+             return Observed{{"host", table.GetHostUser()}, {"host changed", table.HostChanged()}};
          },
-         211},
+         {{"host", 21}, {"host changed", 1}}},
         {"the last user leaving clears the host",
          [&] {
              CTableBase table = MakeBase();
              table.AddPlayer(MakePlayer(21, 3));
              table.SetHostUser(21);
-             return table.RemovePlayer(21, 1) * 100 + table.GetHostUser();
+             const int removed = table.RemovePlayer(21, 1);
+             return Observed{{"removed", removed}, {"host", table.GetHostUser()}};
          },
-         300},
+         {{"removed", 3}, {"host", 0}}},
         {"a removal without deleting keeps the host",
          [&] {
              CTableBase table = MakeBase();
@@ -113,9 +137,9 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
              table.SetHostUser(21);
              std::unique_ptr<TablePlayer> released;
              table.RemovePlayer(21, 0, &released);
-             return table.GetHostUser() * 10 + (released && released->userId == 21);
+             return Observed{{"host", table.GetHostUser()}, {"user 21 released", released && released->userId == 21}};
          },
-         211},
+         {{"host", 21}, {"user 21 released", 1}}},
         {"RemovePlayer of an unknown user", [&] { return MakeBase().RemovePlayer(5, 1); }, -1},
         {"NextChair(0)", [&] { return MakeBase().NextChair(0); }, 3},
         {"PrevChair(3)", [&] { return MakeBase().PrevChair(3); }, 0},
@@ -140,9 +164,9 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
              TableBlock block{};
              block.gamesPlayed = 9;
              table.SetTableInfo(&block);
-             return table.GetStatus() * 100 + table.GetGamesPlayed();
+             return Observed{{"status", table.GetStatus()}, {"games", table.GetGamesPlayed()}};
          },
-         0x2 * 100 + 9},
+         {{"status", 0x2}, {"games", 9}}},
         {"CountSides of 0, 1, 0, 1",
          [&] {
              CTableBase table = MakeBase();
@@ -191,9 +215,9 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
              CTableBase table = MakeBase();
              table.SetTurn(2, 5);
              clock->AdvanceMs(6000);
-             return table.GetTurnLimitMs() * 10 + table.IsTurnOver();
+             return Observed{{"limit ms", table.GetTurnLimitMs()}, {"over", table.IsTurnOver()}};
          },
-         60001},
+         {{"limit ms", 6000}, {"over", 1}}},
         {"SetTurnChair to the chair that has the turn keeps its clock",
          [&] {
              CTableBase table = MakeBase();
@@ -211,9 +235,9 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
              clock->AdvanceMs(3000);
              table.SetTurnChair(1);
              clock->AdvanceMs(3000);
-             return table.IsTurnOver() * 10 + table.GetTurnChair();
+             return Observed{{"over", table.IsTurnOver()}, {"turn chair", table.GetTurnChair()}};
          },
-         1},
+         {{"over", 0}, {"turn chair", 1}}},
         {"IsTableStuck while playing just before 2 x limit + 10000 ms",
          [&] {
              CTableBase table = MakeBase();
@@ -248,25 +272,29 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
              return table.IsTableStuck();
          },
          1},
-        {"GetCardSlot(2, 13): the first ace of hearts",
-         [&] { return MakeGameTable()->GetCardSlot(2, 13); }, 116},
+        {"GetCardSlot(2, 13): the first ace of hearts", [&] { return MakeGameTable()->GetCardSlot(2, 13); }, 116},
         {"GetPartnerChair, no lone banker", [&] { return MakeGameTable()->GetPartnerChair(3); }, 1},
         {"ElapsedSince from tick 0",
          [&] {
              int seconds = 7, minutes = 7;
-             return ElapsedSince(0, &seconds, &minutes, 60000) * 100 + seconds * 10 + minutes;
+             const int started = ElapsedSince(0, &seconds, &minutes, 60000);
+             return Observed{{"started", started}, {"seconds", seconds}, {"minutes", minutes}};
          },
-         0},
+         {{"started", 0}, {"seconds", 0}, {"minutes", 0}}},
         {"ElapsedSince past the limit gives 0 seconds",
          [&] {
              int seconds = 0, minutes = 0;
              const uint32_t start = platform::TickCountMs();
              clock->AdvanceMs(125000);
-             const int within = ElapsedSince(start, &seconds, &minutes, 60000) * 1000 + seconds + minutes;
+             const int started = ElapsedSince(start, &seconds, &minutes, 60000);
+             const int within = seconds, withinMinutes = minutes;
              ElapsedSince(start, &seconds, &minutes, 100);
-             return within * 10 + seconds;
+             return Observed{{"started", started},
+                             {"seconds within 60000", within},
+                             {"minutes within 60000", withinMinutes},
+                             {"seconds past 100", seconds}};
          },
-         (1000 + 125 + 2) * 10},
+         {{"started", 1}, {"seconds within 60000", 125}, {"minutes within 60000", 2}, {"seconds past 100", 0}}},
         {"AllOthersAgreed skips empty chairs in the base",
          [&] {
              CTableBase table = MakeBase();
@@ -285,9 +313,9 @@ TEST_F(TableBaseTest, SeatsSidesStatusAndTurnsAsOneTable) {
              table->SetLeft(2, 1);
              const int missing = table->AllOthersAgreed(0);
              table->SetAgreement(0, 3, 1);
-             return missing * 10 + table->AllOthersAgreed(0);
+             return Observed{{"agreed before chair 3", missing}, {"agreed with chair 3", table->AllOthersAgreed(0)}};
          },
-         1},
+         {{"agreed before chair 3", 0}, {"agreed with chair 3", 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -300,9 +328,8 @@ TEST_F(TableBaseTest, GameMessagesAtTheEndsOfTheirRanges) {
     const struct {
         int id;
         int expected;
-    } cases[] = {{19840323, 0}, {19840324, 1}, {19840332, 1}, {19840333, 0}, {19840334, 0},
-                 {19840335, 1}, {19840341, 1}, {19840342, 0}, {19840343, 0}, {19840344, 1},
-                 {19840347, 1}, {19840348, 0}};
+    } cases[] = {{19840323, 0}, {19840324, 1}, {19840332, 1}, {19840333, 0}, {19840334, 0}, {19840335, 1},
+                 {19840341, 1}, {19840342, 0}, {19840343, 0}, {19840344, 1}, {19840347, 1}, {19840348, 0}};
     for (const auto& c : cases) EXPECT_EQ(table->IsGameMessage(c.id), c.expected) << c.id;
 }
 
@@ -380,9 +407,8 @@ TEST_F(TableBaseTest, ASecondTableWithOtherCallbacksChangesCardsForTheFirst) {
     auto first = MakeGameTable();
     EXPECT_EQ(GetCardSuit(61), 1);
     EXPECT_EQ(first->GetSuit(61), 1);
-    CCardTable second(2, 0, 1, 4, 0, 0, 0, 216, 4, 54, 0, 64, 14, 17, nullptr, 30, 4, 2, 200, 120,
-                      120, 30, 25, 40, 80, 160, 2, 13, SuitFromAnotherGame, ValueFromAnotherGame,
-                      OrderFromAnotherGame);
+    CCardTable second(2, 0, 1, 4, 0, 0, 0, 216, 4, 54, 0, 64, 14, 17, nullptr, 30, 4, 2, 200, 120, 120, 30, 25, 40, 80,
+                      160, 2, 13, SuitFromAnotherGame, ValueFromAnotherGame, OrderFromAnotherGame);
     EXPECT_EQ(GetCardSuit(61), 61 % 4);
     EXPECT_EQ(first->GetSuit(61), 61 % 4);
     EXPECT_EQ(first->GetValue(61), 61 % 7);

@@ -19,45 +19,37 @@ protected:
 };
 
 TEST_F(TractorTest, FindTractorOfClassTakesTheHighestRunCutAtTheWantedLength) {
-    auto counts = Counts({{Kind(kClubs, 3), 2}, {Kind(kClubs, 4), 2}, {Kind(kClubs, 5), 2},
-                          {Kind(kClubs, 9), 2}, {Kind(kClubs, 10), 2}});
+    auto counts = Counts({{Kind(kClubs, 3), 2},
+                          {Kind(kClubs, 4), 2},
+                          {Kind(kClubs, 5), 2},
+                          {Kind(kClubs, 9), 2},
+                          {Kind(kClubs, 10), 2}});
     std::vector<int> result(kKindCount, 9);
     int units = 0;
-    ASSERT_EQ(table.FindTractorOfClass(2, 2, counts.data(), kClubs, result.data(), 0, &units,
-                                       kSpades, rank),
-              1);
+    ASSERT_EQ(table.FindTractorOfClass(2, 2, counts.data(), kClubs, result.data(), 0, &units, kSpades, rank), 1);
     EXPECT_EQ(result, Counts({{Kind(kClubs, 9), 2}, {Kind(kClubs, 10), 2}}));
     EXPECT_EQ(units, 2);
 
     units = 2;  // a wanted length the top run reaches
-    ASSERT_EQ(table.FindTractorOfClass(2, 2, counts.data(), kClubs, result.data(), 0, &units,
-                                       kSpades, rank),
-              1);
+    ASSERT_EQ(table.FindTractorOfClass(2, 2, counts.data(), kClubs, result.data(), 0, &units, kSpades, rank), 1);
     EXPECT_EQ(result, Counts({{Kind(kClubs, 9), 2}, {Kind(kClubs, 10), 2}}));
     EXPECT_EQ(units, 2);
 
     units = 3;  // the top run is shorter than wanted, though a lower one would do
-    EXPECT_EQ(table.FindTractorOfClass(2, 2, counts.data(), kClubs, result.data(), 0, &units,
-                                       kSpades, rank),
-              0);
+    EXPECT_EQ(table.FindTractorOfClass(2, 2, counts.data(), kClubs, result.data(), 0, &units, kSpades, rank), 0);
     EXPECT_EQ(result, Counts({}));
 
     // Removing takes the runs out one by one, highest first.
     units = 0;
-    ASSERT_EQ(table.FindTractor(2, 2, counts.data(), kClubs, result.data(), 1, &units, kSpades,
-                                rank),
-              1);
+    ASSERT_EQ(table.FindTractor(2, 2, counts.data(), kClubs, result.data(), 1, &units, kSpades, rank), 1);
     units = 0;
-    ASSERT_EQ(table.FindTractor(2, 2, counts.data(), kClubs, result.data(), 1, &units, kSpades,
-                                rank),
-              1);
+    ASSERT_EQ(table.FindTractor(2, 2, counts.data(), kClubs, result.data(), 1, &units, kSpades, rank), 1);
     EXPECT_EQ(units, 3);
     EXPECT_EQ(counts, Counts({}));
 }
 
 TEST_F(TractorTest, FindSetTakesTheHighestKindAndKeepsEarlierEntries) {
-    auto counts = Counts({{Kind(kClubs, 4), 2}, {Kind(kClubs, 12), 3}, {Kind(kClubs, 7), 1},
-                          {Kind(kHearts, 14), 2}});
+    auto counts = Counts({{Kind(kClubs, 4), 2}, {Kind(kClubs, 12), 3}, {Kind(kClubs, 7), 1}, {Kind(kHearts, 14), 2}});
     auto result = Counts({{Kind(kDiamonds, 9), 1}});
     ASSERT_EQ(table.FindSet(2, counts.data(), kClubs, result.data(), 1, kSpades, rank), 1);
     EXPECT_EQ(result, Counts({{Kind(kDiamonds, 9), 1}, {Kind(kClubs, 12), 2}}));
@@ -65,12 +57,8 @@ TEST_F(TractorTest, FindSetTakesTheHighestKindAndKeepsEarlierEntries) {
     EXPECT_EQ(table.FindSet(4, counts.data(), kClubs, result.data(), 1, kSpades, rank), 0);
     // The game's variant needs enough qualifying kinds.
     const int size = 2, suitClass = kClubs, spades = kSpades, two = 2, one = 1;
-    EXPECT_EQ(table.FindSetAmong(&size, &two, counts.data(), &suitClass, result.data(), 0, &spades,
-                                 &rank),
-              0);
-    EXPECT_EQ(table.FindSetAmong(&size, &one, counts.data(), &suitClass, result.data(), 0, &spades,
-                                 &rank),
-              1);
+    EXPECT_EQ(table.FindSetAmong(&size, &two, counts.data(), &suitClass, result.data(), 0, &spades, &rank), 0);
+    EXPECT_EQ(table.FindSetAmong(&size, &one, counts.data(), &suitClass, result.data(), 0, &spades, &rank), 1);
 }
 
 TEST_F(TractorTest, UnitCounts) {
@@ -106,9 +94,7 @@ TEST_F(TractorTest, MakeTripleTractorSearchesTheListsOwnClass) {
     const auto cards = Copies({{kClubs, 7}, {kClubs, 8}, {kClubs, 12}, {kClubs, 13}}, 3);
     const auto counts = CountsOf(cards);
     PlayRecord record{};
-    ASSERT_EQ(table.MakeTripleTractor(cards.data(), kPlayCards, counts.data(), kKindCount, &record,
-                                      2),
-              1);
+    ASSERT_EQ(table.MakeTripleTractor(cards.data(), kPlayCards, counts.data(), kKindCount, &record, 2), 1);
     EXPECT_EQ(record.type, PLAY_TRIPLE_TRACTOR);
     EXPECT_EQ(record.kind, PLAY_TRIPLE_TRACTOR);
     EXPECT_EQ(record.count, 6);
@@ -117,26 +103,18 @@ TEST_F(TractorTest, MakeTripleTractorSearchesTheListsOwnClass) {
               Counts({{Kind(kClubs, 7), 3}, {Kind(kClubs, 8), 3}}));
 
     // With the weaker run as the key to beat, the next one wins; then none does.
-    ASSERT_EQ(table.MakeTripleTractor(cards.data(), kPlayCards, counts.data(), kKindCount, &record,
-                                      2),
-              1);
+    ASSERT_EQ(table.MakeTripleTractor(cards.data(), kPlayCards, counts.data(), kKindCount, &record, 2), 1);
     EXPECT_EQ(CountsOf(std::vector<int>(record.cards, record.cards + kPlayCards)),
               Counts({{Kind(kClubs, 12), 3}, {Kind(kClubs, 13), 3}}));
-    EXPECT_EQ(table.MakeTripleTractor(cards.data(), kPlayCards, counts.data(), kKindCount, &record,
-                                      2),
-              0);
+    EXPECT_EQ(table.MakeTripleTractor(cards.data(), kPlayCards, counts.data(), kKindCount, &record, 2), 0);
     // A record of another length is not beaten at all.
-    EXPECT_EQ(table.MakeTripleTractor(cards.data(), kPlayCards, counts.data(), kKindCount, &record,
-                                      3),
-              0);
+    EXPECT_EQ(table.MakeTripleTractor(cards.data(), kPlayCards, counts.data(), kKindCount, &record, 3), 0);
 
     // Triples that form no run give nothing, whatever the list holds.
     const auto apart = Copies({{kClubs, 7}, {kClubs, 9}}, 3);
     const auto apartCounts = CountsOf(apart);
     PlayRecord fresh{};
-    EXPECT_EQ(table.MakeTripleTractor(apart.data(), kPlayCards, apartCounts.data(), kKindCount,
-                                      &fresh, 2),
-              0);
+    EXPECT_EQ(table.MakeTripleTractor(apart.data(), kPlayCards, apartCounts.data(), kKindCount, &fresh, 2), 0);
     EXPECT_EQ(fresh.type, 0);
 }
 
@@ -145,18 +123,14 @@ TEST_F(TractorTest, MakePairTractorTakesTheListAsItIs) {
     const auto counts = CountsOf(cards);
     PlayRecord record{};
     record.key = 1000;  // not consulted
-    ASSERT_EQ(table.MakePairTractor(cards.data(), kPlayCards, counts.data(), kKindCount, &record,
-                                    2),
-              1);
+    ASSERT_EQ(table.MakePairTractor(cards.data(), kPlayCards, counts.data(), kKindCount, &record, 2), 1);
     EXPECT_EQ(record.type, PLAY_PAIR_TRACTOR);
     EXPECT_EQ(record.key, Kind(kClubs, 7));
     EXPECT_EQ(record.count, 4);
     EXPECT_EQ(record.cards[3], cards[3]);
     EXPECT_EQ(record.cards[4], -1);
     record.count = 6;  // a pair tractor of another length already stands
-    EXPECT_EQ(table.MakePairTractor(cards.data(), kPlayCards, counts.data(), kKindCount, &record,
-                                    2),
-              0);
+    EXPECT_EQ(table.MakePairTractor(cards.data(), kPlayCards, counts.data(), kKindCount, &record, 2), 0);
 }
 
 }  // namespace

@@ -31,10 +31,8 @@ protected:
 
 TEST_F(TrickBookTest, FourthPlayNamesWinnerAndAfterPlayHandsItTheLead) {
     table_.SetBanker(0);
-    table_.SetHands({List({Card(kHearts, 9), Card(kClubs, 3)}),
-                     List({Card(kHearts, 13), Card(kClubs, 4)}),
-                     List({Card(kHearts, 5), Card(kClubs, 6)}),
-                     List({Card(kHearts, 3), Card(kClubs, 8)})});
+    table_.SetHands({List({Card(kHearts, 9), Card(kClubs, 3)}), List({Card(kHearts, 13), Card(kClubs, 4)}),
+                     List({Card(kHearts, 5), Card(kClubs, 6)}), List({Card(kHearts, 3), Card(kClubs, 8)})});
     table_.StartTricks(0);
     ThrowMessage m;
     // Chairs play 0, 3, 2, 1 (the next chair is the one below).
@@ -80,19 +78,14 @@ TEST_F(TrickBookTest, LastTrickOnATractorLeadMultipliesItsPoints) {
     table_.SetBanker(0);
     const auto lead = Copies({{kHearts, 13}, {kHearts, 14}}, 2);  // 20 points, k = 4
     table_.SetHands({List({Card(kHearts, 3), Card(kHearts, 4), Card(kClubs, 3), Card(kClubs, 4)}),
-                     List({Card(kClubs, 6), Card(kClubs, 7), Card(kClubs, 8), Card(kClubs, 9)}),
-                     lead,
-                     List({Card(kDiamonds, 3), Card(kDiamonds, 4), Card(kDiamonds, 6),
-                           Card(kDiamonds, 7)})});
+                     List({Card(kClubs, 6), Card(kClubs, 7), Card(kClubs, 8), Card(kClubs, 9)}), lead,
+                     List({Card(kDiamonds, 3), Card(kDiamonds, 4), Card(kDiamonds, 6), Card(kDiamonds, 7)})});
     table_.StartTricks(2);
     Play(2, lead);
     Play(1, {Card(kClubs, 6), Card(kClubs, 7), Card(kClubs, 8), Card(kClubs, 9)});
     Play(0, {Card(kHearts, 3), Card(kHearts, 4), Card(kClubs, 3), Card(kClubs, 4)});
     ThrowMessage m;
-    EXPECT_EQ(Play(3, {Card(kDiamonds, 3), Card(kDiamonds, 4), Card(kDiamonds, 6),
-                       Card(kDiamonds, 7)},
-                   &m),
-              1);
+    EXPECT_EQ(Play(3, {Card(kDiamonds, 3), Card(kDiamonds, 4), Card(kDiamonds, 6), Card(kDiamonds, 7)}, &m), 1);
     const TrvkTableInfo& own = *table_.GetOwnRecord();
     EXPECT_EQ(m.winner, 2);
     EXPECT_EQ(m.points, 80);
@@ -105,9 +98,7 @@ TEST_F(TrickBookTest, LastTrickOnATractorLeadMultipliesItsPoints) {
     // The last trick's point cards stay out of the caught lists.
     EXPECT_EQ(own.chairBlocks[2].pointCardCount, 0);
     for (const CardRecord& r : own.cards) {
-        if (r.state != CARD_NOT_DEALT) {
-            EXPECT_EQ(r.state, CARD_PLAYED) << r.code;
-        }
+        if (r.state != CARD_NOT_DEALT) { EXPECT_EQ(r.state, CARD_PLAYED) << r.code; }
     }
 }
 
@@ -117,8 +108,7 @@ TEST_F(TrickBookTest, OnlyTrumpsLeftAgainstNoneMayLeadTheWholeHand) {
     table_.SetHands({Join({List({Card(kJokers, kBigJoker)}), List({rest[0], rest[1], rest[2]})}),
                      List({Card(kClubs, 6), Card(kClubs, 7), Card(kClubs, 8), Card(kClubs, 9)}),
                      List({Card(kHearts, 6), Card(kHearts, 7), Card(kHearts, 8), Card(kHearts, 9)}),
-                     List({Card(kDiamonds, 3), Card(kDiamonds, 4), Card(kDiamonds, 6),
-                           Card(kDiamonds, 7)})});
+                     List({Card(kDiamonds, 3), Card(kDiamonds, 4), Card(kDiamonds, 6), Card(kDiamonds, 7)})});
     table_.StartTricks(0);
     int result[kPlayCards];
     ThrowMessage early = MakeThrow(0, rest);
@@ -134,8 +124,7 @@ TEST_F(TrickBookTest, OnlyTrumpsLeftAgainstNoneMayLeadTheWholeHand) {
     ThrowMessage whole = MakeThrow(0, rest);
     std::fill(result, result + kPlayCards, 0);
     ASSERT_EQ(table_.ValidateThrow(&whole, result), 1);
-    EXPECT_EQ(std::vector<int>(result, result + 4),
-              (std::vector<int>{rest[0], rest[1], rest[2], -1}));
+    EXPECT_EQ(std::vector<int>(result, result + 4), (std::vector<int>{rest[0], rest[1], rest[2], -1}));
     // Not the whole hand: refused as the mixed throw it is.
     ThrowMessage part = MakeThrow(0, {rest[0], rest[1]});
     EXPECT_EQ(table_.ValidateThrow(&part, result), 0);
@@ -143,8 +132,8 @@ TEST_F(TrickBookTest, OnlyTrumpsLeftAgainstNoneMayLeadTheWholeHand) {
 
 TEST_F(TrickBookTest, FollowerTurnGetsTheOtherPlayWait) {
     table_.SetBanker(0);
-    table_.SetHands({List({Card(kHearts, 9)}), List({Card(kHearts, 13)}),
-                     List({Card(kHearts, 5)}), List({Card(kHearts, 3)})});
+    table_.SetHands(
+        {List({Card(kHearts, 9)}), List({Card(kHearts, 13)}), List({Card(kHearts, 5)}), List({Card(kHearts, 3)})});
     table_.StartTricks(0);
     Play(0, {Card(kHearts, 9)});
     EXPECT_EQ(table_.GetTurnLimitMs(), table_.GetOtherPlayWait() * 1000 + 1000);

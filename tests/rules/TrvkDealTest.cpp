@@ -120,7 +120,7 @@ TEST_F(TrvkDealTest, DealRecordHeaderWords) {
     auto table = StartedTable(3);
     std::vector<int32_t> words(96, 0x7777);
     ASSERT_EQ(table->BuildDealInfo(words.data(), 384, 1, 0), 384);
-    EXPECT_EQ(words[8], 1);      // games played
+    EXPECT_EQ(words[8], 1);  // games played
     EXPECT_EQ(words[13], table->GetBankerChair());
     EXPECT_EQ(words[14], table->GetBankerChair());
     EXPECT_EQ(words[15], 0x21);

@@ -55,24 +55,23 @@ TEST(TrvkRecords, FreshRecordAtTheByteOffsetsTheClientReads) {
         int32_t expected;
     };
     const Case cases[] = {
-        {88, 30},    // bidding wait
-        {116, 25},   // trump-call wait
-        {64, 30},    // play wait
-        {112, 2},    // trump rank at the deal
-        {352, 2}, {356, 2}, {360, 2}, {364, 2},  // chair levels
-        {2604, 2},   // current trump value
-        {136, -1}, {136 + 53 * 4, -1},  // the chair's hand
-        {384, -1},   // trick position 0 without a lead
-        {9576, -1},  // point cards of the trick
-        {9768, 0},   // their number
-        {10516 + 4, 30}, {10516 + 240 * 3 + 4, 30},  // operate time of each chair
+        {88, 30},   // bidding wait
+        {116, 25},  // trump-call wait
+        {64, 30},   // play wait
+        {112, 2},   // trump rank at the deal
+        {352, 2},         {356, 2},
+        {360, 2},         {364, 2},                             // chair levels
+        {2604, 2},                                              // current trump value
+        {136, -1},        {136 + 53 * 4, -1},                   // the chair's hand
+        {384, -1},                                              // trick position 0 without a lead
+        {9576, -1},                                             // point cards of the trick
+        {9768, 0},                                              // their number
+        {10516 + 4, 30},  {10516 + 240 * 3 + 4, 30},            // operate time of each chair
         {10516 + 28, -1}, {10516 + 240 * 2 + 28 + 47 * 4, -1},  // caught point cards
-        {10516 + 220, 0},
-        {60, 0}, {2652, 0},
+        {10516 + 220, 0}, {60, 0},
+        {2652, 0},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(WordAtByte(bytes.data(), c.offset), c.expected) << "byte " << c.offset;
-    }
+    for (const Case& c : cases) { EXPECT_EQ(WordAtByte(bytes.data(), c.offset), c.expected) << "byte " << c.offset; }
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ struct Options {
 };
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "kpldump: %s\nusage: kpldump --dir s2c|c2s --key-file K [--await ID...] [--chunk N] FILE\n", why);
+    std::fprintf(stderr, "kpldump: %s\nusage: kpldump --dir s2c|c2s --key-file K [--await ID...] [--chunk N] FILE\n",
+                 why);
     return 2;
 }
 
@@ -95,10 +96,9 @@ void PrintMessage(const KplReceiveOutcome& o) {
     std::string head;
     KplBytesToHex(m.body.get(), m.bodyLength < 32 ? m.bodyLength : 32, head);
     std::printf("message cipher=0x%x %d/%d compress=0x%x %d/%d id=%d body=%d head=%s\n",
-                static_cast<unsigned>(o.trace.cipher.stepFlags), o.trace.cipher.inputLength,
-                o.trace.cipherDataLength, static_cast<unsigned>(o.trace.compress.stepFlags),
-                o.trace.compress.inputLength, o.trace.compressDataLength, m.header.messageId, m.bodyLength,
-                head.c_str());
+                static_cast<unsigned>(o.trace.cipher.stepFlags), o.trace.cipher.inputLength, o.trace.cipherDataLength,
+                static_cast<unsigned>(o.trace.compress.stepFlags), o.trace.compress.inputLength,
+                o.trace.compressDataLength, m.header.messageId, m.bodyLength, head.c_str());
 }
 
 // Registers the next awaited id whenever no wait is open.

@@ -30,8 +30,7 @@ void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 std::vector<uint8_t> EncodePng(const PngImage& image) {
     const size_t bytes = image.paletted ? 1 : 4;
     const size_t entries = image.palette.size() / 3;
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != size_t(image.width) * image.height * bytes ||
+    if (image.width <= 0 || image.height <= 0 || image.pixels.size() != size_t(image.width) * image.height * bytes ||
         (image.paletted && (entries == 0 || entries > 256 || image.alphas.size() > entries))) {
         return {};
     }
@@ -49,9 +48,9 @@ std::vector<uint8_t> EncodePng(const PngImage& image) {
     std::vector<uint8_t> header;
     PutU32(header, uint32_t(image.width));
     PutU32(header, uint32_t(image.height));
-    header.push_back(8);                           // bit depth
-    header.push_back(image.paletted ? 3 : 6);      // colour type: palette or RGBA
-    header.insert(header.end(), {0, 0, 0});        // deflate, no filter method, no interlace
+    header.push_back(8);                       // bit depth
+    header.push_back(image.paletted ? 3 : 6);  // colour type: palette or RGBA
+    header.insert(header.end(), {0, 0, 0});    // deflate, no filter method, no interlace
     Chunk(out, "IHDR", header);
     if (image.paletted) {
         Chunk(out, "PLTE", image.palette);

@@ -80,8 +80,7 @@ std::string Hex(uint32_t v) {
 
 // A decoded file as a descriptor: a strip of `frames` frames stacked
 // downwards (or the file's own frames) becomes a multi-frame image.
-std::optional<ImageDescriptor> ToDescriptor(const platform::DecodedImage& decoded, int frames,
-                                            std::string& error) {
+std::optional<ImageDescriptor> ToDescriptor(const platform::DecodedImage& decoded, int frames, std::string& error) {
     ImageDescriptor image;
     const size_t bpp = size_t(decoded.BytesPerPixel());
     int height = decoded.height;
@@ -227,10 +226,9 @@ int Pack(const std::string& folder, const std::string& out, bool toPps) {
 
 std::string KnownExtension(uint32_t extHash) {
     static const char* const kKnown[] = {
-        ".pps", ".bmp", ".png", ".gif", ".jpg", ".jpeg", ".ico", ".tga", ".tif", ".mng", ".pcx",
-        ".wbmp", ".wmf", ".mp3", ".wav", ".mid", ".ogg", ".sound", ".txt", ".doc", ".ini", ".zxi",
-        ".avi", ".rm", ".rmvb", ".mpeg", ".zxs", ".lua", ".swf", ".flv", ".htm", ".html", ".asp",
-        ".aspx", ".jsp", ".php", ".cgi"};
+        ".pps", ".bmp", ".png", ".gif", ".jpg",   ".jpeg", ".ico", ".tga",  ".tif", ".mng", ".pcx", ".wbmp", ".wmf",
+        ".mp3", ".wav", ".mid", ".ogg", ".sound", ".txt",  ".doc", ".ini",  ".zxi", ".avi", ".rm",  ".rmvb", ".mpeg",
+        ".zxs", ".lua", ".swf", ".flv", ".htm",   ".html", ".asp", ".aspx", ".jsp", ".php", ".cgi"};
     for (const char* ext : kKnown) {
         if (HashExtension(ext) == extHash) return ext;
     }
@@ -240,13 +238,13 @@ std::string KnownExtension(uint32_t extHash) {
 int List(const std::string& path) {
     PackageFileReader reader(Gbk(path));
     if (!reader.IsValid()) return Fail(path + " is not a readable package");
-    std::printf("%-5s %-8s %-8s %-8s %10s %10s  %-8s %s\n", "index", "hash1", "hash2", "hash3", "offset",
-                "length", "extHash", "ext");
+    std::printf("%-5s %-8s %-8s %-8s %10s %10s  %-8s %s\n", "index", "hash1", "hash2", "hash3", "offset", "length",
+                "extHash", "ext");
     for (uint32_t i = 0; i < reader.EntryCount(); ++i) {
         const PackageEntry& e = *reader.Entry(i);
         std::printf("%-5u %s %s %s %10u %10u  %s %s%s\n", i, Hex(e.hash1).c_str(), Hex(e.hash2).c_str(),
-                    Hex(e.hash3).c_str(), e.offset, e.length, Hex(e.extHash).c_str(),
-                    KnownExtension(e.extHash).c_str(), reader.EntryFits(e) ? "" : "  (beyond the package)");
+                    Hex(e.hash3).c_str(), e.offset, e.length, Hex(e.extHash).c_str(), KnownExtension(e.extHash).c_str(),
+                    reader.EntryFits(e) ? "" : "  (beyond the package)");
     }
     return 0;
 }
@@ -408,31 +406,39 @@ int Info(const std::string& path) {
     std::string error;
     std::optional<Bytes> bytes = ReadBytes(path);
     ImageDescriptor image;
-    if (!bytes || DecodePps(bytes->data(), bytes->size(), &image) == 0) return Fail(path + " is not a readable .pps image");
+    if (!bytes || DecodePps(bytes->data(), bytes->size(), &image) == 0)
+        return Fail(path + " is not a readable .pps image");
     PpsHeader h;
     std::memcpy(&h, bytes->data(), sizeof h);
     std::printf("compression type  %u\n", h.compression);
-    std::printf("image flags       %s\n",
-                FlagNames(h.flags, {{IMG_TRANSPARENT, "transparent"}, {IMG_EXTBLOCK, "extblock"},
-                                    {IMG_PALETTE, "palette"}, {IMG_ALPHA, "alpha"},
-                                    {IMG_DURATIONS, "durations"}, {IMG_ANCHOR, "anchor"}}).c_str());
+    std::printf("image flags       %s\n", FlagNames(h.flags, {{IMG_TRANSPARENT, "transparent"},
+                                                              {IMG_EXTBLOCK, "extblock"},
+                                                              {IMG_PALETTE, "palette"},
+                                                              {IMG_ALPHA, "alpha"},
+                                                              {IMG_DURATIONS, "durations"},
+                                                              {IMG_ANCHOR, "anchor"}})
+                                              .c_str());
     std::printf("frames            %u of %u x %u\n", h.frameCount, h.width, h.height);
     std::printf("colour key        0x%x\n", h.colorKey);
     std::printf("decoded size      %u\n", h.totalDecodedSize);
     std::printf("file size         %u\n", h.fileSize);
     std::printf("palette entries   %u\n", h.paletteCount);
     if (h.flags & IMG_ANCHOR) std::printf("anchor            %d, %d\n", image.anchorX, image.anchorY);
-    size_t at = sizeof h + ((h.flags & IMG_EXTBLOCK) ? kImageExtBlockBytes
-                            : (h.flags & IMG_PALETTE) ? size_t(h.paletteCount) * 3 : 0);
+    size_t at = sizeof h + ((h.flags & IMG_EXTBLOCK)  ? kImageExtBlockBytes
+                            : (h.flags & IMG_PALETTE) ? size_t(h.paletteCount) * 3
+                                                      : 0);
     std::printf("frame  flags                 duration  colour  alpha  decoded\n");
     for (uint32_t n = 0; n < h.frameCount; ++n) {
         PpsFrameHeader f;
         std::memcpy(&f, bytes->data() + at, sizeof f);
         at += sizeof f + f.colourLength + f.alphaLength;
         std::printf("%-6u %-21s %8u  %6u  %5u  %7u\n", n,
-                    FlagNames(f.flags, {{PPS_FRAME_PALETTED, "pal"}, {PPS_FRAME_ALPHA, "alpha"},
-                                        {PPS_FRAME_RLE, "rle"}, {PPS_FRAME_ZLIB, "zlib"},
-                                        {PPS_FRAME_XOR, "xor"}}).c_str(),
+                    FlagNames(f.flags, {{PPS_FRAME_PALETTED, "pal"},
+                                        {PPS_FRAME_ALPHA, "alpha"},
+                                        {PPS_FRAME_RLE, "rle"},
+                                        {PPS_FRAME_ZLIB, "zlib"},
+                                        {PPS_FRAME_XOR, "xor"}})
+                        .c_str(),
                     f.durationMs, f.colourLength, f.alphaLength, f.decodedSize);
     }
     return 0;
@@ -447,7 +453,8 @@ int main(int argc, char** argv) {
         return Pack(argv[2], argv[3], argc == 5);
     }
     if (command == "list" && argc == 3) return List(argv[2]);
-    if (command == "extract" && (argc == 4 || argc == 5)) return Extract(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    if (command == "extract" && (argc == 4 || argc == 5))
+        return Extract(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
     if (command == "topps" && argc >= 4) return ToPps(argv[2], argv[3], argc - 4, argv + 4);
     if (command == "topng" && argc == 4) return ToPngFile(argv[2], argv[3]);
     if (command == "info" && argc == 3) return Info(argv[2]);

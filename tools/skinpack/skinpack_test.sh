@@ -6,6 +6,7 @@
 set -euo pipefail
 skinpack=$1
 fixtures=$2/tests/fixtures/packages
+colour_type=$2/tools/skinpack/png_colour_type.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -65,7 +66,7 @@ if command -v convert > /dev/null && command -v compare > /dev/null; then
     differing=$(compare -metric AE "$image.png" "$image.back.png" null: 2>&1 || true)
     [ "$differing" = 0 ] || fail "$image: $differing pixels differ after the round trip"
   done
-  file pal.back.png | grep -q colormap || fail "the paletted image did not stay paletted"
+  [ "$("$colour_type" pal.back.png)" = 3 ] || fail "the paletted image did not stay paletted"
   "$skinpack" info strip.pps | grep -q '^3 .* 100 ' || fail "info: the fourth frame's duration"
   # Two identical frames: the second is stored as XOR.
   convert -size 8x8 gradient:red-blue -depth 8 PNG32:frame.png

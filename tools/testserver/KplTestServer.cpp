@@ -89,7 +89,8 @@ void KplTestServer::Parse() {
         for (const Frame& f : parts) {
             r.headers.push_back(KplFragmentHeader::Load(f.data() + 4));
             r.pieceLengths.push_back(KplLoadI32(f.data() + KplFragmentHeader::kPieceLengthAt));
-            reassembled.Append(f.data() + KplFragmentHeader::kPieceLengthAt, f.size() - KplFragmentHeader::kPieceLengthAt);
+            reassembled.Append(f.data() + KplFragmentHeader::kPieceLengthAt,
+                               f.size() - KplFragmentHeader::kPieceLengthAt);
         }
         pending_.erase(h.messageId);
         std::unique_ptr<KplEnvelope> envelope;

@@ -30,7 +30,7 @@ struct ServerRequest {
     int frames = 0;
     std::vector<KplFragmentHeader> headers;  // of each frame, in order
     std::vector<int32_t> pieceLengths;
-    uint32_t cipherFlags = 0;                // of the cipher step header
+    uint32_t cipherFlags = 0;  // of the cipher step header
 };
 
 struct ScriptedAnswer {
@@ -99,14 +99,14 @@ private:
     std::condition_variable accepted_;  // with sendMutex_: clientFd_ is set
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool isReading_ = true;      // guarded by mutex_
-    bool hasClientEnded_ = false;  // guarded by mutex_
-    std::vector<uint8_t> received_;   // guarded by mutex_
-    size_t parsed_ = 0;               // guarded by mutex_: bytes of received_ taken apart
-    bool greetingSeen_ = false;       // guarded by mutex_
+    bool isReading_ = true;                          // guarded by mutex_
+    bool hasClientEnded_ = false;                    // guarded by mutex_
+    std::vector<uint8_t> received_;                  // guarded by mutex_
+    size_t parsed_ = 0;                              // guarded by mutex_: bytes of received_ taken apart
+    bool greetingSeen_ = false;                      // guarded by mutex_
     std::map<int32_t, std::vector<Frame>> pending_;  // guarded by mutex_: frames by message id
-    std::vector<ServerRequest> requests_;  // guarded by mutex_
-    std::map<int32_t, ScriptedAnswer> script_;  // guarded by mutex_
+    std::vector<ServerRequest> requests_;            // guarded by mutex_
+    std::map<int32_t, ScriptedAnswer> script_;       // guarded by mutex_
     int32_t nextSequence_ = 0;
 };
 

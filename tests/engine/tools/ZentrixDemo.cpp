@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Geometry.h"
 #include "engine/GdiPaintModule.h"
+#include "engine/Geometry.h"
 #include "engine/ObjectModule.h"
 #include "engine/SpriteObject.h"
 #include "engine/ZentrixWnd.h"
@@ -36,7 +36,7 @@ namespace {
 
 constexpr const char* kFaces = "牌正面71x96";
 constexpr const char* kBack = "牌背面71x96";
-constexpr uint32_t kSpinMs = 480;   // four frames of 120 ms
+constexpr uint32_t kSpinMs = 480;  // four frames of 120 ms
 
 const char* EventName(uint32_t code) {
     switch (code) {
@@ -70,7 +70,7 @@ public:
         std::fflush(stdout);
         return 1;
     }
-    const ImageRef* toggle = nullptr;   // not owned: the scene's
+    const ImageRef* toggle = nullptr;  // not owned: the scene's
     ImageRef original;
     bool showingAlternate = false;
 };
@@ -130,7 +130,7 @@ public:
 
 private:
     ImageRef back_;
-    std::vector<DemoSprite*> sprites_;   // owned by the object module
+    std::vector<DemoSprite*> sprites_;  // owned by the object module
 };
 
 class DemoWnd : public engine_test::RecordingMusicWnd {
@@ -168,7 +168,7 @@ protected:
 
 private:
     std::string package_;
-    DemoScene* scene_ = nullptr;   // owned by the object module
+    DemoScene* scene_ = nullptr;  // owned by the object module
     uint32_t startMs_ = 0;
 };
 
@@ -192,15 +192,22 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "--package") package = next();
-        else if (a == "--manual-clock") manual = true;
-        else if (a == "--ticks") ticks = std::atoi(next());
-        else if (a == "--dump") dump = next();
-        else if (a == "--move") moveAt = std::atoi(next());
-        else if (a == "--seconds") seconds = std::atof(next());
+        if (a == "--package")
+            package = next();
+        else if (a == "--manual-clock")
+            manual = true;
+        else if (a == "--ticks")
+            ticks = std::atoi(next());
+        else if (a == "--dump")
+            dump = next();
+        else if (a == "--move")
+            moveAt = std::atoi(next());
+        else if (a == "--seconds")
+            seconds = std::atof(next());
         else {
-            std::fprintf(stderr, "usage: zentrix-demo --package PKG [--manual-clock] [--ticks N] [--dump PATTERN] "
-                                 "[--move TICK] [--seconds S]\n");
+            std::fprintf(stderr,
+                         "usage: zentrix-demo --package PKG [--manual-clock] [--ticks N] [--dump PATTERN] "
+                         "[--move TICK] [--seconds S]\n");
             return 2;
         }
     }

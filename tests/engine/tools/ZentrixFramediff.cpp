@@ -14,8 +14,8 @@ namespace {
 bool Load(const char* path, platform::DecodedImage& out) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty() ||
-        platform::DecodeImage(platform::ImageFormat::Png, bytes.data(), bytes.size(), out) != platform::ImageDecodeError::None) {
+    if (bytes.empty() || platform::DecodeImage(platform::ImageFormat::Png, bytes.data(), bytes.size(), out) !=
+                             platform::ImageDecodeError::None) {
         std::fprintf(stderr, "zentrix-framediff: cannot read %s\n", path);
         return false;
     }
@@ -30,7 +30,8 @@ uint32_t PixelAt(const platform::DecodedImage& image, int x, int y) {
     const size_t bpp = image.hasAlpha ? 2 : 1;
     const uint8_t index = px[bpp * i];
     const uint32_t alpha = image.hasAlpha ? px[bpp * i + 1] : 255;
-    return image.palette[3 * index + 2] | image.palette[3 * index + 1] << 8 | image.palette[3 * index] << 16 | alpha << 24;
+    return image.palette[3 * index + 2] | image.palette[3 * index + 1] << 8 | image.palette[3 * index] << 16 |
+           alpha << 24;
 }
 
 }  // namespace

@@ -35,12 +35,12 @@
 #include "platform/Cursor.h"
 #include "platform/ImageDecode.h"
 #include "platform/WindowSurface.h"
+#include "tests/engine/tools/ZentrixLabGallery.h"
 #include "tests/engine/tools/ZentrixLabInputBox.h"
 #include "tests/engine/tools/ZentrixLabRichSelect.h"
-#include "tests/engine/tools/ZentrixLabGallery.h"
+#include "tests/engine/tools/ZentrixLabRichText.h"
 #include "tests/engine/tools/ZentrixLabScenes.h"
 #include "tests/engine/tools/ZentrixLabShots.h"
-#include "tests/engine/tools/ZentrixLabRichText.h"
 
 namespace lab {
 
@@ -60,12 +60,12 @@ std::vector<std::string> Words(const std::string& line) {
 
 class Runner {
 public:
-    std::string goldens;   // the folder of reviewed shots, empty for none
+    std::string goldens;  // the folder of reviewed shots, empty for none
 
     explicit Runner(const std::string& skin) : rig_(win_.window.get(), *clock_) {
         win_.null->SetMousePosition({-50, -50});
         if (!skin.empty() && rig_.resources->LoadPackageFile(skin) == 0) skinError_ = "cannot load the skin " + skin;
-        rig_.TakeSounds();   // the module's own start
+        rig_.TakeSounds();  // the module's own start
     }
 
     // False, with a message, on a step it cannot run.
@@ -144,7 +144,7 @@ private:
                 const size_t i = 4 * (size_t(y) * mine.width + x);
                 diff[i + 3] = 255;
                 if (std::equal(&a[i], &a[i] + 4, &b[i])) continue;
-                diff[i + 2] = 255;   // red in B, G, R, A order
+                diff[i + 2] = 255;  // red in B, G, R, A order
                 left = std::min(left, x), top = std::min(top, y);
                 right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
             }
@@ -175,7 +175,10 @@ private:
         const auto* cursor = rig_.input->GetCursor();
         if (cursor != lastCursor_) {
             out += std::string("  cursor ") +
-                   (cursor == nullptr ? "none" : cursor->kind == platform::SystemCursor::Hand ? "hand" : "arrow") + "\n";
+                   (cursor == nullptr                              ? "none"
+                    : cursor->kind == platform::SystemCursor::Hand ? "hand"
+                                                                   : "arrow") +
+                   "\n";
             lastCursor_ = cursor;
         }
         if (scene_.describe) {
@@ -197,9 +200,9 @@ private:
 };
 
 struct Options {
-    std::string golden;              // --golden: the reviewed trace
-    std::string goldens;             // --goldens: the folder of reviewed shots
-    std::string skin;                // --skin: the skin package
+    std::string golden;   // --golden: the reviewed trace
+    std::string goldens;  // --goldens: the folder of reviewed shots
+    std::string skin;     // --skin: the skin package
 };
 
 // Runs the script's steps, appending the trace to out; false at the first
@@ -278,7 +281,8 @@ int Run(const std::string& script, const Options& options) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] == "inputbox") return lab::RunInputBox(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "inputbox")
+        return lab::RunInputBox(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args[0] == "richselect")
         return lab::RunRichSelect(std::vector<std::string>(args.begin() + 1, args.end()));
     // The options follow the command's own words.
@@ -294,8 +298,10 @@ int main(int argc, char** argv) {
     if (args.size() >= 2 && args[0] == "run") return lab::Run(args[1], options(2));
     if (args.size() >= 4 && args[0] == "shot") return lab::Shot(args[1], args[2], args[3], options(4));
     if (!args.empty() && args[0] == "shots") return lab::Shots(options(1));
-    if (!args.empty() && args[0] == "gallery") return lab::RunGallery(std::vector<std::string>(args.begin() + 1, args.end()));
-    if (!args.empty() && args[0] == "richtext") return lab::RunRichText(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "gallery")
+        return lab::RunGallery(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (!args.empty() && args[0] == "richtext")
+        return lab::RunRichText(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!args.empty() && args[0] == "scenes") {
         for (const auto& [name, build] : lab::LabScenes()) std::cout << name << "\n";
         return 0;

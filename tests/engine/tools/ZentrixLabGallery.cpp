@@ -52,7 +52,7 @@ private:
     // which ends before the gallery goes, though the probes themselves live
     // on until the rig unloads its modules.
     std::vector<GalleryRecord>& records_;
-    int serial_;                            // 0: the sender is named by param1
+    int serial_;  // 0: the sender is named by param1
 };
 
 // `frames` glyphs of w x h: glyph f has f + 1 vertical strokes, in a colour
@@ -417,14 +417,14 @@ private:
         for (int y = 0; y < a.height; ++y) {
             const uint8_t* pa = a.pixels + size_t(y) * a.pitchBytes;
             const uint8_t* pb = b.pixels + size_t(y) * b.pitchBytes;
-            for (int x = 0; x < a.width; ++x)   // alpha is the display's own
+            for (int x = 0; x < a.width; ++x)  // alpha is the display's own
                 if (pa[4 * x] != pb[4 * x] || pa[4 * x + 1] != pb[4 * x + 1] || pa[4 * x + 2] != pb[4 * x + 2])
                     return false;
         }
         return true;
     }
 
-    const platform::WindowSurface& frame_;   // the rig's, which outlives the window
+    const platform::WindowSurface& frame_;  // the rig's, which outlives the window
     platform::MessageQueue queue_;
     std::unique_ptr<platform::EventLoop> loop_;
     std::unique_ptr<platform::Window> window_;

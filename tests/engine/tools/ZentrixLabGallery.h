@@ -30,8 +30,8 @@ enum class GalleryKind {
 
 struct GalleryWidget {
     GalleryKind kind;
-    int serial;              // the param1 of what it sends (boxes: of OK and Cancel alike)
-    ControlObject* widget;   // not owned; valid only while IsAlive says so
+    int serial;             // the param1 of what it sends (boxes: of OK and Cancel alike)
+    ControlObject* widget;  // not owned; valid only while IsAlive says so
     uint32_t id;
 };
 

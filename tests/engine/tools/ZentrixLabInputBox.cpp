@@ -45,7 +45,7 @@ public:
         if (box != nullptr) PostEvent(EngineMessage(box->GetId(), RTB_MSG_CLEAR));
         return 1;
     }
-    InputBox* box = nullptr;   // owned by the object module
+    InputBox* box = nullptr;  // owned by the object module
 };
 
 // The box and its probe in a scene, and the text it last printed.
@@ -75,8 +75,8 @@ public:
     InputBox& Box() { return *box_; }
 
 private:
-    LabInputBox* box_ = nullptr;     // owned by the object module
-    SubmitProbe* probe_ = nullptr;   // owned by the object module
+    LabInputBox* box_ = nullptr;    // owned by the object module
+    SubmitProbe* probe_ = nullptr;  // owned by the object module
     std::string last_;
 };
 

@@ -153,15 +153,14 @@ int RunWindow(double seconds) {
     if (!wnd.Create("选择", platform::WS_POPUP | platform::WS_VISIBLE, 0, {0, 0, 640, 480})) return 1;
     ClipboardWatch clipboard;
     uint64_t nextLook = 0;
-    window.Run(
-        wnd, seconds,
-        [&] {
-            wnd.lab.Poll();
-            // The clipboard is asked of the X server: a few times a second.
-            if (platform::MonotonicNs() < nextLook) return;
-            nextLook = platform::MonotonicNs() + 100'000'000;
-            clipboard.Poll();
-        },
+    window.Run(wnd, seconds,
+               [&] {
+                   wnd.lab.Poll();
+                   // The clipboard is asked of the X server: a few times a second.
+                   if (platform::MonotonicNs() < nextLook) return;
+                   nextLook = platform::MonotonicNs() + 100'000'000;
+                   clipboard.Poll();
+               },
                {"box " + std::to_string(kBoxLeft) + " " + std::to_string(kBoxTop)});
     return 0;
 }

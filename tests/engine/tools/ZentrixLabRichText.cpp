@@ -108,8 +108,7 @@ int RunRichText(const std::vector<std::string>& args) {
     }
     rig.Wait(20);
     if (isDumping) std::cout << DumpRichTextRuns(*box);
-    if (!shot.empty() &&
-        !platform::SaveFramePng(rig.paint->GetBitmap().View(), shot, platform::PngAlpha::Opaque)) {
+    if (!shot.empty() && !platform::SaveFramePng(rig.paint->GetBitmap().View(), shot, platform::PngAlpha::Opaque)) {
         std::cerr << "zentrix-lab richtext: cannot write " << shot << "\n";
         return 1;
     }

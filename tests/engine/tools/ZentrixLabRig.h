@@ -73,8 +73,7 @@ public:
     // it (innermost first, the outermost with where it came from), sent as a
     // timed action ended, or sent outside any event.
     std::string HowDelivered(const EngineMessage& m) const {
-        if (deliveries_.empty() || !Same(deliveries_.back().message, m))
-            return "delivered outside the object module";
+        if (deliveries_.empty() || !Same(deliveries_.back().message, m)) return "delivered outside the object module";
         const Delivery& d = deliveries_.back();
         if (deliveries_.size() == 1) return Describe(d, false);
         std::string mark = "sent inside";
@@ -103,8 +102,8 @@ private:
         switch (d.source) {
             case Source::Input: return enclosing ? "input event " + code : "an input event";
             case Source::Posted:
-                return event + "posted at t=" + std::to_string(d.postedAt) + ", delivered by the tick at t=" +
-                       std::to_string(Now());
+                return event + "posted at t=" + std::to_string(d.postedAt) +
+                       ", delivered by the tick at t=" + std::to_string(Now());
             case Source::Action: return event + "sent by a timed action";
             case Source::Direct: return event + "sent outside any event";
             case Source::Sent: break;
@@ -116,9 +115,9 @@ private:
     }
     uint32_t Now() const { return GetCore() != nullptr ? GetCore()->GetTime() : 0; }
 
-    std::deque<Post> posts_;             // posted copies in posting order
-    std::vector<Delivery> deliveries_;   // the deliveries in progress, innermost last
-    Source next_ = Source::Sent;         // how the next SendToObject came
+    std::deque<Post> posts_;            // posted copies in posting order
+    std::vector<Delivery> deliveries_;  // the deliveries in progress, innermost last
+    Source next_ = Source::Sent;        // how the next SendToObject came
     uint32_t nextPostedAt_ = 0;
     int inUpdate_ = 0;
 };
@@ -148,7 +147,7 @@ public:
         return out;
     }
     std::vector<std::string> lines;
-    std::vector<std::string> marks;   // marks[i] belongs to lines[i]
+    std::vector<std::string> marks;  // marks[i] belongs to lines[i]
 };
 
 // The rig's paint module: the GDI one, which can be told to compose only
@@ -273,7 +272,7 @@ public:
     std::vector<std::string> TakeMarkedMessages() { return owner->TakeMarked(); }
 
 private:
-    platform::ManualClock* clock_ = nullptr;   // not owned
+    platform::ManualClock* clock_ = nullptr;  // not owned
 
 public:
     GameCore core;
@@ -282,10 +281,10 @@ public:
     LabPaintModule* paint = nullptr;
     RecordingMusicModule* music = nullptr;
     InputModule* input = nullptr;
-    EngineObject* scene = nullptr;   // registered: the object module owns it
-    MessageLog* owner = nullptr;     // the same
-    MessageLog* cursorObject = nullptr;   // the "object_cursor" a scene made, if any
-    std::vector<std::string> missingImages;   // skin images asked for and not found
+    EngineObject* scene = nullptr;           // registered: the object module owns it
+    MessageLog* owner = nullptr;             // the same
+    MessageLog* cursorObject = nullptr;      // the "object_cursor" a scene made, if any
+    std::vector<std::string> missingImages;  // skin images asked for and not found
 };
 
 // The stand-in button image: four frames of w x h, each filled with a shade

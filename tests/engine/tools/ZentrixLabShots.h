@@ -8,10 +8,10 @@
 namespace lab {
 
 struct LabShot {
-    std::string widget;   // the scene
+    std::string widget;  // the scene
     std::string state;
-    std::string golden;   // file name under tests/fixtures/goldens/widgets/
-    std::string steps;    // script lines run after the scene is built, '\n' apart
+    std::string golden;  // file name under tests/fixtures/goldens/widgets/
+    std::string steps;   // script lines run after the scene is built, '\n' apart
 };
 
 // In table order: by widget, then state.

@@ -212,14 +212,21 @@ LabScene BuildSystemBoxes(LabRig& rig) {
     scene.describe = [&rig] {
         SceneObject* board = rig.scene->FindSystemBoard();
         SceneObject* note = rig.scene->FindObjectByName("object_systemnote");
-        return std::string("board ") + (board == nullptr ? "none" : board->IsShown() ? "shown" : "hidden") +
-               " note " + (note == nullptr ? "none" : note->IsShown() ? "shown" : "hidden");
+        return std::string("board ") +
+               (board == nullptr   ? "none"
+                : board->IsShown() ? "shown"
+                                   : "hidden") +
+               " note " +
+               (note == nullptr   ? "none"
+                : note->IsShown() ? "shown"
+                                  : "hidden");
     };
     scene.call = [&rig](const std::string& name, const std::vector<std::string>& args) {
         const EngineMessage ok(rig.owner->GetId(), 8301, 0, 0);
         const EngineMessage cancel(rig.owner->GetId(), 8302, 0, 0);
         if (name == "ShowMessageText") {
-            rig.scene->ShowMessageText("确定要离开游戏吗？\n离开将被扣分。", &ok, &cancel, static_cast<int>(Num(args, 0)));
+            rig.scene->ShowMessageText("确定要离开游戏吗？\n离开将被扣分。", &ok, &cancel,
+                                       static_cast<int>(Num(args, 0)));
         } else if (name == "ShowSystemBoard") {
             rig.scene->ShowSystemBoard("系统公告：服务器将于今晚维护。", static_cast<int>(Num(args, 0)));
         } else if (name == "CloseSystemBoard") {

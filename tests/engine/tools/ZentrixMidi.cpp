@@ -170,7 +170,8 @@ bool Match(const char* what, const std::vector<double>& found, const std::vector
             isMatched = false;
         }
     }
-    std::printf("%s: %zu onsets, %zu expected: %s\n", what, found.size(), wanted.size(), isMatched ? "match" : "MISMATCH");
+    std::printf("%s: %zu onsets, %zu expected: %s\n", what, found.size(), wanted.size(),
+                isMatched ? "match" : "MISMATCH");
     return isMatched;
 }
 
@@ -250,7 +251,8 @@ std::string Dump(const std::vector<uint8_t>& file) {
             out << line;
         }
         if (converter.GetSkippedMetaCount() != skipped) {
-            out << "  meta skipped " << MIDI_CONVERT_META_SKIPPED << " x" << converter.GetSkippedMetaCount() - skipped << "\n";
+            out << "  meta skipped " << MIDI_CONVERT_META_SKIPPED << " x" << converter.GetSkippedMetaCount() - skipped
+                << "\n";
             skipped = converter.GetSkippedMetaCount();
         }
         if (converter.HasPendingEvent()) out << "  buffer full " << MIDI_CONVERT_BUFFER_FULL << "\n";

@@ -118,15 +118,24 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--res" && hasValue) folder = argv[++i];
-        else if (arg == "--play" && hasValue) names.push_back(argv[++i]);
-        else if (arg == "--plays" && hasValue) plays = std::atoi(argv[++i]);
-        else if (arg == "--run" && hasValue) runMs = std::atol(argv[++i]);
-        else if (arg == "--stop-at" && hasValue) stopAt = std::atol(argv[++i]);
-        else if (arg == "--stop-all-at" && hasValue) stopAllAt = std::atol(argv[++i]);
-        else if (arg == "--soundfont" && hasValue) midi.soundfontPath = argv[++i];
-        else if (arg == "--no-fx") midi.reverb = midi.chorus = false;
-        else if (arg == "--window") inWindow = true;
+        if (arg == "--res" && hasValue)
+            folder = argv[++i];
+        else if (arg == "--play" && hasValue)
+            names.push_back(argv[++i]);
+        else if (arg == "--plays" && hasValue)
+            plays = std::atoi(argv[++i]);
+        else if (arg == "--run" && hasValue)
+            runMs = std::atol(argv[++i]);
+        else if (arg == "--stop-at" && hasValue)
+            stopAt = std::atol(argv[++i]);
+        else if (arg == "--stop-all-at" && hasValue)
+            stopAllAt = std::atol(argv[++i]);
+        else if (arg == "--soundfont" && hasValue)
+            midi.soundfontPath = argv[++i];
+        else if (arg == "--no-fx")
+            midi.reverb = midi.chorus = false;
+        else if (arg == "--window")
+            inWindow = true;
         else {
             std::fprintf(stderr, "zentrix-sound: unknown argument %s (see the source's head)\n", arg.c_str());
             return 2;
@@ -171,7 +180,8 @@ int main(int argc, char** argv) {
 
     uint32_t firstHandle = 0;
     for (size_t i = 0; i < names.size(); ++i) {
-        const uint32_t handle = music->PlaySound(names[i].c_str(), plays, EngineMessage(1, 9000 + static_cast<uint32_t>(i)));
+        const uint32_t handle =
+            music->PlaySound(names[i].c_str(), plays, EngineMessage(1, 9000 + static_cast<uint32_t>(i)));
         std::printf("play %s -> handle %u\n", names[i].c_str(), handle);
         if (i == 0) firstHandle = handle;
     }
@@ -195,7 +205,7 @@ int main(int argc, char** argv) {
             stopAllAt = -1;
         }
         if (inWindow) {
-            loop.RunOnce(platform::EventLoop::Wait::WhenIdle);   // until the window's next 5 ms tick
+            loop.RunOnce(platform::EventLoop::Wait::WhenIdle);  // until the window's next 5 ms tick
         } else {
             core.Run();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -50,9 +50,7 @@ public:
         std::snprintf(item, sizeof item, "%s@%d,%d%s%s", character.c_str(), glyph.x, glyph.top,
                       glyph.isInked ? "" : "(blank)", ColourNote(glyph.colour).c_str());
         lines_.back().glyphs.emplace_back(item);
-        if (glyph.isInked) {
-            probes_.push_back(Probe{glyph.x + glyph.advance / 2, glyph.top + glyph.size / 2});
-        }
+        if (glyph.isInked) { probes_.push_back(Probe{glyph.x + glyph.advance / 2, glyph.top + glyph.size / 2}); }
     }
 
     // The pixel at the centre of every inked glyph, as 0xRRGGBB.
@@ -90,9 +88,7 @@ private:
     };
 
     std::string ColourNote(uint32_t colour) const {
-        if (colour == startColour) {
-            return "";
-        }
+        if (colour == startColour) { return ""; }
         char note[24];
         std::snprintf(note, sizeof note, "#%06x", colour);
         return note;
@@ -155,12 +151,10 @@ int RunStub() {
         renderer.SetFont(&state);
         const int measuredHeight = renderer.MeasureHeight(c.width, c.text);
 
-        std::printf("%s (%dx%d, size %d, wrap %d, rowspace %d, underline %d)\n", c.name, c.width, c.height,
-                    c.size, c.wrap, c.rowspace, c.underline);
+        std::printf("%s (%dx%d, size %d, wrap %d, rowspace %d, underline %d)\n", c.name, c.width, c.height, c.size,
+                    c.wrap, c.rowspace, c.underline);
         printer.Print();
-        if (c.showsPixels) {
-            printer.PrintCentrePixels(pixels, c.width);
-        }
+        if (c.showsPixels) { printer.PrintCentrePixels(pixels, c.width); }
         std::printf("  MeasureText widest=%d height=%d; MeasureHeight(%d)=%d\n", widest, height, c.width,
                     measuredHeight);
     }
@@ -207,17 +201,13 @@ int RunPng(int argc, char** argv) {
     state.rowspace = 4;
     renderer.SetFont(&state);
     std::string all;
-    for (const std::string& text : texts) {
-        all += text + "\n";
-    }
+    for (const std::string& text : texts) { all += text + "\n"; }
     const int width = 320;
     const int height = renderer.MeasureHeight(width, all) + 8;
     platform::WindowSurface surface(width, height);
     // Opaque black, so that coverage mixes the colour in; on a transparent
     // pixel the renderer writes the full colour and puts coverage in alpha.
-    for (size_t i = 3; i < surface.SizeBytes(); i += 4) {
-        surface.Pixels()[i] = 255;
-    }
+    for (size_t i = 3; i < surface.SizeBytes(); i += 4) { surface.Pixels()[i] = 255; }
     renderer.SetFont(&state);
     renderer.DrawText(surface.Pixels(), width, height, 4, 4, all);
     return platform::SaveFramePng(surface.View(), out, platform::PngAlpha::Opaque) ? 0 : 1;
@@ -226,16 +216,9 @@ int RunPng(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--stub") == 0) {
-        return RunStub();
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--which") == 0) {
-        return RunWhich(argc, argv);
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--png") == 0) {
-        return RunPng(argc, argv);
-    }
-    std::fprintf(stderr,
-                 "zentrix-text --stub | --which FACE... | --png OUT [--size N] [--face FACE] TEXT...\n");
+    if (argc >= 2 && std::strcmp(argv[1], "--stub") == 0) { return RunStub(); }
+    if (argc >= 2 && std::strcmp(argv[1], "--which") == 0) { return RunWhich(argc, argv); }
+    if (argc >= 2 && std::strcmp(argv[1], "--png") == 0) { return RunPng(argc, argv); }
+    std::fprintf(stderr, "zentrix-text --stub | --which FACE... | --png OUT [--size N] [--face FACE] TEXT...\n");
     return 2;
 }

@@ -31,8 +31,8 @@ namespace engine_test {
 class ActionKinds {
 public:
     static bool Handles(const std::string& c) {
-        static const char* const kCommands[] = {"ksprite", "kfade", "kblink", "krotate", "kmove", "kdelay",
-                                                "krepeat", "ksound", "kbegin", "knext", "kend", "ksounds"};
+        static const char* const kCommands[] = {"ksprite", "kfade",  "kblink", "krotate", "kmove", "kdelay",
+                                                "krepeat", "ksound", "kbegin", "knext",   "kend",  "ksounds"};
         for (const char* k : kCommands) {
             if (c == k) return true;
         }
@@ -193,7 +193,7 @@ private:
         return o;
     }
 
-    Driver* driver_ = nullptr;   // registered: the module owns it
+    Driver* driver_ = nullptr;  // registered: the module owns it
     RecordingMusicModule* music_ = nullptr;
     std::map<std::string, LoggingSprite*> sprites_;
     std::vector<std::unique_ptr<ImageDescriptor>> images_;

@@ -34,8 +34,8 @@
 //   action N object=L interval=MS done=MS [notify=L]   post its start
 //   begin G | next G | end | cancel N | cancelgroup G | cancelobject L
 //   rawcancel ID                     cancel by a raw id
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -58,11 +58,12 @@ using namespace engine_test;
 
 class Scenario {
 public:
-    Scenario() : handler_([this](const platform::MessageBoxRequest& r) {
-        trace_.Add(std::string("message box \"") + r.text + "\" flags=" + std::to_string(r.flags) +
-                   (core_ != nullptr && core_->IsLocked() ? " inside the lock" : " outside the lock"));
-        return platform::IDOK;
-    }) {}
+    Scenario()
+        : handler_([this](const platform::MessageBoxRequest& r) {
+              trace_.Add(std::string("message box \"") + r.text + "\" flags=" + std::to_string(r.flags) +
+                         (core_ != nullptr && core_->IsLocked() ? " inside the lock" : " outside the lock"));
+              return platform::IDOK;
+          }) {}
 
     ~Scenario() {
         // Objects go with the core, before the images they point at.
@@ -194,7 +195,8 @@ private:
             const auto o = Options(w, 3);
             const uint32_t interval = o.count("interval") ? static_cast<uint32_t>(Number(o.at("interval"))) : 10;
             const uint32_t limit = o.count("limit") ? static_cast<uint32_t>(Number(o.at("limit"))) : 8192;
-            auto m = std::make_unique<RecordingModule>(trace_, static_cast<uint32_t>(Number(w[1])), w[2], interval, limit);
+            auto m =
+                std::make_unique<RecordingModule>(trace_, static_cast<uint32_t>(Number(w[1])), w[2], interval, limit);
             if (o.count("initfail")) m->initResult = 0;
             if (o.count("throws")) m->throws = RecordingModule::Throws::EveryUpdate;
             m->quiet = o.count("quiet") != 0;
@@ -241,10 +243,10 @@ private:
             const std::string p1Text = w.size() > 5 ? w[5] : "0";
             auto previous = std::make_shared<std::function<void(RecordingModule&)>>(m->onUpdate);
             m->onUpdate = [this, m, target, code, p1, p1Text, previous](RecordingModule& self) {
-                trace_.Add(std::string(self.GetName()) + " posts " + std::to_string(target) + " " + std::to_string(code) +
-                           " " + p1Text);
+                trace_.Add(std::string(self.GetName()) + " posts " + std::to_string(target) + " " +
+                           std::to_string(code) + " " + p1Text);
                 self.PostMessage(target, code, p1);
-                m->onUpdate = *previous;   // once
+                m->onUpdate = *previous;  // once
             };
         } else if (c == "enable" || c == "disable" || c == "queue") {
             if (!need(2)) return false;
@@ -255,9 +257,9 @@ private:
             }
             if (c == "enable") m->Enable();
             if (c == "disable") m->Disable();
-            trace_.Add(w[1] + " queued=" + std::to_string(m->GetQueue().GetCount()) + " capacity=" +
-                       std::to_string(m->GetQueue().GetCapacity()) + " enabled=" + std::to_string(m->IsEnabled()) +
-                       " dropped=" + std::to_string(m->dropped));
+            trace_.Add(w[1] + " queued=" + std::to_string(m->GetQueue().GetCount()) +
+                       " capacity=" + std::to_string(m->GetQueue().GetCapacity()) +
+                       " enabled=" + std::to_string(m->IsEnabled()) + " dropped=" + std::to_string(m->dropped));
         } else if (c == "tick") {
             if (!needCore()) return false;
             const int n = w.size() > 1 ? std::stoi(w[1]) : 1;
@@ -265,9 +267,7 @@ private:
                 clock_->AdvanceMs(tickMs_);
                 try {
                     core_->Run();
-                } catch (const std::exception& e) {
-                    trace_.Add(std::string("Run threw: ") + e.what());
-                }
+                } catch (const std::exception& e) { trace_.Add(std::string("Run threw: ") + e.what()); }
             }
         } else if (c == "tickms") {
             if (!need(2)) return false;
@@ -282,7 +282,8 @@ private:
             }
             for (uint32_t id = 1; id <= 31; id += (id == 1 ? 21 : 1)) {
                 const char* s = core_->GetString(id);
-                trace_.Add("string " + std::to_string(id) + " = " + (s != nullptr ? "\"" + std::string(s) + "\"" : "null"));
+                trace_.Add("string " + std::to_string(id) + " = " +
+                           (s != nullptr ? "\"" + std::string(s) + "\"" : "null"));
             }
         } else if (c == "log") {
             if (!need(2)) return false;
@@ -339,14 +340,14 @@ private:
                 o->eventResult = std::stoi(w[2]);
             } else if (c == "state") {
                 std::ostringstream s;
-                s << std::setprecision(12) << w[1] << " x=" << o->GetX() << " y=" << o->GetY() << " z=" << o->GetZ() << " w=" << o->GetWidth()
-                  << " h=" << o->GetHeight() << " visible=" << o->IsShown() << " layer=" << o->GetLayer()
-                  << " owner=" << LabelOf(o->GetOwner()) << " bindings=" << o->GetBindingCount()
-                  << " input=" << o->IsInputEnabled();
+                s << std::setprecision(12) << w[1] << " x=" << o->GetX() << " y=" << o->GetY() << " z=" << o->GetZ()
+                  << " w=" << o->GetWidth() << " h=" << o->GetHeight() << " visible=" << o->IsShown()
+                  << " layer=" << o->GetLayer() << " owner=" << LabelOf(o->GetOwner())
+                  << " bindings=" << o->GetBindingCount() << " input=" << o->IsInputEnabled();
                 trace_.Add(s.str());
                 return true;
             }
-            if (c != "redraw" && c != "state") return true;   // setters do not redraw
+            if (c != "redraw" && c != "state") return true;  // setters do not redraw
             o->Redraw();
         } else if (c == "attach") {
             if (!need(4)) return false;
@@ -379,14 +380,13 @@ private:
                 core_->SendMessage(ZENTRIX_MODULE_OBJECT, ZMSG_DESTROY_OBJECT, reinterpret_cast<uintptr_t>(o), id);
             } else {
                 core_->PostMessage(ZENTRIX_MODULE_OBJECT, ZMSG_DESTROY_OBJECT, reinterpret_cast<uintptr_t>(o), id);
-                return true;   // still alive until the next drain
+                return true;  // still alive until the next drain
             }
             ForgetDestroyed();
         } else if (c == "pool") {
             if (om_ == nullptr) return false;
-            trace_.Add("message pool in use=" + std::to_string(om_->GetMessagePoolInUse()) +
-                       " objects=" + std::to_string(om_->GetObjectCount()) +
-                       " actions=" + std::to_string(om_->GetActionCount()));
+            trace_.Add("message pool in use=" + std::to_string(om_->GetMessagePoolInUse()) + " objects=" +
+                       std::to_string(om_->GetObjectCount()) + " actions=" + std::to_string(om_->GetActionCount()));
         } else if (c == "hit") {
             if (!need(3) || om_ == nullptr) return false;
             SceneObject* hit = om_->HitTest(std::stoi(w[1]), std::stoi(w[2]));
@@ -551,7 +551,7 @@ private:
     std::vector<std::unique_ptr<StepScript>> scripts_;
     std::vector<std::unique_ptr<std::string>> names_;
     std::vector<std::unique_ptr<uint32_t>> idCells_;
-    ActionKinds kinds_;   // declared before the core: its images outlive the sprites
+    ActionKinds kinds_;  // declared before the core: its images outlive the sprites
     std::unique_ptr<GameCore> core_;
     ObjectModule* om_ = nullptr;
     std::map<std::string, RecordingModule*> modules_;

@@ -48,8 +48,8 @@ int Encode(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
         CKplByteBuffer encoded, composed, frames;
         if (!KplEncodeMessage(message, kKey, 128, KPL_CIPHER_AES, compress, encoded)) return 1;
         KplComposePackets(encoded, composed, KPL_MAX_PIECE_SIZE);
-        if (!writer.WriteFragments(composed.GetData(), composed.GetSize(), writer.NextMessageId(),
-                                   KPL_FRAG_MESSAGE, wanted, true, frames)) {
+        if (!writer.WriteFragments(composed.GetData(), composed.GetSize(), writer.NextMessageId(), KPL_FRAG_MESSAGE,
+                                   wanted, true, frames)) {
             return 1;
         }
         out.insert(out.end(), frames.GetData(), frames.GetData() + frames.GetSize());
@@ -74,7 +74,8 @@ int Decode(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
         PutI32(out, o.envelope->responseWanted);
         PutI32(out, o.message->header.messageId);
         PutI32(out, o.message->bodyLength);
-        if (o.message->bodyLength) out.insert(out.end(), o.message->body.get(), o.message->body.get() + o.message->bodyLength);
+        if (o.message->bodyLength)
+            out.insert(out.end(), o.message->body.get(), o.message->body.get() + o.message->bodyLength);
     }
     return receiver.Buffered() == 0 ? 0 : 1;
 }
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
     if (mode == "decode") rc = Decode(in, out);
     if (mode == "base64") rc = Base64(in, out);
     if (rc != 0) return rc;
-    std::ofstream(argv[3], std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                                   static_cast<std::streamsize>(out.size()));
+    std::ofstream(argv[3], std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
     return 0;
 }

@@ -26,18 +26,14 @@ std::string ListText(const int* cards, int n) {
     return out.str();
 }
 
-constexpr int kLeadTypes[] = {PLAY_SINGLE,        PLAY_PAIR,          PLAY_TRIPLE,
-                              PLAY_FOUR,          PLAY_PAIR_TRACTOR,  PLAY_TRIPLE_TRACTOR,
-                              PLAY_QUAD_TRACTOR,  PLAY_MIXED_THROW};
+constexpr int kLeadTypes[] = {PLAY_SINGLE,       PLAY_PAIR,           PLAY_TRIPLE,       PLAY_FOUR,
+                              PLAY_PAIR_TRACTOR, PLAY_TRIPLE_TRACTOR, PLAY_QUAD_TRACTOR, PLAY_MIXED_THROW};
 
 }  // namespace
 
-void SetTableTrumps(CTrvkTable& table, int trumpSuit, int trumpRank) {
-    TrumpSetter::Set(table, trumpSuit, trumpRank);
-}
+void SetTableTrumps(CTrvkTable& table, int trumpSuit, int trumpRank) { TrumpSetter::Set(table, trumpSuit, trumpRank); }
 
-std::string CheckHint(CTrvkTable& table, const int* hand, const int* lead, int trumpSuit,
-                      int trumpRank) {
+std::string CheckHint(CTrvkTable& table, const int* hand, const int* lead, int trumpSuit, int trumpRank) {
     const int n = CountValidCards(lead, kPlayCards);
     const int leadClass = table.GetPlayKey(lead, kPlayCards, trumpSuit, trumpRank);
     int hint[kHandCards];
@@ -56,15 +52,13 @@ std::string CheckHint(CTrvkTable& table, const int* hand, const int* lead, int t
         *at = -1;
     }
     if (fault.empty() && given != n) fault = "wrong number of cards";
-    if (fault.empty() && !table.IsLegalFollow(hand, kHandCards, hint, n, leadClass, n, lead,
-                                              trumpSuit, trumpRank)) {
+    if (fault.empty() && !table.IsLegalFollow(hand, kHandCards, hint, n, leadClass, n, lead, trumpSuit, trumpRank)) {
         fault = "not a legal follow";
     }
     if (fault.empty()) return {};
     std::ostringstream out;
-    out << fault << "; trump " << trumpSuit << '/' << trumpRank << "; hand "
-        << ListText(hand, kHandCards) << "; lead " << ListText(lead, kPlayCards) << "; hint "
-        << ListText(hint, kHandCards);
+    out << fault << "; trump " << trumpSuit << '/' << trumpRank << "; hand " << ListText(hand, kHandCards) << "; lead "
+        << ListText(lead, kPlayCards) << "; hint " << ListText(hint, kHandCards);
     return out.str();
 }
 
@@ -103,26 +97,19 @@ std::string CheckRandomHint(CTrvkTable& table, uint32_t seed, HintPropertyStats*
         } else if (type == PLAY_MIXED_THROW) {
             std::vector<int> cards;
             for (int card : rest) {
-                if (table.SuitClassOfCard(card, trumpSuit, trumpRank) == suitClass) {
-                    cards.push_back(card);
-                }
+                if (table.SuitClassOfCard(card, trumpSuit, trumpRank) == suitClass) { cards.push_back(card); }
             }
             std::shuffle(cards.begin(), cards.end(), rng);
             cards.resize(std::min<size_t>(cards.size(), 2 + rng() % 14));
             for (int card : cards) ++wanted[GetCardKindIndex(card, 0)];
-            if (table.PlayTypeOfCounts(wanted, 0, &trumpSuit, &trumpRank) != PLAY_MIXED_THROW) {
-                continue;
-            }
+            if (table.PlayTypeOfCounts(wanted, 0, &trumpSuit, &trumpRank) != PLAY_MIXED_THROW) { continue; }
         } else {
             const int unit = type == PLAY_PAIR_TRACTOR ? 2 : type == PLAY_TRIPLE_TRACTOR ? 3 : 4;
             for (int k = 1; k < kKindCount; ++k) {
                 if (rng() % 4 == 0) counts[k] = 0;
             }
             int units = 0;
-            if (!table.FindTractor(2, unit, counts, suitClass, wanted, 0, &units, trumpSuit,
-                                   trumpRank)) {
-                continue;
-            }
+            if (!table.FindTractor(2, unit, counts, suitClass, wanted, 0, &units, trumpSuit, trumpRank)) { continue; }
         }
         std::vector<int> need(wanted, wanted + kKindCount);
         for (int card : rest) {

@@ -13,8 +13,7 @@ struct HintPropertyStats {
 
 // Empty when the hint of `hand` (54 entries) against `lead` (64 entries)
 // holds the property, else a line naming hand, lead and hint.
-std::string CheckHint(CTrvkTable& table, const int* hand, const int* lead, int trumpSuit,
-                      int trumpRank);
+std::string CheckHint(CTrvkTable& table, const int* hand, const int* lead, int trumpSuit, int trumpRank);
 
 // Draws trump suit, rank, hand and lead from the seed, sets the table's trumps
 // and checks the hint. The lead type is chosen by the seed, so a run over

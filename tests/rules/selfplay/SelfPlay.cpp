@@ -42,9 +42,7 @@ bool ReceiveThrowBody(int seat, const uint8_t* body, size_t size, ThrowMessage* 
     if (!body || size < kThrowBodyHeader) return false;
     int32_t count;
     std::memcpy(&count, body + offsetof(ThrowMessage, play.count), sizeof(count));
-    if (count < 1 || count > kHandCards || size != static_cast<size_t>(ThrowBodySize(count))) {
-        return false;
-    }
+    if (count < 1 || count > kHandCards || size != static_cast<size_t>(ThrowBodySize(count))) { return false; }
     std::memset(out, 0xff, sizeof(*out));
     std::memcpy(out, body, size);
     out->chair = seat;
@@ -53,19 +51,14 @@ bool ReceiveThrowBody(int seat, const uint8_t* body, size_t size, ThrowMessage* 
 
 namespace {
 
-class SelfPlayTable : public CTrvkTable {
+class SelfPlayTable : public testing_support::GameRulesTable {
 public:
-    SelfPlayTable()
-        : CTrvkTable(-1, -1, 1, 4, TRVK_TABLE_OPTIONS, 0, 3, 216, 4, 54, 0, 64, 14, 17, nullptr, 30,
-                     4, 2, 200, 120, 120, 30, 25, 40, 80, 160, 2, 13, CardSuitOf, CardValueOf,
-                     CardOrderOf) {}
     // The table's own generator draws the turned suit, as calling does.
     int DrawSuit() { return RandomInt(random_, 4); }
 };
 
 bool AllowedStatus(int status) {
-    return status == 0x21 || status == 0x11 || status == 0x41 || status == 0x101 ||
-           status == 0x301 || status == 0x2;
+    return status == 0x21 || status == 0x11 || status == 0x41 || status == 0x101 || status == 0x301 || status == 0x2;
 }
 
 class Driver {
@@ -96,15 +89,13 @@ private:
     bool Check(bool holds, const std::string& what) {
         if (!holds && run_.failure.empty()) {
             std::ostringstream out;
-            out << "seed " << seed_ << " game " << run_.stats.games << " trick " << trick_ << ": "
-                << what;
+            out << "seed " << seed_ << " game " << run_.stats.games << " trick " << trick_ << ": " << what;
             run_.failure = out.str();
         }
         return holds;
     }
     bool StatusOk() {
-        return !checks_ || Check(AllowedStatus(table_.GetStatus()),
-                                 "status " + std::to_string(table_.GetStatus()));
+        return !checks_ || Check(AllowedStatus(table_.GetStatus()), "status " + std::to_string(table_.GetStatus()));
     }
     // A body as it crosses the wire, into the transcript.
     void Send(const void* body, size_t size) { transcript_.Update(body, size); }
@@ -117,19 +108,15 @@ private:
               "record sizes");
         Check(table_.BuildStartInfo(buffer.data(), 1096) == table_.GetStartInfoSize(), "start record");
         const int chair = static_cast<int>(checkRng_() % kTrvkChairs);
-        Check(table_.BuildDealInfo(buffer.data(), 384, chair, 0) == table_.GetDealInfoSize(),
-              "deal record");
-        Check(table_.BuildTableInfo(buffer.data(), 11492, chair, 0) == table_.GetTableInfoSize(),
-              "table record");
+        Check(table_.BuildDealInfo(buffer.data(), 384, chair, 0) == table_.GetDealInfoSize(), "deal record");
+        Check(table_.BuildTableInfo(buffer.data(), 11492, chair, 0) == table_.GetTableInfoSize(), "table record");
     }
 
     void PlayGame() {
         trick_ = 0;
         std::fill(std::begin(played_), std::end(played_), 0);
         int failed = 0;
-        if (!Check(table_.StartGame(&failed, testing_support::OpenStart()) == START_OK, "start")) {
-            return;
-        }
+        if (!Check(table_.StartGame(&failed, testing_support::OpenStart()) == START_OK, "start")) { return; }
         StatusOk();
         CheckRecordSizes();
         CallWindow();
@@ -154,9 +141,7 @@ private:
                 if (bots_[c]() % 40 != 0) continue;
                 int held[4] = {};
                 for (const CardRecord& r : table_.GetOwnRecord()->cards) {
-                    if (r.owner == c && r.state == CARD_IN_HAND && r.suit < 4 && r.value == rank) {
-                        ++held[r.suit];
-                    }
+                    if (r.owner == c && r.state == CARD_IN_HAND && r.suit < 4 && r.value == rank) { ++held[r.suit]; }
                 }
                 const int suit = static_cast<int>(bots_[c]() % 4);
                 if (held[suit] <= table_.GetCallCount()) continue;
@@ -276,13 +261,12 @@ private:
         table_.GetChairHand(chair, hand);
         const PlayRecord& lead = own.plays[0];
         if (checks_) {
-            const std::string fault = CheckHint(table_, hand, lead.cards, table_.GetTrumpSuit(),
-                                                table_.GetTrumpRank());
+            const std::string fault = CheckHint(table_, hand, lead.cards, table_.GetTrumpSuit(), table_.GetTrumpRank());
             Check(fault.empty(), "hint: " + fault);
         }
         int hint[kHandCards];
-        table_.SuggestFollow(hand, kHandCards, hint, own.leadKey, lead.count, lead.cards,
-                             table_.GetTrumpSuit(), table_.GetTrumpRank());
+        table_.SuggestFollow(hand, kHandCards, hint, own.leadKey, lead.count, lead.cards, table_.GetTrumpSuit(),
+                             table_.GetTrumpRank());
         std::vector<int> cards;
         for (int card : hint) {
             if (card >= 0) cards.push_back(card);
@@ -303,8 +287,8 @@ private:
         std::copy(hand, hand + count, pick);
         int sorted[kHandCards];
         table_.GetChairHand(chair, sorted);
-        if (table_.IsLegalFollow(sorted, kHandCards, pick, count, own.leadKey, count,
-                                 own.plays[0].cards, table_.GetTrumpSuit(), table_.GetTrumpRank())) {
+        if (table_.IsLegalFollow(sorted, kHandCards, pick, count, own.leadKey, count, own.plays[0].cards,
+                                 table_.GetTrumpSuit(), table_.GetTrumpRank())) {
             return;
         }
         ThrowMessage m;
@@ -335,8 +319,7 @@ private:
         int result[kPlayCards];
         if (!Check(table_.ValidateThrow(&m, result) == 1, "a legal throw refused")) return;
         if (m0 == 0) {
-            const int type = table_.GetPlayType(m.play.cards, kPlayCards, table_.GetTrumpSuit(),
-                                                table_.GetTrumpRank());
+            const int type = table_.GetPlayType(m.play.cards, kPlayCards, table_.GetTrumpSuit(), table_.GetTrumpRank());
             ++run_.stats.leads[std::clamp(type, 0, 512)];
             trickCount_ = static_cast<int>(cards.size());
             trickPoints_ = 0;
@@ -393,9 +376,7 @@ private:
                 }
             }
             Throw(chair, cards);
-            if (checks_ && trick_ % 9 == 4 && table_.GetOwnRecord()->playsInTrick == 0) {
-                CheckRecordSizes();
-            }
+            if (checks_ && trick_ % 9 == 4 && table_.GetOwnRecord()->playsInTrick == 0) { CheckRecordSizes(); }
         }
         Check(over_ == 1, "the play did not end");
     }
@@ -411,8 +392,8 @@ private:
         if (checks_) {
             for (int card = 0; card < kTrvkCards; ++card) {
                 points += table_.GetPointsOfCard(card);
-                Check(played_[card] == 1, "card " + std::to_string(card) + " played " +
-                                              std::to_string(played_[card]) + " times");
+                Check(played_[card] == 1,
+                      "card " + std::to_string(card) + " played " + std::to_string(played_[card]) + " times");
             }
             for (const CardRecord& r : own.cards) {
                 Check(r.state == CARD_PLAYED || r.state == CARD_TAKEN, "a card record not played");
@@ -423,11 +404,9 @@ private:
             const int p = trickPoints_;
             int expected = 400 - p + k * p;
             // The last trick's winner has the turn after it.
-            if (table_.IsPartner(table_.GetTurnChair(), banker) && k > 1) {
-                expected -= k * p;
-            }
-            Check(caught == expected, "caught points " + std::to_string(caught) + " against " +
-                                          std::to_string(expected));
+            if (table_.IsPartner(table_.GetTurnChair(), banker) && k > 1) { expected -= k * p; }
+            Check(caught == expected,
+                  "caught points " + std::to_string(caught) + " against " + std::to_string(expected));
             lastK_ = k;
             lastP_ = p;
         }
@@ -442,8 +421,7 @@ private:
             int levels = 0;
             for (int c = 0; c < kTrvkChairs; ++c) {
                 levels += r.base.levelChanges[c];
-                Check(r.base.scoreChange[c] == r.base.levelChanges[c] * r.base.baseScore,
-                      "score change");
+                Check(r.base.scoreChange[c] == r.base.levelChanges[c] * r.base.baseScore, "score change");
             }
             Check(levels == 0, "level changes do not cancel");
         }

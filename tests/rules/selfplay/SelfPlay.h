@@ -25,8 +25,8 @@ struct SelfPlayStats {
     int calledTrumps = 0;
     int tricks = 0;
     int timeouts = 0;
-    int refusedPicks = 0;     // random follows that ValidateThrow refused, record unchanged
-    int leads[513] = {};      // by play type of the lead
+    int refusedPicks = 0;  // random follows that ValidateThrow refused, record unchanged
+    int leads[513] = {};   // by play type of the lead
     int wholeHandLeads = 0;
     void Add(const SelfPlayStats& other);
 };
@@ -35,9 +35,9 @@ struct SelfPlayStats {
 // when trick play opens after the calling window.
 struct TrumpTurnedNotification {
     int32_t banker;
-    int32_t chair;     // the chair that turned the trump
+    int32_t chair;  // the chair that turned the trump
     int32_t suit;
-    int32_t count;     // cards shown
+    int32_t count;  // cards shown
     int32_t spare[2];
     int32_t byPlayer;  // 1 when the calls fixed the trump, 0 when the table turned it
 };

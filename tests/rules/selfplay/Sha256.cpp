@@ -24,10 +24,9 @@ constexpr uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); 
 
 // One round with the eight working words named by position: the callers
 // rotate the names instead of moving seven words a round.
-inline void Round(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint32_t e, uint32_t f,
-                  uint32_t g, uint32_t& h, uint32_t roundWord) {
-    const uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + (g ^ (e & (f ^ g))) +
-                        roundWord;
+inline void Round(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint32_t e, uint32_t f, uint32_t g, uint32_t& h,
+                  uint32_t roundWord) {
+    const uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + (g ^ (e & (f ^ g))) + roundWord;
     const uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) | (c & (a | b)));
     d += t1;
     h = t1 + t2;
@@ -37,8 +36,7 @@ inline void Round(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint32_t e, u
 // One block with the SHA extensions: the state as the instructions want it
 // (ABEF and CDGH), four rounds and one step of the message schedule per
 // group of four words.
-__attribute__((target("sha,ssse3,sse4.1"))) void ShaInstructionsBlock(uint32_t* state,
-                                                                       const uint8_t* p) {
+__attribute__((target("sha,ssse3,sse4.1"))) void ShaInstructionsBlock(uint32_t* state, const uint8_t* p) {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
     __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
     __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
@@ -51,11 +49,9 @@ __attribute__((target("sha,ssse3,sse4.1"))) void ShaInstructionsBlock(uint32_t* 
     for (int g = 0; g < 16; ++g) {
         __m128i& current = words[g % 4];
         if (g < 4) {
-            current = _mm_shuffle_epi8(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g)), byteSwap);
+            current = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g)), byteSwap);
         }
-        __m128i message = _mm_add_epi32(
-            current, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * g)));
+        __m128i message = _mm_add_epi32(current, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * g)));
         cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
         if (g >= 3 && g <= 14) {
             __m128i& next = words[(g + 1) % 4];
@@ -98,9 +94,10 @@ bool Sha256::HasShaInstructions() {
 }
 
 Sha256::Sha256(Engine engine)
-    : useShaInstructions_(engine == Engine::kFastest && HasShaInstructions()),
-      state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab,
-             0x5be0cd19} {}
+    : useShaInstructions_(engine == Engine::kFastest && HasShaInstructions()), state_{0x6a09e667, 0xbb67ae85,
+                                                                                      0x3c6ef372, 0xa54ff53a,
+                                                                                      0x510e527f, 0x9b05688c,
+                                                                                      0x1f83d9ab, 0x5be0cd19} {}
 
 void Sha256::Block(const uint8_t* p) {
 #if defined(__x86_64__)
@@ -111,16 +108,15 @@ void Sha256::Block(const uint8_t* p) {
 #endif
     uint32_t w[64];
     for (int i = 0; i < 16; ++i) {
-        w[i] = uint32_t{p[4 * i]} << 24 | uint32_t{p[4 * i + 1]} << 16 |
-               uint32_t{p[4 * i + 2]} << 8 | p[4 * i + 3];
+        w[i] = uint32_t{p[4 * i]} << 24 | uint32_t{p[4 * i + 1]} << 16 | uint32_t{p[4 * i + 2]} << 8 | p[4 * i + 3];
     }
     for (int i = 16; i < 64; ++i) {
         const uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
         const uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
         w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
-    uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3], e = state_[4],
-             f = state_[5], g = state_[6], h = state_[7];
+    uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3], e = state_[4], f = state_[5], g = state_[6],
+             h = state_[7];
     for (int i = 0; i < 64; i += 8) {
         Round(a, b, c, d, e, f, g, h, kRound[i] + w[i]);
         Round(h, a, b, c, d, e, f, g, kRound[i + 1] + w[i + 1]);

@@ -1,0 +1,305 @@
+#pragma once
+// The frame's application object: everything the process knows about its
+// place on the platform (the lobby's command line, the copies of the lobby's
+// room, table and user records, the server's table state, paths and colours).
+// Exactly one object of the most derived class exists; every other part of the
+// client reaches it through GetGameApp. Its virtual operations keep the
+// frame's defaults here; the card layer and the game override them, and the
+// capabilities that are not built yet leave them at null, 0 or empty.
+//
+// Thread rule: main thread only.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "frame/LobbyExchange.h"
+#include "frame/LobbyKey.h"
+#include "frame/LobbyRecords.h"
+#include "frame/PlatformUtils.h"
+
+namespace platform {
+class Window;
+}
+class SceneObject;
+class CGameConnection;
+class CGameNotifyHandler;
+class CGameState;
+
+class CGameApp {
+public:
+    static constexpr int kChairSlots = 8;
+    static constexpr int kLookOnSlots = 64;
+    static constexpr int kPlayerViewRows = 100;
+    static constexpr int kResultRounds = 30;
+
+    // Clears every record, sets table and chair to -1, reads [Test] IsMatch and
+    // the [CommColors] of the skin settings file. Registers the object as the
+    // one GetGameApp returns.
+    CGameApp(const char* appName, int defaultServerPort, int versionMajor, int versionMinor);
+    virtual ~CGameApp();
+    CGameApp(const CGameApp&) = delete;
+    CGameApp& operator=(const CGameApp&) = delete;
+
+    // The command line as the lobby hands it: argv[1..] joined by blanks.
+    static std::string JoinArguments(int argc, const char* const* argv);
+    // Reads the lobby's fields; false when the program must end (fewer than 9
+    // fields: the user is asked whether to start the lobby).
+    bool ParseCommandLine(const std::string& commandLine);
+
+    // Accessors.
+    int GetUserId() const { return userId_; }
+    int GetChairNo() const { return chairNo_; }
+    int GetTableNo() const { return tableInfo_.tableNo; }
+    int GetRoomId() const { return roomInfo_.roomId; }
+    int IsLookOn() const { return isLookOn_; }
+    int IsOffline() const { return isOffline_; }
+    int GetGameId() const { return gameId_; }
+    uint32_t GetLobbyWnd() const { return lobbyWnd_; }
+    int GetServerPort() const { return serverPort_; }
+    const char* GetServerAddress() const { return serverAddress_; }
+    const char* GetGameTitle() const { return gameTitle_; }
+    std::string GetRoomName() const;
+    std::string GetPlaceName() const;
+    std::string GetTableInfoText() const;
+    std::string GetTableInfoText2() const;
+    int GetRestartMark() const { return restartMark_; }
+    int GetTablePlayerCount() const { return tableInfo_.playerCount; }
+    int GetRoomOptions() const { return roomInfo_.roomOptions; }
+    int GetGameOptions() const { return roomInfo_.gameOptions; }
+    int GetGameOptions2() const { return roomInfo_.gameOptions2; }
+    int GetGameOptions3() const { return roomInfo_.gameOptions3; }
+    int GetRoomWord304() const { return roomInfo_.requestRoomWord; }
+    int GetRoomValue() const { return roomInfo_.roomValue; }
+    bool IsSilverRoom() const { return (GetRoomOptions() & 0x4) != 0; }
+    bool IsNoEscapeRoom() const { return (GetRoomOptions() & 0x4000) != 0; }
+    bool HasGameOption02() const { return (GetGameOptions() & 0x2) != 0; }
+    bool IsRandomSeatRoom() const { return (GetGameOptions() & 0x8) != 0; }
+    bool HasGameOption40() const { return (GetGameOptions() & 0x40) != 0; }
+    bool HasGameOption80() const { return (GetGameOptions() & 0x80) != 0; }
+    int GetTableStateValue() const { return tableStateValue_; }
+    const std::string& GetAppName() const { return appName_; }
+    int GetVersionMajor() const { return versionMajor_; }
+    int GetVersionMinor() const { return versionMinor_; }
+    int GetDefaultServerPort() const { return defaultServerPort_; }
+    int GetTableNoField() const { return tableNoField_; }
+    int GetRoomIdField() const { return roomIdField_; }
+    int GetField4() const { return field4_; }
+    std::string GetUserDataPath() const;
+    COLORREF GetAdvertHeaderColor() const { return advertHeaderColor_; }
+    COLORREF GetAdvertTextColor() const { return advertTextColor_; }
+    COLORREF GetAdvertBackColor() const { return advertBackColor_; }
+    COLORREF GetAdvertGridColor() const { return advertGridColor_; }
+    COLORREF GetPlayerViewHeaderColor() const { return playerViewHeaderColor_; }
+    COLORREF GetPlayerViewTextColor() const { return playerViewTextColor_; }
+    COLORREF GetTitleTextColor() const { return titleTextColor_; }
+    int GetSideFlag() const { return sideFlag_; }
+    void SetSideFlag(int flags) { sideFlag_ = flags; }
+    void SetOffline(int isOffline) { isOffline_ = isOffline; }
+    const RoomInfo& GetRoomInfo() const { return roomInfo_; }
+    const TableInfo& GetTableInfo() const { return tableInfo_; }
+    const UserRecord& GetChairUser(int chair) const { return chairUsers_[chair]; }
+    const UserRecord& GetLookOnUser(int slot) const { return lookOnUsers_[slot]; }
+
+    // Settings files and folders, as native paths.
+    std::string GetAppIniPath() const;
+    const std::string& GetSkinIniPath() const { return skinIniPath_; }
+    std::string GetLobbyIniPath() const;
+    // The program's temp/ folder, made when missing.
+    std::string GetTempDir() const;
+    static std::string GetExeDir();
+
+    // The window the main window draws in (not owned); null before it exists.
+    platform::Window* GetMainWindow() const { return mainWindow_; }
+    void SetMainWindow(platform::Window* window) { mainWindow_ = window; }
+
+    // The lobby message exchange. Channel and hooks are not owned; without a
+    // channel nothing is sent, without hooks the main window's part is skipped.
+    void SetLobbyChannel(LobbyChannel* channel) { lobbyChannel_ = channel; }
+    void SetLobbyHooks(LobbyFrameHooks* hooks);
+    CLobbyKey& GetLobbyKey() { return lobbyKey_; }
+    // The main window's handle on the lobby link (0 before it exists).
+    uint32_t GetGameWnd() const { return gameWnd_; }
+    void SetLostDuringGame(int isLost) { isLostDuringGame_ = isLost; }
+    void SetRequiredVersion(int major, int minor) {
+        requiredVersionMajor_ = major;
+        requiredVersionMinor_ = minor;
+    }
+    // Command 2 (5 when the connection was lost during a game) with `window`
+    // as the game window handle; false while offline or with the lobby gone.
+    bool NotifyLobbyLeave(uint32_t window);
+    // Command 11, enciphered; false when the lobby window is gone.
+    bool SendLobbyText(const char* text, int kind);
+    // Records the main window's handle, tells the communication thread and,
+    // unless offline, posts 37144 (match client) or 37125 to the lobby.
+    void NotifyLobbyGameWnd(uint32_t window);
+    // A copy-data from the link for the main window: taken only from the
+    // lobby window, deciphered, bounded by the command's minimum length.
+    LobbyCopyResult OnLobbyCopyData(uint32_t sender, uint32_t command, const uint8_t* data, size_t size);
+    // Deciphered enter-game data; false (and the window closed 2000 ms later,
+    // on the current clock) when it does not seat the own user.
+    bool OnLobbyEnterGame(const uint8_t* data, size_t size);
+    bool OnLobbyEnterMatch(const uint8_t* data, size_t size);
+    // Posts WM_CLOSE once a failed start's 2000 ms have passed; the main loop
+    // calls it on every pass.
+    void PollLobbyClose();
+    const std::map<int, std::string>& GetLevelTitles() const { return levelTitles_; }
+
+    // Virtual operations, in slot order.
+    virtual int IsGamePlaying() { return isGamePlaying_; }
+    virtual int IsMatch() { return isMatch_; }
+    virtual void SetGamePlaying() { isGamePlaying_ = 1; }
+    virtual void ClearGamePlaying() { isGamePlaying_ = 0; }
+    virtual bool EnterServerGame() { return IsMatch() ? EnterMatch() : EnterTable(); }
+    // Entry through the server connection, which the frame does not have yet:
+    // success when offline, else false.
+    virtual bool EnterMatch();
+    virtual bool EnterTable();
+    virtual bool CreateMainWindow() { return false; }
+    virtual bool CreateGameFrame() { return false; }
+    virtual int GetChairCount() = 0;
+    virtual CGameNotifyHandler* GetNotifyHandler() { return nullptr; }
+    virtual CGameConnection* GetConnection() { return nullptr; }
+    virtual int GetRequestTag() { return 0; }
+    virtual void* GetTableDataBuffer() { return nullptr; }
+    virtual void* GetGameDataBuffer() { return nullptr; }
+    virtual CGameState* GetGameState() { return nullptr; }
+    virtual int GetSoundEffectSetting() { return 0; }
+    virtual SceneObject* GetGameFrame() { return nullptr; }
+    virtual SceneObject* GetMainGame() { return nullptr; }
+    virtual SceneObject* GetSubSystem() { return nullptr; }
+    virtual int HandleChatCommand(const char* /*text*/) { return 0; }
+    virtual void SortPlayerView() {}
+    virtual void OnEnterGameWaiting() {}
+    virtual void OnEnterGameResume() {}
+    virtual void OnEnterGameRunning() {}
+    virtual void OnMatchLoginOk() {}
+    virtual void OnMatchNotSignedUp() {}
+    virtual void OnMatchEliminated() {}
+    virtual void OnMatchEnded() {}
+    virtual void OnMatchTooLate() {}
+    virtual void OnMatchAlreadyStarted() {}
+    virtual void OnMatchCancelled() {}
+    virtual void OnMatchQuit() {}
+    virtual void OnMatchAwaitingCheck() {}
+    virtual void OnMatchRejected() {}
+    virtual void ShowTextAndClose(const char* /*text*/) {}
+    virtual void OnSilverTooLow() {}
+    virtual void OnSilverTooHigh() {}
+    virtual void OnAllowanceConfig() {}
+    virtual void OnAllowanceTaken() {}
+    virtual void SetReplayMode(int flag);
+    virtual int CanRecordReplay() { return (GetGameOptions3() & 0x20000) != 0; }
+    virtual int ShouldUploadReplay() { return 0; }
+    virtual int IsReplayMode() { return isReplayMode_; }
+    virtual int IsCardCounterEnabled() { return (GetGameOptions3() & 0x40000) != 0; }
+    // Starts the lobby program named by [SYSTEM] ExePath of the platform
+    // settings file; anything but an existing executable file starts nothing
+    // and writes one log line.
+    virtual bool LaunchLobby();
+    virtual void LeaveGame() {}
+    virtual void PackUserRecord() {}
+    virtual void UnpackUserRecord() {}
+    virtual void SetPlayersFromList() {}
+    virtual void UpdatePlayersFromList() {}
+    virtual void SetPlayersFromTable() {}
+    virtual std::string GetPortraitDir();
+    virtual std::string GetCharacterDir(int id);
+    virtual void BuildSignedUrl(const char* /*url*/, std::string& /*signedUrl*/) {}
+    virtual void ResetRoundResults() {}
+    virtual void AddRoundResult() {}
+    virtual void RefreshAdvertBar() {}
+    virtual void RefreshUserList() {}
+    virtual void RefreshUserList2() {}
+    virtual bool CanRequestForceQuit() { return false; }
+    virtual bool IsSilverRoomPlayer() { return !IsLookOn() && IsSilverRoom() && (GetGameOptions() & 0x1000000) != 0; }
+    virtual void SetTableState() {}
+    virtual void OnRoundResult() {}
+    virtual void SetRoomInfo() {}
+    virtual void CopyUserRecord() {}
+    virtual void OnUserScoreUpdate() {}
+    virtual void OnUserSilverUpdate() {}
+    virtual void OnUserScoreUpdate2() {}
+    virtual void OnUserAssetChange() {}
+    virtual void OnUserAssetChange2() {}
+    virtual void SetChairUserNames() {}
+    virtual void OnUserLookState() {}
+    virtual void OnUserMemberState() {}
+    virtual void OnAssetChanged() {}
+
+protected:
+    static constexpr int kServerAddressSize = 32;
+    static constexpr int kGameTitleSize = 128;
+
+    int isReplayMode_ = 0;
+    int isOffline_ = 0;
+    int sideFlag_ = 0;
+    int isMatch_ = 0;
+    int requiredVersionMajor_ = 0;
+    int requiredVersionMinor_ = 0;
+    const int versionMajor_;
+    const int versionMinor_;
+    const int defaultServerPort_;
+    platform::Window* mainWindow_ = nullptr;  // not owned
+    int isLostDuringGame_ = 0;
+    std::map<int, std::string> levelTitles_;
+    int isGamePlaying_ = 0;
+
+    // The lobby's command-line fields.
+    int gameId_ = 0;
+    char serverAddress_[kServerAddressSize] = {};
+    int roomIdField_ = 0;
+    uint32_t lobbyWnd_ = 0;  // window handles are 32-bit values on the lobby link
+    int field4_ = 0;
+    int userId_ = 0;
+    int tableNoField_ = -1;
+    int chairNo_ = -1;
+    int isLookOn_ = 0;
+    int restartMark_ = 0;
+    int serverPort_ = 0;
+    char gameTitle_[kGameTitleSize] = {};
+
+    RoomInfo roomInfo_{};
+    TableInfo tableInfo_{};
+    MatchInfo matchInfo_{};
+    RoundResultRecord lastRoundResult_{};
+    UserRecord chairUsers_[kChairSlots]{};
+    UserRecord lookOnUsers_[kLookOnSlots]{};
+    TableStateHead tableStateHead_{};
+    int tableStateValue_ = 0;
+    TableStatePlayer tableStatePlayers_[kChairSlots]{};
+    MatchExtraRecord matchExtra_{};
+    int playerViewCount_ = 0;
+    int playerViewFlaggedCount_ = 0;
+    int playerViewFlag_ = 0;
+    PlayerViewRow playerViewRows_[kPlayerViewRows]{};
+
+    std::string skinIniPath_;
+    COLORREF advertHeaderColor_ = 0;
+    COLORREF advertTextColor_ = 0;
+    COLORREF advertBackColor_ = 0;
+    COLORREF advertGridColor_ = 0;
+    COLORREF playerViewHeaderColor_ = 0;
+    COLORREF playerViewTextColor_ = 0;
+    COLORREF titleTextColor_ = 0;
+
+    int roundResults_[kResultRounds][kChairSlots]{};
+    int chairTotals_[kChairSlots]{};
+    int roundCount_ = 0;
+
+private:
+    static constexpr uint32_t kFailedStartCloseMs = 2000;
+
+    void TakeLookOnAdd(const uint8_t* data);
+
+    CLobbyKey lobbyKey_;
+    LobbyChannel* lobbyChannel_ = nullptr;                // not owned
+    LobbyFrameHooks* lobbyHooks_ = &NoLobbyFrameHooks();  // not owned
+    uint32_t gameWnd_ = 0;
+    bool isClosePending_ = false;
+    uint32_t closeStartMs_ = 0;
+    std::string appName_;
+    void ReadColors();
+};
+
+// The application object; null before it is built and after it is gone.
+CGameApp* GetGameApp();
