@@ -32,10 +32,12 @@ BENCHMARK(BM_SelfPlayGames)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Short bursts (one table of 20 games each), each timed and set against the
 // target on its own, so that a busy moment of a shared machine moves a few
 // bursts rather than the whole figure: the median of the bursts' rates as a
-// share of the target, with the middle 80 % of them.
+// share of the target, with their range. (The target is a budget, not a
+// peer: there is nothing to run between the bursts.)
 double g_burstMedian = 0;
 double g_burstLow = 0;
 double g_burstHigh = 0;
+long long g_bursts = 0;
 
 void BM_SelfPlayBursts(benchmark::State& state) {
     uint32_t seed = 1;
@@ -52,9 +54,11 @@ void BM_SelfPlayBursts(benchmark::State& state) {
     }
     std::sort(shares.begin(), shares.end());
     if (shares.empty()) return;
-    g_burstMedian = shares[shares.size() / 2];
-    g_burstLow = shares[shares.size() / 10];
-    g_burstHigh = shares[shares.size() * 9 / 10];
+    const size_t n = shares.size();
+    g_burstMedian = n % 2 == 1 ? shares[n / 2] : (shares[n / 2 - 1] + shares[n / 2]) / 2;
+    g_burstLow = shares.front();
+    g_burstHigh = shares.back();
+    g_bursts = static_cast<long long>(n);
     state.counters["share"] = g_burstMedian;
 }
 BENCHMARK(BM_SelfPlayBursts)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -85,9 +89,8 @@ public:
         std::printf("\nself-play: %.0f games/s on one core, %.2fx the target of %.0f\n", gamesPerSecond,
                     gamesPerSecond / kTargetGamesPerSecond, kTargetGamesPerSecond);
         if (g_burstMedian > 0) {
-            std::printf(
-                "bursts of 20 games: median %.0f games/s, %.2fx the target (middle 80%% of bursts %.2f-%.2fx)\n",
-                g_burstMedian * kTargetGamesPerSecond, g_burstMedian, g_burstLow, g_burstHigh);
+            std::printf("bursts of 20 games: median %.2fx the target (range %.2f-%.2f, %lld bursts), %.0f games/s\n",
+                        g_burstMedian, g_burstLow, g_burstHigh, g_bursts, g_burstMedian * kTargetGamesPerSecond);
         }
     }
 
