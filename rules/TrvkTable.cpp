@@ -89,24 +89,39 @@ const int* CTrvkTable::GetInitialHand(int chair) const {
     return initialHands_.data() + kHandCards * chair;
 }
 
-int CTrvkTable::ReadBaseScoreSetting() { return ReadTableSetting(GetSettingsPath(), "basescore", tableId_, 0); }
+const SettingsFile& CTrvkTable::StepSettings(std::optional<SettingsFile>& read) {
+    return stepSettings_ ? *stepSettings_ : read.emplace(GetSettingsPath());
+}
+
+int CTrvkTable::ReadBaseScoreSetting() {
+    std::optional<SettingsFile> read;
+    return StepSettings(read).TableValue("basescore", tableId_, 0);
+}
+
+int CTrvkTable::EndGame(void* result, int length, int extra, int cancelled, const TitleMap* titles) {
+    const SettingsFile settings(GetSettingsPath());
+    stepSettings_ = &settings;
+    const int ended = CTableBase::EndGame(result, length, extra, cancelled, titles);
+    stepSettings_ = nullptr;
+    return ended;
+}
 
 void CTrvkTable::ChooseBanker() {
-    // Settings of this table for this deal.
-    // One read of the settings file for the deal, the throw waits included.
+    // Settings of this table for this deal: one read of the settings file,
+    // the throw waits and the first banker's values included.
     const SettingsFile settings(GetSettingsPath());
+    stepSettings_ = &settings;
     autoPlayWait_ = settings.TableValue("EntrustWait", tableId_, 2);
     callWait_ = settings.TableValue("CallWait", tableId_, 25);
     bottomWait_ = settings.TableValue("BottomWait", tableId_, 40);
     auctionWait_ = settings.TableValue("AuctionWait", tableId_, 30);
-    dealSettings_ = &settings;
     ReadThrowWaits();
-    dealSettings_ = nullptr;
     dealStartTick_ = NowMs();
     TrvkTableInfo* own = GetOwnRecord();
     SetBlocksOperateTime(operateTime_);
     own->dealtCount = 0;
     banker_ = ChooseFirstBanker();
+    stepSettings_ = nullptr;
 
     // Shuffle: a random key per card, exchange-sorted descending.
     const int cards = std::min(cardCount_, kTrvkCards);
@@ -300,7 +315,8 @@ int CTrvkTable::BuildResultInfo(void* result, int length, int extra) {
         const int* hand = GetInitialHand(c);
         for (int i = 0; i < kHandCards; ++i) info->dealtHands[c][i] = hand ? hand[i] : -1;
     }
-    info->kickTime = ReadSetting(GetSettingsPath(), "SoloAlone", "ResultKickTime", 120);
+    std::optional<SettingsFile> read;
+    info->kickTime = StepSettings(read).Value("SoloAlone", "ResultKickTime", 120);
     return 1;
 }
 
@@ -312,7 +328,8 @@ int CTrvkTable::ChooseFirstBanker() {
     scoreStep_ = 80;
     trumpRank_ = GetStartTrumpRank();
     GetOwnRecord()->recordedTrumpRank = trumpRank_;
-    maxAuction_ = ReadSetting(GetSettingsPath(), "gameset", "maxauction", 5);
+    std::optional<SettingsFile> read;
+    maxAuction_ = StepSettings(read).Value("gameset", "maxauction", 5);
     // The bottom wait read from the settings stands.
     return gamesPlayed_ == 1 ? RandomInt(random_, chairCount_) : banker_;
 }
@@ -338,7 +355,7 @@ int CTrvkTable::AllOthersAgreed(int chair) {
 
 void CTrvkTable::ReadThrowWaits() {
     std::optional<SettingsFile> read;
-    const SettingsFile& settings = dealSettings_ ? *dealSettings_ : read.emplace(GetSettingsPath());
+    const SettingsFile& settings = StepSettings(read);
     firstPlayWait_ = settings.TableValue("FirstThrowTime", tableId_, 30);
     otherPlayWait_ = settings.TableValue("OtherThrowTime", tableId_, 30);
     operateTime_ = settings.TableValue("OperateTime", tableId_, 30);
