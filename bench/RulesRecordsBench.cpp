@@ -3,14 +3,13 @@
 // hides cards on the way, so the budget is a small multiple of the memcpy.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/Interleaved.h"
 #include "rules/TrvkTable.h"
 #include "tests/fixtures/rules/GameTable.h"
 
@@ -73,38 +72,28 @@ BENCHMARK(BM_Memcpy);
 
 // The two side by side in one loop, so that a busy machine slows both alike:
 // each iteration times a burst of copies and a burst of memcpys.
+// The two side by side through the shared helper, so that a busy machine
+// slows both alike: each burst is 32 copies of each, the four chairs in
+// turn; the figure is our time over memcpy's.
 void BM_Interleaved(benchmark::State& state) {
     constexpr int kBurst = 32;
     MidGameTable& table = Table();
     std::vector<unsigned char> copy(sizeof(TrvkTableInfo));
-    std::vector<double> ratios;
-    double oursNs = 0;
-    double peerNs = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+    const bench::Side ours{[&] {
         for (int i = 0; i < kBurst; ++i) {
             table.BuildTableInfo(copy.data(), static_cast<int>(copy.size()), i & 3, 0);
             benchmark::DoNotOptimize(copy.data());
             benchmark::ClobberMemory();
         }
-        const auto t1 = std::chrono::steady_clock::now();
+    }};
+    const bench::Side peer{[&] {
         for (int i = 0; i < kBurst; ++i) {
             std::memcpy(copy.data(), table.GetOwnRecord(), sizeof(TrvkTableInfo));
             benchmark::DoNotOptimize(copy.data());
             benchmark::ClobberMemory();
         }
-        const auto t2 = std::chrono::steady_clock::now();
-        const double ours = std::chrono::duration<double, std::nano>(t1 - t0).count();
-        const double peer = std::chrono::duration<double, std::nano>(t2 - t1).count();
-        oursNs += ours;
-        peerNs += peer;
-        ratios.push_back(ours / peer);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    const double iterations = static_cast<double>(state.iterations()) * kBurst;
-    state.counters["build_ns"] = oursNs / iterations;
-    state.counters["memcpy_ns"] = peerNs / iterations;
-    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    }};
+    bench::RunInterleaved(state, ours, peer, 1, bench::RatioOf::OursOverPeer);
 }
 BENCHMARK(BM_Interleaved);
 
@@ -120,14 +109,11 @@ public:
             } else if (run.aggregate_name == "median") {
                 nsPerIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
-            if (run.run_name.function_name == "BM_Interleaved" && run.counters.count("ratio") &&
-                (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")) {
-                interleavedRatio = run.counters.at("ratio");
-            }
         }
+        interleaved.Collect(runs);
     }
     std::map<std::string, double> nsPerIteration;
-    double interleavedRatio = 0;
+    bench::InterleavedSummary interleaved;
 };
 
 }  // namespace
@@ -142,9 +128,7 @@ int main(int argc, char** argv) {
         std::printf("BuildTableInfo %.0f ns, memcpy %.0f ns of 11492 bytes: ratio %.2fx (budget 3x)\n", ours, peer,
                     ours / peer);
     }
-    if (reporter.interleavedRatio > 0) {
-        std::printf("interleaved, median of bursts: ratio %.2fx (budget 3x)\n", reporter.interleavedRatio);
-    }
+    reporter.interleaved.Print("BuildTableInfo time / memcpy time per burst of 32 (budget 3x)");
     benchmark::Shutdown();
     return 0;
 }

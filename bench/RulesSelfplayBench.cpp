@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -27,6 +28,40 @@ void BM_SelfPlayGames(benchmark::State& state) {
     state.counters["games/s"] = benchmark::Counter(games, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SelfPlayGames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Short bursts (one table of 20 games each), each timed and set against the
+// target on its own, so that a busy moment of a shared machine moves a few
+// bursts rather than the whole figure: the median of the bursts' rates as a
+// share of the target, with their range. (The target is a budget, not a
+// peer: there is nothing to run between the bursts.)
+double g_burstMedian = 0;
+double g_burstLow = 0;
+double g_burstHigh = 0;
+long long g_bursts = 0;
+
+void BM_SelfPlayBursts(benchmark::State& state) {
+    uint32_t seed = 1;
+    std::vector<double> shares;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const SelfPlayRun run = RunSelfPlay(seed++, 20, false);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!run.failure.empty()) {
+            state.SkipWithError(run.failure.c_str());
+            return;
+        }
+        shares.push_back(run.stats.games / seconds / kTargetGamesPerSecond);
+    }
+    std::sort(shares.begin(), shares.end());
+    if (shares.empty()) return;
+    const size_t n = shares.size();
+    g_burstMedian = n % 2 == 1 ? shares[n / 2] : (shares[n / 2 - 1] + shares[n / 2]) / 2;
+    g_burstLow = shares.front();
+    g_burstHigh = shares.back();
+    g_bursts = static_cast<long long>(n);
+    state.counters["share"] = g_burstMedian;
+}
+BENCHMARK(BM_SelfPlayBursts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The summary is the median rate of the repetitions. With
 // --benchmark_repetitions the runs are followed by their mean, median,
@@ -53,6 +88,10 @@ public:
         const double gamesPerSecond = median_ >= 0 ? median_ : MedianOfRates();
         std::printf("\nself-play: %.0f games/s on one core, %.2fx the target of %.0f\n", gamesPerSecond,
                     gamesPerSecond / kTargetGamesPerSecond, kTargetGamesPerSecond);
+        if (g_burstMedian > 0) {
+            std::printf("bursts of 20 games: median %.2fx the target (range %.2f-%.2f, %lld bursts), %.0f games/s\n",
+                        g_burstMedian, g_burstLow, g_burstHigh, g_bursts, g_burstMedian * kTargetGamesPerSecond);
+        }
     }
 
 private:

@@ -210,17 +210,30 @@ int FirstNonZeroIndex(const int* values, int n) {
 
 int SumInts(const int* values, int n) {
     // Four running sums keep the adds independent (hands are summed for
-    // every record a table builds).
-    int sums[4] = {0, 0, 0, 0};
+    // every record a table builds), four lanes at a time where there are
+    // vector registers.
     int i = 0;
+    int total = 0;
+#if defined(__SSE2__)
+    __m128i sums = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        sums = _mm_add_epi32(sums, _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i)));
+    }
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0x4e));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, 0xb1));
+    total = _mm_cvtsi128_si32(sums);
+#else
+    int sums[4] = {0, 0, 0, 0};
     for (; i + 4 <= n; i += 4) {
         sums[0] += values[i];
         sums[1] += values[i + 1];
         sums[2] += values[i + 2];
         sums[3] += values[i + 3];
     }
-    for (; i < n; ++i) sums[0] += values[i];
-    return sums[0] + sums[1] + sums[2] + sums[3];
+    total = sums[0] + sums[1] + sums[2] + sums[3];
+#endif
+    for (; i < n; ++i) total += values[i];
+    return total;
 }
 
 int ContainsCard(const int* cards, int n, int card) {

@@ -340,7 +340,18 @@ int CCardTable::CheckHookA() { return 0; }
 int CCardTable::AfterPlay() { return 1; }
 int CCardTable::GetSuit(int) { return 0; }
 int CCardTable::GetValue(int card) { return card + 1; }
-int CCardTable::GetPointsOfCard(int card) { return GetCardPoints(card, options_); }
+int CCardTable::GetPointsOfCard(int card) {
+    if (card < 0 || card >= kTrvkCards) return GetCardPoints(card, options_);
+    // Every trick adds up its cards' points: the callback is asked once per
+    // code while the callbacks and the options word stay the same.
+    const unsigned callbacks = CardCallbacksGeneration();
+    if (pointsCallbacks_ != callbacks || pointsOptions_ != options_) {
+        for (int code = 0; code < kTrvkCards; ++code) pointsOfCard_[code] = GetCardPoints(code, options_);
+        pointsCallbacks_ = callbacks;
+        pointsOptions_ = options_;
+    }
+    return pointsOfCard_[card];
+}
 void CCardTable::AddTrickPoints() {}
 int CCardTable::AwardTrickPoints() { return 0; }
 int CCardTable::GetChairHand() { return 0; }

@@ -509,6 +509,11 @@ protected:
         int legal = 0;
     };
     std::unique_ptr<JudgedFollow> judgedFollow_;
+    // GetPointsOfCard by code, for the callbacks' generation and options word
+    // it was asked under (generation 0: never).
+    int pointsOfCard_[kTrvkCards] = {};
+    unsigned pointsCallbacks_ = 0;
+    int pointsOptions_ = 0;
     // ---- end of play analysis helpers ----
 
     int cardCount_;

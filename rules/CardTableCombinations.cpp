@@ -286,8 +286,9 @@ int CCardTable::TakeTractors(int unitSize, int minimumUnits, int* counts, int su
 int CCardTable::TakeSets(int size, int* counts, int suitClass, CombinationLists* lists, int list, int trumpSuit,
                          int trumpRank) {
     if (size <= 0) return 1;
-    int total = CountTotal(counts);
     uint64_t held = KindsHeld(counts, KindsOfClass(suitClass, trumpSuit, trumpRank), size);
+    if (held == 0) return 1;
+    int total = CountTotal(counts);
     int found[kKindCount] = {};
     int stored = 1;
     auto take = [&](int kind) {

@@ -38,10 +38,6 @@ int SettingsFile::Value(const char* section, const char* key, int defaultValue) 
     return platform::ParseProfileInt(*value);
 }
 
-int ReadTableSetting(const std::string& path, const char* section, int tableId, int defaultValue) {
-    return SettingsFile(path).TableValue(section, tableId, defaultValue);
-}
-
 int ReadSetting(const std::string& path, const char* section, const char* key, int defaultValue) {
     return SettingsFile(path).Value(section, key, defaultValue);
 }

@@ -28,8 +28,7 @@ private:
     std::string text_;
 };
 
-// One value each, the file read for it.
-int ReadTableSetting(const std::string& path, const char* section, int tableId, int defaultValue);
+// One value, the file read for it.
 int ReadSetting(const std::string& path, const char* section, const char* key, int defaultValue);
 
 // Splits text in place at each '|': every field start goes into fields and

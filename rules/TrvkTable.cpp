@@ -89,24 +89,39 @@ const int* CTrvkTable::GetInitialHand(int chair) const {
     return initialHands_.data() + kHandCards * chair;
 }
 
-int CTrvkTable::ReadBaseScoreSetting() { return ReadTableSetting(GetSettingsPath(), "basescore", tableId_, 0); }
+const SettingsFile& CTrvkTable::StepSettings(std::optional<SettingsFile>& read) {
+    return stepSettings_ ? *stepSettings_ : read.emplace(GetSettingsPath());
+}
+
+int CTrvkTable::ReadBaseScoreSetting() {
+    std::optional<SettingsFile> read;
+    return StepSettings(read).TableValue("basescore", tableId_, 0);
+}
+
+int CTrvkTable::EndGame(void* result, int length, int extra, int cancelled, const TitleMap* titles) {
+    const SettingsFile settings(GetSettingsPath());
+    stepSettings_ = &settings;
+    const int ended = CTableBase::EndGame(result, length, extra, cancelled, titles);
+    stepSettings_ = nullptr;
+    return ended;
+}
 
 void CTrvkTable::ChooseBanker() {
-    // Settings of this table for this deal.
-    // One read of the settings file for the deal, the throw waits included.
+    // Settings of this table for this deal: one read of the settings file,
+    // the throw waits and the first banker's values included.
     const SettingsFile settings(GetSettingsPath());
+    stepSettings_ = &settings;
     autoPlayWait_ = settings.TableValue("EntrustWait", tableId_, 2);
     callWait_ = settings.TableValue("CallWait", tableId_, 25);
     bottomWait_ = settings.TableValue("BottomWait", tableId_, 40);
     auctionWait_ = settings.TableValue("AuctionWait", tableId_, 30);
-    dealSettings_ = &settings;
     ReadThrowWaits();
-    dealSettings_ = nullptr;
     dealStartTick_ = NowMs();
     TrvkTableInfo* own = GetOwnRecord();
     SetBlocksOperateTime(operateTime_);
     own->dealtCount = 0;
     banker_ = ChooseFirstBanker();
+    stepSettings_ = nullptr;
 
     // Shuffle: a random key per card, exchange-sorted descending.
     const int cards = std::min(cardCount_, kTrvkCards);
@@ -210,8 +225,8 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
         std::memset(static_cast<char*>(record) + sizeof(TrvkTableInfo), 0, length - sizeof(TrvkTableInfo));
     }
     // One pass: the header is built, the words around the card records are
-    // copied from the own record, the card records are copied one by one;
-    // nothing is zero-filled that is copied anyway.
+    // copied from the own record in two blocks, the card records are copied
+    // one by one; nothing is zero-filled that is copied anyway.
     std::memset(&copy.header, 0, sizeof(copy.header));
     BuildRecordHeader(&copy.header, sizeof(copy.header));
     std::memcpy(copy.trickChairs, own.trickChairs,
@@ -229,24 +244,27 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
         copy.header.turnSecondsLeft = left < 0 ? 2 : left;
     }
 
-    // Mask per state: 0 keeps a record's identity, -1 hides it. In-hand
-    // cards are decided by their owner below.
+    // Which states this view hides; a card in hand is hidden unless it is
+    // the viewer's own. Slot 16 stands for any state outside 0..15, kept.
     const int32_t hidden = -1;
     const bool bottomShown = ownView && chair == banker_ && (status_ & (TABLE_STATUS_BOTTOM | TABLE_STATUS_THROW)) != 0;
-    int32_t maskOfState[16];
-    std::fill(std::begin(maskOfState), std::end(maskOfState), 0);
-    maskOfState[CARD_NOT_DEALT] = hidden;
-    maskOfState[CARD_TAKEN] = hidden;
-    maskOfState[CARD_PLAYED] = lookOnView ? hidden : 0;
-    maskOfState[CARD_IN_BOTTOM] = bottomShown ? 0 : hidden;
+    bool hiddenState[17] = {};
+    hiddenState[CARD_NOT_DEALT] = true;
+    hiddenState[CARD_TAKEN] = true;
+    hiddenState[CARD_PLAYED] = lookOnView != 0;
+    hiddenState[CARD_IN_BOTTOM] = !bottomShown;
     const int viewer = ownView ? chair : -2;
+    int32_t countOfOwner[kTrvkChairs + 2] = {0};  // index owner + 1; -1 and others 0
+    for (int c = 0; c < kTrvkChairs; ++c) countOfOwner[c + 1] = counts[c];
 
     std::fill(std::begin(copy.header.cards), std::end(copy.header.cards), -1);
     int held = 0;
-    // Each card record is written once, from the own record, with what this
-    // view may not see hidden on the way and without branching on its state.
-    int32_t countOfOwner[kTrvkChairs + 1] = {0};  // index owner + 1; -1 and others 0
-    for (int c = 0; c < kTrvkChairs; ++c) countOfOwner[c + 1] = counts[c];
+    // Each record is copied once, as two vectors, with no branch on its
+    // state: a hidden one has its code, kind, suit and value OR-ed with -1
+    // on the way, a hand card takes its owner's count. (A block copy of all
+    // records written over afterwards, or block copies of the runs a view
+    // sees as they are, measured slower: the stores then land in lines the
+    // block copy has only just written, and runs of a dealt table are short.)
     const CardRecord* source = own.cards;
     CardRecord* target = copy.cards;
     for (int j = 0; j < kTrvkCards; ++j) {
@@ -256,10 +274,8 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
         const int32_t owner = from.owner;
         const bool inHand = state == CARD_IN_HAND;
         const bool ownCard = inHand && owner == viewer;
-        const int32_t stateMask = static_cast<uint32_t>(state) < 16u ? maskOfState[state] : 0;
-        const int32_t mask = inHand ? (ownCard ? 0 : hidden) : stateMask;
-        const uint32_t ownerSlot = static_cast<uint32_t>(owner + 1);
-        const int32_t ownerCount = ownerSlot <= kTrvkChairs ? countOfOwner[ownerSlot] : 0;
+        const bool hide = inHand ? !ownCard : hiddenState[std::min(static_cast<uint32_t>(state), 16u)];
+        const int32_t mask = hide ? hidden : 0;
         // Kind, suit and value name the card as well as its code does: the
         // four go together, as one lane-wise OR.
         IdentityWords identity;
@@ -269,7 +285,8 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
         identity |= IdentityWords{mask, mask, mask, mask};
         std::memcpy(&to.code, &identity, sizeof(identity));
         std::memcpy(&to.state, &rest, sizeof(rest));
-        to.count = inHand ? ownerCount : from.count;
+        const uint32_t ownerSlot = static_cast<uint32_t>(owner + 1);
+        to.count = inHand ? countOfOwner[std::min(ownerSlot, uint32_t{kTrvkChairs + 1})] : from.count;
         if (ownCard && held < kHandCards) copy.header.cards[held++] = from.code;
     }
     copy.header.cardCount = ownView ? held : (validChair ? counts[chair] : 0);
@@ -277,8 +294,9 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
     copy.recordedTrumpSuit = trumpSuit_;
     copy.recordedTrumpRank = trumpRank_;
     std::copy(std::begin(chairState_), std::end(chairState_), copy.chairState);
+    // The first four rows of the history, one block in both.
+    std::memcpy(copy.scoreHistory, scoreHistory_, sizeof(copy.scoreHistory));
     for (int c = 0; c < kTrvkChairs; ++c) {
-        std::copy(scoreHistory_[c], scoreHistory_[c] + kHistoryGames, copy.scoreHistory[c]);
         copy.scoreTotals[c] = scoreTotals_[c];
         copy.chairBlocks[c].cardsHeld = counts[c];
         copy.chairBlocks[c].chairValue = 0;
@@ -297,7 +315,8 @@ int CTrvkTable::BuildResultInfo(void* result, int length, int extra) {
         const int* hand = GetInitialHand(c);
         for (int i = 0; i < kHandCards; ++i) info->dealtHands[c][i] = hand ? hand[i] : -1;
     }
-    info->kickTime = ReadSetting(GetSettingsPath(), "SoloAlone", "ResultKickTime", 120);
+    std::optional<SettingsFile> read;
+    info->kickTime = StepSettings(read).Value("SoloAlone", "ResultKickTime", 120);
     return 1;
 }
 
@@ -309,7 +328,8 @@ int CTrvkTable::ChooseFirstBanker() {
     scoreStep_ = 80;
     trumpRank_ = GetStartTrumpRank();
     GetOwnRecord()->recordedTrumpRank = trumpRank_;
-    maxAuction_ = ReadSetting(GetSettingsPath(), "gameset", "maxauction", 5);
+    std::optional<SettingsFile> read;
+    maxAuction_ = StepSettings(read).Value("gameset", "maxauction", 5);
     // The bottom wait read from the settings stands.
     return gamesPlayed_ == 1 ? RandomInt(random_, chairCount_) : banker_;
 }
@@ -335,7 +355,7 @@ int CTrvkTable::AllOthersAgreed(int chair) {
 
 void CTrvkTable::ReadThrowWaits() {
     std::optional<SettingsFile> read;
-    const SettingsFile& settings = dealSettings_ ? *dealSettings_ : read.emplace(GetSettingsPath());
+    const SettingsFile& settings = StepSettings(read);
     firstPlayWait_ = settings.TableValue("FirstThrowTime", tableId_, 30);
     otherPlayWait_ = settings.TableValue("OtherThrowTime", tableId_, 30);
     operateTime_ = settings.TableValue("OperateTime", tableId_, 30);

@@ -10,6 +10,7 @@
 // table: the calls and the bottom, the levels, the play rules and the trick
 // flow, split by phase over TrvkTable*.cpp.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     int GetDealInfoSize() override;
     int BuildDealInfo(void* record, int length, int chair, int headerOnly) override;
     int GetResultInfoSize() override;
+    // The base step with the settings file read once for the result and the
+    // next game's values.
+    int EndGame(void* result, int length, int extra, int cancelled, const TitleMap* titles) override;
     int BuildResultInfo(void* result, int length, int extra) override;
     int IsPartner(int a, int b) override;
     int ChooseFirstBanker() override;
@@ -289,9 +293,11 @@ protected:
     void DecomposeHand(const int* handCounts, int leadClass, int leadType, CombinationLists* lists, int trumpSuit,
                        int trumpRank);
     std::unique_ptr<FollowMemo> followMemo_;
-    // The settings file as the deal read it, while the deal reads the throw
-    // waits from it too (null otherwise).
-    const SettingsFile* dealSettings_ = nullptr;
+    // The settings file as a step that reads several values read it (a deal,
+    // the end of a game), while that step runs; null otherwise. StepSettings
+    // gives it, or reads the file into `read` outside such a step.
+    const SettingsFile* stepSettings_ = nullptr;
+    const SettingsFile& StepSettings(std::optional<SettingsFile>& read);
     // GetTrickWinner's last answer for the plays it judged (`plays` after
     // the lead; 0 none), with what it came from.
     struct TrickWinnerMemo {

@@ -18,22 +18,19 @@ int CTrvkTable::RecordedTrumpRank() { return GetOwnRecord()->recordedTrumpRank; 
 
 int CTrvkTable::PickCardsByCounts(const int* kindCounts, int* out, int chair) {
     FillInvalidCards(out, kPlayCards);
-    CardRecord records[kTrvkCards];
-    std::memcpy(records, GetOwnRecord()->cards, sizeof(records));
+    // For each kind, the chair's first cards of it in hand, in record order:
+    // one walk over the records per kind asked for.
+    const CardRecord* records = GetOwnRecord()->cards;
     int taken = 0;
     for (int kind = 1; kind < std::min(kindCount_, kKindCount); ++kind) {
         const int suit = kind / kindStride_, value = kind % kindStride_;
-        for (int k = 0; k < kindCounts[kind] && taken < kPlayCards; ++k) {
-            CardRecord* found = nullptr;
-            for (CardRecord& r : records) {
-                if (r.owner == chair && r.state == CARD_IN_HAND && r.suit == suit && r.value == value) {
-                    found = &r;
-                    break;
-                }
+        int wanted = kindCounts[kind];
+        for (int j = 0; j < kTrvkCards && wanted > 0 && taken < kPlayCards; ++j) {
+            const CardRecord& r = records[j];
+            if (r.owner == chair && r.state == CARD_IN_HAND && r.suit == suit && r.value == value) {
+                out[taken++] = r.code;
+                --wanted;
             }
-            if (!found) break;
-            found->state = CARD_TAKEN;
-            out[taken++] = found->code;
         }
     }
     return taken;

@@ -108,9 +108,20 @@ int CTrvkTable::PlayCards(ThrowMessage* request) {
     EnterThrow();
 
     int hand[kHandCards];
-    int trumps[kHandCards];
     const int left = GetChairHand(c, hand);
-    const int trumpCount = TrumpCardsOf(hand, trumps, trumpSuit_, trumpRank_);
+    // Only how many of the hand are trumps matters here, not which.
+    const int8_t* trumpCards = CardTrumps(trumpSuit_, trumpRank_);
+    int trumpCount = 0;
+    if (trumpCards) {
+        for (int i = 0; i < left; ++i) {
+            const int card = hand[i];
+            if (card < 0) continue;
+            trumpCount += card < kTrvkCards ? trumpCards[card] : IsCardTrumpOrSameSuit(card, trumpSuit_, trumpRank_);
+        }
+    } else {
+        int trumps[kHandCards];
+        trumpCount = TrumpCardsOf(hand, trumps, trumpSuit_, trumpRank_);
+    }
     own.handStateAfterPlay[c] = left == 0 ? 0 : trumpCount == left ? 1 : trumpCount == 0 ? 2 : 0;
 
     std::fill(std::begin(own.wholeHandFlags), std::end(own.wholeHandFlags), 0);
