@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/EngineMessage.h"
+#include "engine/SceneObject.h"
+#include "frame/GameConnection.h"
+#include "frame/ui/GameFrame.h"
 #include "platform/FileNames.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -12,6 +16,9 @@
 namespace {
 
 CGameApp* theApp = nullptr;
+
+// The side panel shows the text of this event as a chat-box line.
+constexpr uint32_t kChatTextEvent = 80000057;
 
 bool IsFile(const std::string& path) {
     struct stat info {};
@@ -119,4 +126,30 @@ std::string CGameApp::GetCharacterDir(int id) {
     char folder[64];
     std::snprintf(folder, sizeof folder, "Share\\Image\\Character\\%d\\", id);
     return PlatformFile(folder);
+}
+
+void CGameApp::AddChatText(const char* text) {
+    SceneObject* subSystem = GetSubSystem();
+    if (subSystem == nullptr) return;
+    subSystem->OnEvent(EngineMessage(0, kChatTextEvent, reinterpret_cast<uintptr_t>(text), 0));
+}
+
+void CGameApp::ShowMessageBox(const char* text, const EngineMessage* okEvent, const EngineMessage* cancelEvent,
+                              int seconds, int flags, const char* picture) {
+    if (CGameFrame* frame = GetGameFrame()) frame->ShowMessageBox(text, okEvent, cancelEvent, seconds, flags, picture);
+}
+
+void CGameApp::ShowTip(const char* text, int seconds, int flags, const char* picture) {
+    if (CGameFrame* frame = GetGameFrame()) frame->ShowTip(text, seconds, flags, picture);
+}
+
+void CGameApp::ShowChoiceBox(const char* text, const char* link, int signFlag, int seconds, int flags,
+                             const char* picture, const char* okImage, const char* cancelImage) {
+    if (CGameFrame* frame = GetGameFrame()) {
+        frame->ShowChoiceBox(text, link, signFlag, seconds, flags, picture, okImage, cancelImage);
+    }
+}
+
+void CGameApp::DisconnectServer() {
+    if (CGameConnection* connection = GetConnection()) connection->Disconnect();
 }

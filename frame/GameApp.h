@@ -17,10 +17,13 @@
 #include "frame/LobbyRecords.h"
 #include "frame/PlatformUtils.h"
 
+struct EngineMessage;
+
 namespace platform {
 class Window;
 }
 class SceneObject;
+class CGameFrame;
 class CGameConnection;
 class CGameNotifyHandler;
 class CGameState;
@@ -144,6 +147,18 @@ public:
     void PollLobbyClose();
     const std::map<int, std::string>& GetLevelTitles() const { return levelTitles_; }
 
+    // Services. A chat line goes to the side panel as event 80000057; the
+    // boxes go to the root scene with their arguments unchanged. Each does
+    // nothing when its scene does not exist.
+    void AddChatText(const char* text);
+    void ShowMessageBox(const char* text, const EngineMessage* okEvent, const EngineMessage* cancelEvent, int seconds,
+                        int flags, const char* picture);
+    void ShowTip(const char* text, int seconds, int flags, const char* picture);
+    void ShowChoiceBox(const char* text, const char* link, int signFlag, int seconds, int flags, const char* picture,
+                       const char* okImage, const char* cancelImage);
+    // The connection's Disconnect, when there is a connection.
+    void DisconnectServer();
+
     // Virtual operations, in slot order.
     virtual int IsGamePlaying() { return isGamePlaying_; }
     virtual int IsMatch() { return isMatch_; }
@@ -164,7 +179,7 @@ public:
     virtual void* GetGameDataBuffer() { return nullptr; }
     virtual CGameState* GetGameState() { return nullptr; }
     virtual int GetSoundEffectSetting() { return 0; }
-    virtual SceneObject* GetGameFrame() { return nullptr; }
+    virtual CGameFrame* GetGameFrame() { return nullptr; }
     virtual SceneObject* GetMainGame() { return nullptr; }
     virtual SceneObject* GetSubSystem() { return nullptr; }
     virtual int HandleChatCommand(const char* /*text*/) { return 0; }
