@@ -9,9 +9,12 @@
 //
 // Thread rule: main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "frame/CommThread.h"
 #include "frame/LobbyExchange.h"
 #include "frame/LobbyKey.h"
 #include "frame/LobbyRecords.h"
@@ -27,6 +30,9 @@ class CGameFrame;
 class CGameConnection;
 class CGameNotifyHandler;
 class CGameState;
+class CGameFrameWnd;
+class FrameConnectionPort;
+class FrameNotifyPort;
 
 class CGameApp {
 public:
@@ -197,7 +203,7 @@ public:
     virtual void OnMatchQuit() {}
     virtual void OnMatchAwaitingCheck() {}
     virtual void OnMatchRejected() {}
-    virtual void ShowTextAndClose(const char* /*text*/) {}
+    virtual void ShowTextAndClose(const char* text);
     virtual void OnSilverTooLow() {}
     virtual void OnSilverTooHigh() {}
     virtual void OnAllowanceConfig() {}
@@ -211,7 +217,7 @@ public:
     // settings file; anything but an existing executable file starts nothing
     // and writes one log line.
     virtual bool LaunchLobby();
-    virtual void LeaveGame() {}
+    virtual void LeaveGame();
     virtual void PackUserRecord() {}
     virtual void UnpackUserRecord() {}
     virtual void SetPlayersFromList() {}
@@ -241,7 +247,52 @@ public:
     virtual void OnUserMemberState() {}
     virtual void OnAssetChanged() {}
 
+    // Start and stop of the running client (GameAppStart.cpp).
+    // Log, command line, sockets, communication thread and the server
+    // connection with its version check; false ends the program (status 1).
+    virtual bool InitInstance();
+    // The log closed, the socket class unregistered, the communication
+    // thread stopped; returns the exit status.
+    virtual int ExitInstance();
+    void SetCommandLine(std::string commandLine) { commandLine_ = std::move(commandLine); }
+    // Unless offline: the wait text, the connection through the
+    // communication thread, the version check; on failure the text a while,
+    // then the lobby's leave notice without a window.
+    bool ConnectServer();
+    // The wait dialog's text (a non-zero `show`) or its hiding, posted to the
+    // communication thread; nothing without one.
+    void ShowWaitText(const char* text, int show);
+    // The text, hidden again after `seconds`.
+    void ShowWaitTextFor(const char* text, int seconds);
+    bool StartCommThread();
+    // Stops a running communication thread (at most 1000 ms); a second call
+    // does nothing.
+    void StopCommThread();
+    // The lobby window still exists.
+    bool IsLobbyAlive();
+    // The wait dialog's handle on the lobby link (the window of the sign
+    // answers, wparam of 37132); 0 without one.
+    uint32_t GetWaitDlgWnd() const;
+    // The connection and the notification handler as the start-up, the main
+    // window and the close flow use them; none in the frame.
+    virtual FrameConnectionPort* GetConnectionPort() { return nullptr; }
+    virtual FrameNotifyPort* GetNotifyPort() { return nullptr; }
+    // A sign answer (command 14) the wait dialog received; on the
+    // communication thread.
+    virtual void OnLobbySignAnswer(uint32_t /*sender*/, const uint8_t* /*data*/, size_t /*size*/) {}
+    // The main window object, owned; its platform window becomes the main window.
+    void SetFrameWnd(std::unique_ptr<CGameFrameWnd> frame);
+    CGameFrameWnd* GetFrameWnd() const { return frameWnd_.get(); }
+    // The waits of the start and the failures (2000, 3000, 5000 ms) go
+    // through this, on the current clock unless replaced.
+    using Sleeper = std::function<void(uint32_t ms)>;
+    void SetSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
+    void Sleep(uint32_t ms);
+
 protected:
+    // How the communication thread is made (tests change its hooks).
+    virtual CGameCommThread::Options CommThreadOptions();
+
     static constexpr int kServerAddressSize = 32;
     static constexpr int kGameTitleSize = 128;
 
@@ -305,6 +356,18 @@ private:
     static constexpr uint32_t kFailedStartCloseMs = 2000;
 
     void TakeLookOnAdd(const uint8_t* data);
+    // 201220 (match) or 200110 (table); the text for 2000 ms and the window
+    // closed on failure.
+    bool EnterThroughServer(bool isMatch);
+
+    std::string commandLine_;
+    std::unique_ptr<CGameCommThread> commThread_;
+    // A stopped thread's queue stays alive until the application ends: the
+    // connection may still hold it as its owner thread.
+    std::unique_ptr<CGameCommThread> stoppedCommThread_;
+    Sleeper sleeper_;
+    // Declared after the records the window reads; destroyed before them.
+    std::unique_ptr<CGameFrameWnd> frameWnd_;
 
     CLobbyKey lobbyKey_;
     LobbyChannel* lobbyChannel_ = nullptr;                // not owned

@@ -68,6 +68,8 @@ public:
     // Flashes the window once, unless it has the focus.
     void FlashUnlessFocused();
     void Show(bool isVisible);
+    // The largest client size the user may give the window; empty: no limit.
+    void SetMaximumSize(IntSize size);
     // The display depth the paint side converts its frames to.
     static constexpr int DepthBits() { return WindowSurface::kDepthBits; }
 

@@ -1,0 +1,226 @@
+#pragma once
+// Doubles of the frame's neighbours for the main window and start-up tests:
+// a connection and a notification handler that record what they are asked,
+// a lobby channel, a root scene that records its boxes, and an application
+// and main window wired to them on the null window backend.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/RecordingMusicModule.h"
+#include "frame/FramePorts.h"
+#include "frame/GameApp.h"
+#include "frame/MainWnd.h"
+#include "frame/ui/GameFrame.h"
+#include "platform/EventLoop.h"
+#include "platform/Font.h"
+#include "platform/WindowNull.h"
+
+namespace frame_test {
+
+inline constexpr uint32_t kLobbyWnd = 900;
+inline constexpr int kUserId = 42;
+inline constexpr int kTableNo = 5;
+inline constexpr int kChairNo = 2;
+
+class FakeConnection final : public FrameConnectionPort {
+public:
+    void ReadProxySettings(const std::string& path) override { calls.push_back("proxy " + path); }
+    void UseBuiltInKey() override { calls.push_back("key"); }
+    void SetOwnerThread(platform::MessageQueue* queue) override { owner = queue; }
+    bool Connect(const char*, const char* address, int port, int& failed) override {
+        calls.push_back("connect " + std::string(address) + ":" + std::to_string(port));
+        failed = proxyFailed;
+        return connects;
+    }
+    std::string GetProxyHost() override { return "127.0.0.1"; }
+    int32_t GetId() override { return id; }
+    bool CheckVersion(std::string& text, int& major, int& minor) override {
+        calls.push_back("201001");
+        text = versionText;
+        major = requiredMajor;
+        minor = 0;
+        return versionText.empty();
+    }
+    bool EnterGame(std::string& text) override {
+        calls.push_back("200110");
+        text = enterError;
+        return enterError.empty();
+    }
+    bool EnterMatch(std::string& text) override {
+        calls.push_back("201220");
+        text = enterError;
+        return enterError.empty();
+    }
+    void ReportNetStats() override { calls.push_back("201020"); }
+    void ReportNotifyError(int32_t notifyId, const uint8_t*, int32_t length) override {
+        calls.push_back("201162 " + std::to_string(notifyId) + " " + std::to_string(length));
+    }
+    bool IsGameRunning(bool& isRunning) override {
+        calls.push_back("201130");
+        isRunning = isGameRunning;
+        return true;
+    }
+    bool AskLeave(int userId, int chairNo, std::string& text) override {
+        calls.push_back("201125 " + std::to_string(userId) + " " + std::to_string(chairNo));
+        text = leaveRefusal;
+        return leaveRefusal.empty();
+    }
+    void LeaveGame(int userId, int chairNo) override {
+        calls.push_back("201120 " + std::to_string(userId) + " " + std::to_string(chairNo));
+    }
+
+    std::vector<std::string> calls;
+    platform::MessageQueue* owner = nullptr;
+    int32_t id = 1;
+    bool connects = true;
+    int proxyFailed = 0;
+    std::string versionText;
+    int requiredMajor = 0;
+    std::string enterError;
+    bool isGameRunning = false;
+    std::string leaveRefusal;
+};
+
+class FakeHandler final : public FrameNotifyPort {
+public:
+    void OnNotify(int32_t id, const uint8_t*, int32_t) override {
+        notified.push_back(id);
+        if (onNotify) onNotify(id);
+    }
+    void RecordLastNotify(int32_t id, const uint8_t*, int32_t) override { recorded.push_back(id); }
+
+    std::function<void(int32_t)> onNotify;
+    std::vector<int32_t> notified;
+    std::vector<int32_t> recorded;
+};
+
+class RecordingChannel final : public LobbyChannel {
+public:
+    struct Sent {
+        uint32_t wparam, command;
+        std::vector<uint8_t> data;
+    };
+    bool IsWindow(uint32_t window) override { return live.count(window) != 0; }
+    bool Post(uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam) override {
+        posts.push_back({message, wparam, lparam});
+        return IsWindow(window);
+    }
+    bool SendCopyData(uint32_t window, uint32_t wparam, uint32_t command, const uint8_t* data, size_t size) override {
+        sent.push_back({wparam, command, std::vector<uint8_t>(data, data + size)});
+        return IsWindow(window);
+    }
+    std::set<uint32_t> live{kLobbyWnd};
+    std::vector<std::vector<uint32_t>> posts;
+    std::vector<Sent> sent;
+};
+
+// A root scene that records the boxes it is asked to show.
+class SpyFrame final : public CGameFrame {
+public:
+    struct Box {
+        std::string text;
+        uint32_t okCode;
+        int seconds, flags;
+        std::string picture;
+    };
+    void ShowMessageBox(const char* text, const EngineMessage* ok, const EngineMessage*, int seconds, int flags,
+                        const char* picture) override {
+        boxes.push_back({text, ok != nullptr ? ok->code : 0, seconds, flags, picture != nullptr ? picture : ""});
+    }
+    void ShowTip(const char* text, int seconds, int flags, const char* picture) override {
+        boxes.push_back({text, 0, seconds, flags, picture != nullptr ? picture : ""});
+    }
+    std::vector<Box> boxes;
+};
+
+class TestWnd final : public CGameFrameWnd {
+public:
+    using CGameFrameWnd::CGameFrameWnd;
+
+    void Tick() override {
+        ++ticks;
+        isTicking = true;
+        CGameFrameWnd::Tick();
+        isTicking = false;
+    }
+    void OnDisconnectHook() override { ++disconnects; }
+
+    bool hasFittedSize = false;
+    platform::IntSize fitted{1050, 600};
+    int ticks = 0;
+    bool isTicking = false;
+    int disconnects = 0;
+    int downloads = 0;
+    int forceQuitBoxes = 0;
+
+protected:
+    std::unique_ptr<EngineModule> CreateMusicModule() override { return std::make_unique<RecordingMusicModule>(); }
+    bool GetFittedSize(platform::IntSize& size) override {
+        if (hasFittedSize) size = fitted;
+        return hasFittedSize;
+    }
+    void StartNotifyDownload() override { ++downloads; }
+    void RequestForceQuit() override { ++forceQuitBoxes; }
+};
+
+// What the communication thread's dialog showed, seen on that thread.
+struct WaitTexts {
+    std::mutex mutex;
+    std::vector<std::string> shown;  // guarded by mutex; "" for a hide
+};
+
+class TestApp final : public CGameApp {
+public:
+    TestApp() : CGameApp("trvk", 31203, 21, 0) {}
+    int GetChairCount() override { return 4; }
+    FrameConnectionPort* GetConnectionPort() override { return hasConnection ? &connection : nullptr; }
+    FrameNotifyPort* GetNotifyPort() override { return &handler; }
+    CGameFrame* GetGameFrame() override { return &frame; }
+    int IsLostDuringGame() const { return isLostDuringGame_; }
+    int RequiredMajor() const { return requiredVersionMajor_; }
+    void SetLookOn(int isLookOn) { isLookOn_ = isLookOn; }
+    void SetRoomOptions(int options) { roomInfo_.roomOptions = options; }
+    void SetRoomNames(const char* room, const char* place) {
+        std::snprintf(roomInfo_.roomName, sizeof roomInfo_.roomName, "%s", room);
+        std::snprintf(roomInfo_.placeName, sizeof roomInfo_.placeName, "%s", place);
+    }
+    void SetChairUser(int chair, const char* name, const char* nickname) {
+        std::snprintf(chairUsers_[chair].userName, sizeof chairUsers_[chair].userName, "%s", name);
+        std::snprintf(chairUsers_[chair].nickname, sizeof chairUsers_[chair].nickname, "%s", nickname);
+    }
+
+    FakeConnection connection;
+    FakeHandler handler;
+    SpyFrame frame;
+    bool hasConnection = true;
+    std::shared_ptr<WaitTexts> waitTexts = std::make_shared<WaitTexts>();
+    std::function<void(CGameCommThread::Options&)> changeThread;
+
+protected:
+    CGameCommThread::Options CommThreadOptions() override {
+        CGameCommThread::Options options = CGameApp::CommThreadOptions();
+        options.output = WaitDialogOutput::kMemoryOnly;
+        options.makeGlyphs = [] { return platform::CreateStubGlyphSource(); };
+        options.signAnswers = nullptr;
+        auto texts = waitTexts;
+        options.onHandled = [texts](const platform::Message& message, const CCommWaitDlg& dialog) {
+            if (message.id != WM_COMM_WAIT_TEXT) return;
+            std::lock_guard<std::mutex> lock(texts->mutex);
+            texts->shown.push_back(dialog.IsShown() ? dialog.Text() : "");
+        };
+        if (changeThread) changeThread(options);
+        return options;
+    }
+};
+
+// The lobby's command line of the tests' own user at its table.
+inline std::string CommandLine() {
+    return "1|127.0.0.1|3|" + std::to_string(kLobbyWnd) + "|0|" + std::to_string(kUserId) + "|" +
+           std::to_string(kTableNo) + "|" + std::to_string(kChairNo) + "|0|0|测试|31203";
+}
+
+}  // namespace frame_test

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "frame/CommThread.h"
+#include "kpl/KplUtils.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowMessages.h"
+#include "tests/fixtures/TempDir.h"
+#include "tests/frame/FrameTestDoubles.h"
+
+namespace {
+
+using namespace frame_test;
+
+class GameAppStartTest : public ::testing::Test {
+protected:
+    GameAppStartTest() {
+        app_.SetCommandLine(CommandLine());
+        app_.SetLobbyChannel(&channel_);
+        app_.SetSleeper([this](uint32_t ms) {
+            slept_.push_back(ms);
+            clock_->AdvanceMs(ms);
+        });
+    }
+    // The texts the dialog showed ("" for a hide), once the thread has ended.
+    std::vector<std::string> StopAndTakeTexts() {
+        app_.StopCommThread();
+        std::lock_guard<std::mutex> lock(app_.waitTexts->mutex);
+        return app_.waitTexts->shown;
+    }
+    int32_t LeaveWord(size_t at) const {
+        int32_t word = 0;
+        std::memcpy(&word, channel_.sent.at(0).data.data() + at, 4);
+        return word;
+    }
+
+    testing_support::ScopedProgramDir home_;
+    testing_support::ScopedManualClock clock_;
+    RecordingChannel channel_;
+    TestApp app_;
+    std::vector<uint32_t> slept_;
+};
+
+TEST_F(GameAppStartTest, StartUpConnectsThroughTheCommunicationThreadAndChecksTheVersion) {
+    ASSERT_TRUE(app_.InitInstance());
+    EXPECT_EQ(app_.connection.owner, GetCommThread()->Queue()) << "the socket delivers to the thread";
+    EXPECT_EQ(app_.connection.calls, (std::vector<std::string>{"proxy " + app_.GetLobbyIniPath(), "key",
+                                                               "connect 127.0.0.1:31203", "201001"}));
+    EXPECT_EQ(StopAndTakeTexts(), (std::vector<std::string>{"正在连接游戏服务器......", ""}));
+    EXPECT_TRUE(slept_.empty());
+    EXPECT_TRUE(channel_.sent.empty());
+    EXPECT_EQ(app_.ExitInstance(), 0);
+}
+
+TEST_F(GameAppStartTest, AFailedConnectionShowsItsTextAWhileAndSendsTheLeaveNoticeWithoutAWindow) {
+    struct Case {
+        const char* label;
+        bool connects;
+        int proxyFailed;
+        std::string versionText;
+        std::string shown;
+        uint32_t sleptMs;
+        int32_t requiredMajor;
+    };
+    const Case cases[] = {
+        {"refused version", true, 0, "您的游戏程序太旧了,必须下载新的程序才能玩游戏。",
+         "您的游戏程序太旧了,必须下载新的程序才能玩游戏。", 3000, 22},
+        {"closed server port", false, 0, "", "无法连接游戏服务器，请稍后再试。", 2000, 0},
+        {"closed proxy port", false, 1, "", "无法连接代理服务器【127.0.0.1】，请检查设置是否正确。", 2000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestApp app;
+        RecordingChannel channel;
+        std::vector<uint32_t> slept;
+        app.SetCommandLine(CommandLine());
+        app.SetLobbyChannel(&channel);
+        app.SetSleeper([&](uint32_t ms) { slept.push_back(ms); });
+        app.connection.connects = c.connects;
+        app.connection.proxyFailed = c.proxyFailed;
+        app.connection.versionText = c.versionText;
+        app.connection.requiredMajor = 22;
+        EXPECT_FALSE(app.InitInstance());
+        app.StopCommThread();
+        std::lock_guard<std::mutex> lock(app.waitTexts->mutex);
+        EXPECT_EQ(app.waitTexts->shown, (std::vector<std::string>{"正在连接游戏服务器......", c.shown}));
+        EXPECT_EQ(slept, std::vector<uint32_t>{c.sleptMs});
+        ASSERT_EQ(channel.sent.size(), 1u);
+        EXPECT_EQ(channel.sent[0].command, LOBBY_CD_GAME_CLOSED);
+        EXPECT_EQ(channel.sent[0].wparam, 0u);
+        int32_t words[5];
+        std::memcpy(words, channel.sent[0].data.data(), sizeof words);
+        EXPECT_EQ(words[0], 0) << "no window yet";
+        EXPECT_EQ(words[4], c.requiredMajor) << "the version the server requires, at +16";
+    }
+}
+
+TEST_F(GameAppStartTest, AnIncompleteCommandLineEndsTheStartBeforeTheThread) {
+    app_.SetCommandLine("");
+    platform::ScopedMessageBoxHandler box([](const platform::MessageBoxRequest&) { return platform::IDNO; });
+    EXPECT_FALSE(app_.InitInstance());
+    EXPECT_EQ(GetCommThread(), nullptr);
+    EXPECT_TRUE(app_.connection.calls.empty());
+}
+
+TEST_F(GameAppStartTest, StoppingTwiceDoesNothingTheSecondTime) {
+    ASSERT_TRUE(app_.StartCommThread());
+    ASSERT_NE(GetCommThread(), nullptr);
+    app_.StopCommThread();
+    EXPECT_EQ(GetCommThread(), nullptr);
+    app_.StopCommThread();
+    EXPECT_EQ(GetCommThread(), nullptr);
+}
+
+TEST_F(GameAppStartTest, ExitInstanceUnregistersTheSocketClassAndStopsTheThread) {
+    ASSERT_TRUE(app_.InitInstance());
+    EXPECT_EQ(app_.ExitInstance(), 0);
+    EXPECT_EQ(GetCommThread(), nullptr);
+    EXPECT_EQ(KplRegisterSocketWindowClass(), 1) << "it was unregistered";
+    KplUnregisterSocketWindowClass();
+}
+
+TEST_F(GameAppStartTest, AFailedEntryShowsItsTextThenClosesTheWindow) {
+    for (bool isMatch : {false, true}) {
+        SCOPED_TRACE(isMatch);
+        TestApp app;
+        std::vector<uint32_t> slept;
+        app.SetSleeper([&](uint32_t ms) { slept.push_back(ms); });
+        ASSERT_TRUE(app.ParseCommandLine(CommandLine()));
+        app.connection.enterError = "房间已满";
+        ASSERT_TRUE(app.StartCommThread());
+        EXPECT_FALSE(isMatch ? app.EnterMatch() : app.EnterTable());
+        EXPECT_EQ(app.connection.calls, std::vector<std::string>{isMatch ? "201220" : "200110"});
+        app.StopCommThread();
+        std::lock_guard<std::mutex> lock(app.waitTexts->mutex);
+        EXPECT_EQ(app.waitTexts->shown, std::vector<std::string>{"房间已满"});
+        EXPECT_EQ(slept, std::vector<uint32_t>{2000});
+    }
+}
+
+TEST_F(GameAppStartTest, LeavingSendsTheLeaveRequestAndLetsTheServerGo) {
+    ASSERT_TRUE(app_.ParseCommandLine(CommandLine()));
+    app_.LeaveGame();
+    EXPECT_EQ(app_.connection.calls, (std::vector<std::string>{"201120 42 2"}));
+}
+
+TEST_F(GameAppStartTest, ShowTextAndCloseShowsTheTextForFiveSeconds) {
+    ASSERT_TRUE(app_.StartCommThread());
+    app_.ShowTextAndClose("比赛已结束");
+    EXPECT_EQ(slept_, std::vector<uint32_t>{5000});
+    EXPECT_EQ(StopAndTakeTexts(), (std::vector<std::string>{"比赛已结束", ""}));
+}
+
+}  // namespace
