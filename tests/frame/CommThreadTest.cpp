@@ -13,6 +13,7 @@
 #include "platform/LobbyLink.h"
 #include "platform/Sync.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/frame/FrameTestDoubles.h"
 
 namespace {
 
@@ -104,18 +105,13 @@ TEST(CommThreadTest, AThreadThatDoesNotEndIsLeftDetachedAfterTheWait) {
     ASSERT_TRUE(thread->Start());
 
     // Time goes on only while Stop waits.
-    std::atomic<bool> isStopped{false};
     const uint32_t startMs = platform::TickCountMs();
-    std::thread time([&] {
-        while (!isStopped.load()) {
-            clock->AdvanceMs(10);
-            std::this_thread::yield();
-        }
-    });
-    const CGameCommThread::StopResult result = thread->Stop(1000);
+    CGameCommThread::StopResult result;
+    {
+        frame_test::ClockDriver time(*clock);
+        result = thread->Stop(1000);
+    }
     const uint32_t waitedMs = platform::TickCountMs() - startMs;
-    isStopped.store(true);
-    time.join();
     EXPECT_EQ(result, CGameCommThread::StopResult::kDetached);
     EXPECT_TRUE(thread->IsDetached());
     EXPECT_GE(waitedMs, 1000u);

@@ -3,11 +3,13 @@
 // a connection and a notification handler that record what they are asked,
 // a lobby channel, a root scene that records its boxes, and an application
 // and main window wired to them on the null window backend.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/RecordingMusicModule.h"
@@ -215,6 +217,29 @@ protected:
         if (changeThread) changeThread(options);
         return options;
     }
+};
+
+// Moves a manual clock on from a thread of its own while it lives, for a
+// wait of the code under test that only the clock can end.
+class ClockDriver {
+public:
+    explicit ClockDriver(platform::ManualClock& clock)
+        : thread_([this, &clock] {
+              while (!isDone_.load()) {
+                  clock.AdvanceMs(10);
+                  std::this_thread::yield();
+              }
+          }) {}
+    ~ClockDriver() {
+        isDone_.store(true);
+        thread_.join();
+    }
+    ClockDriver(const ClockDriver&) = delete;
+    ClockDriver& operator=(const ClockDriver&) = delete;
+
+private:
+    std::atomic<bool> isDone_{false};
+    std::thread thread_;
 };
 
 // The lobby's command line of the tests' own user at its table.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "frame/CommThread.h"
 #include "kpl/KplUtils.h"
@@ -150,6 +152,43 @@ TEST_F(GameAppStartTest, ShowTextAndCloseShowsTheTextForFiveSeconds) {
     app_.ShowTextAndClose("比赛已结束");
     EXPECT_EQ(slept_, std::vector<uint32_t>{5000});
     EXPECT_EQ(StopAndTakeTexts(), (std::vector<std::string>{"比赛已结束", ""}));
+}
+
+TEST_F(GameAppStartTest, AMatchClientEntersThroughItsRequestAndTellsTheLobbyItsUser) {
+    home_.Dir().Write("trvk.ini", "[Test]\nIsMatch=1\n");
+    TestApp app;
+    RecordingChannel channel;
+    ASSERT_TRUE(app.ParseCommandLine(CommandLine()));
+    app.SetLobbyChannel(&channel);
+    app.NotifyLobbyGameWnd(123);
+    EXPECT_EQ(channel.posts, (std::vector<std::vector<uint32_t>>{{WM_LOBBY_MATCH_WND, 123, kUserId}}));
+    EXPECT_TRUE(app.EnterServerGame());
+    EXPECT_EQ(app.connection.calls, std::vector<std::string>{"201220"});
+}
+
+TEST_F(GameAppStartTest, AStuckThreadLeavesStopAfterItsSecondAndIsNeverWaitedForAgain) {
+    auto gate = std::make_shared<platform::Event>(platform::Event::Reset::Manual);
+    auto ended = std::make_shared<platform::Event>(platform::Event::Reset::Manual);
+    app_.changeThread = [&](CGameCommThread::Options& options) {
+        options.onHandled = [gate](const platform::Message& message, const CCommWaitDlg&) {
+            if (message.id == WM_COMM_QUIT) gate->Wait(platform::kWaitForever);
+        };
+        options.onEnded = [ended] { ended->Set(); };
+    };
+    ASSERT_TRUE(app_.StartCommThread());
+    CGameCommThread* thread = GetCommThread();
+    const uint32_t startMs = platform::TickCountMs();
+    {
+        ClockDriver time(*clock_);
+        app_.StopCommThread();
+    }
+    const uint32_t waitedMs = platform::TickCountMs() - startMs;
+    EXPECT_GE(waitedMs, 1000u);
+    EXPECT_TRUE(thread->IsDetached());
+    EXPECT_EQ(GetCommThread(), nullptr);
+    app_.StopCommThread();  // nothing left to stop
+    gate->Set();
+    EXPECT_TRUE(ended->Wait(platform::kWaitForever));
 }
 
 }  // namespace
