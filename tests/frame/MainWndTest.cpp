@@ -14,6 +14,7 @@
 #include "platform/WindowMessages.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/frame/FrameTestDoubles.h"
+#include "tools/testserver/KplTestServer.h"
 
 namespace {
 
@@ -187,6 +188,50 @@ TEST_F(MainWndTest, RelayedNotificationsNeverInterleaveWithATick) {
     EXPECT_GT(wnd_->ticks, 0);
     ASSERT_EQ(app_->handler.notified.size(), static_cast<size_t>(kCount));
     for (int i = 0; i < kCount; ++i) ASSERT_EQ(app_->handler.notified[i], 300000 + i) << "in arrival order";
+}
+
+TEST_F(MainWndTest, AfterAReconnectTheOldConnectionsRecordsAreFreedWithoutDispatch) {
+    const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    auto relayed = std::make_shared<std::atomic<int>>(0);
+    app_->changeThread = [relayed](CGameCommThread::Options& options) {
+        auto shown = options.onHandled;
+        options.onHandled = [relayed, shown](const platform::Message& message, const CCommWaitDlg& dialog) {
+            if (message.id == KPL_WM_SOCKET_MESSAGE) ++*relayed;
+            if (shown) shown(message, dialog);
+        };
+    };
+    ASSERT_TRUE(app_->StartCommThread());
+    app_->NotifyLobbyGameWnd(wnd_->GetHandle());
+    auto waitRelayed = [&](int n) {
+        while (relayed->load() < n) std::this_thread::yield();
+    };
+    kpl_test::FrameOptions notification;
+    notification.type = KPL_FRAG_MESSAGE;
+    CKplSocket socket(key, 128, KPL_CIPHER_AES, 0, 1, KPL_MAX_PIECE_SIZE);
+    const char greeting[21] = "ABCDEFGHIJKLMNOPQRST";
+    auto connect = [&](kpl_test::KplTestServer& server) {
+        ASSERT_EQ(socket.Connect("127.0.0.1", server.Port(), 10, nullptr, GetCommThread()->Queue(), KPL_MODE_CLIENT,
+                                 greeting, 21, 0, 0),
+                  1);
+        app_->connection.id = socket.GetId();
+    };
+    {
+        kpl_test::KplTestServer old(key);
+        connect(old);
+        ASSERT_TRUE(old.PushAll(old.Frames(3, 211001, "old", notification)));
+        old.CloseClient();
+        waitRelayed(2);  // the notification and the close notice, still queued for the window
+    }
+    socket.Stop();
+    kpl_test::KplTestServer current(key);
+    connect(current);
+    ASSERT_TRUE(current.PushAll(current.Frames(3, 211002, "new", notification)));
+    waitRelayed(3);
+    Run(CZentrixWnd::kTickMs);
+    socket.Stop();
+    app_->StopCommThread();
+    EXPECT_EQ(app_->handler.notified, std::vector<int32_t>{211002});
+    EXPECT_EQ(wnd_->disconnects, 0) << "the old connection's close notice is not the current one's";
 }
 
 TEST_F(MainWndTest, TimerOneQuitsWithoutALeaveNoticeOnceTheLobbyIsGone) {
