@@ -72,7 +72,7 @@ TableServer::~TableServer() {
     {
         std::lock_guard<std::mutex> guard(mutex_);
         isStopping_ = true;
-        changed_.notify_all();
+        delayChanged_.notify_all();
     }
     delayThread_.join();
     wire_.CloseClient();
@@ -168,7 +168,7 @@ void TableServer::OnRequest(const kpl_test::ServerRequest& request) {
         if (delayMs > 0) {
             std::lock_guard<std::mutex> guard(mutex_);
             delayed_.push_back({Clock::now() + std::chrono::milliseconds(delayMs), std::move(frames)});
-            changed_.notify_all();
+            delayChanged_.notify_all();
         } else {
             (void)wire_.PushAll(frames);
         }
@@ -247,14 +247,14 @@ void TableServer::DelayLoop() {
     for (;;) {
         if (isStopping_) return;
         if (delayed_.empty()) {
-            changed_.wait(lock);
+            delayChanged_.wait(lock);
             continue;
         }
         auto first = delayed_.begin();
         for (auto it = delayed_.begin(); it != delayed_.end(); ++it)
             if (it->due < first->due) first = it;
         if (Clock::now() < first->due) {
-            changed_.wait_until(lock, first->due);
+            delayChanged_.wait_until(lock, first->due);
             continue;
         }
         std::vector<kpl_test::Frame> frames = std::move(first->frames);

@@ -99,7 +99,8 @@ private:
     const Clock::time_point start_ = Clock::now();
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable changed_;                       // a message was recorded
+    std::condition_variable delayChanged_;                  // a delayed answer was added, or stop
     TableScript script_;                                    // guarded by mutex_
     std::vector<bool> actionDone_;                          // guarded by mutex_
     std::map<int32_t, std::vector<kpl_test::Frame>> held_;  // guarded by mutex_: answers kept back, by request id
