@@ -177,6 +177,9 @@ public:
     // The connection's Disconnect, when there is a connection.
     void DisconnectServer();
 
+    // The server connection's: a game-running reply replaces the room option bits.
+    void SetRoomOptions(int options) { roomInfo_.roomOptions = options; }
+
     // Virtual operations, in slot order.
     virtual int IsGamePlaying() { return isGamePlaying_; }
     virtual int IsMatch() { return isMatch_; }
