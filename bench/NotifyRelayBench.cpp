@@ -31,8 +31,9 @@
 
 #include "bench/KplBench.h"
 #include "engine/RecordingMusicModule.h"
-#include "frame/FramePorts.h"
 #include "frame/GameApp.h"
+#include "frame/GameConnection.h"
+#include "frame/GameNotifyHandler.h"
 #include "frame/MainWnd.h"
 #include "kpl/KplByteBuffer.h"
 #include "kpl/KplEndian.h"
@@ -146,33 +147,12 @@ std::map<int, Samples> g_ours, g_peer;  // by body size
 
 // ---- ours ----
 
-class Recorder final : public FrameNotifyPort {
+class Recorder final : public CGameNotifyHandler {
 public:
-    void OnNotify(int32_t, const uint8_t*, int32_t) override { ++count; }
-    void RecordLastNotify(int32_t, const uint8_t*, int32_t) override {}
+    using CGameNotifyHandler::CGameNotifyHandler;
+    void OnNotify(uint32_t, const uint8_t*, size_t) override { ++count; }
+    void RecordLastNotify(uint32_t, const uint8_t*, size_t) override {}
     int count = 0;
-};
-
-class SocketPort final : public FrameConnectionPort {
-public:
-    explicit SocketPort(CKplSocket& socket) : socket_(socket) {}
-    void ReadProxySettings(const std::string&) override {}
-    void UseBuiltInKey() override {}
-    void SetOwnerThread(platform::MessageQueue*) override {}
-    bool Connect(const char*, const char*, int, int&) override { return false; }
-    std::string GetProxyHost() override { return {}; }
-    int32_t GetId() override { return socket_.GetId(); }
-    bool CheckVersion(std::string&, int&, int&) override { return true; }
-    bool EnterGame(std::string&) override { return true; }
-    bool EnterMatch(std::string&) override { return true; }
-    void ReportNetStats() override {}
-    void ReportNotifyError(int32_t, const uint8_t*, int32_t) override {}
-    bool IsGameRunning(bool&) override { return false; }
-    bool AskLeave(int, int, std::string&) override { return true; }
-    void LeaveGame(int, int) override {}
-
-private:
-    CKplSocket& socket_;
 };
 
 class BenchWnd final : public CGameFrameWnd {
@@ -185,11 +165,14 @@ protected:
 
 class BenchApp final : public CGameApp {
 public:
-    explicit BenchApp(CKplSocket& socket) : CGameApp("trvk", 31203, 21, 0), port_(socket) {}
+    BenchApp() : CGameApp("trvk", 31203, 21, 0) {}
     int GetChairCount() override { return 4; }
-    FrameConnectionPort* GetConnectionPort() override { return &port_; }
-    FrameNotifyPort* GetNotifyPort() override { return &recorder; }
-    Recorder recorder;
+    // The dispatch checks deliveries against its id; the traffic itself runs
+    // on a plain Kpl socket, which needs no settings file.
+    CGameConnection* GetConnection() override { return &connection; }
+    CGameNotifyHandler* GetNotifyHandler() override { return &recorder; }
+    CGameConnection connection;
+    Recorder recorder{*this};
 
 protected:
     CGameCommThread::Options CommThreadOptions() override {
@@ -198,22 +181,20 @@ protected:
         options.makeGlyphs = [] { return platform::CreateStubGlyphSource(); };
         return options;
     }
-
-private:
-    SocketPort port_;
 };
 
 // Our way, set up once: server, socket, communication thread, main window.
 class OursPipeline {
 public:
     explicit OursPipeline(const std::vector<std::vector<uint8_t>>& frames)
-        : server_(frames, true), loop_(std::make_unique<platform::NullWindowBackend>(), queue_), app_(socket_) {
+        : server_(frames, true), loop_(std::make_unique<platform::NullWindowBackend>(), queue_) {
         if (!app_.StartCommThread()) return;
         const char greeting[21] = "ABCDEFGHIJKLMNOPQRST";
         if (!socket_.Connect("127.0.0.1", server_.Port(), 10, nullptr, GetCommThread()->Queue(), KPL_MODE_CLIENT,
                              greeting, 21, 0, 0)) {
             return;
         }
+        app_.connection.SetId(socket_.GetId());
         auto wnd = std::make_unique<BenchWnd>(loop_);
         wnd->Create("bench", 0, 0, {});
         wnd->InitEngine(std::make_unique<PanelObject>());

@@ -20,7 +20,6 @@ struct CGameCommThread::State {
     platform::TcpWake wake;
     platform::Event ready{platform::Event::Reset::Manual};
     platform::Event ended{platform::Event::Reset::Manual};
-    std::atomic<uint32_t> dialogHandle{0};
 
     // Written by the thread (WM_COMM_SET_GAME_WND) and cut by the owner when
     // it leaves a stuck thread behind, so that thread never posts again.
@@ -35,7 +34,8 @@ namespace {
 // What the thread does with one message; false ends it.
 class CommLoop {
 public:
-    explicit CommLoop(CCommWaitDlg& dialog) : dialog_(dialog) {}
+    CommLoop(CCommWaitDlg& dialog, const std::function<void(platform::Message&)>& takeLobbyMessage)
+        : dialog_(dialog), takeLobbyMessage_(takeLobbyMessage) {}
 
     bool Handle(platform::Message& message, std::mutex& relayMutex, CommRelayTarget& relay, uint32_t& gameWnd,
                 const bool& isCut) {
@@ -68,7 +68,8 @@ public:
             }
             case platform::kTimerMessage: dialog_.OnTimer(message); return true;
             case platform::kLobbyCopyDataMessage:
-                if (auto* data = platform::PayloadAs<platform::LobbyCopyData>(message)) dialog_.OnCopyData(*data);
+                // Unanswered, the link answers 0 when the message goes.
+                if (takeLobbyMessage_) takeLobbyMessage_(message);
                 return true;
             default: return true;
         }
@@ -76,6 +77,7 @@ public:
 
 private:
     CCommWaitDlg& dialog_;
+    const std::function<void(platform::Message&)>& takeLobbyMessage_;
 };
 
 }  // namespace
@@ -122,23 +124,17 @@ bool CGameCommThread::Post(uint32_t id, uintptr_t wparam, intptr_t lparam, std::
     return state_->queue.Post(nullptr, id, wparam, lparam, std::move(payload));
 }
 
-uint32_t CGameCommThread::GetWaitDialogHandle() const { return state_ != nullptr ? state_->dialogHandle.load() : 0; }
-
 void CGameCommThread::Run(std::shared_ptr<State> state) {
     platform::MessageQueue& queue = state->queue;
     {
         auto glyphs = state->options.makeGlyphs ? state->options.makeGlyphs() : nullptr;
         CCommWaitDlg dialog(queue, state->options.output, std::move(glyphs));
         dialog.OnLoadSkin(state->options.skinIniPath);
-        dialog.SetSignAnswerHandler(state->options.signAnswers);
-        std::unique_ptr<platform::LobbyEndpoint> endpoint;
-        if (state->options.signAnswers) endpoint = platform::LobbyEndpoint::Open(queue, &dialog);
-        state->dialogHandle.store(endpoint != nullptr ? endpoint->Handle() : 0);
         platform::TcpWake& wake = state->wake;
         queue.SetWakeHook([&wake] { wake.Signal(); });
         state->ready.Set();
 
-        CommLoop loop(dialog);
+        CommLoop loop(dialog, state->options.takeLobbyMessage);
         bool isRunning = true;
         while (isRunning) {
             wake.Clear();
@@ -154,8 +150,6 @@ void CGameCommThread::Run(std::shared_ptr<State> state) {
                                     platform::TcpMsUntil(queue.NextTimerDueNs()));
         }
         queue.SetWakeHook(nullptr);
-        // The endpoint's thread posts to the queue: it goes before the dialog.
-        endpoint.reset();
     }
     // Late posts (the Kpl worker, the main thread) now fail and free their records.
     queue.Close();

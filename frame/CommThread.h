@@ -53,8 +53,9 @@ public:
     struct Options {
         std::string skinIniPath;
         WaitDialogOutput output = WaitDialogOutput::kDisplayWhenPresent;
-        // Runs on the thread for every lobby sign answer (command 14).
-        CCommWaitDlg::SignAnswerHandler signAnswers;
+        // Runs on the thread for each copy-data the lobby sends the wait
+        // dialog (its sign answers); it answers the sender.
+        std::function<void(platform::Message&)> takeLobbyMessage;
         // Test hook: called on the thread after each message it handled,
         // WM_COMM_QUIT included (a hook that blocks there keeps the thread
         // from ending).
@@ -91,9 +92,6 @@ public:
     // Any thread. False once the thread's queue is closed (the payload is freed).
     [[nodiscard]] bool Post(uint32_t id, uintptr_t wparam, intptr_t lparam,
                             std::unique_ptr<platform::Payload> payload = nullptr);
-    // The wait dialog's handle on the lobby link (0 when it has none): the
-    // window the lobby sends its sign answers to.
-    uint32_t GetWaitDialogHandle() const;
 
 private:
     struct State;

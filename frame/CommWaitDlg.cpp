@@ -6,12 +6,10 @@
 #include <iterator>
 #include <vector>
 
-#include "frame/LobbyExchange.h"
 #include "kpl/KplLog.h"
 #include "platform/FileNames.h"
 #include "platform/Font.h"
 #include "platform/ImageDecode.h"
-#include "platform/LobbyLink.h"
 #include "platform/PopupWindow.h"
 #include "platform/Profile.h"
 
@@ -197,15 +195,6 @@ bool CCommWaitDlg::OnTimer(const platform::Message& message) {
         return true;
     }
     return false;
-}
-
-void CCommWaitDlg::OnCopyData(platform::LobbyCopyData& data) {
-    if (data.dwData == LOBBY_CD_SIGN_REPLY && signAnswers_) {
-        signAnswers_(data.sender, data.data.data(), data.data.size());
-        data.reply.Complete(1);
-        return;
-    }
-    data.reply.Complete(0);
 }
 
 void CCommWaitDlg::ProcessDisplayEvents() {

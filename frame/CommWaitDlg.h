@@ -13,7 +13,6 @@
 // Thread rule: the communication thread only (its timers are on that
 // thread's queue).
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,7 +23,6 @@
 namespace platform {
 class GlyphSource;
 class PopupWindow;
-struct LobbyCopyData;
 }  // namespace platform
 
 // The animated bar: six bands, a bright one fading out to both sides, turned
@@ -92,9 +90,6 @@ public:
     static constexpr const char* kFaceName = "宋体";
     static constexpr int kFontSize = 12;
 
-    // Where the lobby's sign answers (command 14) go; runs on this thread.
-    using SignAnswerHandler = std::function<void(uint32_t sender, const uint8_t* data, size_t size)>;
-
     // The queue is the communication thread's (not owned). A null glyph
     // source makes the FreeType one of this thread.
     CCommWaitDlg(platform::MessageQueue& queue, WaitDialogOutput output,
@@ -114,9 +109,6 @@ public:
     // A timer message of this thread's queue: the hide timer or the bar's.
     // False when it belongs to neither.
     bool OnTimer(const platform::Message& message);
-    // The lobby's copy-data for the dialog; command 14 goes to the handler.
-    void OnCopyData(platform::LobbyCopyData& data);
-    void SetSignAnswerHandler(SignAnswerHandler handler) { signAnswers_ = std::move(handler); }
 
     // Takes the popup's pending display events (a lost picture is painted again).
     void ProcessDisplayEvents();
@@ -146,5 +138,4 @@ private:
     std::unique_ptr<platform::PopupWindow> popup_;
     std::string text_;
     bool isShown_ = false;
-    SignAnswerHandler signAnswers_;
 };

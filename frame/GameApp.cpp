@@ -8,6 +8,7 @@
 #include "engine/EngineMessage.h"
 #include "engine/SceneObject.h"
 #include "frame/GameConnection.h"
+#include "frame/LobbyLinkChannel.h"
 #include "frame/MainWnd.h"
 #include "frame/ui/GameFrame.h"
 #include "platform/FileNames.h"

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "frame/CommThread.h"
-#include "frame/FramePorts.h"
 #include "frame/GameApp.h"
+#include "frame/GameConnection.h"
+#include "frame/LobbyLinkChannel.h"
 #include "frame/MainWnd.h"
 #include "kpl/KplLog.h"
 #include "kpl/KplUtils.h"
@@ -69,7 +70,7 @@ void CGameApp::Sleep(uint32_t ms) {
 bool CGameApp::ConnectServer() {
     if (IsOffline()) return true;
     ShowWaitText(kConnectingText, 1);
-    FrameConnectionPort* connection = GetConnectionPort();
+    CGameConnection* connection = GetConnection();
     int proxyFailed = 0;
     bool isConnected = false;
     if (connection != nullptr) {
@@ -93,7 +94,7 @@ bool CGameApp::ConnectServer() {
     } else {
         std::string text = kServerFailedText;
         if (proxyFailed == 1) {
-            const std::string host = connection->GetProxyHost();
+            const std::string host = connection->GetProxyHost() != nullptr ? connection->GetProxyHost() : "";
             std::vector<char> line(std::strlen(kProxyFailedText) + host.size() + 1);
             std::snprintf(line.data(), line.size(), kProxyFailedText, host.c_str());
             text = line.data();
@@ -112,7 +113,7 @@ bool CGameApp::EnterMatch() { return EnterThroughServer(true); }
 
 bool CGameApp::EnterThroughServer(bool isMatch) {
     if (IsOffline()) return true;
-    FrameConnectionPort* connection = GetConnectionPort();
+    CGameConnection* connection = GetConnection();
     std::string error = kServerFailedText;
     if (connection != nullptr && (isMatch ? connection->EnterMatch(error) : connection->EnterGame(error))) {
         ShowWaitText(nullptr, 0);
@@ -147,9 +148,7 @@ void CGameApp::ShowWaitTextFor(const char* text, int seconds) {
 CGameCommThread::Options CGameApp::CommThreadOptions() {
     CGameCommThread::Options options;
     options.skinIniPath = GetSkinIniPath();
-    options.signAnswers = [this](uint32_t sender, const uint8_t* data, size_t size) {
-        OnLobbySignAnswer(sender, data, size);
-    };
+    options.takeLobbyMessage = [this](platform::Message& message) { (void)TakeLobbySignAnswer(*this, message); };
     return options;
 }
 
@@ -161,6 +160,15 @@ bool CGameApp::StartCommThread() {
     }
     commThread_ = std::move(thread);
     theCommThread = commThread_.get();
+    if (mainQueue_ != nullptr && lobbyLink_ == nullptr) {
+        // Both windows' messages go by kind, not by target: the main loop
+        // hands the lobby's to the main window, the thread its sign answers.
+        lobbyLink_ = LobbyLinkChannel::Open(*mainQueue_, nullptr, *commThread_->Queue(), nullptr);
+        if (lobbyLink_ != nullptr) {
+            SetLobbyChannel(lobbyLink_.get());
+            SetLobbyWaitWnd(lobbyLink_->WaitDialogHandle());
+        }
+    }
     return true;
 }
 
@@ -171,7 +179,7 @@ void CGameApp::StopCommThread() {
     stoppedCommThread_ = std::move(commThread_);
 }
 
-uint32_t CGameApp::GetWaitDlgWnd() const { return commThread_ != nullptr ? commThread_->GetWaitDialogHandle() : 0; }
+uint32_t CGameApp::GetLobbyMainHandle() const { return lobbyLink_ != nullptr ? lobbyLink_->MainWindowHandle() : 0; }
 
 bool CGameApp::IsLobbyAlive() { return lobbyChannel_ != nullptr && lobbyChannel_->IsWindow(lobbyWnd_); }
 
@@ -181,7 +189,7 @@ void CGameApp::SetFrameWnd(std::unique_ptr<CGameFrameWnd> frame) {
 }
 
 void CGameApp::LeaveGame() {
-    if (FrameConnectionPort* connection = GetConnectionPort()) connection->LeaveGame(GetUserId(), GetChairNo());
+    if (CGameConnection* connection = GetConnection()) connection->LeaveGame(GetUserId(), GetChairNo());
     DisconnectServer();
 }
 

@@ -1,12 +1,14 @@
 #include "frame/MainWnd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "frame/CommThread.h"
-#include "frame/FramePorts.h"
 #include "frame/GameApp.h"
+#include "frame/GameConnection.h"
+#include "frame/LobbyLinkChannel.h"
 #include "frame/ui/GameFrame.h"
 #include "kpl/KplLog.h"
 #include "kpl/KplSocket.h"
@@ -35,38 +37,37 @@ std::string Format(const char* format, const std::string& a, const std::string& 
     return out.data();
 }
 
-std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
-
-// "name[nickname]", or the name alone when there is no nickname.
-std::string ChairUserTitle(const CGameApp& app, int chair) {
-    if (chair < 0 || chair >= CGameApp::kChairSlots) return {};
-    const UserRecord& user = app.GetChairUser(chair);
-    const std::string name = FieldText(user.userName, sizeof user.userName);
-    const std::string nick = FieldText(user.nickname, sizeof user.nickname);
-    return nick.empty() ? name : name + "[" + nick + "]";
-}
-
 }  // namespace
 
 CGameFrameWnd::CGameFrameWnd(platform::EventLoop& loop, std::unique_ptr<EngineClock> clock)
     : CZentrixWnd(loop, std::move(clock)), loop_(loop) {}
 
 CGameFrameWnd::~CGameFrameWnd() {
-    CGameApp* app = GetGameApp();
-    if (app != nullptr) app->SetLobbyHooks(nullptr);
+    if (CGameApp* app = GetGameApp()) {
+        app->SetLobbyHooks(nullptr);
+        if (CGameNotifyHandler* handler = app->GetNotifyHandler()) handler->SetWindowHooks(nullptr);
+    }
 }
 
 bool CGameFrameWnd::Create(const char* nameGbk, uint32_t /*style*/, uint32_t exStyle,
                            const platform::IntRect& /*rect*/) {
     SetWantsDoubleClicks(true);
     if (!CZentrixWnd::Create(nameGbk, kStyle, exStyle, loop_.Backend().WorkArea())) return false;
-    endpoint_ = platform::LobbyEndpoint::Open(loop_.Queue(), GetWindow());
-    if (CGameApp* app = GetGameApp()) app->SetLobbyHooks(this);
+    if (CGameApp* app = GetGameApp()) {
+        app->SetLobbyHooks(this);
+        if (CGameNotifyHandler* handler = app->GetNotifyHandler()) handler->SetWindowHooks(this);
+    }
+    loop_.SetThreadMessageHandler([this](platform::Message& message) {
+        if (message.id == platform::kLobbyCopyDataMessage) OnCopyData(message);
+    });
     OnGetMinMaxInfo();
     return true;
 }
 
-uint32_t CGameFrameWnd::GetHandle() const { return endpoint_ != nullptr ? endpoint_->Handle() : 0; }
+uint32_t CGameFrameWnd::GetHandle() const {
+    const CGameApp* app = GetGameApp();
+    return app != nullptr ? app->GetLobbyMainHandle() : 0;
+}
 
 int CGameFrameWnd::OnCreate() {
     StartTimer(kLobbyWatchTimer, kLobbyWatchMs);
@@ -114,7 +115,7 @@ void CGameFrameWnd::OnTimer(uintptr_t id) {
             }
             break;
         case kStatsTimer:
-            if (FrameConnectionPort* connection = app != nullptr ? app->GetConnectionPort() : nullptr) {
+            if (CGameConnection* connection = app != nullptr ? app->GetConnection() : nullptr) {
                 connection->ReportNetStats();
             }
             break;
@@ -140,7 +141,7 @@ void CGameFrameWnd::OnSocketNotify(KplDelivery& delivery) {
     lastNotifyTick_ = platform::TickCountMs();
     if (delivery.envelope == nullptr || delivery.message == nullptr) return;
     CGameApp* app = GetGameApp();
-    FrameConnectionPort* connection = app != nullptr ? app->GetConnectionPort() : nullptr;
+    CGameConnection* connection = app != nullptr ? app->GetConnection() : nullptr;
     // A record of an earlier connection, even its close notice, is freed unread.
     if (connection == nullptr || delivery.envelope->connectionId != connection->GetId()) return;
     const KplMessage& message = *delivery.message;
@@ -151,23 +152,24 @@ void CGameFrameWnd::OnSocketNotify(KplDelivery& delivery) {
         OnDisconnected();
         return;
     }
-    FrameNotifyPort* handler = app->GetNotifyPort();
+    CGameNotifyHandler* handler = app->GetNotifyHandler();
     if (handler == nullptr) return;
     const uint8_t* body = message.body.get();
+    const size_t length = static_cast<size_t>(std::max(message.bodyLength, 0));
     bool hasRaised = false;
     {
         EngineLockGuard lock(*GetCore());
         // Only C++ exceptions can be caught here; the handlers validate what
         // they read, since a bad read raises nothing on this platform.
         try {
-            handler->OnNotify(id, body, message.bodyLength);
+            handler->OnNotify(static_cast<uint32_t>(id), body, length);
         } catch (...) { hasRaised = true; }
     }
     if (hasRaised) {
         KplLog("notification %d raised an exception in its handler", id);
         connection->ReportNotifyError(id, body, message.bodyLength);
     }
-    handler->RecordLastNotify(id, body, message.bodyLength);
+    handler->RecordLastNotify(static_cast<uint32_t>(id), body, length);
 }
 
 void CGameFrameWnd::OnDisconnected() {
@@ -186,7 +188,7 @@ void CGameFrameWnd::OnDisconnected() {
 void CGameFrameWnd::OnUserExited(const LobbyLeaveTableRecord& record) {
     CGameApp* app = GetGameApp();
     if (app == nullptr) return;
-    const std::string text = Format(kUserExitedText, ChairUserTitle(*app, record.chairNo));
+    const std::string text = Format(kUserExitedText, app->GetChairUserTitle(record.chairNo));
     app->ShowWaitTextFor(text.c_str(), 3);
     StartTimer(kCloseTimer, kCloseDelayMs);
 }
@@ -207,15 +209,15 @@ void CGameFrameWnd::OnClose() {
         CloseNow();
         return;
     }
-    FrameConnectionPort* connection = app->GetConnectionPort();
+    CGameConnection* connection = app->GetConnection();
     if (app->IsMatch() != 0) {
         if (IsMatchUnderWay()) {
             ShowQuitConfirmBoard();
             return;
         }
     } else if (app->IsLookOn() == 0 && connection != nullptr) {
-        bool isRunning = false;
-        if (connection->IsGameRunning(isRunning) && isRunning) {
+        // No answer counts as no game: the client can always be closed.
+        if (connection->IsGameRunning()) {
             const uint32_t asked = GetExitRequestTick();
             const uint32_t elapsed = platform::TickCountMs() - asked;
             if (app->IsGamePlaying() != 0 && asked != 0 && elapsed < kExitRequestWindowMs) {
@@ -241,7 +243,8 @@ void CGameFrameWnd::OnClose() {
     }
     if (connection != nullptr) {
         std::string refusal;
-        if (!connection->AskLeave(app->GetUserId(), app->GetChairNo(), refusal)) {
+        // True when the server keeps the player; no answer lets the client go.
+        if (connection->AskLeave(refusal, app->GetUserId(), app->GetChairNo())) {
             app->ShowMessageBox(refusal.c_str(), nullptr, nullptr, kBoxSeconds, 0, nullptr);
             return;
         }
@@ -257,16 +260,15 @@ void CGameFrameWnd::CloseNow() {
     if (platform::Window* window = GetWindow()) window->Destroy();
 }
 
-void CGameFrameWnd::OnCopyData(platform::LobbyCopyData& data) {
-    intptr_t result = 0;
-    if (CGameApp* app = GetGameApp()) {
-        const LobbyCopyResult taken =
-            app->OnLobbyCopyData(data.sender, data.dwData, data.data.data(), data.data.size());
-        result = taken == LobbyCopyResult::kHandled || taken == LobbyCopyResult::kIgnored ? 1 : 0;
-    }
-    const CopyData forwarded{data.dwData, static_cast<uint32_t>(data.data.size()), data.data.data()};
+void CGameFrameWnd::OnCopyData(platform::Message& message) {
+    CGameApp* app = GetGameApp();
+    auto* data = platform::PayloadAs<platform::LobbyCopyData>(message);
+    if (app == nullptr || data == nullptr) return;
+    LobbyCopyResult taken = LobbyCopyResult::kNotLobbyCommand;
+    (void)TakeLobbyMessage(*app, message, &taken);
+    if (taken != LobbyCopyResult::kNotLobbyCommand) return;
+    const CopyData forwarded{data->dwData, static_cast<uint32_t>(data->data.size()), data->data.data()};
     CZentrixWnd::OnCopyData(&forwarded);
-    data.reply.Complete(result);
 }
 
 void CGameFrameWnd::Tick() {
@@ -299,9 +301,7 @@ intptr_t CGameFrameWnd::WindowProc(platform::Window& window, platform::Message& 
         case KPL_WM_SOCKET_MESSAGE:
             if (auto* delivery = platform::PayloadAs<KplDelivery>(message)) OnSocketNotify(*delivery);
             return 0;  // both records go with the message
-        case platform::kLobbyCopyDataMessage:
-            if (auto* data = platform::PayloadAs<platform::LobbyCopyData>(message)) OnCopyData(*data);
-            return 0;
+        case platform::kLobbyCopyDataMessage: OnCopyData(message); return 0;
         default: break;
     }
     return CZentrixWnd::WindowProc(window, message);
@@ -327,9 +327,13 @@ void CGameFrameWnd::ShowWaitText(const char* text) {
 
 void CGameFrameWnd::RequestLeaveGame(int userId, int chairNo) {
     CGameApp* app = GetGameApp();
-    if (FrameConnectionPort* connection = app != nullptr ? app->GetConnectionPort() : nullptr) {
+    if (CGameConnection* connection = app != nullptr ? app->GetConnection() : nullptr) {
         connection->LeaveGame(userId, chairNo);
     }
+}
+
+void CGameFrameWnd::HideWaitText() {
+    if (CGameApp* app = GetGameApp()) app->ShowWaitText(nullptr, 0);
 }
 
 void CGameFrameWnd::OnLookOnEnter(const UserRecord& record) {

@@ -7,8 +7,8 @@
 // to a lost connection and to a player who left. The game derives its own
 // main window from it, which replaces the close handler.
 //
-// Its handle on the lobby link is the handle of its own lobby endpoint,
-// whose copy-data arrives on the window's loop.
+// Its handle on the lobby link is the application's main-window handle; the
+// lobby's copy-data arrive on the window's loop as thread messages.
 //
 // Thread rule: the loop's (main) thread only.
 #include <cstdint>
@@ -16,20 +16,16 @@
 #include <string>
 
 #include "engine/ZentrixWnd.h"
+#include "frame/GameNotifyHandler.h"
 #include "frame/LobbyExchange.h"
 
 class CGameApp;
 struct KplDelivery;
 
-namespace platform {
-class LobbyEndpoint;
-struct LobbyCopyData;
-}  // namespace platform
-
 inline constexpr uint32_t WM_NOTIFY_FILE_READY = 0x0400 + 33303;
 inline constexpr uint32_t WM_BROWSER_DONE = 0x0400 + 33304;
 
-class CGameFrameWnd : public CZentrixWnd, public LobbyFrameHooks {
+class CGameFrameWnd : public CZentrixWnd, public LobbyFrameHooks, public NotifyWindowHooks {
 public:
     static constexpr uint32_t kStyle = 0x830A0000;  // popup, clip children, maximised, system menu, minimise box
     static constexpr uintptr_t kLobbyWatchTimer = 1;
@@ -47,8 +43,9 @@ public:
     ~CGameFrameWnd() override;
 
     // Whatever the caller passes, the window takes its own style and the work
-    // area, asks for double clicks and opens its lobby endpoint. False when
-    // the window cannot be made.
+    // area and asks for double clicks; it becomes the lobby exchange's and the
+    // notification handler's window, and takes the lobby's copy-data from its
+    // loop. False when the window cannot be made.
     bool Create(const char* nameGbk, uint32_t style, uint32_t exStyle, const platform::IntRect& rect) override;
 
     // Virtual operations, in slot order.
@@ -63,7 +60,7 @@ public:
     // The lobby's leave-table command: the wait text for 3 s, then timer 3.
     void OnUserExited(const LobbyLeaveTableRecord& record) override;
 
-    // The lobby link handle of this window (0 without an endpoint).
+    // The lobby link handle of this window (0 without a link).
     uint32_t GetHandle() const;
     // Set from construction; cleared once the table's game ended after a
     // player left (notification 211000).
@@ -92,8 +89,15 @@ public:
     void OnLookOnEnter(const UserRecord& record) override;
     void StartNoticeTimer(int seconds) override;
 
+    // NotifyWindowHooks.
+    void EndStayAtTable() override { isAtTable_ = false; }
+    void HideWaitText() override;
+
     // One engine tick, then the application's pending close of a failed start.
     void Tick() override;
+    // A copy-data of the lobby link, taken from the loop: to the lobby
+    // exchange, then to the root scene.
+    void OnCopyData(platform::Message& message);
 
 protected:
     int OnCreate() override;
@@ -118,10 +122,8 @@ private:
     void OnDestroy();
     void KillTimer(uintptr_t id);
     void StartTimer(uintptr_t id, uint32_t intervalMs);
-    void OnCopyData(platform::LobbyCopyData& data);
 
     platform::EventLoop& loop_;
-    std::unique_ptr<platform::LobbyEndpoint> endpoint_;
     uintptr_t timers_[6] = {};  // by id: 0 when not running
     uint32_t lastNotifyTick_ = 0;
     bool isAtTable_ = true;

@@ -57,6 +57,9 @@ public:
                                int /*flags*/, const char* /*picture*/, const char* /*okImage*/,
                                const char* /*cancelImage*/) {}
 
+    // Re-asks the card of the user the player detail board shows.
+    virtual void RefreshPlayerDetail() {}
+
     // A centred notice board with one line of text.
     virtual void ShowSystemBoard(const char* /*text*/, COLORREF /*colour*/, int /*size*/) {}
 

@@ -10,7 +10,6 @@
 #include "frame/LobbyExchange.h"
 #include "kpl/KplSocket.h"
 #include "platform/Font.h"
-#include "platform/LobbyLink.h"
 #include "platform/Sync.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/frame/FrameTestDoubles.h"
@@ -120,40 +119,6 @@ TEST(CommThreadTest, AThreadThatDoesNotEndIsLeftDetachedAfterTheWait) {
 
     gate->Set();
     EXPECT_TRUE(ended->Wait(platform::kWaitForever)) << "released, it ends by itself";
-}
-
-TEST(CommThreadTest, SignAnswersReachTheDialogOnItsThreadWhileTheMainThreadWaits) {
-    testing_support::TempDir dir;
-    platform::SetLobbyLinkDirOverride(dir.Path() + "link/");
-    auto answered = std::make_shared<platform::Event>(platform::Event::Reset::Manual);
-    auto received = std::make_shared<std::vector<uint8_t>>();
-    auto onThread = std::make_shared<std::thread::id>();
-    CGameCommThread::Options options = HeadlessOptions();
-    options.signAnswers = [=](uint32_t, const uint8_t* data, size_t size) {
-        received->assign(data, data + size);
-        *onThread = std::this_thread::get_id();
-        answered->Set();
-    };
-    {
-        CGameCommThread thread(std::move(options));
-        ASSERT_TRUE(thread.Start());
-        const uint32_t dialog = thread.GetWaitDialogHandle();
-        ASSERT_NE(dialog, 0u);
-        // The lobby answers from its own process; the main thread meanwhile
-        // waits on the request's event as the sign request does.
-        const std::vector<uint8_t> answer(sizeof(LobbySignAnswer), 0x5A);
-        platform::LobbySendStatus status = platform::LobbySendStatus::SendFailed;
-        std::thread lobby([&] {
-            intptr_t result = 0;
-            status = platform::LobbySendCopyData(1, dialog, 0, LOBBY_CD_SIGN_REPLY, answer, result);
-        });
-        EXPECT_TRUE(answered->Wait(platform::kWaitForever));
-        lobby.join();
-        EXPECT_EQ(status, platform::LobbySendStatus::Delivered);
-        EXPECT_EQ(*received, answer);
-        EXPECT_NE(*onThread, std::this_thread::get_id());
-    }
-    platform::SetLobbyLinkDirOverride("");
 }
 
 }  // namespace

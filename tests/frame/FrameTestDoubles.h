@@ -9,12 +9,14 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "engine/RecordingMusicModule.h"
-#include "frame/FramePorts.h"
 #include "frame/GameApp.h"
+#include "frame/GameConnection.h"
+#include "frame/GameNotifyHandler.h"
 #include "frame/MainWnd.h"
 #include "frame/ui/GameFrame.h"
 #include "platform/EventLoop.h"
@@ -28,8 +30,10 @@ inline constexpr int kUserId = 42;
 inline constexpr int kTableNo = 5;
 inline constexpr int kChairNo = 2;
 
-class FakeConnection final : public FrameConnectionPort {
+// A connection that records the requests it is asked for and answers as set.
+class FakeConnection final : public CGameConnection {
 public:
+    FakeConnection() { SetId(1); }
     void ReadProxySettings(const std::string& path) override { calls.push_back("proxy " + path); }
     void UseBuiltInKey() override { calls.push_back("key"); }
     void SetOwnerThread(platform::MessageQueue* queue) override { owner = queue; }
@@ -38,8 +42,7 @@ public:
         failed = proxyFailed;
         return connects;
     }
-    std::string GetProxyHost() override { return "127.0.0.1"; }
-    int32_t GetId() override { return id; }
+    const char* GetProxyHost() override { return "127.0.0.1"; }
     bool CheckVersion(std::string& text, int& major, int& minor) override {
         calls.push_back("201001");
         text = versionText;
@@ -57,27 +60,30 @@ public:
         text = enterError;
         return enterError.empty();
     }
-    void ReportNetStats() override { calls.push_back("201020"); }
-    void ReportNotifyError(int32_t notifyId, const uint8_t*, int32_t length) override {
-        calls.push_back("201162 " + std::to_string(notifyId) + " " + std::to_string(length));
-    }
-    bool IsGameRunning(bool& isRunning) override {
-        calls.push_back("201130");
-        isRunning = isGameRunning;
+    bool ReportNetStats() override {
+        calls.push_back("201020");
         return true;
     }
-    bool AskLeave(int userId, int chairNo, std::string& text) override {
+    bool ReportNotifyError(int32_t notifyId, const void*, int length) override {
+        calls.push_back("201162 " + std::to_string(notifyId) + " " + std::to_string(length));
+        return true;
+    }
+    bool IsGameRunning() override {
+        calls.push_back("201130");
+        return isGameRunning;
+    }
+    bool AskLeave(std::string& text, int userId, int chairNo) override {
         calls.push_back("201125 " + std::to_string(userId) + " " + std::to_string(chairNo));
         text = leaveRefusal;
-        return leaveRefusal.empty();
+        return !leaveRefusal.empty();
     }
-    void LeaveGame(int userId, int chairNo) override {
+    bool LeaveGame(int userId, int chairNo) override {
         calls.push_back("201120 " + std::to_string(userId) + " " + std::to_string(chairNo));
+        return true;
     }
 
     std::vector<std::string> calls;
     platform::MessageQueue* owner = nullptr;
-    int32_t id = 1;
     bool connects = true;
     int proxyFailed = 0;
     std::string versionText;
@@ -87,13 +93,16 @@ public:
     std::string leaveRefusal;
 };
 
-class FakeHandler final : public FrameNotifyPort {
+class FakeHandler final : public CGameNotifyHandler {
 public:
-    void OnNotify(int32_t id, const uint8_t*, int32_t) override {
-        notified.push_back(id);
-        if (onNotify) onNotify(id);
+    using CGameNotifyHandler::CGameNotifyHandler;
+    void OnNotify(uint32_t id, const uint8_t*, size_t) override {
+        notified.push_back(static_cast<int32_t>(id));
+        if (onNotify) onNotify(static_cast<int32_t>(id));
     }
-    void RecordLastNotify(int32_t id, const uint8_t*, int32_t) override { recorded.push_back(id); }
+    void RecordLastNotify(uint32_t id, const uint8_t*, size_t) override {
+        recorded.push_back(static_cast<int32_t>(id));
+    }
 
     std::function<void(int32_t)> onNotify;
     std::vector<int32_t> notified;
@@ -115,6 +124,7 @@ public:
         sent.push_back({wparam, command, std::vector<uint8_t>(data, data + size)});
         return IsWindow(window);
     }
+    uint32_t FindWindow(std::string_view) override { return 0; }
     std::set<uint32_t> live{kLobbyWnd};
     std::vector<std::vector<uint32_t>> posts;
     std::vector<Sent> sent;
@@ -179,8 +189,8 @@ class TestApp final : public CGameApp {
 public:
     TestApp() : CGameApp("trvk", 31203, 21, 0) {}
     int GetChairCount() override { return 4; }
-    FrameConnectionPort* GetConnectionPort() override { return hasConnection ? &connection : nullptr; }
-    FrameNotifyPort* GetNotifyPort() override { return &handler; }
+    CGameConnection* GetConnection() override { return hasConnection ? &connection : nullptr; }
+    CGameNotifyHandler* GetNotifyHandler() override { return &handler; }
     CGameFrame* GetGameFrame() override { return &frame; }
     int IsLostDuringGame() const { return isLostDuringGame_; }
     int RequiredMajor() const { return requiredVersionMajor_; }
@@ -196,7 +206,7 @@ public:
     }
 
     FakeConnection connection;
-    FakeHandler handler;
+    FakeHandler handler{*this};
     SpyFrame frame;
     bool hasConnection = true;
     std::shared_ptr<WaitTexts> waitTexts = std::make_shared<WaitTexts>();
@@ -207,7 +217,6 @@ protected:
         CGameCommThread::Options options = CGameApp::CommThreadOptions();
         options.output = WaitDialogOutput::kMemoryOnly;
         options.makeGlyphs = [] { return platform::CreateStubGlyphSource(); };
-        options.signAnswers = nullptr;
         auto texts = waitTexts;
         options.onHandled = [texts](const platform::Message& message, const CCommWaitDlg& dialog) {
             if (message.id != WM_COMM_WAIT_TEXT) return;

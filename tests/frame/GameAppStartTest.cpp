@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "frame/CommThread.h"
 #include "kpl/KplUtils.h"
+#include "platform/LobbyLink.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowMessages.h"
 #include "tests/fixtures/TempDir.h"
@@ -189,6 +191,64 @@ TEST_F(GameAppStartTest, AStuckThreadLeavesStopAfterItsSecondAndIsNeverWaitedFor
     app_.StopCommThread();  // nothing left to stop
     gate->Set();
     EXPECT_TRUE(ended->Wait(platform::kWaitForever));
+}
+
+// The client's half of a sign request on the real link: its main window's
+// and wait dialog's endpoints bound by the start, the answer taken on the
+// communication thread while the main thread waits in RequestLobbySign.
+TEST(GameAppSignTest, TheLobbysSignAnswerReachesTheWaitDialogOnTheCommunicationThread) {
+    testing_support::ScopedProgramDir home;
+    testing_support::TempDir dir;
+    platform::SetLobbyLinkDirOverride(dir.Path() + "link/");
+    dir.Write("kpl.ini", "[LOBBY]\nKey=2b7e151628aed2a6abf7158809cf4f3c\n");
+    std::filesystem::permissions(dir.Path() + "kpl.ini",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    platform::MessageQueue lobbyQueue, mainQueue;
+    int lobbyWindow = 0;
+    auto lobby = platform::LobbyEndpoint::Open(lobbyQueue, &lobbyWindow);
+    ASSERT_NE(lobby, nullptr);
+    CLobbyKey key;
+    ASSERT_TRUE(key.Load(dir.Path() + "kpl.ini"));
+    {
+        TestApp app;
+        ASSERT_TRUE(app.ParseCommandLine("1|127.0.0.1|3|" + std::to_string(lobby->Handle()) + "|0|42|5|2|0"));
+        ASSERT_TRUE(app.GetLobbyKey().Load(dir.Path() + "kpl.ini"));
+        auto takenOn = std::make_shared<std::atomic<std::thread::id>>();
+        app.changeThread = [takenOn](CGameCommThread::Options& options) {
+            auto take = options.takeLobbyMessage;
+            options.takeLobbyMessage = [takenOn, take](platform::Message& message) {
+                takenOn->store(std::this_thread::get_id());
+                take(message);
+            };
+        };
+        app.SetMainQueue(&mainQueue);
+        ASSERT_TRUE(app.StartCommThread());
+        ASSERT_NE(app.GetLobbyMainHandle(), 0u);
+        // The lobby answers 37132 from its own thread, as its process would.
+        std::thread lobbyThread([&] {
+            platform::Message request;
+            if (lobbyQueue.Get(request, platform::DeadlineAfterMs(5000)) != platform::MessageQueue::GetResult::Message)
+                return;
+            LobbySignAnswer answer{};
+            answer.userId = kUserId;
+            std::strcpy(answer.signature, "sig-42");
+            answer.requestId = static_cast<uint32_t>(request.lparam);
+            std::vector<uint8_t> plain(sizeof answer), sealed;
+            std::memcpy(plain.data(), &answer, sizeof answer);
+            if (!EncryptLobbyData(key, plain.data(), plain.size(), sealed)) return;
+            intptr_t result = 0;
+            (void)platform::LobbySendCopyData(lobby->Handle(), static_cast<uint32_t>(request.wparam), lobby->Handle(),
+                                              LOBBY_CD_SIGN_REPLY, sealed, result);
+        });
+        const std::string signature = app.RequestLobbySign();
+        lobbyThread.join();
+        app.StopCommThread();
+        EXPECT_EQ(signature, "sig-42");
+        EXPECT_NE(takenOn->load(), std::thread::id());
+        EXPECT_NE(takenOn->load(), std::this_thread::get_id()) << "taken on the communication thread";
+    }
+    lobby.reset();
+    platform::SetLobbyLinkDirOverride("");
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST_F(MainWndTest, AfterAReconnectTheOldConnectionsRecordsAreFreedWithoutDispat
         ASSERT_EQ(socket.Connect("127.0.0.1", server.Port(), 10, nullptr, GetCommThread()->Queue(), KPL_MODE_CLIENT,
                                  greeting, 21, 0, 0),
                   1);
-        app_->connection.id = socket.GetId();
+        app_->connection.SetId(socket.GetId());
     };
     {
         kpl_test::KplTestServer old(key);

@@ -16,6 +16,10 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Spawn.h"
+#include "tests/frame/tools/FrameLabLobby.h"
+
+// FrameLabNotify.cpp: notify-play and notify-conversions.
+int RunFrameLabNotify(int argc, const char* const* argv);
 
 namespace {
 
@@ -88,6 +92,8 @@ int RunFrameLabClient(int argc, const char* const* argv);  // FrameLabRun.cpp
 int main(int argc, char** argv) {
     if (const char* home = std::getenv("FRAME_LAB_HOME")) platform::SetProgramDirOverride(home);
     if (argc >= 2 && std::strcmp(argv[1], "cmdline") == 0) return RunCmdline(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "lobby-client") == 0) return RunLobbyClient(argc - 2, argv + 2);
+    if (argc >= 2 && std::strncmp(argv[1], "notify-", 7) == 0) return RunFrameLabNotify(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return RunFrameLabClient(argc - 2, argv + 2);
     std::fprintf(stderr, "usage: frame-lab cmdline [--answer yes|no] ARG...\n");
     return 2;

@@ -9,18 +9,17 @@
 // 1 when the start fails.
 #include <atomic>
 #include <cstdio>
-#include <span>
 #include <vector>
 
 #include "engine/EngineMessage.h"
 #include "engine/RecordingMusicModule.h"
-#include "frame/FramePorts.h"
 #include "frame/GameApp.h"
+#include "frame/GameConnection.h"
+#include "frame/GameNotifyHandler.h"
 #include "frame/MainWnd.h"
 #include "frame/ui/GameFrame.h"
 #include "kpl/KplLog.h"
 #include "platform/EventLoop.h"
-#include "platform/LobbyLink.h"
 #include "platform/Signals.h"
 #include "platform/WindowMessages.h"
 
@@ -30,28 +29,6 @@ namespace {
 // frame's exit) and its cancel button or countdown end.
 constexpr uint32_t kExitGameEvent = CGameFrameWnd::kExitGameEvent;
 constexpr uint32_t kTipCancelEvent = 80000091;
-
-// The lobby's process through the lobby link, from the main window's handle.
-class LinkLobbyChannel final : public LobbyChannel {
-public:
-    bool IsWindow(uint32_t window) override { return platform::LobbyIsWindow(window); }
-    bool Post(uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam) override {
-        const platform::LobbySendStatus status = platform::LobbyPost(Sender(), window, message, wparam, lparam);
-        KplLog("post %u to the lobby (wparam %u, lparam %u): %s", message, wparam, lparam,
-               platform::LobbySendStatusName(status));
-        return status == platform::LobbySendStatus::Delivered;
-    }
-    bool SendCopyData(uint32_t window, uint32_t wparam, uint32_t command, const uint8_t* data, size_t size) override {
-        intptr_t result = 0;
-        const platform::LobbySendStatus status = platform::LobbySendCopyData(
-            Sender(), window, wparam, command, std::span<const uint8_t>(data, size), result);
-        KplLog("command %u sent to the lobby (%zu bytes): %s", command, size, platform::LobbySendStatusName(status));
-        return status == platform::LobbySendStatus::Delivered;
-    }
-
-private:
-    static uint32_t Sender() { return GetGameApp() != nullptr ? GetGameApp()->GetGameWnd() : 0; }
-};
 
 // The plain root scene: it enters the game and shows the boxes.
 class LabFrame final : public CGameFrame {
@@ -103,6 +80,8 @@ class LabApp final : public CGameApp {
 public:
     explicit LabApp(platform::EventLoop& loop) : CGameApp("trvk", 31203, 21, 0), loop_(loop) {}
     int GetChairCount() override { return 4; }
+    CGameConnection* GetConnection() override { return &connection_; }
+    CGameNotifyHandler* GetNotifyHandler() override { return &handler_; }
     CGameFrame* GetGameFrame() override {
         return GetFrameWnd() != nullptr ? dynamic_cast<CGameFrame*>(GetFrameWnd()->GetRootScene()) : nullptr;
     }
@@ -124,6 +103,8 @@ public:
 
 private:
     platform::EventLoop& loop_;
+    CGameConnection connection_;
+    CGameNotifyHandler handler_{*this};
 };
 
 }  // namespace
@@ -140,12 +121,11 @@ int RunFrameLabClient(int argc, const char* const* argv) {
     std::unique_ptr<platform::WindowBackend> backend = platform::CreateSdlWindowBackend();
     if (backend == nullptr) return 1;
     platform::EventLoop loop(std::move(backend), queue);
-    LinkLobbyChannel channel;
     LabApp app(loop);
     std::vector<const char*> args = {"frame-lab"};
     for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
     app.SetCommandLine(CGameApp::JoinArguments(static_cast<int>(args.size()), args.data()));
-    app.SetLobbyChannel(&channel);
+    app.SetMainQueue(&queue);
     app.SetOffline(0);
     if (!app.InitInstance() || !app.CreateMainWindow()) {
         app.ExitInstance();
