@@ -20,6 +20,9 @@ namespace {
 
 using namespace frame_test;
 
+// The main window's handle as the lobby knows it, for tests without a link.
+constexpr uint32_t kMainHandle = 77;
+
 KplDelivery Delivery(int32_t connectionId, int32_t envelopeId, int32_t id) {
     KplDelivery delivery{std::make_unique<KplEnvelope>(), std::make_unique<KplMessage>(id, "body", 4)};
     delivery.envelope->connectionId = connectionId;
@@ -86,8 +89,6 @@ TEST_F(MainWndTest, TakesTheWorkAreaAndItsOwnStyleWhateverTheCallerAsks) {
     EXPECT_TRUE(native->params.isBorderless);
     EXPECT_FALSE(native->isVisible) << "shown by the application once the engine runs";
     EXPECT_TRUE(wnd_->GetWindow()->WantsDoubleClicks());
-    EXPECT_NE(wnd_->GetHandle(), 0u);
-    EXPECT_TRUE(platform::LobbyIsWindow(wnd_->GetHandle()));
     EXPECT_NE(wnd_->GetRunningTimer(CGameFrameWnd::kLobbyWatchTimer), 0u) << "timer 1 from creation";
 }
 
@@ -147,6 +148,7 @@ TEST_F(MainWndTest, ACloseNoticeEndsTheConnectionWithTheTipForTheGameUnderWay) {
         SCOPED_TRACE(c.label);
         app_->frame.boxes.clear();
         wnd_->disconnects = 0;
+        app_->connection.SetId(1);  // each close notice lets the connection go
         c.isPlaying ? app_->SetGamePlaying() : app_->ClearGamePlaying();
         app_->SetLookOn(c.isLookOn);
         KplDelivery notice = Delivery(1, 0, KPL_MSG_SOCKET_ERROR);
@@ -164,7 +166,7 @@ TEST_F(MainWndTest, ACloseNoticeEndsTheConnectionWithTheTipForTheGameUnderWay) {
 
 TEST_F(MainWndTest, RelayedNotificationsNeverInterleaveWithATick) {
     ASSERT_TRUE(app_->StartCommThread());
-    app_->NotifyLobbyGameWnd(wnd_->GetHandle());
+    app_->NotifyLobbyGameWnd(kMainHandle);
     int outsideLockOrInTick = 0;
     app_->handler.onNotify = [&](int32_t) {
         if (!wnd_->GetCore()->IsLocked() || wnd_->isTicking) ++outsideLockOrInTick;
@@ -201,7 +203,7 @@ TEST_F(MainWndTest, AfterAReconnectTheOldConnectionsRecordsAreFreedWithoutDispat
         };
     };
     ASSERT_TRUE(app_->StartCommThread());
-    app_->NotifyLobbyGameWnd(wnd_->GetHandle());
+    app_->NotifyLobbyGameWnd(kMainHandle);
     auto waitRelayed = [&](int n) {
         while (relayed->load() < n) std::this_thread::yield();
     };
@@ -372,6 +374,9 @@ TEST_F(MainWndTest, ALookOnUserAndAClientWithoutAServerCloseAtOnce) {
 }
 
 TEST_F(MainWndTest, CopyDataArrivesOnTheWindowAndReachesTheRootSceneAfterTheLobbyExchange) {
+    app_->SetMainQueue(&queue_);
+    ASSERT_TRUE(app_->StartCommThread());  // binds the window on the link
+    ASSERT_NE(wnd_->GetHandle(), 0u);
     // A command that is not the lobby's passes on to the root scene; one of
     // the lobby's from another sender is refused.
     struct Case {
@@ -393,7 +398,8 @@ TEST_F(MainWndTest, CopyDataArrivesOnTheWindowAndReachesTheRootSceneAfterTheLobb
         EXPECT_EQ(status, platform::LobbySendStatus::Delivered);
         EXPECT_EQ(result, c.answer);
     }
-    EXPECT_EQ(root_->copies, (std::vector<uint32_t>{99, LOBBY_CD_LEAVE_TABLE}));
+    app_->StopCommThread();
+    EXPECT_EQ(root_->copies, std::vector<uint32_t>{99}) << "only what is not the lobby's";
     EXPECT_TRUE(Calls().empty());
 }
 
