@@ -210,6 +210,24 @@ def main():
     check(len(leave_notices(lines)) == 1, "sigterm: then command 2", out)
     check(ended_with(lines, 0), "sigterm: exit status 0", out)
 
+    # 3b. SIGTERM when the server refuses the leave: its text in a box, the
+    # window stays (until the lobby goes).
+    records, lines, log, status = run(
+        "refused", tables, lobby, lab, "reply 201125 210086\n",
+        "on 37125 10000\nsend 1 enter player %d %d\nwait 2500\nexit\n" % (USER, CHAIR), on_start=term_after_entry)
+    out = "\n".join(lines)
+    check(ids(records)[-2:] == ["201130", "201125"], "refused: 201130, then 201125", " ".join(ids(records)))
+    check("box: 生命不息，战斗不止，请继续游戏。" in log, "refused: the server's text in a box", log)
+    check(not leave_notices(lines) and ended_with(lines, 0), "refused: the window stays until the lobby goes", out)
+
+    # 3c. Enter-game data that does not seat the own user.
+    records, lines, log, status = run(
+        "unseated", tables, lobby, lab, "", "on 37125 10000\nsend 1 enter player 2002 0\non 2 10000\n")
+    out = "\n".join(lines)
+    check("wait dialog shows: 游戏程序初始化失败!" in log, "unseated: the failure in the log and the dialog", log)
+    check("200110" not in ids(records), "unseated: no table entry", " ".join(ids(records)))
+    check(len(leave_notices(lines)) == 1 and ended_with(lines, 0), "unseated: the window closes, then exit 0", out)
+
     # 4. A refused version: its text 3 s, command 2 without a window and +16 = 22, status 1.
     records, lines, log, status = run(
         "version", tables, lobby, lab, "reply 201001 0 hex:1600000000000000\n", "on 2 15000\n")
@@ -231,7 +249,7 @@ def main():
     if failures:
         print("%d failed: %s" % (len(failures), "; ".join(failures)))
         sys.exit(1)
-    print("ok: start-up, lobby gone, leave-table, SIGTERM, refused version, closed port")
+    print("ok: start-up, lobby gone, leave-table, SIGTERM, refused leave, unseated, refused version, closed port")
 
 
 if __name__ == "__main__":

@@ -43,6 +43,7 @@ public:
     }
     void ShowMessageBox(const char* text, const EngineMessage* okEvent, const EngineMessage* cancelEvent, int seconds,
                         int /*flags*/, const char* /*picture*/) override {
+        KplLog("box: %s", text != nullptr ? text : "");
         ShowMessageText(text, okEvent, cancelEvent, seconds);
     }
     void ShowTip(const char* text, int seconds, int /*flags*/, const char* /*picture*/) override {
