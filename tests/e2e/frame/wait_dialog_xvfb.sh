@@ -1,45 +1,69 @@
 #!/usr/bin/env bash
-# wait_dialog_xvfb.sh <frame-lab>: the communication thread's wait dialog on
-# a real screen against its headless frame. Run inside an X server of
-# 1280 x 800 (xvfb-run -a -s "-screen 0 1280x800x24"); skipped (77) without
-# ImageMagick's import.
+# wait_dialog_xvfb.sh <frame-lab> <tableserver>: the communication thread's
+# wait dialog on a real screen against its headless frame. Run inside an X
+# server of 1280 x 800 (xvfb-run -a -s "-screen 0 1280x800x24"); skipped
+# (77) without ImageMagick's import.
 #
-# The client starts with a server it cannot reach, so it shows the failed
-# connection's text for its 2 s and ends with status 1. Headless, with the
-# dialog's dump hook, the same run gives the frame the screen must show:
+# The loopback table server holds its answer to 201001 for 3 s, so the
+# client shows "正在连接游戏服务器......" meanwhile; with no lobby it ends at
+# its next lobby watch. Headless, with the dialog's dump hook, the same run
+# gives the frame the screen must show:
 #   - the 311 x 68 region at (484, 366) equals the dump outside the bar;
 #   - the bar's six bands are the default colours turned right by the number
 #     of turns logged before the shot, and two shots two turns apart differ;
 #   - after the end, the dialog is gone.
 set -euo pipefail
 lab=$1
+tables=$2
 command -v import >/dev/null || { echo "skipped: ImageMagick is not installed"; exit 77; }
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
 out=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$out"' EXIT
-# A closed port: bound by nobody on the loopback address.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cmdline="1|127.0.0.1|3|900|0|42|5|2|0|0|测试|$port"
-mkdir -p "$out/headless" "$out/screen"
+# The fixture platform: the secrets file (fixture values) and the lobby's
+# settings without a proxy.
+mkdir -p "$out/config/trvk" "$out/platform" "$out/headless" "$out/screen"
+chmod 700 "$out/config/trvk"
+printf '[KPL]\nKeyRow2=000102030405060708090a0b0c0d0e0f\nGreeting=ABCDEFGHIJKLMNOPQRST\n' >"$out/config/trvk/kpl.ini"
+chmod 600 "$out/config/trvk/kpl.ini"
+printf '[SYSTEM]\nExePath=%s/platform/ZereZeza.exe\n' "$out" >"$out/config/trvk/wkrn.ini"
+printf '[PROXY]\nNeed=0\n' >"$out/platform/ZereZeza.ini"
+printf 'reply 201001 0 hex:1500000000000000 delay 3000\n' >"$out/server.tss"
+export XDG_CONFIG_HOME="$out/config" XDG_RUNTIME_DIR="$out"
+server_pid=
+# Starts a table server for one client; sets $port.
+serve() {
+  "$tables" --script "$out/server.tss" >"$out/server.out" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 1 100); do
+    port=$(sed -n 's/^listening 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out/server.out")
+    [ -n "$port" ] && return 0
+    sleep 0.05
+  done
+  echo "the table server did not listen"; cat "$out/server.out"; exit 1
+}
+cmdline() { echo "1|127.0.0.1|3|900|0|42|5|2|0|0|测试|$port"; }
 
-# Headless: the frame of the failed connection's text.
+# Headless: the frame of the connecting text.
+serve
 status=0
 env -u DISPLAY SDL_VIDEODRIVER=dummy FRAME_LAB_HOME="$out/headless/" TRVK_WAIT_DIALOG_DUMP="$out/dump.png" \
-  "$lab" run "$cmdline" >/dev/null 2>&1 || status=$?
-[ "$status" -eq 1 ] || { echo "FAIL headless exit status $status, not 1"; exit 1; }
+  "$lab" run "$(cmdline)" >/dev/null 2>&1 || status=$?
+wait "$server_pid" || true
+[ "$status" -eq 0 ] || { echo "FAIL headless exit status $status, not 0"; exit 1; }
 [ -s "$out/dump.png" ] || { echo "FAIL no headless dump"; exit 1; }
 
 log() { cat "$out/screen/"*.log 2>/dev/null || true; }
 turns() { log | grep -c 'wait bar turn' || true; }
 wait_turns() {  # until at least $1 turns of the failed text are logged
   for _ in $(seq 1 100); do
-    [ "$(log | grep -c 'wait dialog shows')" -ge 2 ] && [ "$(turns)" -ge "$1" ] && return 0
+    [ "$(log | grep -c 'wait dialog shows')" -ge 1 ] && [ "$(turns)" -ge "$1" ] && return 0
     sleep 0.05
   done
   echo "timed out waiting for turn $1"; log; exit 1
 }
-FRAME_LAB_HOME="$out/screen/" SDL_VIDEODRIVER=x11 "$lab" run "$cmdline" >"$out/stderr" 2>&1 &
+serve
+FRAME_LAB_HOME="$out/screen/" SDL_VIDEODRIVER=x11 "$lab" run "$(cmdline)" >"$out/stderr" 2>&1 &
 pid=$!
 wait_turns 1
 first=$(turns)
@@ -49,11 +73,17 @@ wait_turns $((after1 + 2))
 second=$(turns)
 import -window root "$out/shot2.png"
 after2=$(turns)
+# After the answer the dialog goes; the client ends at its lobby watch.
+for _ in $(seq 1 100); do
+  log | grep -q 'wait dialog hidden' && break
+  sleep 0.05
+done
+import -window root "$out/shot3.png"
 status=0
 wait "$pid" || status=$?
 pid=
-[ "$status" -eq 1 ] || { echo "FAIL exit status $status, not 1"; exit 1; }
-import -window root "$out/shot3.png"
+wait "$server_pid" || true
+[ "$status" -eq 0 ] || { echo "FAIL exit status $status, not 0"; exit 1; }
 
 region='311x68+484+366'
 bar='rectangle 8,48 303,61'
