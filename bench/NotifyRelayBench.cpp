@@ -9,13 +9,20 @@
 //    fields, a second thread, each handing on through a queue signalled by an
 //    eventfd, and the main thread polling the last eventfd.
 // The two ways alternate, one notification each; medians, p99 and their
-// ratio print.
+// ratio print. Last, the time from spawning `frame-lab run` (against the
+// loopback table server, on SDL's dummy driver) to its first presented frame,
+// the line the main window logs, over a few starts.
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,8 +57,11 @@
 
 namespace {
 
+extern "C" char** environ;
+
 const uint8_t kKey[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 constexpr int kNotifications = 2000;  // per size and side
+constexpr uint32_t kBenchWindowHandle = 77;
 
 void NoDelay(int fd) {
     const int one = 1;
@@ -198,9 +208,9 @@ public:
         auto wnd = std::make_unique<BenchWnd>(loop_);
         wnd->Create("bench", 0, 0, {});
         wnd->InitEngine(std::make_unique<PanelObject>());
-        const uint32_t handle = wnd->GetHandle();
         app_.SetFrameWnd(std::move(wnd));
-        app_.NotifyLobbyGameWnd(handle);
+        // No lobby link here: any handle tells the thread the window is there.
+        app_.NotifyLobbyGameWnd(kBenchWindowHandle);
         isReady_ = true;
     }
     ~OursPipeline() {
@@ -371,6 +381,115 @@ void BM_SendToHandler(benchmark::State& state) {
 
 BENCHMARK(BM_SendToHandler)->Arg(64)->Arg(1424)->Iterations(kNotifications)->UseRealTime();
 
+// ---- start-up ----
+
+bool WriteFile(const std::string& path, const std::string& text, mode_t mode) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr) return false;
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return chmod(path.c_str(), mode) == 0;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, int outFd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+bool FileHas(const std::string& path, const char* text) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::string all;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) all.append(chunk, n);
+    std::fclose(f);
+    return all.find(text) != std::string::npos;
+}
+
+// Milliseconds from the spawn to the logged first frame; below 0 on failure.
+double StartToFirstFrameMs(const std::string& work, int run) {
+    const std::string program = work + "/program" + std::to_string(run) + "/";
+    mkdir(program.c_str(), 0700);
+    const std::string out = work + "/server" + std::to_string(run) + ".out";
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t server = Spawn({TRVK_TABLESERVER_PATH, "--script", work + "/server.tss"}, outFd);
+    close(outFd);
+    int port = 0;
+    for (int i = 0; i < 2000 && port == 0; ++i) {
+        if (FILE* f = std::fopen(out.c_str(), "r")) {
+            if (std::fscanf(f, "listening 127.0.0.1:%d", &port) != 1) port = 0;
+            std::fclose(f);
+        }
+        if (port == 0) usleep(1000);
+    }
+    if (server < 0 || port == 0) return -1;
+    setenv("FRAME_LAB_HOME", program.c_str(), 1);
+    const std::string cmdline = "1|127.0.0.1|3|900|0|42|5|2|0|0|bench|" + std::to_string(port);
+    const uint64_t start = platform::MonotonicNs();
+    const pid_t client = Spawn({TRVK_FRAME_LAB_PATH, "run", cmdline}, -1);
+    double ms = -1;
+    for (int i = 0; i < 20000 && client >= 0; ++i) {
+        // The daily log beside the engine's run log: any of them may hold it.
+        bool isPresented = false;
+        DIR* dir = opendir(program.c_str());
+        for (dirent* e = dir != nullptr ? readdir(dir) : nullptr; e != nullptr && !isPresented; e = readdir(dir)) {
+            const std::string name = e->d_name;
+            isPresented = name.ends_with(".log") && FileHas(program + name, "first frame presented");
+        }
+        if (dir != nullptr) closedir(dir);
+        if (isPresented) {
+            ms = static_cast<double>(platform::MonotonicNs() - start) / 1e6;
+            break;
+        }
+        usleep(200);
+    }
+    // With no lobby the client ends at its next lobby watch; the server with it.
+    int status = 0;
+    if (client >= 0) waitpid(client, &status, 0);
+    waitpid(server, &status, 0);
+    return ms;
+}
+
+void ReportStartUp() {
+    char folder[] = "/tmp/notify-relay-start-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return;
+    const std::string work = folder;
+    const std::string config = work + "/config";
+    mkdir(config.c_str(), 0700);
+    mkdir((config + "/trvk").c_str(), 0700);
+    mkdir((work + "/platform").c_str(), 0700);
+    const bool isWritten =
+        WriteFile(config + "/trvk/kpl.ini",
+                  "[KPL]\nKeyRow2=000102030405060708090a0b0c0d0e0f\nGreeting=ABCDEFGHIJKLMNOPQRST\n", 0600) &&
+        WriteFile(config + "/trvk/wkrn.ini", "[SYSTEM]\nExePath=" + work + "/platform/ZereZeza.exe\n", 0600) &&
+        WriteFile(work + "/platform/ZereZeza.ini", "[PROXY]\nNeed=0\n", 0600) &&
+        WriteFile(work + "/server.tss", "# the default answers\n", 0600);
+    if (!isWritten) return;
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", work.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    unsetenv("DISPLAY");
+    Samples starts;
+    for (int run = 0; run < 7; ++run) {
+        const double ms = StartToFirstFrameMs(work, run);
+        if (ms >= 0) starts.ns.push_back(ms);
+    }
+    if (starts.ns.empty()) {
+        std::printf("start-up: no run reached its first frame\n");
+        return;
+    }
+    std::printf("start-up, spawn to first presented frame (%zu runs): median %.0f ms, max %.0f ms (goal <= 300 ms)\n",
+                starts.ns.size(), starts.Quantile(0.5), starts.Quantile(1.0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -392,5 +511,6 @@ int main(int argc, char** argv) {
                 std::printf("  ratio (ours / plain): median %.2fx, p99 %.2fx (target: median <= 1.25x)\n",
                             oMedian / pMedian, pP99 > 0 ? oP99 / pP99 : 0.0);
         }
+        ReportStartUp();
     });
 }

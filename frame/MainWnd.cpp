@@ -292,6 +292,13 @@ intptr_t CGameFrameWnd::WindowProc(platform::Window& window, platform::Message& 
             loop_.Queue().PostQuit(0);
             return answer;
         }
+        case platform::WM_PAINT: {
+            const intptr_t answer = CZentrixWnd::WindowProc(window, message);
+            // One line for the start-up's measure: the client shows itself.
+            if (!hasPainted_) KplLog("first frame presented");
+            hasPainted_ = true;
+            return answer;
+        }
         case platform::WM_SIZE: {
             const intptr_t answer = CZentrixWnd::WindowProc(window, message);
             OnGetMinMaxInfo();

@@ -127,4 +127,5 @@ private:
     uintptr_t timers_[6] = {};  // by id: 0 when not running
     uint32_t lastNotifyTick_ = 0;
     bool isAtTable_ = true;
+    bool hasPainted_ = false;
 };
