@@ -8,6 +8,7 @@
 #include "frame/CommThread.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
+#include "frame/GameState.h"
 #include "frame/LobbyLinkChannel.h"
 #include "frame/ui/GameFrame.h"
 #include "kpl/KplLog.h"
@@ -201,6 +202,12 @@ void CGameFrameWnd::OnGameInitDone() {
     } else if (CGameApp* app = GetGameApp()) {
         app->EnterServerGame();
     }
+}
+
+uint32_t CGameFrameWnd::GetExitRequestTick() {
+    CGameApp* app = GetGameApp();
+    IGameState* state = app != nullptr ? app->GetGameState() : nullptr;
+    return state != nullptr ? state->GetLastExitRequestTick() : 0;
 }
 
 void CGameFrameWnd::OnClose() {

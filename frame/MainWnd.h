@@ -103,17 +103,18 @@ protected:
     int OnCreate() override;
     intptr_t WindowProc(platform::Window& window, platform::Message& message) override;
 
-    // What the root scene and the game state answer; the frame's root scene
-    // and game state do not have them yet, so these keep the answers of a
-    // frame without them. Derived windows and tests override them.
+    // What the root scene answers; the frame's root scene does not have
+    // these yet, so they keep the answers of a frame without them. Derived
+    // windows and tests override them.
     // The root scene's fitted size when it is not maximised; false when
     // there is no such limit.
     virtual bool GetFittedSize(platform::IntSize& /*size*/) { return false; }
     // A match that has started and is not over.
     virtual bool IsMatchUnderWay() { return false; }
     virtual void ShowQuitConfirmBoard() {}
-    // The tick of the player's forced-exit request, 0 when none.
-    virtual uint32_t GetExitRequestTick() { return 0; }
+    // The tick of the player's forced-exit request: the game state's, 0
+    // without one.
+    virtual uint32_t GetExitRequestTick();
     virtual void RequestForceQuit() {}
     // Timer 2: the notice download (the web views build it).
     virtual void StartNotifyDownload() {}

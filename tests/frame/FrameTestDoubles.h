@@ -17,6 +17,7 @@
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
 #include "frame/GameNotifyHandler.h"
+#include "frame/GameState.h"
 #include "frame/MainWnd.h"
 #include "frame/ui/GameFrame.h"
 #include "platform/EventLoop.h"
@@ -179,6 +180,34 @@ protected:
     void RequestForceQuit() override { ++forceQuitBoxes; }
 };
 
+// A game state with nothing but the exit-request bookkeeping of its base.
+class FakeGameState final : public IGameState {
+public:
+    bool IsRunning() override { return false; }
+    int GetStatusValue() override { return 0; }
+    bool IsChairReady(int) override { return false; }
+    uint32_t GetStatus() override { return 0; }
+    void SetStatus(uint32_t) override {}
+    int32_t GetRecordField32() override { return 0; }
+    int32_t GetBaseSilver() override { return 0; }
+    int32_t GetRecordField40() override { return 0; }
+    int GetCurrentChair() override { return 0; }
+    int GetBankerChair() override { return 0; }
+    void ClearTableRecord() override {}
+    void SetInfoValue(int) override {}
+    void SetChairReady(const uint8_t*) override {}
+};
+
+// The side panel: the chat lines it is sent (event 80000057).
+class SpySubSystem final : public PanelObject {
+public:
+    int OnEvent(const EngineMessage& message) override {
+        if (message.code == 80000057) lines.emplace_back(reinterpret_cast<const char*>(message.param1));
+        return 1;
+    }
+    std::vector<std::string> lines;
+};
+
 // What the communication thread's dialog showed, seen on that thread.
 struct WaitTexts {
     std::mutex mutex;
@@ -192,10 +221,13 @@ public:
     CGameConnection* GetConnection() override { return hasConnection ? &connection : nullptr; }
     CGameNotifyHandler* GetNotifyHandler() override { return &handler; }
     CGameFrame* GetGameFrame() override { return &frame; }
+    IGameState* GetGameState() override { return &state; }
+    SceneObject* GetSubSystem() override { return &subSystem; }
     int IsLostDuringGame() const { return isLostDuringGame_; }
     int RequiredMajor() const { return requiredVersionMajor_; }
     void SetLookOn(int isLookOn) { isLookOn_ = isLookOn; }
     void SetRoomOptions(int options) { roomInfo_.roomOptions = options; }
+    void SetGameOptions(int options) { roomInfo_.gameOptions = options; }
     void SetRoomNames(const char* room, const char* place) {
         std::snprintf(roomInfo_.roomName, sizeof roomInfo_.roomName, "%s", room);
         std::snprintf(roomInfo_.placeName, sizeof roomInfo_.placeName, "%s", place);
@@ -208,6 +240,8 @@ public:
     FakeConnection connection;
     FakeHandler handler{*this};
     SpyFrame frame;
+    FakeGameState state;
+    SpySubSystem subSystem;
     bool hasConnection = true;
     std::shared_ptr<WaitTexts> waitTexts = std::make_shared<WaitTexts>();
     std::function<void(CGameCommThread::Options&)> changeThread;

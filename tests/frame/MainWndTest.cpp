@@ -354,6 +354,7 @@ TEST_F(MainWndTest, TheCloseFlowStopsAtTheServersAnswers) {
         app_->connection.isGameRunning = c.isRunning;
         app_->connection.leaveRefusal = c.refusal;
         app_->SetRoomOptions(c.roomOptions);
+        app_->SetGameOptions(0x2);  // no forced-exit requests in this room
         wnd_->OnClose();
         EXPECT_EQ(Calls(), c.calls);
         ASSERT_EQ(app_->frame.boxes.size(), 1u);
@@ -363,6 +364,22 @@ TEST_F(MainWndTest, TheCloseFlowStopsAtTheServersAnswers) {
         EXPECT_TRUE(wnd_->GetWindow()->IsAlive());
         EXPECT_TRUE(channel_.sent.empty());
     }
+}
+
+TEST_F(MainWndTest, ASecondCloseWithin30SecondsOfAnExitRequestOnlyPrintsTheWaitingLine) {
+    app_->connection.isGameRunning = true;
+    app_->SetGamePlaying();
+    clock_->AdvanceMs(100000);
+    app_->state.CountExitRequest(platform::TickCountMs());
+    clock_->AdvanceMs(29500);
+    wnd_->OnClose();
+    EXPECT_EQ(app_->subSystem.lines,
+              std::vector<std::string>{" <c=2906200>已经请求退出，请耐心等候其他玩家回应(1秒)。\r\n"});
+    EXPECT_TRUE(app_->frame.boxes.empty());
+    clock_->AdvanceMs(500);
+    wnd_->OnClose();  // at 30 s the flow opens again: a second request may go
+    EXPECT_EQ(app_->subSystem.lines.size(), 1u);
+    EXPECT_EQ(wnd_->forceQuitBoxes, 1);
 }
 
 TEST_F(MainWndTest, ALookOnUserAndAClientWithoutAServerCloseAtOnce) {
