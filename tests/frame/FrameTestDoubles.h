@@ -23,6 +23,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Font.h"
 #include "platform/WindowNull.h"
+#include "tests/frame/NotifyRig.h"
 
 namespace frame_test {
 
@@ -180,24 +181,6 @@ protected:
     void RequestForceQuit() override { ++forceQuitBoxes; }
 };
 
-// A game state with nothing but the exit-request bookkeeping of its base.
-class FakeGameState final : public IGameState {
-public:
-    bool IsRunning() override { return false; }
-    int GetStatusValue() override { return 0; }
-    bool IsChairReady(int) override { return false; }
-    uint32_t GetStatus() override { return 0; }
-    void SetStatus(uint32_t) override {}
-    int32_t GetRecordField32() override { return 0; }
-    int32_t GetBaseSilver() override { return 0; }
-    int32_t GetRecordField40() override { return 0; }
-    int GetCurrentChair() override { return 0; }
-    int GetBankerChair() override { return 0; }
-    void ClearTableRecord() override {}
-    void SetInfoValue(int) override {}
-    void SetChairReady(const uint8_t*) override {}
-};
-
 // The side panel: the chat lines it is sent (event 80000057).
 class SpySubSystem final : public PanelObject {
 public:
@@ -240,7 +223,7 @@ public:
     FakeConnection connection;
     FakeHandler handler{*this};
     SpyFrame frame;
-    FakeGameState state;
+    notify_test::RigState state;  // the exit-request bookkeeping of its base
     SpySubSystem subSystem;
     bool hasConnection = true;
     std::shared_ptr<WaitTexts> waitTexts = std::make_shared<WaitTexts>();
