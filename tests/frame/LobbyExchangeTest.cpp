@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -334,7 +335,12 @@ TEST_F(LobbyExchangeTest, CopyDataIsRefusedFromAnotherSenderOrWithABadLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        const std::string before = TodaysLog(program_);
         EXPECT_EQ(app_.OnLobbyCopyData(c.sender, c.command, sealed.data(), c.size), c.result);
+        // A refusal writes one line; a command that is not ours is no refusal.
+        const std::string added = TodaysLog(program_).substr(before.size());
+        EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), c.result == LobbyCopyResult::kNotLobbyCommand ? 0 : 1)
+            << added;
     }
     EXPECT_EQ(app_.GetChairUser(2).userId, 0);
     EXPECT_EQ(app_.GetRoomId(), 0);
