@@ -10,6 +10,8 @@
 // Thread rule: main thread only.
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "frame/LobbyExchange.h"
@@ -147,6 +149,21 @@ public:
     // calls it on every pass.
     void PollLobbyClose();
     const std::map<int, std::string>& GetLevelTitles() const { return levelTitles_; }
+    // The wait dialog's handle on the lobby link, where the lobby answers
+    // sign requests (0 before it exists).
+    void SetLobbyWaitWnd(uint32_t window) { lobbyWaitWnd_ = window; }
+    // Asks the lobby for a signature (37132 with the wait dialog's handle and
+    // a request id) and waits up to 6000 ms on the current clock. Empty on
+    // time-out, for an answer naming another user, and at once, posting
+    // nothing, with the lobby gone. The request is withdrawn before it
+    // returns, so a later answer finds nothing.
+    std::string RequestLobbySign();
+    // Command 14, on the wait dialog's thread (any thread): taken only from
+    // the lobby window and for a pending request, whose waiter it wakes.
+    LobbyCopyResult OnLobbySignAnswer(uint32_t sender, const uint8_t* data, size_t size);
+    // Posts to the lobby's frame window (class "ZereZezaFrame"); false when
+    // there is none. The parameters cross the link as 32-bit values.
+    bool PostToLobbyFrame(uint32_t message, uintptr_t wparam, intptr_t lparam);
 
     // Services. A chat line goes to the side panel as event 80000057; the
     // boxes go to the root scene with their arguments unchanged. Each does
@@ -159,6 +176,9 @@ public:
                        const char* okImage, const char* cancelImage);
     // The connection's Disconnect, when there is a connection.
     void DisconnectServer();
+
+    // The server connection's: a game-running reply replaces the room option bits.
+    void SetRoomOptions(int options) { roomInfo_.roomOptions = options; }
 
     // Virtual operations, in slot order.
     virtual int IsGamePlaying() { return isGamePlaying_; }
@@ -386,6 +406,12 @@ private:
     LobbyChannel* lobbyChannel_ = nullptr;                // not owned
     LobbyFrameHooks* lobbyHooks_ = &NoLobbyFrameHooks();  // not owned
     uint32_t gameWnd_ = 0;
+    uint32_t lobbyWaitWnd_ = 0;
+    // Pending sign requests by id, shared with the wait dialog's thread.
+    struct SignRequest;
+    std::mutex signMutex_;
+    std::map<uint32_t, std::shared_ptr<SignRequest>> signRequests_;  // guarded by signMutex_
+    uint32_t nextSignRequestId_ = 1;                                 // guarded by signMutex_
     bool isClosePending_ = false;
     uint32_t closeStartMs_ = 0;
     std::string appName_;
