@@ -8,58 +8,35 @@
 
 const UserRecord* ConnectionAppLink::FindUser(int userId) {
     CGameApp* app = GetGameApp();
-    if (app == nullptr || userId == 0) return nullptr;
-    for (int chair = 0; chair < CGameApp::kChairSlots; ++chair)
-        if (app->GetChairUser(chair).userId == userId) return &app->GetChairUser(chair);
-    for (int slot = 0; slot < CGameApp::kLookOnSlots; ++slot)
-        if (app->GetLookOnUser(slot).userId == userId) return &app->GetLookOnUser(slot);
-    return nullptr;
+    return app != nullptr ? app->FindUser(userId) : nullptr;
 }
 
 int ConnectionAppLink::GetUserChair(int userId) {
-    const UserRecord* user = FindUser(userId);
-    return user != nullptr ? user->chairNo : -1;
+    CGameApp* app = GetGameApp();
+    return app != nullptr ? app->GetUserChair(userId) : -1;
+}
+
+void ConnectionAppLink::PackUserRecord(uint8_t* serverRecord, const UserRecord& user) {
+    ServerUserRecord record{};
+    if (CGameApp* app = GetGameApp()) app->PackUserRecord(record, user);
+    StoreRecord(serverRecord, record);
 }
 
 namespace {
 
-void StoreWord(uint8_t* record, size_t offset, int32_t value) { std::memcpy(record + offset, &value, 4); }
+size_t Length(int length) { return length > 0 ? static_cast<size_t>(length) : 0; }
 
 }  // namespace
 
-void ConnectionAppLink::PackUserRecord(uint8_t* serverRecord, const UserRecord& user) {
-    std::memset(serverRecord, 0, kServerUserRecordBytes);
-    StoreWord(serverRecord, 0, user.userId);
-    StoreWord(serverRecord, 4, user.flags);
-    StoreWord(serverRecord, 8, user.state);
-    StoreWord(serverRecord, 12, user.tableNo);
-    StoreWord(serverRecord, 16, user.chairNo);
-    StoreWord(serverRecord, 20, user.serverValue68);
-    StoreWord(serverRecord, 24, user.serverValue72);
-    StoreWord(serverRecord, 28, user.networkSpeed);
-    StoreWord(serverRecord, 32, user.character);
-    std::memcpy(serverRecord + 36, user.userName, sizeof user.userName);
-    std::memcpy(serverRecord + 68, user.nickname, sizeof user.nickname);
-    StoreWord(serverRecord, 84, user.silver);
-    StoreWord(serverRecord, 88, user.level);
-    StoreWord(serverRecord, 92, user.score);
-    StoreWord(serverRecord, 96, user.disconnectCount);
-    StoreWord(serverRecord, 100, user.gamesWon);
-    StoreWord(serverRecord, 104, user.gamesLost);
-    StoreWord(serverRecord, 108, user.gamesDrawn);
-    StoreWord(serverRecord, 112, user.gamesOther);
-    StoreWord(serverRecord, 116, user.playSeconds);
-}
-
-void ConnectionAppLink::UpdatePlayersFromList(const uint8_t* /*reply*/, int /*length*/) {
-    if (CGameApp* app = GetGameApp()) app->UpdatePlayersFromList();
+void ConnectionAppLink::UpdatePlayersFromList(const uint8_t* reply, int length) {
+    if (CGameApp* app = GetGameApp()) app->UpdatePlayersFromList(reply, Length(length));
 }
 
 void ConnectionAppLink::OnMatchAnswer(int result, const uint8_t* reply, int length) {
     CGameApp* app = GetGameApp();
     if (app == nullptr) return;
     switch (result) {
-        case 210500: app->OnMatchLoginOk(); break;
+        case 210500: app->OnMatchLoginOk(reply, Length(length)); break;
         case 210521: app->OnMatchNotSignedUp(); break;
         case 210530: {
             // The reply is a text; it need not end in a NUL.
@@ -80,12 +57,12 @@ void ConnectionAppLink::OnMatchAnswer(int result, const uint8_t* reply, int leng
     }
 }
 
-void ConnectionAppLink::OnSilverTooLow(const uint8_t* /*reply*/, int /*length*/) {
-    if (CGameApp* app = GetGameApp()) app->OnSilverTooLow();
+void ConnectionAppLink::OnSilverTooLow(const uint8_t* reply, int length) {
+    if (CGameApp* app = GetGameApp()) app->OnSilverTooLow(reply, Length(length));
 }
 
-void ConnectionAppLink::OnSilverTooHigh(const uint8_t* /*reply*/, int /*length*/) {
-    if (CGameApp* app = GetGameApp()) app->OnSilverTooHigh();
+void ConnectionAppLink::OnSilverTooHigh(const uint8_t* reply, int length) {
+    if (CGameApp* app = GetGameApp()) app->OnSilverTooHigh(reply, Length(length));
 }
 
 void ConnectionAppLink::SetRoomOptions(int options) {

@@ -86,7 +86,7 @@ public:
     void OnEnterGameWaiting() override { calls.push_back("waiting"); }
     void OnEnterGameResume() override { calls.push_back("resume"); }
     void OnEnterGameRunning() override { calls.push_back("running"); }
-    void OnMatchLoginOk() override { calls.push_back("match-login"); }
+    void OnMatchLoginOk(const uint8_t*, size_t) override { calls.push_back("match-login"); }
     void ShowTextAndClose(const char* text) override { calls.push_back(std::string("close:") + text); }
 
     void SetGameOptions(int options) { roomInfo_.gameOptions = options; }

@@ -154,6 +154,7 @@ public:
         return true;
     }
     bool SendCopyData(uint32_t, uint32_t, uint32_t, const uint8_t*, size_t) override { return true; }
+    uint32_t FindWindow(std::string_view) override { return 0; }
 
 private:
     Log& log_;
