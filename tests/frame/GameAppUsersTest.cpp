@@ -242,3 +242,36 @@ TEST_F(UsersTest, LookupsSearchChairsThenLookOnUsers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UsersTest, ListUpdateKeepsTheOwnChairAndMatchSeatsComeFromThePlayerRecords) {
+    // The update's records start at +60, and slot i takes record i unless it names the own chair.
+    uint8_t body[60 + 2 * 136] = {};
+    const int32_t head[3] = {0, 5, 2};
+    std::memcpy(body, head, sizeof head);
+    ServerUserRecord records[2] = {};
+    records[0].userId = 3001;
+    records[0].chairNo = 1;  // the own chair: not taken
+    records[1].userId = 3002;
+    records[1].chairNo = 6;
+    std::memcpy(body + 60, records, sizeof records);
+    app_.SetOwnChair(1);
+    Seat(0, 2001, "kept");
+    app_.UpdatePlayersFromList(body, sizeof body);
+    EXPECT_EQ(app_.GetChairUserId(0), 2001);
+    EXPECT_EQ(app_.GetChairUserId(1), 3002) << "slot i, not the record's chair";
+    EXPECT_EQ(app_.GetChairUserId(6), 0);
+
+    app_.SetMatch(1);
+    uint8_t reply[260 + 68] = {};
+    const int32_t seat[2] = {1, 42};  // +88 the flag, +96 the value
+    std::memcpy(reply + 88, &seat[0], 4);
+    std::memcpy(reply + 96, &seat[1], 4);
+    app_.OnMatchLoginOk(reply, sizeof reply);
+    EXPECT_EQ(app_.GetMatchSeatValue(0), 42);
+    EXPECT_EQ(app_.GetMatchSeatValue(1), -1);
+    EXPECT_EQ(app_.GetMatchSeatValue(8), -1);
+}
+
+}  // namespace
