@@ -4,7 +4,9 @@
 #include <string>
 
 #include "frame/GameApp.h"
+#include "frame/GameNotifyHandler.h"
 #include "frame/PlatformUtils.h"
+#include "frame/UserRecords.h"
 
 const UserRecord* ConnectionAppLink::FindUser(int userId) {
     CGameApp* app = GetGameApp();
@@ -63,6 +65,15 @@ void ConnectionAppLink::OnSilverTooLow(const uint8_t* reply, int length) {
 
 void ConnectionAppLink::OnSilverTooHigh(const uint8_t* reply, int length) {
     if (CGameApp* app = GetGameApp()) app->OnSilverTooHigh(reply, Length(length));
+}
+
+LastNotifyRecord ConnectionAppLink::GetLastNotify() {
+    CGameApp* app = GetGameApp();
+    CGameNotifyHandler* handler = app != nullptr ? app->GetNotifyHandler() : nullptr;
+    if (handler == nullptr) return {};
+    const CGameNotifyHandler::LastNotify& last = handler->GetLastNotify();
+    return {static_cast<int32_t>(last.id), static_cast<int32_t>(last.subId), static_cast<int32_t>(last.length),
+            last.tick};
 }
 
 void ConnectionAppLink::SetRoomOptions(int options) {

@@ -52,7 +52,8 @@ public:
     virtual void SetRoomOptions(int options);
     // The main-game scene's idle timer, when the scene exists.
     virtual void CancelIdleTimer() {}
-    virtual LastNotifyRecord GetLastNotify() { return {}; }
+    // The notification handler's last record; zeros without a handler.
+    virtual LastNotifyRecord GetLastNotify();
     // Empty spans when the application has no such buffer.
     virtual std::span<uint8_t> TableDataBuffer();
     virtual std::span<uint8_t> GameDataBuffer();

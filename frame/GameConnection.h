@@ -191,6 +191,9 @@ public:
 protected:
     static constexpr int kNameBytes = 32;
 
+    // Hands an answer that arrived to the caller: a server text (60031)
+    // becomes the error text and false, any other result its text and true.
+    bool TakeAnswer(std::string& text, KplMessage& response, int& length, int& result, Reply& reply);
     SeatAddress OwnSeat();
     const UserRecord* FindOwnUser();
     // A wait-0 request: sent, no answer read.

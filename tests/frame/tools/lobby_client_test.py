@@ -174,6 +174,12 @@ def main():
             "client copy-data 1 handled",
         ], "openssl", output)
 
+        # A signature asked by the client comes back to its wait dialog.
+        sign_script = os.path.join(source, "tests", "fixtures", "frame", "sign.lobby")
+        status, lines, output = run_lobby(lobby, lab, sign_script, secrets, os.path.join(work, "dump-s"), ["--sign"])
+        check(status == 0, "sign: status %d" % status, output)
+        expect_lines(lines, ["client sign-answer handled", 'client sign "签名SIG"'], "sign", output)
+
         # A secrets file that others can read is refused before anything starts.
         os.chmod(secrets, 0o644)
         status, lines, output = run_lobby(lobby, lab, script, secrets, os.path.join(work, "dump-d"))
