@@ -53,10 +53,10 @@ std::string IdText(int32_t id, const uint8_t* body, size_t size) {
 
 }  // namespace
 
-std::string TraceFields(int32_t id, const uint8_t* body, size_t size) {
+std::string TraceFields(int32_t id, const uint8_t* body, size_t size, bool withChair) {
     std::string text;
     for (const Field& f : FieldsOf(id)) {
-        if (f.offset + 4 > size) continue;
+        if (f.offset + 4 > size || (!withChair && std::strcmp(f.name, "chair") == 0)) continue;
         text += " ";
         text += f.name;
         text += "=" + std::to_string(WordAt(body, size, f.offset));
@@ -66,8 +66,8 @@ std::string TraceFields(int32_t id, const uint8_t* body, size_t size) {
 
 void FlowOutputs::Received(int chair, int32_t id, const uint8_t* body, size_t size) {
     if (!trace_) return;
-    *trace_ << "C>S " << IdText(id, body, size) << " chair=" << chair << " len=" << size << TraceFields(id, body, size)
-            << "\n";
+    *trace_ << "C>S " << IdText(id, body, size) << " chair=" << chair << " len=" << size
+            << TraceFields(id, body, size, false) << "\n";
 }
 
 void FlowOutputs::Replied(int chair, int32_t id, int32_t result, size_t size) {
@@ -79,7 +79,7 @@ void FlowOutputs::Sent(int chair, int32_t id, const uint8_t* body, size_t size) 
     if (trace_) {
         *trace_ << "S>C " << IdText(id, body, size)
                 << " to=" << (chair < 0 ? std::string("all") : std::to_string(chair)) << " len=" << size
-                << TraceFields(id, body, size) << "\n";
+                << TraceFields(id, body, size, true) << "\n";
     }
     if (capture_ && (chair < 0 || chair == captureChair_)) {
         const uint32_t head[2] = {static_cast<uint32_t>(id), static_cast<uint32_t>(size)};

@@ -37,8 +37,9 @@ private:
     int captureChair_ = -1;
 };
 
-// The key fields of a message as the trace shows them: " name=value" each.
-std::string TraceFields(int32_t id, const uint8_t* body, size_t size);
+// The key fields of a message as the trace shows them: " name=value" each;
+// a request's line names the sender's chair once, before its fields.
+std::string TraceFields(int32_t id, const uint8_t* body, size_t size, bool withChair);
 
 struct CapturedMessage {
     int32_t id;
