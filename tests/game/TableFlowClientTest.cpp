@@ -231,7 +231,8 @@ TEST(TableFlowClientTest, AFailingMixedLeadIsAnsweredWithTheForcedPlay) {
 }
 
 // A client that never plays is played for: after the automatic-play wait
-// once it asked for automatic play, else a second after its clock ran out.
+// once it asked for automatic play, else a second after its clock ran out
+// (the table's wait, whatever clock the client is shown).
 TEST(TableFlowClientTest, TheTablePlaysForAClientThatDoesNotPlay) {
     struct Case {
         bool autoPlay;
@@ -241,6 +242,7 @@ TEST(TableFlowClientTest, TheTablePlaysForAClientThatDoesNotPlay) {
         SCOPED_TRACE(c.autoPlay);
         TrvkFlowOptions options = ClientOptions(21);
         options.games = 1;
+        options.clientClockSeconds = 12;
         FlowRun run(options);
         EnterAndStart(run);
         if (c.autoPlay) {
@@ -270,6 +272,8 @@ TEST(TableFlowClientTest, TheTablePlaysForAClientThatDoesNotPlay) {
             }
             turnAt = p.atMs;
             next = p.Word(28);
+            // The clock the next chair gets: the client's own, else the table's wait.
+            EXPECT_EQ(p.Word(76), next == 0 ? 12 : 30);
         }
         EXPECT_GT(clientPlays, 12);
         EXPECT_NE(run.Find(CG_NTF_GAME_RESULT).size(), 0u);
