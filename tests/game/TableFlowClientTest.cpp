@@ -280,4 +280,25 @@ TEST(TableFlowClientTest, TheTablePlaysForAClientThatDoesNotPlay) {
     }
 }
 
+// With a bot delay every bot moves that long after its turn began, and none
+// lets its clock run out.
+TEST(TableFlowClientTest, BotsMoveAfterTheBotDelay) {
+    TrvkFlowOptions options = ClientOptions(21);
+    options.games = 1;
+    options.botDelayMs = 700;
+    FlowRun run(options);
+    EnterAndStart(run);
+    run.Send(CG_REQ_GAME_DATA, GameDataBody(TRVK_SUB_AUTOPLAY_ON, {0}));
+    run.Send(CG_REQ_GAME_DATA, GameDataBody(TRVK_SUB_DEAL_DONE, {}));
+    ASSERT_TRUE(run.RunToEnd());
+    uint32_t turnAt = run.Find(TRVK_MSG_TRUMP_TURNED)[0].atMs;
+    int bots = 0;
+    for (const SentMessage& p : run.Find(CG_NTF_CARDS_PLAYED)) {
+        EXPECT_EQ(p.atMs - turnAt, p.Word(12) == 0 ? 2000u : 700u);
+        bots += p.Word(12) != 0;
+        turnAt = p.atMs;
+    }
+    EXPECT_GT(bots, 3 * 12);
+}
+
 }  // namespace

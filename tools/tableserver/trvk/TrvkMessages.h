@@ -15,6 +15,7 @@ class CTrvkTable;
 namespace tableserver {
 
 // Requests, and the notifications that echo them.
+constexpr int32_t REQ_ENTER_GAME = 200110;  // the frame's; its game part is the flow's Enter
 constexpr int32_t REQ_START = 201160;  // also the notification of a chair that is ready
 constexpr int32_t CG_REQ_BID = 222050;
 constexpr int32_t CG_REQ_THROW = 222070;

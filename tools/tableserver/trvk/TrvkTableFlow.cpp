@@ -1,6 +1,7 @@
 #include "tools/tableserver/trvk/TrvkTableFlow.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 
@@ -121,13 +122,13 @@ Reply TrvkTableFlow::Enter(int connection, int32_t userId, int chair) {
     Reply reply;
     reply.awaited = true;
     if (chair != options_.clientChair || chair < 0 || chair >= kTrvkChairs) {
-        Refuse(chair, 200110, "the table seats its client at chair " + std::to_string(options_.clientChair));
+        Refuse(chair, REQ_ENTER_GAME, "the table seats its client at chair " + std::to_string(options_.clientChair));
         return reply;
     }
     Seat& seat = seats_[chair];
     if (seat.connection >= 0 || SeatOfConnection(connection) >= 0 || (seat.userId != 0 && seat.userId != userId) ||
         userId <= 0) {
-        Refuse(chair, 200110, "the chair is taken or the connection seated");
+        Refuse(chair, REQ_ENTER_GAME, "the chair is taken or the connection seated");
         return reply;
     }
     if (seat.userId == 0) table_->AddPlayer(Player(userId, chair));
@@ -142,7 +143,7 @@ Reply TrvkTableFlow::Enter(int connection, int32_t userId, int chair) {
         reply.body.resize(sizeof(TrvkTableInfo));
         table_->BuildTableInfo(reply.body.data(), static_cast<int>(reply.body.size()), chair, 0);
     }
-    outputs_.Replied(chair, 200110, reply.result, reply.body.size());
+    outputs_.Replied(chair, REQ_ENTER_GAME, reply.result, reply.body.size());
     for (int c = 0; c < kTrvkChairs; ++c) {
         if (seats_[c].human) continue;
         ServerUserRecord user{};
@@ -178,7 +179,6 @@ Reply TrvkTableFlow::Request(int connection, int32_t id, const uint8_t* body, si
     const int chair = SeatOfConnection(connection);
     outputs_.Received(chair, id, body, size);
     Reply reply;
-    reply.awaited = id == CG_REQ_BID || id == CG_REQ_THROW || id == TRVK_MSG_DEAL_CALL;
     if (chair < 0) {
         Refuse(chair, id, "the connection has no seat");
     } else if (id == REQ_START) {
