@@ -64,11 +64,12 @@ TEST(TableFlowClientTest, EnterShowsTheBotsAndTheFourthStartDeals) {
     EXPECT_EQ(back.body.size(), 11492u);
 }
 
-// The client calls with every trump-rank card of its best suit; bots may
-// counter while its deal runs. The trump turned is the last call shown.
+// The client calls with one trump-rank card of its best suit; bots may
+// counter while its deal runs, with the cards it has shown them get. The
+// trump turned is the last call shown.
 TEST(TableFlowClientTest, TheLastCallShownTurnsTheTrump) {
     int countered = 0;
-    for (uint32_t seed : {5u, 6u, 7u, 8u, 9u}) {
+    for (uint32_t seed = 5; seed < 25; ++seed) {
         SCOPED_TRACE(seed);
         FlowRun run(ClientOptions(seed));
         EnterAndStart(run);
@@ -76,7 +77,7 @@ TEST(TableFlowClientTest, TheLastCallShownTurnsTheTrump) {
         const std::array<int, 4> held = RankCardsBySuit(deal);
         const int suit = static_cast<int>(std::max_element(held.begin(), held.end()) - held.begin());
         ASSERT_GT(held[suit], 0);
-        const Reply call = run.Send(TRVK_MSG_DEAL_CALL, DealCallBody(suit, held[suit], deal.Word(112)));
+        const Reply call = run.Send(TRVK_MSG_DEAL_CALL, DealCallBody(suit, 1, deal.Word(112)));
         EXPECT_EQ(call.result, RC_OK);
         EXPECT_TRUE(call.awaited);
         const std::vector<SentMessage> shown = run.Find(TRVK_MSG_DEAL_CALL);
@@ -85,7 +86,7 @@ TEST(TableFlowClientTest, TheLastCallShownTurnsTheTrump) {
         EXPECT_EQ(shown[0].Word(28), 1) << "the first call's kind";
         // The client's deal takes 20 s; then it says so.
         const uint32_t start = run.NowMs();
-        if (held[suit] < 4) run.RunUntil([&] { return run.NowMs() - start >= 20000; });
+        run.RunUntil([&] { return run.NowMs() - start >= 20000; });
         EXPECT_TRUE(run.Find(TRVK_MSG_TRUMP_TURNED).empty()) << "trump turned while the client deals";
         run.Send(CG_REQ_GAME_DATA, GameDataBody(TRVK_SUB_DEAL_DONE, {}));
         const std::vector<SentMessage> calls = run.Find(TRVK_MSG_DEAL_CALL);
@@ -98,6 +99,17 @@ TEST(TableFlowClientTest, TheLastCallShownTurnsTheTrump) {
         EXPECT_EQ(turned[0].Word(0), run.Table().GetBankerChair());
         EXPECT_EQ(run.Table().GetStatus(), 0x101);
         if (calls.size() > 1) ++countered;
+        // A bot calls only with the cards the client's deal has shown it get.
+        for (const SentMessage& c : calls) {
+            if (c.Word(12) == 0) continue;
+            const int shown = std::min<int>(kHandCards, 1 + (c.atMs - deal.atMs) * kHandCards / 25000);
+            const int* dealt = run.Table().GetInitialHand(c.Word(12));
+            int held = 0;
+            for (int i = 0; i < shown; ++i) {
+                held += CardSuitOf(dealt[i]) == c.Word(16) && CardValueOf(dealt[i]) == c.Word(24);
+            }
+            EXPECT_GE(held, c.Word(20)) << "chair " << c.Word(12) << " with " << shown << " cards shown";
+        }
     }
     EXPECT_GT(countered, 0) << "no bot countered the client's call";
 }

@@ -15,12 +15,21 @@ TrvkBot::TrvkBot(uint32_t seed, int chair) : chair_(chair) {
     random_.seed(words);
 }
 
-std::optional<DealCallMessage> TrvkBot::ChooseDealCall(CTrvkTable& table) {
+std::optional<DealCallMessage> TrvkBot::ChooseDealCall(CTrvkTable& table, int dealtCards) {
     if (random_() % 40 != 0) return std::nullopt;
     const int rank = table.GetTrumpRank();
     int held[4] = {};
-    for (const CardRecord& r : table.GetOwnRecord()->cards) {
-        if (r.owner == chair_ && r.state == CARD_IN_HAND && r.suit < 4 && r.value == rank) ++held[r.suit];
+    const int* dealt = table.GetInitialHand(chair_);
+    if (dealtCards < kHandCards && dealt) {
+        for (int i = 0; i < std::max(dealtCards, 0); ++i) {
+            if (dealt[i] < 0) continue;
+            const int suit = GetCardSuit(dealt[i], 0);
+            if (suit < 4 && GetCardValue(dealt[i], 0) == rank) ++held[suit];
+        }
+    } else {
+        for (const CardRecord& r : table.GetOwnRecord()->cards) {
+            if (r.owner == chair_ && r.state == CARD_IN_HAND && r.suit < 4 && r.value == rank) ++held[r.suit];
+        }
     }
     const int suit = static_cast<int>(random_() % 4);
     if (held[suit] <= table.GetCallCount()) return std::nullopt;

@@ -23,8 +23,10 @@ public:
     int Chair() const { return chair_; }
 
     // A call now, when the bot chooses to call at this moment and holds more
-    // trump-rank cards of the suit it picks than the last call showed.
-    std::optional<DealCallMessage> ChooseDealCall(CTrvkTable& table);
+    // trump-rank cards of the suit it picks than the last call showed. While
+    // a client's deal runs the bot counts only the first `dealtCards` cards
+    // of its deal, the ones the client has seen it get.
+    std::optional<DealCallMessage> ChooseDealCall(CTrvkTable& table, int dealtCards = kHandCards);
     // The bot's turn in the auction: a pass or a bid of 120 to 200.
     BidMessage ChooseBid();
     // The banker's trump after the auction: one card of a suit it holds.

@@ -16,7 +16,7 @@ namespace tableserver {
 
 // Requests, and the notifications that echo them.
 constexpr int32_t REQ_ENTER_GAME = 200110;  // the frame's; its game part is the flow's Enter
-constexpr int32_t REQ_START = 201160;  // also the notification of a chair that is ready
+constexpr int32_t REQ_START = 201160;       // also the notification of a chair that is ready
 constexpr int32_t CG_REQ_BID = 222050;
 constexpr int32_t CG_REQ_THROW = 222070;
 constexpr int32_t CG_REQ_GAME_DATA = 229510;

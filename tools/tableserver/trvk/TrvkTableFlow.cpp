@@ -273,9 +273,10 @@ bool TrvkTableFlow::AcceptDealCall(int chair, DealCallMessage call) {
 }
 
 void TrvkTableFlow::CallMoment() {
+    const int dealt = DealtCardsNow();
     for (int c = 0; c < kTrvkChairs; ++c) {
         if (seats_[c].human) continue;
-        if (std::optional<DealCallMessage> call = bots_[c].ChooseDealCall(*table_)) AcceptDealCall(c, *call);
+        if (std::optional<DealCallMessage> call = bots_[c].ChooseDealCall(*table_, dealt)) AcceptDealCall(c, *call);
     }
     if (CallsOver()) {
         EndCalls();
@@ -284,8 +285,21 @@ void TrvkTableFlow::CallMoment() {
     }
 }
 
+bool TrvkTableFlow::AnyClient() const {
+    return std::any_of(std::begin(seats_), std::end(seats_), [](const Seat& s) { return s.human; });
+}
+
+int TrvkTableFlow::DealtCardsNow() const {
+    if (!AnyClient()) return kHandCards;
+    // A client's deal shows one card of every hand at a time over the call
+    // wait; the bots call only with the cards shown so far.
+    const uint64_t elapsed = NowMs() - dealStartMs_;
+    const uint64_t wait = static_cast<uint64_t>(std::max(table_->GetCallWait(), 1)) * 1000u;
+    return static_cast<int>(std::min<uint64_t>(kHandCards, 1 + elapsed * kHandCards / wait));
+}
+
 bool TrvkTableFlow::CallsOver() {
-    const bool anyHuman = std::any_of(std::begin(seats_), std::end(seats_), [](const Seat& s) { return s.human; });
+    const bool anyHuman = AnyClient();
     // Bots deal in no time; without a client the table's own window holds.
     if (!anyHuman) return table_->EndCalls() != 0;
     const bool allDone =

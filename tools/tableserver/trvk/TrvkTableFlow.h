@@ -179,6 +179,9 @@ private:
     void StartGame();
     void CallMoment();
     bool AcceptDealCall(int chair, DealCallMessage call);
+    bool AnyClient() const;
+    // How many cards of its deal each chair has been shown to get.
+    int DealtCardsNow() const;
     bool CallsOver();
     void EndCalls();
     void OpenAuction();
