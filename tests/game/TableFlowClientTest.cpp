@@ -114,6 +114,18 @@ TEST(TableFlowClientTest, TheLastCallShownTurnsTheTrump) {
     EXPECT_GT(countered, 0) << "no bot countered the client's call";
 }
 
+// A client whose deal never ends holds the trump back for the call wait
+// and 15 s more, no longer.
+TEST(TableFlowClientTest, TheCallsEndWithoutTheClientAfterTheCallWaitAndFifteenSeconds) {
+    FlowRun run(ClientOptions(5));
+    EnterAndStart(run);
+    const uint32_t dealt = run.Find(CG_NTF_GAME_START)[0].atMs;
+    ASSERT_TRUE(run.RunUntil([&] { return !run.Find(TRVK_MSG_TRUMP_TURNED).empty(); }));
+    const uint32_t after = run.Find(TRVK_MSG_TRUMP_TURNED)[0].atMs - dealt;
+    EXPECT_GT(after, 40000u);
+    EXPECT_LE(after, 41500u);
+}
+
 TEST(TableFlowClientTest, NobodyCallsAndTheTableTurnsTheTrump) {
     FlowRun run(ClientOptions(5));
     EnterAndStart(run);
@@ -243,21 +255,23 @@ TEST(TableFlowClientTest, AFailingMixedLeadIsAnsweredWithTheForcedPlay) {
 }
 
 // A client that never plays is played for: after the automatic-play wait
-// once it asked for automatic play, else a second after its clock ran out
+// once it asked for automatic play or its connection went, else a second
+// after its clock ran out
 // (the table's wait, whatever clock the client is shown).
 TEST(TableFlowClientTest, TheTablePlaysForAClientThatDoesNotPlay) {
+    enum class Client { kAutoPlay, kGone, kIdle };
     struct Case {
-        bool autoPlay;
+        Client client;
         uint32_t afterMs;
     };
-    for (const Case& c : {Case{true, 2000}, Case{false, 31001}}) {
-        SCOPED_TRACE(c.autoPlay);
+    for (const Case& c : {Case{Client::kAutoPlay, 2000}, Case{Client::kGone, 2000}, Case{Client::kIdle, 31001}}) {
+        SCOPED_TRACE(static_cast<int>(c.client));
         TrvkFlowOptions options = ClientOptions(21);
         options.games = 1;
         options.clientClockSeconds = 12;
         FlowRun run(options);
         EnterAndStart(run);
-        if (c.autoPlay) {
+        if (c.client == Client::kAutoPlay) {
             EXPECT_EQ(run.Send(CG_REQ_GAME_DATA, GameDataBody(TRVK_SUB_AUTOPLAY_ON, {0})).result, RC_OK);
             const std::vector<SentMessage> confirmed = run.Find(CG_NTF_GAME_DATA);
             ASSERT_EQ(confirmed.size(), 1u);
@@ -267,6 +281,7 @@ TEST(TableFlowClientTest, TheTablePlaysForAClientThatDoesNotPlay) {
             EXPECT_EQ(confirmed[0].Word(20), 0);
         }
         run.Send(CG_REQ_GAME_DATA, GameDataBody(TRVK_SUB_DEAL_DONE, {}));
+        if (c.client == Client::kGone) run.Flow().Leave(kClientConnection);
         ASSERT_TRUE(run.RunToEnd());
         const GameSummary& game = run.Flow().Summaries().at(0);
         EXPECT_EQ(game.cardsPlayed, kTrvkCards);
