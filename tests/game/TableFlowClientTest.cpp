@@ -282,6 +282,15 @@ TEST(TableFlowClientTest, TheTablePlaysForAClientThatDoesNotPlay) {
         }
         run.Send(CG_REQ_GAME_DATA, GameDataBody(TRVK_SUB_DEAL_DONE, {}));
         if (c.client == Client::kGone) run.Flow().Leave(kClientConnection);
+        // The chair state (word 652 of the chair copies) says why the table plays for it.
+        const int32_t state = c.client == Client::kAutoPlay ? 0x8 : c.client == Client::kGone ? 0x20 : 0;
+        EXPECT_EQ(run.Table().GetChairState(0) & 0x28, state);
+        if (c.client == Client::kAutoPlay) {
+            const size_t from = run.sent.size();
+            run.Send(CG_REQ_GAME_DATA, GameDataBody(TRVK_SUB_RESYNC, {}));
+            ASSERT_EQ(run.Find(CG_NTF_TABLE_INFO, from).size(), 1u);
+            EXPECT_EQ(run.Find(CG_NTF_TABLE_INFO, from)[0].Word(2608) & 0x8, 0x8);
+        }
         ASSERT_TRUE(run.RunToEnd());
         const GameSummary& game = run.Flow().Summaries().at(0);
         EXPECT_EQ(game.cardsPlayed, kTrvkCards);

@@ -105,6 +105,15 @@ void TrvkTableFlow::EmitTableInfo(int chair) {
     seats_[chair].sentChange = changes_;
 }
 
+void TrvkTableFlow::ShowChairState(int chair) {
+    int state = table_->GetChairState(chair) & ~(CHAIR_STATE_AUTO_PLAY | CHAIR_STATE_AWAY);
+    if (seats_[chair].autoPlay) state |= CHAIR_STATE_AUTO_PLAY;
+    if (seats_[chair].connection < 0) state |= CHAIR_STATE_AWAY;
+    if (state == table_->GetChairState(chair)) return;
+    table_->SetChairState(chair, state);
+    ++changes_;
+}
+
 void TrvkTableFlow::Schedule(Step step, int delayMs) {
     step_ = step;
     stepAt_ = NowMs() + static_cast<uint32_t>(std::max(delayMs, 0));
@@ -134,6 +143,7 @@ Reply TrvkTableFlow::Enter(int connection, int32_t userId, int chair) {
     if (seat.userId == 0) table_->AddPlayer(Player(userId, chair));
     seat.userId = userId;
     seat.connection = connection;
+    if (phase_ != Phase::kWaiting && phase_ != Phase::kFinished) ShowChairState(chair);
     if (phase_ == Phase::kWaiting || phase_ == Phase::kFinished) {
         reply.result = RC_ENTER_WAITING;
         reply.body.resize(sizeof(TrvkStartInfo));
@@ -169,6 +179,7 @@ void TrvkTableFlow::Leave(int connection) {
     const int chair = SeatOfConnection(connection);
     if (chair < 0) return;
     seats_[chair].connection = -1;
+    ShowChairState(chair);
     if (options_.log) options_.log("chair " + std::to_string(chair) + " left; the table plays for it");
     if ((phase_ == Phase::kTricks || phase_ == Phase::kAuction) && table_->GetTurnChair() == chair) {
         Schedule(Step::kPlayFor, table_->GetAutoPlayWait() * 1000);
@@ -233,9 +244,10 @@ void TrvkTableFlow::StartGame() {
     ++changes_;
     tricks_ = 0;
     std::fill(std::begin(played_), std::end(played_), 0);
-    for (Seat& seat : seats_) {
-        seat.ready = false;
-        seat.dealDone = !seat.human;
+    for (int c = 0; c < kTrvkChairs; ++c) {
+        seats_[c].ready = false;
+        seats_[c].dealDone = !seats_[c].human;
+        if (seats_[c].human) ShowChairState(c);
     }
     std::vector<uint8_t> deal(sizeof(TrvkDealInfo));
     for (int c = 0; c < kTrvkChairs; ++c) {
@@ -618,6 +630,7 @@ Reply TrvkTableFlow::OnGameData(int chair, const uint8_t* body, size_t size) {
             }
             const bool on = head.subId == TRVK_SUB_AUTOPLAY_ON;
             seats_[chair].autoPlay = on;
+            if (phase_ != Phase::kWaiting && phase_ != Phase::kFinished) ShowChairState(chair);
             struct {
                 GameDataHeader head;
                 int32_t chair;

@@ -144,6 +144,9 @@ private:
         Emit(chair, id, &body, sizeof(body));
     }
     void EmitTableInfo(int chair);
+    // The table's chair state shows a client's automatic play and absence
+    // (a game's end clears it; every start sets it again).
+    void ShowChairState(int chair);
     void Schedule(Step step, int delayMs);
     // False, refused, unless the seat words name the chair's user and the chair.
     bool SeatMatches(int chair, int32_t id, const SeatAddress& seat);
