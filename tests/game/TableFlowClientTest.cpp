@@ -165,6 +165,13 @@ TEST(TableFlowClientTest, AuctionWhenNobodyCalled) {
             EXPECT_EQ(run.Send(CG_REQ_BID, BidBody(c.pass, c.value)).result, RC_OK);
         }
         const std::vector<SentMessage> bids = run.Find(CG_NTF_AUCTION_BID);
+        for (const SentMessage& bid : bids) {
+            EXPECT_EQ(bid.Word(20) % 10, 0) << "a bid the client cannot show";
+            if (bid.Word(16) == 0) {
+                EXPECT_GE(bid.Word(20), 120);
+                EXPECT_LE(bid.Word(20), 200);
+            }
+        }
         const auto own = std::find_if(bids.begin(), bids.end(), [](const SentMessage& m) { return m.Word(12) == 0; });
         ASSERT_NE(own, bids.end());
         EXPECT_EQ(own->Word(16), c.pass);

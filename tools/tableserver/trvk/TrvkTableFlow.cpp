@@ -440,7 +440,11 @@ void TrvkTableFlow::BeginTurn() {
 void TrvkTableFlow::BotMove() {
     const int chair = table_->GetTurnChair();
     if (phase_ == Phase::kAuction) {
-        AcceptBid(chair, bots_[chair].ChooseBid());
+        BidMessage bid = bots_[chair].ChooseBid();
+        // A client bids in steps of 10 and shows bids so; the bots' own
+        // steps of 5 stay for a table of bots, the self-play's games.
+        if (AnyClient()) bid.value -= bid.value % 10;
+        AcceptBid(chair, bid);
         return;
     }
     if (phase_ != Phase::kTricks) return;
