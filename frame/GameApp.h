@@ -147,6 +147,12 @@ public:
     void PollLobbyClose();
     const std::map<int, std::string>& GetLevelTitles() const { return levelTitles_; }
 
+    // The leave notice went to the lobby (the frame's ExitGame): the main
+    // window's close handler then closes at once instead of leaving again,
+    // so the lobby hears of the leave exactly once.
+    bool IsLeaveNotified() const { return isLeaveNotified_; }
+    void MarkLeaveNotified() { isLeaveNotified_ = true; }
+
     // Services. A chat line goes to the side panel as event 80000057; the
     // boxes go to the root scene with their arguments unchanged. Each does
     // nothing when its scene does not exist.
@@ -311,6 +317,7 @@ private:
     LobbyFrameHooks* lobbyHooks_ = &NoLobbyFrameHooks();  // not owned
     uint32_t gameWnd_ = 0;
     bool isClosePending_ = false;
+    bool isLeaveNotified_ = false;
     uint32_t closeStartMs_ = 0;
     std::string appName_;
     void ReadColors();
