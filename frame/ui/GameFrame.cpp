@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/CanvasObject.h"
+#include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "frame/GameApp.h"
 #include "frame/ui/MainGame.h"
@@ -37,6 +38,16 @@ constexpr int kNarrowWorkArea = 800;
 int CentreFor(int start, int size) { return start + (size + 1) / 2; }
 
 CGameApp* App() { return GetGameApp(); }
+
+// A board's button centred at (x, y) of the board, 0.1 above it in z (both
+// always on top) and attached so that it follows the board.
+void PlaceOnBoard(CanvasObject& board, ButtonControl& button, int x, int y) {
+    button.MoveTo(board.GetLeft() + x, board.GetTop() + y);
+    button.SetAlwaysOnTop();
+    if (SceneObject* sprite = button.GetSprite(); sprite != nullptr) sprite->SetZ(board.GetZ() + 0.1);
+    button.Show();
+    board.AttachChild(&button, LINK_WIDGET_BODY);
+}
 
 }  // namespace
 
@@ -571,9 +582,7 @@ void CGameFrame::ShowSystemBoard(const char* text, COLORREF colour, int size) {
             ok->Create(&image, &hide, 0, OBJ_PIXEL_HIT);
             ok->SetStateSound(BTN_SOUND_ENTER, "SndTouchButton");
             ok->SetStateSound(BTN_SOUND_PRESS, "SndHitButton");
-            ok->MoveTo(135 - board.width / 2.0, 163 - board.height / 2.0);
-            ok->SetZ(0.1);
-            systemBoard_->AttachChild(ok, LINK_WIDGET_BODY);
+            PlaceOnBoard(*systemBoard_, *ok, 135, 163);
         }
     }
     systemBoard_->SetFont(size, 400, "宋体");
@@ -611,9 +620,7 @@ void CGameFrame::ShowQuitConfirmBoard() {
             button->Create(&ref, &click, 0, OBJ_PIXEL_HIT);
             button->SetStateSound(BTN_SOUND_ENTER, "SndTouchButton");
             button->SetStateSound(BTN_SOUND_PRESS, "SndHitButton");
-            button->MoveTo(x - board.width / 2.0, 163 - board.height / 2.0);
-            button->SetZ(0.1);
-            quitBoard_->AttachChild(button, LINK_WIDGET_BODY);
+            PlaceOnBoard(*quitBoard_, *button, x, 163);
         };
         add("btn_gameset_ok", EngineMessage(GetId(), FRAME_CMD_CLOSE_CLIENT), 145);
         add("btn_gameset_cancel", EngineMessage(quitBoard_->GetId(), EVT_HIDE), 200);

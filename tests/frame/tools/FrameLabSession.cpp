@@ -29,6 +29,10 @@ namespace {
 std::string Utf8(const char* gbk) { return gbk != nullptr ? platform::GbkToUtf8(gbk) : std::string("(null)"); }
 std::string Gbk(const std::string& utf8) { return platform::Utf8ToGbk(utf8, platform::Unmappable::Question); }
 
+// A parameter as the trace prints it: pointers (input states, records) vary
+// from run to run and show as "ptr".
+std::string Param(uintptr_t p) { return p > 0xFFFFFFFFu ? std::string("ptr") : std::to_string(p); }
+
 std::string MessageText(const EngineMessage* m) {
     return m == nullptr ? "none" : std::to_string(m->target) + ":" + std::to_string(m->code);
 }
@@ -57,8 +61,7 @@ class Traced : public Base {
 public:
     Traced(Session& session, const char* name) : session_(session), name_(name) {}
     int OnEvent(const EngineMessage& m) override {
-        session_.Trace("event " + name_ + " " + std::to_string(m.code) + " " + std::to_string(m.param1) + " " +
-                       std::to_string(m.param2));
+        session_.Trace("event " + name_ + " " + std::to_string(m.code) + " " + Param(m.param1) + " " + Param(m.param2));
         return Base::OnEvent(m);
     }
 
@@ -177,8 +180,10 @@ Session::Session(Options options) : options_(std::move(options)), tableData_(512
         platform::SetProgramDirOverride(dir);
     }
     app_ = std::make_unique<App>(*this, options_);
-    app_->SetOffline(0);
+    app_->SetOffline(options_.isOffline ? 1 : 0);
 }
+
+CGameApp& Session::Application() const { return *app_; }
 
 Session::~Session() {
     wnd_.reset();
@@ -201,8 +206,8 @@ bool Session::Start(std::string& error) {
             return false;
         }
     }
-    static platform::MessageQueue queue;
-    loop_ = std::make_unique<platform::EventLoop>(std::move(backend), queue);
+    queue_ = std::make_unique<platform::MessageQueue>();
+    loop_ = std::make_unique<platform::EventLoop>(std::move(backend), *queue_);
     wnd_ = std::make_unique<Wnd>(*this, *loop_);
     const platform::IntRect work{0, 0, options_.workWidth, options_.workHeight};
     if (!wnd_->Create("四副牌拖拉机", platform::WS_POPUP | platform::WS_VISIBLE, 0, work)) {
@@ -210,7 +215,9 @@ bool Session::Start(std::string& error) {
         return false;
     }
     app_->SetMainWindow(wnd_->GetWindow());
-    Wait(30);
+    // The input module takes a press at engine time 0 for none: a script's
+    // first double click needs the clock to have moved.
+    Wait(200);
     return true;
 }
 
@@ -325,23 +332,31 @@ void Session::RunFor(double seconds) {
     }
 }
 
+// While the button is held the pointer moves on the screen, as in a drag
+// that moves the window under it: points are taken in the client area as it
+// stood at the press.
 void Session::Move(int x, int y) {
-    x_ = x, y_ = y;
     if (null_ == nullptr || !IsAlive()) return;
-    const platform::IntPoint screen = Window()->ClientToScreen({x, y});
+    const platform::IntPoint origin = Window()->ClientToScreen({0, 0});
+    const platform::IntPoint screen = isHeld_ ? platform::IntPoint{x + pressOrigin_.x, y + pressOrigin_.y}
+                                              : platform::IntPoint{x + origin.x, y + origin.y};
+    x_ = screen.x - origin.x, y_ = screen.y - origin.y;
     null_->SetMousePosition(screen);
-    null_->MoveMouse(Window()->NativeId(), x, y);
+    null_->MoveMouse(Window()->NativeId(), x_, y_);
     Wait(10);
 }
 
 void Session::Down() {
     if (null_ == nullptr || !IsAlive()) return;
+    isHeld_ = true;
+    pressOrigin_ = Window()->ClientToScreen({0, 0});
     null_->Press(Window()->NativeId(), platform::MouseButton::Left, x_, y_);
     Wait(10);
 }
 
 void Session::Up() {
     if (null_ == nullptr || !IsAlive()) return;
+    isHeld_ = false;
     null_->Release(Window()->NativeId(), platform::MouseButton::Left, x_, y_);
     Wait(10);
 }
@@ -499,8 +514,7 @@ bool Session::RunScript(const std::string& path, std::string& out) {
 }
 
 int LabFrame::OnEvent(const EngineMessage& m) {
-    session_.Trace("event GameFrame " + std::to_string(m.code) + " " + std::to_string(m.param1) + " " +
-                   std::to_string(m.param2));
+    session_.Trace("event GameFrame " + std::to_string(m.code) + " " + Param(m.param1) + " " + Param(m.param2));
     return CGameFrame::OnEvent(m);
 }
 

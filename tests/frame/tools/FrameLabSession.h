@@ -22,8 +22,10 @@
 namespace platform {
 class EventLoop;
 class ManualClock;
+class MessageQueue;
 class NullWindowBackend;
 }  // namespace platform
+class CGameApp;
 class RecordingMusicModule;
 class ResourceModule;
 
@@ -38,6 +40,7 @@ struct Options {
     bool isTraced = false;
     bool isCardCounterEnabled = false;
     bool isReplayMode = false;
+    bool isOffline = false;  // no lobby: pages open directly
     std::string shopRoot = "http://shop.example.invalid/";
     // The table data's idle-kick seconds and the room's game options.
     int idleSeconds = 0;
@@ -103,6 +106,7 @@ public:
     platform::Window* Window() const;
     ResourceModule* Resources() const;
     const Options& GetOptions() const { return options_; }
+    CGameApp& Application() const;
     bool IsAlive() const;
     // The lobby leave notices sent (the lobby stand-in's count).
     int LeaveNotices() const { return leaveNotices_; }
@@ -125,13 +129,16 @@ private:
     std::unique_ptr<platform::ManualClock> clock_;
     std::unique_ptr<void, void (*)(void*)> clockGuard_{nullptr, nullptr};
     std::unique_ptr<App> app_;
+    std::unique_ptr<platform::MessageQueue> queue_;  // outlives the loop
     std::unique_ptr<platform::EventLoop> loop_;
     platform::NullWindowBackend* null_ = nullptr;  // owned by the loop
     std::unique_ptr<Wnd> wnd_;
     LabFrame* frame_ = nullptr;  // owned by the object module
     std::vector<std::string> trace_;
     std::vector<uint8_t> tableData_;
-    int x_ = -50, y_ = -50;
+    int x_ = -50, y_ = -50;  // the pointer in client pixels
+    bool isHeld_ = false;
+    platform::IntPoint pressOrigin_;
     int leaveNotices_ = 0;
 };
 
