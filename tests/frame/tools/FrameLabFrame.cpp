@@ -5,7 +5,8 @@
 // Without --null the window is SDL's (a real one, or none under
 // SDL_VIDEODRIVER=dummy); scripts with pointer steps need --null. The trace
 // goes to stdout, one line per event, request, box, sound, window call and
-// missing resource name; --dump writes the picture and F.png.objects.
+// missing resource name; --dump writes the picture and F.png.objects. A real
+// window says "ready" once it is up and runs --seconds before the dump.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -59,6 +60,11 @@ int RunFrame(int argc, const char* const* argv) {
     if (!session.Start(error)) {
         std::cerr << "frame-lab frame: " << error << "\n";
         return 1;
+    }
+    if (!options.isNullBackend) {
+        // A real window's checker waits for this line before it looks.
+        std::printf("ready\n");
+        std::fflush(stdout);
     }
     std::string out;
     for (const std::string& line : session.TakeTrace()) out += line + "\n";
