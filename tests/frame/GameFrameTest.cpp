@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -444,6 +445,17 @@ TEST_F(FrameTest, ShopPagesGoToTheLobbyOrOpenDirectlyOffline) {
     EXPECT_EQ(Lines(*s, "OpenUrl"), std::vector<std::string>{"OpenUrl http://shop.example.invalid/?clothesid=7 0"});
     s->Frame()->OpenShopHome();
     EXPECT_EQ(Lines(*s, "OpenUrl"), std::vector<std::string>{"OpenUrl shop.example.invalid 0"});
+
+    testing_support::TempDir config;
+    config.Write("kpl.ini", "[LOBBY]\nKey=000102030405060708090a0b0c0d0e0f\n");
+    std::filesystem::permissions(config.Path() + "kpl.ini",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    auto online = Open();
+    ASSERT_TRUE(online->Application().GetLobbyKey().Load(config.Path() + "kpl.ini"));
+    online->TakeTrace();
+    online->Frame()->OpenShopPage(7);
+    EXPECT_EQ(Lines(*online, "lobby text"),
+              std::vector<std::string>{"lobby text http://shop.example.invalid/?clothesid=7 1"});
 }
 
 TEST_F(FrameTest, ExitGameNotifiesTheLobbyOnceAndCloses) {

@@ -94,8 +94,16 @@ public:
                        std::to_string(lparam));
         return true;
     }
-    bool SendCopyData(uint32_t, uint32_t, uint32_t command, const uint8_t*, size_t size) override {
+    bool SendCopyData(uint32_t, uint32_t, uint32_t command, const uint8_t* data, size_t size) override {
         session_.Trace("lobby copydata " + std::to_string(command) + " " + std::to_string(size));
+        std::vector<uint8_t> plain;
+        if (command == LOBBY_CD_TEXT && DecryptLobbyData(session_.Application().GetLobbyKey(), data, size, plain) &&
+            plain.size() >= sizeof(LobbyTextRecord)) {
+            LobbyTextRecord record;
+            std::memcpy(&record, plain.data(), sizeof record);
+            record.text[sizeof record.text - 1] = '\0';
+            session_.Trace("lobby text " + Utf8(record.text) + " " + std::to_string(record.kind));
+        }
         if (command == LOBBY_CD_GAME_CLOSED || command == LOBBY_CD_GAME_CLOSED_LOST) session_.CountLeaveNotice();
         return true;
     }
@@ -110,6 +118,7 @@ class Session::App final : public CGameApp {
 public:
     App(Session& session, const Options& options) : CGameApp("frame-lab", 31203, 21, 0), session_(session) {
         std::snprintf(gameTitle_, sizeof gameTitle_, "%s", "四副牌拖拉机");
+        titleTextColor_ = 0xD2ECF6;  // cream on the lacquer top bar
         roomInfo_.gameOptions = options.gameOptions;
         isReplayMode_ = options.isReplayMode ? 1 : 0;
         cardCounter_ = options.isCardCounterEnabled;
@@ -317,9 +326,13 @@ std::vector<std::string> Session::TakeTrace() {
 
 void Session::Wait(uint32_t ms) {
     if (loop_ == nullptr) return;
-    for (uint32_t done = 0; done < ms && IsAlive(); done += 5) {
-        if (clock_ != nullptr) clock_->AdvanceMs(5);
-        loop_->RunOnce(platform::EventLoop::Wait::Never);
+    if (clock_ == nullptr) {
+        RunFor(ms / 1000.0);  // the real clock: the loop runs that long
+    } else {
+        for (uint32_t done = 0; done < ms && IsAlive(); done += 5) {
+            clock_->AdvanceMs(5);
+            loop_->RunOnce(platform::EventLoop::Wait::Never);
+        }
     }
     FlushPlatformCalls();
 }
