@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/KplBench.h"
+#include "bench/TcpPingPong.h"
 #include "kpl/KplByteBuffer.h"
 #include "kpl/KplEndian.h"
 #include "kpl/KplFrame.h"
@@ -38,79 +39,12 @@ const uint8_t kKey[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 constexpr int kFrameBytes = 144;
 constexpr int kNotificationsPerBurst = 64;
 
-void NoDelay(int fd) {
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
-bool ReadExactly(int fd, uint8_t* p, size_t n) {
-    while (n > 0) {
-        const ssize_t got = recv(fd, p, n, 0);
-        if (got <= 0) return false;
-        p += got;
-        n -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
-    while (n > 0) {
-        const ssize_t put = send(fd, p, n, MSG_NOSIGNAL);
-        if (put <= 0) return false;
-        p += put;
-        n -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
-// A loopback listener whose one connection is served by `serve` on a thread.
-class Peer {
-public:
-    template <typename Serve>
-    explicit Peer(Serve serve) {
-        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sin{};
-        sin.sin_family = AF_INET;
-        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof sin;
-        bind(listen_, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-        listen(listen_, 1);
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&sin), &len);
-        port_ = ntohs(sin.sin_port);
-        thread_ = std::thread([this, serve] {
-            const int fd = accept(listen_, nullptr, nullptr);
-            if (fd < 0) return;
-            NoDelay(fd);
-            client_ = fd;
-            serve(fd);
-            close(fd);
-        });
-    }
-    ~Peer() {
-        shutdown(listen_, SHUT_RDWR);
-        if (client_ >= 0) shutdown(client_, SHUT_RDWR);
-        thread_.join();
-        close(listen_);
-    }
-    int Port() const { return port_; }
-
-private:
-    int listen_ = -1;
-    int port_ = 0;
-    std::atomic<int> client_{-1};
-    std::thread thread_;
-};
-
-int PlainConnect(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    NoDelay(fd);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sin.sin_port = htons(static_cast<uint16_t>(port));
-    connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-    return fd;
-}
+using tcp_bench::NoDelay;
+using tcp_bench::Peer;
+using tcp_bench::PlainConnect;
+using tcp_bench::ReadExactly;
+using tcp_bench::Samples;
+using tcp_bench::WriteAll;
 
 // The encoded "OK" answer with result 0: one 88-byte piece.
 CKplByteBuffer& AnswerPiece() {
@@ -122,14 +56,6 @@ CKplByteBuffer& AnswerPiece() {
     return *piece;
 }
 
-struct Samples {
-    std::vector<double> ns;
-    double Quantile(double q) {
-        if (ns.empty()) return 0;
-        std::sort(ns.begin(), ns.end());
-        return ns[std::min(ns.size() - 1, static_cast<size_t>(q * static_cast<double>(ns.size())))];
-    }
-};
 Samples g_kplTrip, g_plainTrip;
 
 void BM_KplRequestRoundTrip(benchmark::State& state) {

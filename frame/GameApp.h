@@ -10,12 +10,15 @@
 // Thread rule: main thread only.
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "frame/LobbyExchange.h"
 #include "frame/LobbyKey.h"
 #include "frame/LobbyRecords.h"
 #include "frame/PlatformUtils.h"
+#include "frame/UserRecords.h"
 
 struct EngineMessage;
 
@@ -26,7 +29,7 @@ class SceneObject;
 class CGameFrame;
 class CGameConnection;
 class CGameNotifyHandler;
-class CGameState;
+class IGameState;
 
 class CGameApp {
 public:
@@ -146,6 +149,21 @@ public:
     // calls it on every pass.
     void PollLobbyClose();
     const std::map<int, std::string>& GetLevelTitles() const { return levelTitles_; }
+    // The wait dialog's handle on the lobby link, where the lobby answers
+    // sign requests (0 before it exists).
+    void SetLobbyWaitWnd(uint32_t window) { lobbyWaitWnd_ = window; }
+    // Asks the lobby for a signature (37132 with the wait dialog's handle and
+    // a request id) and waits up to 6000 ms on the current clock. Empty on
+    // time-out, for an answer naming another user, and at once, posting
+    // nothing, with the lobby gone. The request is withdrawn before it
+    // returns, so a later answer finds nothing.
+    std::string RequestLobbySign();
+    // Command 14, on the wait dialog's thread (any thread): taken only from
+    // the lobby window and for a pending request, whose waiter it wakes.
+    LobbyCopyResult OnLobbySignAnswer(uint32_t sender, const uint8_t* data, size_t size);
+    // Posts to the lobby's frame window (class "ZereZezaFrame"); false when
+    // there is none. The parameters cross the link as 32-bit values.
+    bool PostToLobbyFrame(uint32_t message, uintptr_t wparam, intptr_t lparam);
 
     // The leave notice went to the lobby (the frame's ExitGame): the main
     // window's close handler then closes at once instead of leaving again,
@@ -165,6 +183,9 @@ public:
     // The connection's Disconnect, when there is a connection.
     void DisconnectServer();
 
+    // The server connection's: a game-running reply replaces the room option bits.
+    void SetRoomOptions(int options) { roomInfo_.roomOptions = options; }
+
     // Virtual operations, in slot order.
     virtual int IsGamePlaying() { return isGamePlaying_; }
     virtual int IsMatch() { return isMatch_; }
@@ -183,34 +204,40 @@ public:
     virtual int GetRequestTag() { return 0; }
     virtual void* GetTableDataBuffer() { return nullptr; }
     virtual void* GetGameDataBuffer() { return nullptr; }
-    virtual CGameState* GetGameState() { return nullptr; }
+    virtual IGameState* GetGameState() { return nullptr; }
     virtual int GetSoundEffectSetting() { return 0; }
     virtual CGameFrame* GetGameFrame() { return nullptr; }
     virtual SceneObject* GetMainGame() { return nullptr; }
     virtual SceneObject* GetSubSystem() { return nullptr; }
     virtual int HandleChatCommand(const char* /*text*/) { return 0; }
-    virtual void SortPlayerView() {}
-    virtual void OnEnterGameWaiting() {}
-    virtual void OnEnterGameResume() {}
-    virtual void OnEnterGameRunning() {}
-    virtual void OnMatchLoginOk() {}
-    virtual void OnMatchNotSignedUp() {}
-    virtual void OnMatchEliminated() {}
-    virtual void OnMatchEnded() {}
-    virtual void OnMatchTooLate() {}
-    virtual void OnMatchAlreadyStarted() {}
-    virtual void OnMatchCancelled() {}
-    virtual void OnMatchQuit() {}
-    virtual void OnMatchAwaitingCheck() {}
-    virtual void OnMatchRejected() {}
+    // The own row first, the flagged rows next, then by key; 80000022 to the
+    // SubSystem and then the MainGame scene.
+    virtual void SortPlayerView();
+    // Enter replies: an own chair still at -1 becomes 0, then the root scene.
+    virtual void OnEnterGameWaiting();
+    virtual void OnEnterGameResume();
+    virtual void OnEnterGameRunning();
+    // The match-login reply: 260 bytes of player record 0, then the 68-byte
+    // match extra record.
+    virtual void OnMatchLoginOk(const uint8_t* reply, size_t length);
+    virtual void OnMatchNotSignedUp();
+    virtual void OnMatchEliminated();
+    virtual void OnMatchEnded();
+    virtual void OnMatchTooLate();
+    virtual void OnMatchAlreadyStarted();
+    virtual void OnMatchCancelled();
+    virtual void OnMatchQuit();
+    virtual void OnMatchAwaitingCheck();
+    virtual void OnMatchRejected();
     virtual void ShowTextAndClose(const char* /*text*/) {}
-    virtual void OnSilverTooLow() {}
-    virtual void OnSilverTooHigh() {}
-    virtual void OnAllowanceConfig() {}
-    virtual void OnAllowanceTaken() {}
+    // Limit records: +8 silver carried, +12 the room's minimum or maximum.
+    virtual void OnSilverTooLow(const uint8_t* record, size_t length);
+    virtual void OnSilverTooHigh(const uint8_t* record, size_t length);
+    virtual void OnAllowanceConfig(bool isSuccess, const char* text);
+    virtual void OnAllowanceTaken(bool isSuccess, const char* text, int amount);
     virtual void SetReplayMode(int flag);
     virtual int CanRecordReplay() { return (GetGameOptions3() & 0x20000) != 0; }
-    virtual int ShouldUploadReplay() { return 0; }
+    virtual int ShouldUploadReplay();
     virtual int IsReplayMode() { return isReplayMode_; }
     virtual int IsCardCounterEnabled() { return (GetGameOptions3() & 0x40000) != 0; }
     // Starts the lobby program named by [SYSTEM] ExePath of the platform
@@ -218,34 +245,102 @@ public:
     // and writes one log line.
     virtual bool LaunchLobby();
     virtual void LeaveGame() {}
-    virtual void PackUserRecord() {}
-    virtual void UnpackUserRecord() {}
-    virtual void SetPlayersFromList() {}
-    virtual void UpdatePlayersFromList() {}
-    virtual void SetPlayersFromTable() {}
+    virtual void PackUserRecord(ServerUserRecord& out, const UserRecord& user);
+    // The title comes from the level-title map, the minutes from the seconds.
+    virtual void UnpackUserRecord(UserRecord& out, const ServerUserRecord& record);
+    // List body: +4 table, +8 count n, +12 n user ids, the records from +64.
+    virtual void SetPlayersFromList(const uint8_t* body, size_t length);
+    // The same body with the records from +60; slot i takes record i.
+    virtual void UpdatePlayersFromList(const uint8_t* body, size_t length);
+    // Table body: +8 table, +12 own chair, +16 count n, the records from +68.
+    virtual void SetPlayersFromTable(const uint8_t* body, size_t length);
     virtual std::string GetPortraitDir();
     virtual std::string GetCharacterDir(int id);
     virtual void BuildSignedUrl(const char* /*url*/, std::string& /*signedUrl*/) {}
-    virtual void ResetRoundResults() {}
-    virtual void AddRoundResult() {}
-    virtual void RefreshAdvertBar() {}
-    virtual void RefreshUserList() {}
-    virtual void RefreshUserList2() {}
-    virtual bool CanRequestForceQuit() { return false; }
+    virtual void ResetRoundResults();
+    // One value per chair below the chair count; returns the new round count.
+    virtual int AddRoundResult(const int32_t* values);
+    virtual void RefreshAdvertBar();
+    virtual void RefreshUserList();
+    virtual void RefreshUserList2();
+    // Game option 0x2 off and fewer than two forced-exit requests so far.
+    virtual bool CanRequestForceQuit();
     virtual bool IsSilverRoomPlayer() { return !IsLookOn() && IsSilverRoom() && (GetGameOptions() & 0x1000000) != 0; }
-    virtual void SetTableState() {}
-    virtual void OnRoundResult() {}
-    virtual void SetRoomInfo() {}
-    virtual void CopyUserRecord() {}
-    virtual void OnUserScoreUpdate() {}
-    virtual void OnUserSilverUpdate() {}
-    virtual void OnUserScoreUpdate2() {}
-    virtual void OnUserAssetChange() {}
-    virtual void OnUserAssetChange2() {}
-    virtual void SetChairUserNames() {}
-    virtual void OnUserLookState() {}
-    virtual void OnUserMemberState() {}
-    virtual void OnAssetChanged() {}
+    // The table-state body: its head, then its player records.
+    virtual bool SetTableState(const uint8_t* body, size_t length);
+    virtual void OnRoundResult(const uint8_t* record, size_t length);
+    // Replay records.
+    virtual void SetRoomInfo(const uint8_t* room, size_t length);
+    virtual void CopyUserRecord(UserRecord& out, const uint8_t* seat, size_t length);
+    // User updates; each takes the notification's body.
+    virtual void OnUserScoreUpdate(const uint8_t* body, size_t length);
+    virtual void OnUserSilverUpdate(const uint8_t* body, size_t length);
+    virtual void OnUserScoreUpdate2(const uint8_t* body, size_t length);
+    virtual void OnUserAssetChange(const uint8_t* body, size_t length);
+    virtual void OnUserAssetChange2(const uint8_t* body, size_t length);
+    virtual void SetChairUserNames(const uint8_t* body, size_t length);
+    // True when the user's look changed (the scenes are told then).
+    virtual bool OnUserLookState(const uint8_t* body, size_t length);
+    // True when the member badge changed.
+    virtual bool OnUserMemberState(const uint8_t* body, size_t length);
+    // The asset-change hook of 211931; empty here.
+    virtual void OnAssetChanged(const uint8_t* /*body*/, size_t /*length*/) {}
+
+    // User records, table state and results (GameAppUsers.cpp). Players are
+    // searched in chairs 0 to 7, then look-on users in slots 0 to 63; the
+    // lookups give none, -1, 0 or an empty text for a user not at the table.
+    UserRecord* FindUser(int userId);
+    // The user's table-state player record, or none.
+    TableStatePlayer* FindTablePlayer(int userId);
+    bool IsChairTaken(int chair) const;
+    int GetChairUserId(int chair) const;
+    int GetUserChair(int userId);
+    bool IsPlayerUser(int userId) const;
+    bool IsLookOnUser(int userId) const;
+    bool IsMemberUser(int userId);
+    // A look-on record wins when the user is in both lists.
+    bool IsSpecialUser(int userId) const;
+    int GetUserBlockFlag(int userId);
+    std::string GetChairUserName(int chair) const;
+    std::string GetUserName(int userId);
+    // "name[nickname]", or the name alone without a nickname.
+    std::string GetChairUserTitle(int chair) const;
+    std::string GetUserTitle(int userId);
+    std::string GetLevelTitle(int level) const;
+    int GetMatchState() const;
+    void SetMatchState(int state);
+    bool IsMatchNotStarted() const { return GetMatchState() < 500; }
+    bool IsMatchStarted() const { return GetMatchState() >= 500; }
+    bool IsMatchOver() const { return GetMatchState() >= 600; }
+    int GetMatchSeatValue(int chair);
+    // Clears +148 to +171; the own user's chair and table follow the record.
+    void FillUserFromTablePlayer(UserRecord& out, const TablePlayerRecord& player, int chair, int table);
+    void UpdateFromTableState();
+    UserRecord& ChairUser(int chair) { return chairUsers_[chair]; }
+    UserRecord& LookOnUser(int slot) { return lookOnUsers_[slot]; }
+    void SetChairNo(int chair) { chairNo_ = chair; }
+    void SetTablePlayerCount(int count) { tableInfo_.playerCount = count; }
+    const TableStatePlayer& GetTablePlayer(int index) const { return tableStatePlayers_[index]; }
+    const TableStateHead& GetTableStateHead() const { return tableStateHead_; }
+    const MatchExtraRecord& GetMatchExtra() const { return matchExtra_; }
+    const RoundResultRecord& GetLastRoundResult() const { return lastRoundResult_; }
+    int GetRoundResult(int chair, int position) const { return roundResults_[position][chair]; }
+    int GetChairTotal(int chair) const { return chairTotals_[chair]; }
+    int GetRoundCount() const { return roundCount_; }
+    // The player-view block from a player-view body: +4 row count, +8 flagged
+    // rows, +20 flag, the 64-byte rows from +24.
+    void SetPlayerView(const uint8_t* body, size_t length);
+    int GetPlayerViewCount() const { return playerViewCount_; }
+    int GetPlayerViewFlaggedCount() const { return playerViewFlaggedCount_; }
+    const PlayerViewRow& GetPlayerViewRow(int index) const { return playerViewRows_[index]; }
+    // The last announcement, at most 255 bytes.
+    const char* GetAnnouncement() const { return announcement_; }
+    void SetAnnouncement(const std::string& text);
+    // 37127 to the lobby window with the main window's handle and `word`.
+    bool PostLobbyNotify(uint32_t word);
+    // An asset change of a user at the chair named at `chairOffset`: this
+    // game's silver or score; false when the chair does not hold the user.
+    bool TakeAssetChange(const BoundedBody& body, size_t chairOffset);
 
 protected:
     static constexpr int kServerAddressSize = 32;
@@ -306,6 +401,7 @@ protected:
     int roundResults_[kResultRounds][kChairSlots]{};
     int chairTotals_[kChairSlots]{};
     int roundCount_ = 0;
+    char announcement_[256] = {};
 
 private:
     static constexpr uint32_t kFailedStartCloseMs = 2000;
@@ -316,6 +412,12 @@ private:
     LobbyChannel* lobbyChannel_ = nullptr;                // not owned
     LobbyFrameHooks* lobbyHooks_ = &NoLobbyFrameHooks();  // not owned
     uint32_t gameWnd_ = 0;
+    uint32_t lobbyWaitWnd_ = 0;
+    // Pending sign requests by id, shared with the wait dialog's thread.
+    struct SignRequest;
+    std::mutex signMutex_;
+    std::map<uint32_t, std::shared_ptr<SignRequest>> signRequests_;  // guarded by signMutex_
+    uint32_t nextSignRequestId_ = 1;                                 // guarded by signMutex_
     bool isClosePending_ = false;
     bool isLeaveNotified_ = false;
     uint32_t closeStartMs_ = 0;

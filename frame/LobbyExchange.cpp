@@ -9,6 +9,7 @@
 #include "kpl/KplCipher.h"
 #include "kpl/KplLog.h"
 #include "platform/Clock.h"
+#include "platform/Sync.h"
 #include "platform/WindowMessages.h"
 
 namespace {
@@ -16,6 +17,8 @@ namespace {
 constexpr int32_t kSkippedState = 12;
 constexpr int kMaxLevelTitles = 60;
 constexpr const char* kStartFailedText = "游戏程序初始化失败!";
+constexpr uint32_t kSignWaitMs = 6000;
+constexpr const char* kLobbyFrameClass = "ZereZezaFrame";
 
 // The last byte of a fixed text field is always its end.
 template <size_t N>
@@ -61,9 +64,29 @@ bool RunCipher(const CLobbyKey& key, const uint8_t* in, size_t length, std::vect
 
 }  // namespace
 
+struct CGameApp::SignRequest {
+    explicit SignRequest(int userId_) : userId(userId_) {}
+    const int userId;
+    platform::Event answered{platform::Event::Reset::Manual};
+    std::string signature;  // guarded by CGameApp::signMutex_
+};
+
 LobbyFrameHooks& NoLobbyFrameHooks() {
     static LobbyFrameHooks none;
     return none;
+}
+
+const char* LobbyCopyResultName(LobbyCopyResult result) {
+    switch (result) {
+        case LobbyCopyResult::kHandled: return "handled";
+        case LobbyCopyResult::kIgnored: return "ignored";
+        case LobbyCopyResult::kNotLobbyCommand: return "not a lobby command";
+        case LobbyCopyResult::kWrongSender: return "wrong sender";
+        case LobbyCopyResult::kBadLength: return "bad length";
+        case LobbyCopyResult::kNoKey: return "no key";
+        case LobbyCopyResult::kUnknownRequest: return "unknown request";
+    }
+    return "unknown";
 }
 
 bool EncryptLobbyData(const CLobbyKey& key, const uint8_t* in, size_t length, std::vector<uint8_t>& out) {
@@ -273,4 +296,66 @@ bool CGameApp::OnLobbyEnterMatch(const uint8_t* data, size_t size) {
     lobbyHooks_->SetCaption(std::string(name, strnlen(name, kMatchText2Offset - kMatchNameOffset)).c_str());
     lobbyHooks_->PostToMainWindow(WM_GAME_INIT_DONE, 0, 0);
     return true;
+}
+
+std::string CGameApp::RequestLobbySign() {
+    if (lobbyChannel_ == nullptr || !lobbyChannel_->IsWindow(lobbyWnd_)) return {};
+    // Loaded here, before any request is registered: the wait dialog's thread
+    // reads the key only while a request is pending, under signMutex_.
+    if (!lobbyKey_.IsLoaded() && !lobbyKey_.Load()) return {};
+    auto request = std::make_shared<SignRequest>(userId_);
+    uint32_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(signMutex_);
+        while (id == 0 || signRequests_.count(id) != 0) id = nextSignRequestId_++;
+        signRequests_.emplace(id, request);
+    }
+    // The 6000 ms run from the request, not from the end of the post.
+    const uint32_t startMs = platform::TickCountMs();
+    bool isAnswered = false;
+    if (lobbyChannel_->Post(lobbyWnd_, WM_LOBBY_GET_SIGN, lobbyWaitWnd_, id)) {
+        const uint32_t elapsedMs = platform::TickCountMs() - startMs;
+        isAnswered = request->answered.Wait(elapsedMs >= kSignWaitMs ? 0 : kSignWaitMs - elapsedMs);
+    }
+    std::lock_guard<std::mutex> lock(signMutex_);
+    signRequests_.erase(id);
+    return isAnswered ? request->signature : std::string();
+}
+
+LobbyCopyResult CGameApp::OnLobbySignAnswer(uint32_t sender, const uint8_t* data, size_t size) {
+    if (sender == 0 || sender != lobbyWnd_) {
+        KplLog("lobby sign answer refused: sender %u is not the lobby window", sender);
+        return LobbyCopyResult::kWrongSender;
+    }
+    if (size == 0 || size % 16 != 0 || size < sizeof(LobbySignAnswer) || data == nullptr) {
+        KplLog("lobby sign answer refused: %zu bytes", size);
+        return LobbyCopyResult::kBadLength;
+    }
+    std::lock_guard<std::mutex> lock(signMutex_);
+    if (signRequests_.empty()) {
+        KplLog("lobby sign answer ignored: no request is pending");
+        return LobbyCopyResult::kUnknownRequest;
+    }
+    std::vector<uint8_t> plain;
+    if (!DecryptLobbyData(lobbyKey_, data, size, plain)) return LobbyCopyResult::kNoKey;
+    LobbySignAnswer answer;
+    std::memcpy(&answer, plain.data(), sizeof answer);
+    Terminate(answer.signature);
+    const auto found = signRequests_.find(answer.requestId);
+    if (found == signRequests_.end()) {
+        KplLog("lobby sign answer ignored: request %u is not pending", answer.requestId);
+        return LobbyCopyResult::kUnknownRequest;
+    }
+    SignRequest& request = *found->second;
+    // An answer for another user still ends the wait, with no signature.
+    if (answer.userId == request.userId) request.signature = answer.signature;
+    request.answered.Set();
+    return LobbyCopyResult::kHandled;
+}
+
+bool CGameApp::PostToLobbyFrame(uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    if (lobbyChannel_ == nullptr) return false;
+    const uint32_t frame = lobbyChannel_->FindWindow(kLobbyFrameClass);
+    if (frame == 0) return false;
+    return lobbyChannel_->Post(frame, message, static_cast<uint32_t>(wparam), static_cast<uint32_t>(lparam));
 }

@@ -8,6 +8,7 @@
 // last partial block zero-filled; all integers are 32-bit little-endian.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "frame/LobbyRecords.h"
@@ -105,6 +106,8 @@ public:
     virtual bool Post(uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam) = 0;
     // Copy-data with a 5000 ms deadline; false when it is not delivered in time.
     virtual bool SendCopyData(uint32_t window, uint32_t wparam, uint32_t command, const uint8_t* data, size_t size) = 0;
+    // The live window of a class, 0 when there is none.
+    virtual uint32_t FindWindow(std::string_view className) = 0;
 };
 
 // What the main window and the communication thread do for the exchange. The
@@ -135,7 +138,10 @@ enum class LobbyCopyResult {
     kWrongSender,      // the sender is not the lobby window
     kBadLength,        // not a positive multiple of 16, or under the command's minimum
     kNoKey,            // the lobby key could not be read
+    kUnknownRequest,   // a sign answer for no pending request (late, or never asked)
 };
+
+const char* LobbyCopyResultName(LobbyCopyResult result);
 
 // Enciphers `length` bytes (the last block zero-filled) into ceil(length/16)
 // × 16 bytes. The cipher writes one block more than it is sent, so it runs

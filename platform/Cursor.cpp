@@ -77,6 +77,19 @@ const CursorShape* Cursor::SetShape(const CursorShape* shape) {
     return previous;
 }
 
+void Cursor::BeginWait() {
+    if (openWaits_++ == 0) shapeBeforeWait_ = SetShape(SystemShape(SystemCursor::Wait));
+}
+
+void Cursor::EndWait() {
+    if (openWaits_ == 0) return;
+    if (--openWaits_ == 0) {
+        // Before any shape was set there is nothing to go back to but the arrow.
+        SetShape(shapeBeforeWait_ != nullptr ? shapeBeforeWait_ : SystemShape(SystemCursor::Arrow));
+        shapeBeforeWait_ = nullptr;
+    }
+}
+
 int Cursor::Show(bool isShown) {
     const bool wasShown = displayCount_ >= 0;
     displayCount_ += isShown ? 1 : -1;

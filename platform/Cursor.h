@@ -51,6 +51,12 @@ public:
     const CursorShape* SetShape(const CursorShape* shape);
     const CursorShape* Shape() const { return shape_; }
 
+    // The busy shape while at least one wait is open (waits nest); the shape
+    // shown before the first wait comes back when the last one ends.
+    void BeginWait();
+    void EndWait();
+    int OpenWaits() const { return openWaits_; }
+
     // One step of the display count; returns the new count.
     int Show(bool isShown);
     int DisplayCount() const { return displayCount_; }
@@ -66,6 +72,8 @@ private:
     std::map<std::string, CursorShape> fileShapes_;  // by native path
     const CursorShape* shape_ = nullptr;
     int displayCount_ = 0;
+    int openWaits_ = 0;
+    const CursorShape* shapeBeforeWait_ = nullptr;
 };
 
 }  // namespace platform

@@ -64,7 +64,7 @@ struct BackendEvent {
     std::string text;
 };
 
-enum class SystemCursor : uint8_t { Arrow, Hand };
+enum class SystemCursor : uint8_t { Arrow, Hand, Wait };
 
 struct CursorImage;  // platform/CursorFile.h
 

@@ -20,7 +20,14 @@ std::string RectText(const IntRect& r) {
     return text;
 }
 
-const char* CursorName(SystemCursor kind) { return kind == SystemCursor::Hand ? "hand" : "arrow"; }
+const char* CursorName(SystemCursor kind) {
+    switch (kind) {
+        case SystemCursor::Hand: return "hand";
+        case SystemCursor::Wait: return "wait";
+        case SystemCursor::Arrow: break;
+    }
+    return "arrow";
+}
 
 std::string ColorCursorName(const NullWindowBackend::ColorCursor& c) {
     return std::to_string(c.width) + "x" + std::to_string(c.height) + " hot " + std::to_string(c.hotX) + "," +

@@ -248,8 +248,10 @@ public:
     void* CreateSystemCursor(SystemCursor kind) override {
         auto it = cursors_.find(kind);
         if (it != cursors_.end()) return it->second;
-        SDL_Cursor* cursor =
-            SDL_CreateSystemCursor(kind == SystemCursor::Hand ? SDL_SYSTEM_CURSOR_HAND : SDL_SYSTEM_CURSOR_ARROW);
+        SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+        if (kind == SystemCursor::Hand) id = SDL_SYSTEM_CURSOR_HAND;
+        if (kind == SystemCursor::Wait) id = SDL_SYSTEM_CURSOR_WAIT;
+        SDL_Cursor* cursor = SDL_CreateSystemCursor(id);
         if (cursor != nullptr) cursors_[kind] = cursor;
         return cursor;
     }

@@ -176,6 +176,7 @@ public:
     virtual void SendBoardUserAction(int /*userId*/, int /*action*/) {}
     virtual void ShowPlayerDetail(int /*userId*/) {}
     virtual void ShowPlayerDetailFromRecord(const UserRecord* /*user*/) {}
+    // Re-asks the card of the user the player detail board shows.
     virtual void RefreshPlayerDetail() {}
     virtual void ShowMatchWelcome() {}
 

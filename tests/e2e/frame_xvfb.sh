@@ -2,7 +2,8 @@
 # frame_xvfb.sh <frame-lab> <plain skin home>: run under xvfb-run with a
 # 1280 x 800 screen and no window manager (the work area is the screen).
 # The real window's picture passes frame_layout.py and equals the client's
-# own dump; a double click on the top bar gives 1050 x 600 at (100, 100).
+# own dump; a double click on the top bar gives 1050 x 600 at (100, 100),
+# and a drag shrinks the window first, then moves it with the cursor.
 set -euo pipefail
 lab=$1
 home=$2
@@ -43,5 +44,23 @@ sleep 1
 geometry=$(xdotool getwindowgeometry "$window")
 grep -q 'Position: 100,100' <<<"$geometry" && grep -q 'Geometry: 1050x600' <<<"$geometry" ||
   { echo "after the double click: $geometry"; exit 1; }
+wait "$pid"; pid=
+
+# A drag of the maximised window shrinks it first, keeping the cursor's place.
+run --seconds 5
+wait_ready
+window=$(xdotool search --sync --name . | head -1)
+xdotool mousemove 640 12 mousedown 1
+sleep 0.3
+xdotool mousemove 700 12
+sleep 0.5
+geometry=$(xdotool getwindowgeometry "$window")
+grep -q 'Position: 125,3' <<<"$geometry" && grep -q 'Geometry: 1050x600' <<<"$geometry" ||
+  { echo "after the first drag step: $geometry"; exit 1; }
+xdotool mousemove 760 12
+sleep 0.5
+xdotool mouseup 1
+geometry=$(xdotool getwindowgeometry "$window")
+grep -q 'Position: 185,3' <<<"$geometry" || { echo "after the second drag step: $geometry"; exit 1; }
 wait "$pid"; pid=
 echo "frame xvfb: all checks passed"

@@ -20,7 +20,7 @@
 #include "platform/WindowNull.h"
 #include "platform/WindowSurface.h"
 #include "tests/fixtures/TempDir.h"
-#include "tests/frame/tools/FrameLabSession.h"
+#include "tests/frame/tools/FrameSession.h"
 
 namespace {
 

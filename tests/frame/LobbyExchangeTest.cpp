@@ -71,7 +71,9 @@ public:
         sent.push_back({window, wparam, command, Bytes(data, data + size)});
         return IsWindow(window);
     }
+    uint32_t FindWindow(std::string_view className) override { return className == "ZereZezaFrame" ? frameWnd : 0; }
     std::set<uint32_t> live{kLobbyWnd};
+    uint32_t frameWnd = 0;
     std::vector<Posted> posts;
     std::vector<CopyData> sent;
 };

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Golden lobby records, written from the record layouts alone.
 
-Usage: lobby_records.py OUTDIR
+Usage: lobby_records.py OUTDIR [WINDOW]
 
 Writes leave_2.bin and leave_5.bin (the leave notice, 188 bytes, in the
 clear) and enter_game.bin (an enter-game payload, not padded, not
 enciphered) for the client started with the command line
-"7|127.0.0.1|3|4242|0|1001|5|2|0|0|测试|31203".
+"7|127.0.0.1|3|4242|0|1001|5|2|0|0|测试|31203" (or with any other lobby
+window in field 3: the records do not carry it). Given the client's main
+window handle WINDOW, also client_leave_2.bin and client_leave_5.bin: the
+notices that window sends on leaving, the second lost during a game.
 """
 import os
 import struct
@@ -73,6 +76,10 @@ def main():
         "leave_5.bin": leave_notice(0, 1, 2, 5),
         "enter_game.bin": enter_game(),
     }
+    if len(sys.argv) > 2:
+        window = int(sys.argv[2])
+        files["client_leave_2.bin"] = leave_notice(window, 0, 0, 0)
+        files["client_leave_5.bin"] = leave_notice(window, 1, 0, 0)
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:
             f.write(data)

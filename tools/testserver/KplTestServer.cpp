@@ -48,16 +48,32 @@ void KplTestServer::Run() {
         }
         if (isClosing_) break;
         const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
-        std::lock_guard<std::mutex> guard(mutex_);
-        if (n <= 0) {
-            hasClientEnded_ = true;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (n <= 0) {
+                hasClientEnded_ = true;
+                changed_.notify_all();
+                break;
+            }
+            received_.insert(received_.end(), chunk, chunk + n);
+            Parse();
             changed_.notify_all();
-            break;
         }
-        received_.insert(received_.end(), chunk, chunk + n);
-        Parse();
-        changed_.notify_all();
+        Notify();
     }
+}
+
+void KplTestServer::Notify() {
+    if (observer_ == nullptr) return;
+    std::vector<std::string> greetings;
+    std::vector<ServerRequest> requests;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        greetings.swap(newGreetings_);
+        requests.swap(newRequests_);
+    }
+    for (const std::string& g : greetings) observer_->OnGreeting(g);
+    for (const ServerRequest& r : requests) observer_->OnRequest(r);
 }
 
 void KplTestServer::Parse() {
@@ -70,6 +86,7 @@ void KplTestServer::Parse() {
         parsed_ += static_cast<size_t>(n) + 4;
         if (!greetingSeen_) {  // the raw greeting frame
             greetingSeen_ = true;
+            if (observer_ != nullptr) newGreetings_.emplace_back(reinterpret_cast<const char*>(p + 4), n);
             continue;
         }
         if (n < KPL_FRAME_OVERHEAD) continue;
@@ -103,6 +120,7 @@ void KplTestServer::Parse() {
             r.cipherFlags = static_cast<uint32_t>(trace.cipher.stepFlags);
         }
         requests_.push_back(r);
+        if (observer_ != nullptr) newRequests_.push_back(r);
         auto it = script_.find(r.requestId);
         if (it != script_.end() && r.responseWanted) {
             FrameOptions o;

@@ -49,6 +49,17 @@ struct FrameOptions {
     int32_t responseWanted = 0;
 };
 
+// What a program built on the server does with its connection: called on
+// the server's thread, outside the server's lock, in arrival order, so it may
+// push, close or stop reading.
+class ServerObserver {
+public:
+    virtual ~ServerObserver() = default;
+    // The raw greeting frame's bytes.
+    virtual void OnGreeting(const std::string& /*bytes*/) {}
+    virtual void OnRequest(const ServerRequest& /*request*/) {}
+};
+
 class KplTestServer {
 public:
     // The key the requests are decoded and the answers encoded with (not owned).
@@ -63,6 +74,8 @@ public:
     // A small receive buffer for the connection still to come, so that a
     // server that stops reading stalls the client soon.
     void SetSmallReceiveBuffer();
+    // Before the client connects (not owned).
+    void SetObserver(ServerObserver* observer) { observer_ = observer; }
     // Answers every request with this request id without being asked.
     void Script(int32_t requestId, const ScriptedAnswer& answer);
     // The frames of one message (a response to frameMessageId, or a
@@ -88,7 +101,8 @@ public:
 
 private:
     void Run();
-    void Parse();  // mutex_ held
+    void Parse();   // mutex_ held
+    void Notify();  // mutex_ not held: hands what Parse found to the observer
 
     const uint8_t* key_;
     LoopbackListener listener_;
@@ -108,6 +122,9 @@ private:
     std::vector<ServerRequest> requests_;            // guarded by mutex_
     std::map<int32_t, ScriptedAnswer> script_;       // guarded by mutex_
     int32_t nextSequence_ = 0;
+    ServerObserver* observer_ = nullptr;      // not owned
+    std::vector<std::string> newGreetings_;   // guarded by mutex_: for the observer
+    std::vector<ServerRequest> newRequests_;  // guarded by mutex_: for the observer
 };
 
 }  // namespace kpl_test

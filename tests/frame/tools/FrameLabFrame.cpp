@@ -1,4 +1,4 @@
-// frame-lab frame: the client with the lab's root scene (FrameLabSession.h).
+// frame-lab frame: the client with the lab's root scene (FrameSession.h).
 //   frame-lab frame [--program-dir DIR] [--work-area WxH] [--null] [--manual-clock]
 //                   [--script FILE] [--trace] [--dump F.png] [--seconds S]
 //                   [--card-counter] [--replay]
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/Paths.h"
-#include "tests/frame/tools/FrameLabSession.h"
+#include "tests/frame/tools/FrameSession.h"
 
 int RunFrame(int argc, const char* const* argv) {
     framelab::Options options;

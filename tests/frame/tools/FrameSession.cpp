@@ -1,4 +1,4 @@
-#include "tests/frame/tools/FrameLabSession.h"
+#include "tests/frame/tools/FrameSession.h"
 
 #include <cstdio>
 #include <cstring>
