@@ -9,6 +9,8 @@
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "frame/GameApp.h"
+#include "frame/GameConnection.h"
+#include "frame/GameState.h"
 #include "frame/ui/MainGame.h"
 #include "frame/ui/SplitterBar.h"
 #include "platform/Clock.h"
@@ -448,12 +450,15 @@ void CGameFrame::PostClose() {
 // once instead of leaving (and notifying) again.
 void CGameFrame::ExitGame() {
     CGameApp* app = App();
+    if (app == nullptr) return;
+    // Without a connection the leave cannot be refused: it counts as allowed.
     std::string refusal;
-    if (links_.askLeave && app != nullptr && links_.askLeave(app->GetUserId(), app->GetChairNo(), refusal)) {
+    CGameConnection* connection = app->GetConnection();
+    if (connection != nullptr && connection->AskLeave(refusal, app->GetUserId(), app->GetChairNo())) {
         ShowMessageBox(refusal.c_str(), nullptr, nullptr, 5, 0, nullptr);
         return;
     }
-    if (app != nullptr && !app->IsLeaveNotified()) {
+    if (!app->IsLeaveNotified()) {
         app->NotifyLobbyLeave(app->GetGameWnd());
         app->MarkLeaveNotified();
     }
@@ -471,16 +476,19 @@ int CGameFrame::OnEvent(const EngineMessage& message) {
     switch (message.code) {
         case FRAME_CMD_EXIT_REASON_OK: {
             char* reason = reinterpret_cast<char*>(message.param1);
-            if (links_.sendExitRequest) links_.sendExitRequest(reason != nullptr ? reason : "");
-            if (links_.countForcedExitRequest) links_.countForcedExitRequest(platform::TickCountMs());
+            CGameApp* app = App();
+            if (CGameConnection* connection = app != nullptr ? app->GetConnection() : nullptr)
+                (void)connection->SendExitRequest(reason != nullptr ? reason : "");
+            if (IGameState* state = app != nullptr ? app->GetGameState() : nullptr)
+                state->CountExitRequest(platform::TickCountMs());
             std::free(reason);
             pendingExitBox_ = nullptr;
             return 1;
         }
         case FRAME_CMD_EXIT_REASON_CANCEL: pendingExitBox_ = nullptr; return 1;
         case FRAME_CMD_ANSWER_EXIT_REQUEST:
-            if (links_.answerExitRequest)
-                links_.answerExitRequest(static_cast<int>(message.param1), static_cast<int>(message.param2));
+            if (CGameConnection* connection = App() != nullptr ? App()->GetConnection() : nullptr)
+                (void)connection->AnswerExitRequest(static_cast<int>(message.param1), static_cast<int>(message.param2));
             return 1;
         case FRAME_CMD_SETTINGS: OpenSettings(); return 1;
         case FRAME_CMD_HELP: OpenHelpPage(); return 1;

@@ -1,8 +1,11 @@
 #include "frame/ui/MainGame.h"
 
 #include <cstring>
+#include <string>
 
 #include "frame/GameApp.h"
+#include "frame/GameConnection.h"
+#include "frame/GameState.h"
 #include "frame/ui/GameFrame.h"
 
 namespace {
@@ -15,21 +18,21 @@ constexpr int kWarningFlags = 48;
 
 bool HasIdleKick(CGameApp* app) { return app != nullptr && app->HasGameOption40() && app->HasGameOption80(); }
 
-// The links of the root scene, or none.
-FrameLinks* LinksOf(CGameFrame* frame) { return frame != nullptr ? &frame->Links() : nullptr; }
+CGameConnection* ConnectionOf(CGameApp* app) { return app != nullptr ? app->GetConnection() : nullptr; }
 
 // Shows the wait text for exactly the request's duration.
 template <typename Request>
-FrameRequestResult WithWaitText(FrameLinks* links, const char* text, Request request) {
+bool WithWaitText(CGameFrame* frame, const char* text, Request request) {
+    FrameLinks* links = frame != nullptr ? &frame->Links() : nullptr;
     if (links != nullptr && links->showWaitText) links->showWaitText(text, 1);
-    FrameRequestResult result = request();
+    const bool isDone = request();
     if (links != nullptr && links->showWaitText) links->showWaitText(text, 0);
-    return result;
+    return isDone;
 }
 
 }  // namespace
 
-CGameState* CMainGame::GetGameState() { return GetGameApp() != nullptr ? GetGameApp()->GetGameState() : nullptr; }
+IGameState* CMainGame::GetGameState() { return GetGameApp() != nullptr ? GetGameApp()->GetGameState() : nullptr; }
 
 CGameFrame* CMainGame::GetGameFrame() {
     if (GetGameApp() != nullptr && GetGameApp()->GetGameFrame() != nullptr) return GetGameApp()->GetGameFrame();
@@ -58,18 +61,21 @@ void CMainGame::CancelIdleTimer() {
 
 void CMainGame::SendStateQuery() {
     CGameApp* app = GetGameApp();
-    FrameLinks* links = LinksOf(GetGameFrame());
-    if (app == nullptr || !app->HasGameOption02() || links == nullptr || !links->checkSilver) return;
-    (void)links->checkSilver();
+    CGameConnection* connection = ConnectionOf(app);
+    if (connection == nullptr || !app->HasGameOption02()) return;
+    std::string text;
+    (void)connection->CheckSilver(text);
 }
 
 void CMainGame::QueryAllowance(int a) {
-    FrameLinks* links = LinksOf(GetGameFrame());
-    if (links == nullptr || !links->getAllowanceConfig) return;
-    int value = 0;
-    const FrameRequestResult result =
-        WithWaitText(links, "正在获取低保配置，请稍等......", [&] { return links->getAllowanceConfig(a, value); });
-    if (links->onAllowanceConfig) links->onAllowanceConfig(result, a, value);
+    CGameApp* app = GetGameApp();
+    CGameConnection* connection = ConnectionOf(app);
+    if (connection == nullptr) return;
+    std::string text;
+    uint8_t record[kAllowanceConfigBytes] = {};
+    const bool isDone = WithWaitText(GetGameFrame(), "正在获取低保配置，请稍等......",
+                                     [&] { return connection->GetAllowanceConfig(text, a, record); });
+    app->OnAllowanceConfig(isDone, text.c_str());
 }
 
 void CMainGame::TakeAllowance(int a, int b) { Take(a, b, false); }
@@ -77,24 +83,26 @@ void CMainGame::TakeAllowance(int a, int b) { Take(a, b, false); }
 void CMainGame::TakeAllowanceEx(int a, int b) { Take(a, b, true); }
 
 void CMainGame::Take(int a, int b, bool isSecondForm) {
-    FrameLinks* links = LinksOf(GetGameFrame());
-    if (links == nullptr) return;
-    const auto& request = isSecondForm ? links->takeAllowance2 : links->takeAllowance;
-    if (!request) return;
-    int value = 0;
-    const FrameRequestResult result =
-        WithWaitText(links, "正在领取低保，请稍等......", [&] { return request(a, b, value); });
-    if (links->onAllowanceTaken) links->onAllowanceTaken(result, a, b, value);
+    CGameApp* app = GetGameApp();
+    CGameConnection* connection = ConnectionOf(app);
+    if (connection == nullptr) return;
+    std::string text;
+    int amount = 0;
+    const bool isDone = WithWaitText(GetGameFrame(), "正在领取低保，请稍等......", [&] {
+        return isSecondForm ? connection->TakeAllowance2(text, a, b, amount)
+                            : connection->TakeAllowance(text, a, b, amount);
+    });
+    app->OnAllowanceTaken(isDone, text.c_str(), amount);
 }
 
 void CMainGame::TakeSilverReward(int a) {
-    FrameLinks* links = LinksOf(GetGameFrame());
-    if (links == nullptr || !links->takeSilverReward) return;
-    const FrameRequestResult result =
-        WithWaitText(links, "正在领取银子奖励，请稍等......", [&] { return links->takeSilverReward(a); });
-    if (result.result == 0 && GetGameApp() != nullptr)
-        GetGameApp()->ShowMessageBox(result.text.c_str(), nullptr, nullptr, kRewardBoxSeconds, kWarningFlags,
-                                     kSorryFace);
+    CGameApp* app = GetGameApp();
+    CGameConnection* connection = ConnectionOf(app);
+    if (connection == nullptr) return;
+    std::string text;
+    const bool isDone = WithWaitText(GetGameFrame(), "正在领取银子奖励，请稍等......",
+                                     [&] { return connection->TakeSilverReward(text, a); });
+    if (!isDone) app->ShowMessageBox(text.c_str(), nullptr, nullptr, kRewardBoxSeconds, kWarningFlags, kSorryFace);
 }
 
 int CMainGame::OnEvent(const EngineMessage& message) {

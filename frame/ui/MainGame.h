@@ -10,7 +10,7 @@
 #include "engine/PanelObject.h"
 
 class CGameFrame;
-class CGameState;
+class IGameState;
 class MessageQueueObject;
 
 inline constexpr uint32_t MAINGAME_EVENT_QR_NOTICE = 80000063;
@@ -61,7 +61,7 @@ public:
     virtual void OnSystemNotice(const uint8_t* /*body*/) {}
     virtual void OnTaskRewardFailed(const uint8_t* /*body*/) {}
 
-    CGameState* GetGameState();
+    IGameState* GetGameState();
     CGameFrame* GetGameFrame();
     // The root scene's queue; the frame makes it only in match mode.
     MessageQueueObject* GetMessageQueue() { return nullptr; }

@@ -15,6 +15,7 @@
 #include "engine/ResourceKey.h"
 #include "engine/ResourceModule.h"
 #include "frame/GameApp.h"
+#include "frame/GameState.h"
 #include "platform/Gbk.h"
 #include "platform/Window.h"
 #include "platform/WindowNull.h"
@@ -502,8 +503,10 @@ TEST_F(FrameTest, ExitReasonsAndAnswersGoToTheServer) {
     for (const std::string& line : s->TakeTrace())
         if (line.rfind("request", 0) == 0 || line.rfind("state", 0) == 0)
             lines.push_back(line.substr(0, line.find(" tick")));
-    EXPECT_EQ(lines, (std::vector<std::string>{Utf8("request SendExitRequest 有事"), "state forced-exit +1",
-                                               "request AnswerExitRequest 1002 1"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{Utf8("request SendExitRequest 有事"), "request AnswerExitRequest 1002 1"}));
+    EXPECT_EQ(s->GameState()->GetForceQuitCount(), 1);
+    EXPECT_NE(s->GameState()->GetLastExitRequestTick(), 0u);
 }
 
 class MainGameTest : public FrameTest {
@@ -554,21 +557,25 @@ TEST_F(MainGameTest, RequestsShowTheirWaitTextsForTheirDuration) {
     const auto trace = [&] {
         std::vector<std::string> lines;
         for (const std::string& line : s->TakeTrace())
-            if (line.rfind("request", 0) == 0 || line.rfind("ShowWaitText", 0) == 0 || line.rfind("box", 0) == 0)
+            if (line.rfind("request", 0) == 0 || line.rfind("ShowWaitText", 0) == 0 || line.rfind("box", 0) == 0 ||
+                line.rfind("OnAllowance", 0) == 0)
                 lines.push_back(Gbk(line));  // beside the sources' GBK literals
         return lines;
     };
+    s->requestText = "ok";
     game->QueryAllowance(5);
     EXPECT_EQ(trace(),
               (std::vector<std::string>{"ShowWaitText 正在获取低保配置，请稍等...... 1", "request GetAllowanceConfig 5",
-                                        "ShowWaitText 正在获取低保配置，请稍等...... 0"}));
+                                        "ShowWaitText 正在获取低保配置，请稍等...... 0", "OnAllowanceConfig 1 ok"}));
     game->TakeAllowance(1, 2);
     game->TakeAllowanceEx(3, 4);
-    EXPECT_EQ(trace(), (std::vector<std::string>{
-                           "ShowWaitText 正在领取低保，请稍等...... 1", "request TakeAllowance 1 2",
-                           "ShowWaitText 正在领取低保，请稍等...... 0", "ShowWaitText 正在领取低保，请稍等...... 1",
-                           "request TakeAllowance2 3 4", "ShowWaitText 正在领取低保，请稍等...... 0"}));
-    s->requestAnswer = {0, "高于房间最高银子限制【%d两】。"};
+    EXPECT_EQ(trace(),
+              (std::vector<std::string>{"ShowWaitText 正在领取低保，请稍等...... 1", "request TakeAllowance 1 2",
+                                        "ShowWaitText 正在领取低保，请稍等...... 0", "OnAllowanceTaken 1 ok 0",
+                                        "ShowWaitText 正在领取低保，请稍等...... 1", "request TakeAllowance2 3 4",
+                                        "ShowWaitText 正在领取低保，请稍等...... 0", "OnAllowanceTaken 1 ok 0"}));
+    s->isRequestDone = false;
+    s->requestText = "高于房间最高银子限制【%d两】。";
     game->TakeSilverReward(9);
     EXPECT_EQ(trace(), (std::vector<std::string>{
                            "ShowWaitText 正在领取银子奖励，请稍等...... 1", "request TakeSilverReward 9",

@@ -13,6 +13,8 @@
 #include "engine/ResourceModule.h"
 #include "engine/ZentrixWnd.h"
 #include "frame/GameApp.h"
+#include "frame/GameConnection.h"
+#include "frame/GameState.h"
 #include "frame/LobbyExchange.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
@@ -89,6 +91,7 @@ class LabLobby final : public LobbyChannel {
 public:
     explicit LabLobby(Session& session) : session_(session) {}
     bool IsWindow(uint32_t) override { return true; }
+    uint32_t FindWindow(std::string_view) override { return 0; }
     bool Post(uint32_t, uint32_t message, uint32_t wparam, uint32_t lparam) override {
         session_.Trace("lobby post " + std::to_string(message) + " " + std::to_string(wparam) + " " +
                        std::to_string(lparam));
@@ -112,6 +115,66 @@ private:
     Session& session_;
 };
 
+// The server's side of the frame's requests until a table server answers:
+// each request is traced and answered as the session says.
+class LabConnection final : public CGameConnection {
+public:
+    explicit LabConnection(Session& session) : session_(session) {}
+    bool AskLeave(std::string& text, int userId, int value) override {
+        Trace("AskLeave " + std::to_string(userId) + " " + std::to_string(value));
+        text = session_.leaveRefusal;
+        return !text.empty();
+    }
+    bool SendExitRequest(const char* reason) override {
+        Trace("SendExitRequest " + Utf8(reason));
+        return true;
+    }
+    bool AnswerExitRequest(int userId, int agree) override {
+        Trace("AnswerExitRequest " + std::to_string(userId) + " " + std::to_string(agree));
+        return true;
+    }
+    bool CheckSilver(std::string& text) override { return Answer("CheckSilver", text); }
+    bool GetAllowanceConfig(std::string& text, int value, uint8_t*) override {
+        return Answer("GetAllowanceConfig " + std::to_string(value), text);
+    }
+    bool TakeAllowance(std::string& text, int value, int kind, int&) override {
+        return Answer("TakeAllowance " + std::to_string(value) + " " + std::to_string(kind), text);
+    }
+    bool TakeAllowance2(std::string& text, int value, int kind, int&) override {
+        return Answer("TakeAllowance2 " + std::to_string(value) + " " + std::to_string(kind), text);
+    }
+    bool TakeSilverReward(std::string& text, int amount) override {
+        return Answer("TakeSilverReward " + std::to_string(amount), text);
+    }
+
+private:
+    void Trace(const std::string& request) { session_.Trace("request " + request); }
+    bool Answer(const std::string& request, std::string& text) {
+        Trace(request);
+        text = session_.requestText;
+        return session_.isRequestDone;
+    }
+    Session& session_;
+};
+
+// The game state's exit-request bookkeeping; the table words are the game's.
+class LabGameState final : public IGameState {
+public:
+    bool IsRunning() override { return false; }
+    int GetStatusValue() override { return 0; }
+    bool IsChairReady(int) override { return false; }
+    uint32_t GetStatus() override { return 0; }
+    void SetStatus(uint32_t) override {}
+    int32_t GetRecordField32() override { return 0; }
+    int32_t GetBaseSilver() override { return 0; }
+    int32_t GetRecordField40() override { return 0; }
+    int GetCurrentChair() override { return -1; }
+    int GetBankerChair() override { return -1; }
+    void ClearTableRecord() override {}
+    void SetInfoValue(int) override {}
+    void SetChairReady(const uint8_t*) override {}
+};
+
 }  // namespace
 
 class Session::App final : public CGameApp {
@@ -130,10 +193,21 @@ public:
     SceneObject* GetSubSystem() override { return session_.Frame() ? session_.Frame()->GetSubSystem() : nullptr; }
     void* GetTableDataBuffer() override { return session_.TableData().data(); }
     int IsCardCounterEnabled() override { return cardCounter_ ? 1 : 0; }
+    CGameConnection* GetConnection() override { return &connection_; }
+    IGameState* GetGameState() override { return &state_; }
+    void OnAllowanceConfig(bool isSuccess, const char* text) override {
+        session_.Trace("OnAllowanceConfig " + std::to_string(isSuccess) + " " + Utf8(text));
+    }
+    void OnAllowanceTaken(bool isSuccess, const char* text, int amount) override {
+        session_.Trace("OnAllowanceTaken " + std::to_string(isSuccess) + " " + Utf8(text) + " " +
+                       std::to_string(amount));
+    }
 
 private:
     Session& session_;
     LabLobby lobby_{session_};
+    LabConnection connection_{session_};
+    LabGameState state_;
     bool cardCounter_ = false;
 };
 
@@ -159,9 +233,8 @@ protected:
             CGameApp* app = GetGameApp();
             if (app != nullptr && !app->IsLeaveNotified()) {
                 std::string refusal;
-                const bool isRefused = session_.Frame() != nullptr && session_.Frame()->Links().askLeave &&
-                                       session_.Frame()->Links().askLeave(app->GetUserId(), app->GetChairNo(), refusal);
-                if (isRefused) {
+                if (app->GetConnection() != nullptr &&
+                    app->GetConnection()->AskLeave(refusal, app->GetUserId(), app->GetChairNo())) {
                     session_.Frame()->ShowMessageBox(refusal.c_str(), nullptr, nullptr, 5, 0, nullptr);
                     return 0;
                 }
@@ -193,6 +266,8 @@ Session::Session(Options options) : options_(std::move(options)), tableData_(512
 }
 
 CGameApp& Session::Application() const { return *app_; }
+
+IGameState* Session::GameState() const { return app_->GetGameState(); }
 
 Session::~Session() {
     wnd_.reset();
@@ -234,44 +309,12 @@ void Session::SetLinks() {
     FrameLinks& links = frame_->Links();
     links.workArea = [this] { return platform::IntRect{0, 0, options_.workWidth, options_.workHeight}; };
     links.cursorPosition = [this] { return loop_->MouseCursor().Position(); };
-    links.askLeave = [this](int user, int chair, std::string& refusal) {
-        Trace("request AskLeave " + std::to_string(user) + " " + std::to_string(chair));
-        refusal = leaveRefusal;
-        return !refusal.empty();
-    };
-    links.sendExitRequest = [this](const char* reason) { Trace("request SendExitRequest " + Utf8(reason)); };
-    links.answerExitRequest = [this](int user, int agree) {
-        Trace("request AnswerExitRequest " + std::to_string(user) + " " + std::to_string(agree));
-    };
-    links.countForcedExitRequest = [this](uint32_t tick) {
-        Trace("state forced-exit +1 tick " + std::to_string(tick));
-    };
     links.stopCommThread = [this] { Trace("StopCommThread"); };
     links.openUrl = [this](const std::string& url, int sign) {
         Trace("OpenUrl " + Utf8(url.c_str()) + " " + std::to_string(sign));
     };
     links.showWaitText = [this](const char* text, int shown) {
         Trace("ShowWaitText " + Utf8(text) + " " + std::to_string(shown));
-    };
-    links.checkSilver = [this] {
-        Trace("request CheckSilver");
-        return requestAnswer;
-    };
-    links.getAllowanceConfig = [this](int a, int&) {
-        Trace("request GetAllowanceConfig " + std::to_string(a));
-        return requestAnswer;
-    };
-    links.takeAllowance = [this](int a, int b, int&) {
-        Trace("request TakeAllowance " + std::to_string(a) + " " + std::to_string(b));
-        return requestAnswer;
-    };
-    links.takeAllowance2 = [this](int a, int b, int&) {
-        Trace("request TakeAllowance2 " + std::to_string(a) + " " + std::to_string(b));
-        return requestAnswer;
-    };
-    links.takeSilverReward = [this](int a) {
-        Trace("request TakeSilverReward " + std::to_string(a));
-        return requestAnswer;
     };
     frame_->SetShopRoot(options_.shopRoot);
 }

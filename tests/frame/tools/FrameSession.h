@@ -26,6 +26,7 @@ class MessageQueue;
 class NullWindowBackend;
 }  // namespace platform
 class CGameApp;
+class IGameState;
 class RecordingMusicModule;
 class ResourceModule;
 
@@ -116,7 +117,9 @@ public:
     // Requests answered by the scripted server stand-in: refusal text for
     // AskLeave (empty: allowed), results of the main-game requests.
     std::string leaveRefusal;
-    FrameRequestResult requestAnswer{1, ""};
+    bool isRequestDone = true;
+    std::string requestText;
+    IGameState* GameState() const;
 
 private:
     class App;
