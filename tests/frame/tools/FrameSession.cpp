@@ -183,8 +183,17 @@ public:
         std::snprintf(gameTitle_, sizeof gameTitle_, "%s", "四副牌拖拉机");
         titleTextColor_ = 0xD2ECF6;  // cream on the lacquer top bar
         roomInfo_.gameOptions = options.gameOptions;
+        roomInfo_.roomOptions = options.roomOptions;
         isReplayMode_ = options.isReplayMode ? 1 : 0;
         cardCounter_ = options.isCardCounterEnabled;
+        // The own user at chair 2 of table 5, so that the requests' heads fill.
+        userId_ = kLabUserId;
+        chairNo_ = 2;
+        tableInfo_.tableNo = 5;
+        UserRecord& own = chairUsers_[2];
+        own.userId = kLabUserId;
+        own.tableNo = 5;
+        own.chairNo = 2;
         SetLobbyChannel(&lobby_);
     }
     int GetChairCount() override { return 4; }
@@ -193,7 +202,9 @@ public:
     SceneObject* GetSubSystem() override { return session_.Frame() ? session_.Frame()->GetSubSystem() : nullptr; }
     void* GetTableDataBuffer() override { return session_.TableData().data(); }
     int IsCardCounterEnabled() override { return cardCounter_ ? 1 : 0; }
-    CGameConnection* GetConnection() override { return &connection_; }
+    CGameConnection* GetConnection() override {
+        return session_.realConnection != nullptr ? session_.realConnection : &connection_;
+    }
     IGameState* GetGameState() override { return &state_; }
     void OnAllowanceConfig(bool isSuccess, const char* text) override {
         session_.Trace("OnAllowanceConfig " + std::to_string(isSuccess) + " " + Utf8(text));

@@ -26,11 +26,15 @@ class MessageQueue;
 class NullWindowBackend;
 }  // namespace platform
 class CGameApp;
+class CGameConnection;
 class IGameState;
 class RecordingMusicModule;
 class ResourceModule;
 
 namespace framelab {
+
+// The lab's own user, seated at chair 2 of table 5.
+inline constexpr int kLabUserId = 1001;
 
 struct Options {
     std::string programDir;  // holds skins/ and fonts/; empty: build/game/
@@ -46,6 +50,7 @@ struct Options {
     // The table data's idle-kick seconds and the room's game options.
     int idleSeconds = 0;
     int gameOptions = 0;
+    int roomOptions = 0;
 };
 
 class Session;
@@ -117,6 +122,8 @@ public:
     // Requests answered by the scripted server stand-in: refusal text for
     // AskLeave (empty: allowed), results of the main-game requests.
     std::string leaveRefusal;
+    // A connection to a real server in place of the stand-in (not owned).
+    CGameConnection* realConnection = nullptr;
     bool isRequestDone = true;
     std::string requestText;
     IGameState* GameState() const;
