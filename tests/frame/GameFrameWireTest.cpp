@@ -139,4 +139,28 @@ TEST_F(FrameWireTest, TheMainGameRequestsGoOutWithTheirIds) {
                                        "48 zxf抱歉"});
 }
 
+TEST_F(FrameWireTest, ACheckedStartCancelsTheIdleKick) {
+    framelab::Options options;
+    options.programDir = TRVK_PLAIN_SKIN_HOME;
+    options.isNullBackend = true;
+    options.gameOptions = 0x40 | 0x80;
+    options.idleSeconds = 3;
+    session_->realConnection = nullptr;
+    session_ = std::make_unique<framelab::Session>(options);
+    std::string error;
+    ASSERT_TRUE(session_->Start(error)) << error;
+    session_->realConnection = &connection_;
+    session_->Frame()->OnEnterWaiting();
+    CMainGame* game = session_->MainGame();
+    game->ArmIdleTimer();
+    ASSERT_NE(game->GetIdleTimerId(), 0u);
+    Answer(REQ_START_CHECKED, RC_OK);
+    std::string text;
+    EXPECT_TRUE(connection_.StartGameChecked(text));
+    EXPECT_EQ(game->GetIdleTimerId(), 0u);
+    session_->TakeTrace();
+    session_->Wait(3500);
+    EXPECT_TRUE(Lines("box").empty()) << "no idle kick after the start";
+}
+
 }  // namespace
