@@ -319,7 +319,13 @@ bool Session::Start(std::string& error) {
 void Session::SetLinks() {
     FrameLinks& links = frame_->Links();
     links.workArea = [this] { return platform::IntRect{0, 0, options_.workWidth, options_.workHeight}; };
-    links.cursorPosition = [this] { return loop_->MouseCursor().Position(); };
+    // The cursor as the last pointer event placed it on the screen: SDL's
+    // global mouse state can lag behind input an X test tool synthesises.
+    links.cursorPosition = [this] {
+        InputState input;
+        frame_->GetInputState(&input);
+        return Window() != nullptr ? Window()->ClientToScreen({input.x, input.y}) : platform::IntPoint{};
+    };
     links.stopCommThread = [this] { Trace("StopCommThread"); };
     links.openUrl = [this](const std::string& url, int sign) {
         Trace("OpenUrl " + Utf8(url.c_str()) + " " + std::to_string(sign));
