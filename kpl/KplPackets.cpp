@@ -102,8 +102,15 @@ bool DecipherPlainMessage(const uint8_t* bytes, size_t size, CKplCodec& codec, K
     const CKplAes* aes = codec.KeyedCipher();
     if (aes == nullptr) return false;
     const uint8_t* blocks = bytes + KplCodecStepHeader::kWithLength;
-    uint8_t head[kHeads];
-    (void)aes->DecryptBlockRun(blocks, head, kHeads / CKplAes::kBlock);
+    // The heads and the data's last block go through the cipher together:
+    // that block holds the end of the body whenever the body fills the data,
+    // as every sender writes it, and one run of four blocks costs about what
+    // one block alone does.
+    constexpr size_t kHeadBlocks = kHeads / CKplAes::kBlock;
+    uint8_t head[kHeads + CKplAes::kBlock];
+    std::memcpy(head, blocks, kHeads);
+    std::memcpy(head + kHeads, blocks + data - CKplAes::kBlock, CKplAes::kBlock);
+    (void)aes->DecryptBlockRun(head, head, kHeadBlocks + 1);
     const KplCodecStepHeader compress = KplCodecStepHeader::Load(head);
     const int32_t compressLength = KplLoadI32(head + KplCodecStepHeader::kWireSize);
     const uint8_t* messageHead = head + KplCodecStepHeader::kWithLength;
@@ -124,12 +131,16 @@ bool DecipherPlainMessage(const uint8_t* bytes, size_t size, CKplCodec& codec, K
     const size_t body = static_cast<size_t>(bodyLength);
     message.body = std::make_unique_for_overwrite<uint8_t[]>(body);
     const size_t whole = body - body % CKplAes::kBlock;
-    // The whole blocks land in the body; the last part block goes through a
-    // block of its own, as the body ends inside it.
+    // The whole blocks land in the body; the body ends inside the part
+    // block after them, deciphered with the heads when it is the data's last.
     (void)aes->DecryptBlockRun(blocks + kHeads, message.body.get(), whole / CKplAes::kBlock);
     if (body > whole) {
-        uint8_t last[CKplAes::kBlock];
-        (void)aes->DecryptBlock(blocks + kHeads + whole, last);
+        const uint8_t* last = head + kHeads;
+        uint8_t own[CKplAes::kBlock];
+        if (kHeads + whole != data - CKplAes::kBlock) {
+            (void)aes->DecryptBlock(blocks + kHeads + whole, own);
+            last = own;
+        }
         std::memcpy(message.body.get() + whole, last, body - whole);
     }
     return true;
