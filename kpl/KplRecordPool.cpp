@@ -15,7 +15,10 @@ namespace kpl_pool {
 
 #if defined(KPL_POOL_BYPASS)
 
-void* Allocate(size_t bytes) { return ::operator new(bytes); }
+void* Allocate(size_t bytes) {
+    if (bytes > kBlockBytes) throw std::bad_alloc();
+    return ::operator new(bytes);
+}
 void Free(void* block) noexcept { ::operator delete(block); }
 
 #else
