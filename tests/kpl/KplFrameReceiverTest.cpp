@@ -158,6 +158,33 @@ TEST(KplFrameReceiver, EveryFormDecodesFromOneFragmentOrMany) {
     }
 }
 
+// However a message is cut into pieces, its body comes out whole: a first
+// piece too short for the heads has the pieces joined, longer ones are
+// deciphered as they come, with blocks split between two pieces.
+TEST(KplFrameReceiver, AnyPieceSizeGivesTheSameBody) {
+    std::string noise(3000, '\0');
+    uint32_t x = 7;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    for (const int maxPiece : {17, 67, 68, 100, 777, 1001, 4000}) {
+        for (const size_t length : {0, 1, 47, 1424, 3000}) {
+            SCOPED_TRACE(std::to_string(maxPiece) + " " + std::to_string(length));
+            const std::string body = noise.substr(0, length);
+            const auto p = Pieces(Message(5, body), maxPiece);
+            std::vector<uint8_t> stream;
+            for (size_t i = 0; i < p.size(); ++i) {
+                const auto f = Frame(KPL_FRAG_MESSAGE, 3, static_cast<int32_t>(i + 1), i + 1 == p.size(), p[i]);
+                stream.insert(stream.end(), f.begin(), f.end());
+            }
+            KplFrameReceiver r(Config());
+            std::vector<std::string> bodies;
+            const auto seen = Outcomes(r, stream, 0, &bodies);
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.back(), (Seen{kDelivered, R::kNone}));
+            EXPECT_EQ(bodies, std::vector<std::string>{body});
+        }
+    }
+}
+
 TEST(KplFrameReceiver, EnvelopeCarriesTheFirstFrameAndTheSocket) {
     KplFrameReceiver r(Config());
     KplFragmentHeader h;
