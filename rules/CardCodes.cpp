@@ -26,6 +26,8 @@ RankOrderFn g_rankOrder = DefaultRankOrder;
 constexpr int kTabledCodes = 216;
 int g_kindOfCode[kTabledCodes];
 int g_tabledCodes = 0;
+int g_tabledKindMin = 0;  // the least and greatest kind in the table
+int g_tabledKindMax = 0;
 unsigned g_callbacksGeneration = 1;
 
 void TableKindIndices() {
@@ -34,6 +36,8 @@ void TableKindIndices() {
     g_tabledCodes = 0;
     if (!ignoresRuleWord || g_kindIndex != DefaultCardKindIndex) return;
     for (int card = 0; card < kTabledCodes; ++card) g_kindOfCode[card] = g_kindIndex(card, 0);
+    g_tabledKindMin = *std::min_element(g_kindOfCode, g_kindOfCode + kTabledCodes);
+    g_tabledKindMax = *std::max_element(g_kindOfCode, g_kindOfCode + kTabledCodes);
     g_tabledCodes = kTabledCodes;
 }
 
@@ -157,8 +161,15 @@ int GetRankOrder(int number, int trumpRank, int ruleWord) { return g_rankOrder(n
 
 int CountCardKinds(const int* cards, int n, int* counts, int countsLength, int ruleWord) {
     int counted = 0;
+    // With the kinds tabled and every tabled kind inside the array, a card
+    // of the table needs no bounds check: one load and one add.
+    const bool tabled = g_tabledCodes == kTabledCodes && countsLength > g_tabledKindMax && g_tabledKindMin >= 0;
     auto count = [&](int card) {
         ++counted;
+        if (tabled && card < kTabledCodes) {
+            ++counts[g_kindOfCode[card]];
+            return;
+        }
         const int kind = GetCardKindIndex(card, ruleWord);
         if (kind >= 0 && kind < countsLength) ++counts[kind];
     };
@@ -170,6 +181,10 @@ int CountCardKinds(const int* cards, int n, int* counts, int countsLength, int r
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cards + i));
         const int negative = _mm_movemask_ps(_mm_castsi128_ps(v));
         if (negative == 0xf) continue;
+        if (negative == 0) {
+            for (int j = 0; j < 4; ++j) count(cards[i + j]);
+            continue;
+        }
         for (int j = 0; j < 4; ++j) {
             if (!(negative & (1 << j))) count(cards[i + j]);
         }

@@ -20,6 +20,17 @@ int CompactCards(const int* cards, int* out) {
     return n;
 }
 
+// State and owner of a card record side by side, compared as one word.
+static_assert(offsetof(CardRecord, owner) == offsetof(CardRecord, state) + 4);
+uint64_t StateAndOwner(const CardRecord& r) {
+    uint64_t word;
+    std::memcpy(&word, &r.state, sizeof(word));
+    return word;
+}
+uint64_t InHandOf(int chair) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(chair)) << 32 | static_cast<uint32_t>(CARD_IN_HAND);
+}
+
 }  // namespace
 
 int CTrvkTable::ValidateThrow(const ThrowMessage* request, int* result) {
@@ -107,20 +118,43 @@ int CTrvkTable::PlayCards(ThrowMessage* request) {
     if (IsChairAway(c) || IsChairFlag0x10(c)) ++own.chairBlocks[c].awayPlays;
     EnterThrow();
 
-    int hand[kHandCards];
-    const int left = GetChairHand(c, hand);
-    // Only how many of the hand are trumps matters here, not which.
-    const int8_t* trumpCards = CardTrumps(trumpSuit_, trumpRank_);
+    // Only how many of the hand are trumps matters here, not which: one walk
+    // over the records counts the hand and its trumps. The list GetChairHand
+    // gives is made only where the walk cannot stand for it (a hand it would
+    // cut short, a code outside the trump table).
+    int left = 0;
     int trumpCount = 0;
+    const int8_t* trumpCards = CardTrumps(trumpSuit_, trumpRank_);
+    bool counted = false;
     if (trumpCards) {
-        for (int i = 0; i < left; ++i) {
-            const int card = hand[i];
-            if (card < 0) continue;
-            trumpCount += card < kTrvkCards ? trumpCards[card] : IsCardTrumpOrSameSuit(card, trumpSuit_, trumpRank_);
+        const uint64_t wanted = InHandOf(c);
+        bool codesInTable = true;
+        for (const CardRecord& r : own.cards) {
+            if (StateAndOwner(r) != wanted) continue;
+            ++left;
+            if (r.code >= 0 && r.code < kTrvkCards) {
+                trumpCount += trumpCards[r.code];
+            } else {
+                codesInTable = false;
+            }
         }
-    } else {
-        int trumps[kHandCards];
-        trumpCount = TrumpCardsOf(hand, trumps, trumpSuit_, trumpRank_);
+        counted = codesInTable && left <= std::min(handSize_, kHandCards);
+    }
+    if (!counted) {
+        int hand[kHandCards];
+        left = GetChairHand(c, hand);
+        trumpCount = 0;
+        if (trumpCards) {
+            for (int i = 0; i < left; ++i) {
+                const int card = hand[i];
+                if (card < 0) continue;
+                trumpCount +=
+                    card < kTrvkCards ? trumpCards[card] : IsCardTrumpOrSameSuit(card, trumpSuit_, trumpRank_);
+            }
+        } else {
+            int trumps[kHandCards];
+            trumpCount = TrumpCardsOf(hand, trumps, trumpSuit_, trumpRank_);
+        }
     }
     own.handStateAfterPlay[c] = left == 0 ? 0 : trumpCount == left ? 1 : trumpCount == 0 ? 2 : 0;
 
@@ -196,15 +230,10 @@ int CTrvkTable::AfterPlay(ThrowMessage* notification) {
 int CTrvkTable::GetChairHand(int chair, int* result) {
     FillInvalidCards(result, kHandCards);
     const int most = std::min(handSize_, kHandCards);
-    // State and owner side by side, compared as one word.
-    static_assert(offsetof(CardRecord, owner) == offsetof(CardRecord, state) + 4);
-    const uint64_t wanted =
-        static_cast<uint64_t>(static_cast<uint32_t>(chair)) << 32 | static_cast<uint32_t>(CARD_IN_HAND);
+    const uint64_t wanted = InHandOf(chair);
     int n = 0;
     for (const CardRecord& r : GetOwnRecord()->cards) {
-        uint64_t stateAndOwner;
-        std::memcpy(&stateAndOwner, &r.state, sizeof(stateAndOwner));
-        if (stateAndOwner == wanted) {
+        if (StateAndOwner(r) == wanted) {
             if (n >= most) break;
             result[n++] = r.code;
         }

@@ -223,39 +223,42 @@ private:
         Check(table_.BuryBottomStep(bury, 9) == 1, "bury step");
     }
 
-    std::vector<int> ChooseLead(int chair) {
+    // The lead into `cards_` (its storage kept from play to play).
+    void ChooseLead(int chair) {
         std::mt19937& bot = bots_[chair];
         const TrvkTableInfo& own = *table_.GetOwnRecord();
         int hand[kHandCards];
         const int n = table_.GetChairHand(chair, hand);
         if (own.wholeHandFlags[chair] == 1 && bot() % 2 == 0) {
             ++run_.stats.wholeHandLeads;
-            return std::vector<int>(hand, hand + n);
+            cards_.assign(hand, hand + n);
+            return;
         }
         const int ts = table_.GetTrumpSuit(), tr = table_.GetTrumpRank();
         // A class the hand holds, then one of its combinations: singles,
-        // sets and tractors as the hand breaks up.
+        // sets and tractors as the hand breaks up, drawn by their place in
+        // list order.
         const int cls = table_.SuitClassOfCard(hand[bot() % n], ts, tr);
-        std::vector<std::array<int, kKindCount>> candidates;
-        auto lists = std::make_unique<CombinationLists>();
+        leadLists_.Clear();
         int counts[kKindCount];
         std::memcpy(counts, table_.GetHand(chair), sizeof(counts));
-        table_.DecomposeCounts(counts, cls, lists.get(), ts, tr);
-        for (int i = 0; i < kCombinationListCount; ++i) {
-            for (int p = 0; p < lists->Size(i); ++p) {
-                std::array<int, kKindCount> c;
-                std::memcpy(c.data(), lists->At(i, p), sizeof(int) * kKindCount);
-                candidates.push_back(c);
-            }
+        table_.DecomposeCounts(counts, cls, &leadLists_, ts, tr);
+        int candidates = 0;
+        for (int i = 0; i < kCombinationListCount; ++i) candidates += leadLists_.Size(i);
+        if (candidates == 0) {
+            cards_.assign(1, hand[0]);
+            return;
         }
-        if (candidates.empty()) return {hand[0]};
-        const auto& pick = candidates[bot() % candidates.size()];
+        int pick = static_cast<int>(bot() % static_cast<unsigned>(candidates));
+        int list = 0;
+        while (pick >= leadLists_.Size(list)) pick -= leadLists_.Size(list++);
         int cards[kPlayCards];
-        const int taken = table_.PickCardsByCounts(pick.data(), cards, chair);
-        return std::vector<int>(cards, cards + taken);
+        const int taken = table_.PickCardsByCounts(leadLists_.At(list, pick), cards, chair);
+        cards_.assign(cards, cards + taken);
     }
 
-    std::vector<int> Hint(int chair) {
+    // The hint into `cards_`.
+    void Hint(int chair) {
         const TrvkTableInfo& own = *table_.GetOwnRecord();
         int hand[kHandCards];
         table_.GetChairHand(chair, hand);
@@ -267,11 +270,10 @@ private:
         int hint[kHandCards];
         table_.SuggestFollow(hand, kHandCards, hint, own.leadKey, lead.count, lead.cards, table_.GetTrumpSuit(),
                              table_.GetTrumpRank());
-        std::vector<int> cards;
+        cards_.clear();
         for (int card : hint) {
-            if (card >= 0) cards.push_back(card);
+            if (card >= 0) cards_.push_back(card);
         }
-        return cards;
     }
 
     // A random pick of the follow's size that is not a legal follow must be
@@ -305,7 +307,8 @@ private:
     }
 
     void Throw(int chair, const std::vector<int>& cards) {
-        std::vector<uint8_t> body(ThrowBodySize(static_cast<int>(cards.size())), 0);
+        std::vector<uint8_t>& body = body_;
+        body.assign(ThrowBodySize(static_cast<int>(cards.size())), 0);
         ThrowMessage header;
         std::memset(&header, 0, sizeof(header));
         header.chair = (chair + 2) % 4;  // a claim the driver does not trust
@@ -350,7 +353,6 @@ private:
         for (int guard = 0; !over_ && run_.failure.empty() && guard < 54 * 4 + 1; ++guard) {
             int chair = table_.GetTurnChair();
             const bool lead = table_.GetOwnRecord()->playsInTrick == 0;
-            std::vector<int> cards;
             if (rng_() % 10 == 0) {
                 // The chair lets its clock run out: the driver acts for the
                 // chair the table names.
@@ -359,23 +361,23 @@ private:
                 chair = table_.GetTimeoutChair((chair + 1) % 4, wait);
                 ++run_.stats.timeouts;
                 if (lead) {
-                    cards = {table_.LowestOrderCardOfChair(chair)};
+                    cards_.assign(1, table_.LowestOrderCardOfChair(chair));
                 } else {
-                    cards = Hint(chair);
+                    Hint(chair);
                 }
             } else {
                 Wait(200 + static_cast<int>(rng_() % 3000));
                 if (lead) {
-                    cards = ChooseLead(chair);
+                    ChooseLead(chair);
                 } else {
                     // The draw is made with checks off too, so that both
                     // runs of a seed play the same game.
                     const bool pick = bots_[chair]() % 8 == 0;
                     if (checks_ && pick) TryIllegalPick(chair);
-                    cards = Hint(chair);
+                    Hint(chair);
                 }
             }
-            Throw(chair, cards);
+            Throw(chair, cards_);
             if (checks_ && trick_ % 9 == 4 && table_.GetOwnRecord()->playsInTrick == 0) { CheckRecordSizes(); }
         }
         Check(over_ == 1, "the play did not end");
@@ -442,6 +444,11 @@ private:
     int trick_ = 0;
     int over_ = 0;
     PlayRecord lastLead_{};
+    // Storage kept from play to play: the chosen cards, the throw's body and
+    // the lead's combinations.
+    std::vector<int> cards_;
+    std::vector<uint8_t> body_;
+    CombinationLists leadLists_;
     int trickCount_ = 0;
     int trickPoints_ = 0;
     int lastK_ = 0;
