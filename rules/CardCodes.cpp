@@ -201,9 +201,54 @@ int FillInvalidCards(int* cards, int n) {
     return -1;
 }
 
+namespace {
+
+// The entries of a four-entry step with the sign bit clear (CardEntries) or
+// that are not -1 (FilledEntries), as four bits.
+#if defined(__SSE2__)
+int CardStep(const int* cards) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cards));
+    return ~_mm_movemask_ps(_mm_castsi128_ps(v)) & 0xf;
+}
+int FilledStep(const int* cards) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cards));
+    return ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_set1_epi32(-1)))) & 0xf;
+}
+#endif
+
+}  // namespace
+
+uint64_t CardEntries(const int* cards, int n) {
+    n = std::clamp(n, 0, 64);
+    uint64_t bits = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) bits |= static_cast<uint64_t>(CardStep(cards + i)) << i;
+#endif
+    for (; i < n; ++i) bits |= static_cast<uint64_t>(cards[i] >= 0) << i;
+    return bits;
+}
+
+uint64_t FilledEntries(const int* cards, int n) {
+    n = std::clamp(n, 0, 64);
+    uint64_t bits = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) bits |= static_cast<uint64_t>(FilledStep(cards + i)) << i;
+#endif
+    for (; i < n; ++i) bits |= static_cast<uint64_t>(cards[i] != -1) << i;
+    return bits;
+}
+
 int CountValidCards(const int* cards, int n) {
     int valid = 0;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Four entries a step, counted from their sign bits.
+    static constexpr int8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    for (; i + 4 <= n; i += 4) valid += kBits[CardStep(cards + i)];
+#endif
+    for (; i < n; ++i) {
         if (cards[i] >= 0) ++valid;
     }
     return valid;

@@ -659,16 +659,25 @@ int CCardTable::AllDistinct(const int* cards, int n) {
     // falls back to comparing pairs.
     uint64_t seen[4] = {};
     bool small = true;
-    for (int i = 0; i < n && small; ++i) {
-        if (cards[i] < 0) continue;
-        if (cards[i] >= 256) {
+    auto mark = [&](int card) {
+        if (card >= 256) {
             small = false;
-            break;
+            return true;
         }
-        uint64_t& word = seen[cards[i] >> 6];
-        const uint64_t bit = uint64_t{1} << (cards[i] & 63);
-        if (word & bit) return 0;
+        uint64_t& word = seen[card >> 6];
+        const uint64_t bit = uint64_t{1} << (card & 63);
+        if (word & bit) return false;
         word |= bit;
+        return true;
+    };
+    if (n <= 64) {
+        for (uint64_t m = CardEntries(cards, n); m && small; m &= m - 1) {
+            if (!mark(cards[std::countr_zero(m)])) return 0;
+        }
+    } else {
+        for (int i = 0; i < n && small; ++i) {
+            if (cards[i] >= 0 && !mark(cards[i])) return 0;
+        }
     }
     if (small) return 1;
     for (int i = 0; i < n; ++i) {

@@ -150,10 +150,19 @@ int CTrvkTable::ComparePlainCards(int suitA, int valueA, int suitB, int valueB, 
 
 int CTrvkTable::ComparePlays(const int* first, int firstType, const int* second, int secondType, int trumpSuit,
                              int trumpRank) {
-    const int classFirst = SingleSuitClass(first, trumpSuit, trumpRank);
-    const int classSecond = SingleSuitClass(second, trumpSuit, trumpRank);
+    // The classes are asked only by the rules that read them (most plays
+    // compared are singles and sets, which never do).
+    int classFirst = 0, classSecond = 0;
+    bool classesKnown = false;
+    auto classes = [&] {
+        if (classesKnown) return;
+        classFirst = SingleSuitClass(first, trumpSuit, trumpRank);
+        classSecond = SingleSuitClass(second, trumpSuit, trumpRank);
+        classesKnown = true;
+    };
     // A bigger shape beats a tractor only in the tractor's class or in trumps.
     auto classRule = [&] {
+        classes();
         if (classFirst == classSecond) return -1;
         if (classFirst == trumpSuit) return 1;
         if (classSecond == trumpSuit) return -1;
@@ -169,6 +178,7 @@ int CTrvkTable::ComparePlays(const int* first, int firstType, const int* second,
         if (wrapFirst > 0 && wrapSecond > 0) return wrapFirst < wrapSecond ? -1 : 1;
         if (wrapFirst > 0) return classRule();
         if (wrapSecond > 0) {
+            classes();
             if (classFirst == classSecond || classFirst == trumpSuit) return 1;
             return classSecond == trumpSuit ? -1 : 1;
         }

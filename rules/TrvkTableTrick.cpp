@@ -2,6 +2,7 @@
 // play into the own record, closing a trick with its points and the
 // last-trick multiplier, and the card-state and turn helpers around them.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -14,8 +15,8 @@ namespace {
 int CompactCards(const int* cards, int* out) {
     FillInvalidCards(out, kHandCards);
     int n = 0;
-    for (int i = 0; i < kPlayCards && n < kHandCards; ++i) {
-        if (cards[i] >= 0) out[n++] = cards[i];
+    for (uint64_t m = CardEntries(cards, kPlayCards); m && n < kHandCards; m &= m - 1) {
+        out[n++] = cards[std::countr_zero(m)];
     }
     return n;
 }
@@ -46,14 +47,17 @@ int CTrvkTable::ValidateThrow(const ThrowMessage* request, int* result) {
     const int count = play.count;
     const int inHand = GetChairCardCount(chair);
     if (count < 1 || count > inHand || count > kHandCards) return 0;
-    for (int i = 0; i < kPlayCards; ++i) {
-        if (play.cards[i] != -1 && (play.cards[i] < 0 || play.cards[i] >= cardCount_)) return 0;
+    // (Only the filled entries are visited: a play's list is mostly empty.)
+    const uint64_t filled = FilledEntries(play.cards, kPlayCards);
+    for (uint64_t m = filled; m; m &= m - 1) {
+        const int card = play.cards[std::countr_zero(m)];
+        if (card < 0 || card >= cardCount_) return 0;
     }
     if (CountValidCodes(play.cards, kPlayCards) != count) return 0;
     if (!AllDistinct(play.cards, kPlayCards)) return 0;
-    for (int i = 0; i < kPlayCards; ++i) {
-        if (play.cards[i] < 0) continue;
-        const CardRecord* record = FindCardRecord(play.cards[i]);
+    // Past the range check every filled entry holds a card.
+    for (uint64_t m = filled; m; m &= m - 1) {
+        const CardRecord* record = FindCardRecord(play.cards[std::countr_zero(m)]);
         if (!record || record->owner != chair || record->state != CARD_IN_HAND) return 0;
     }
     if (!AllOwnedBy(chair, play.cards, kPlayCards)) return 0;
@@ -100,9 +104,8 @@ int CTrvkTable::PlayCards(ThrowMessage* request) {
     own.playsInTrick = m + 1;
 
     int position = 0;
-    for (int i = 0; i < kPlayCards; ++i) {
-        const int card = play.cards[i];
-        if (card < 0) continue;
+    for (uint64_t cards = CardEntries(play.cards, kPlayCards); cards; cards &= cards - 1) {
+        const int card = play.cards[std::countr_zero(cards)];
         CardRecord* record = FindCardRecord(card);
         if (!record) continue;
         record->owner = c;
@@ -196,8 +199,10 @@ int CTrvkTable::AfterPlay(ThrowMessage* notification) {
         if (!lastTrick) {
             ChairBlock& block = own.chairBlocks[w];
             for (int i = 0; i < own.playsInTrick && i < kTrvkChairs; ++i) {
-                for (int card : own.plays[i].cards) {
-                    if (card < 0 || GetPointsOfCard(card) == 0) continue;
+                const int* cards = own.plays[i].cards;
+                for (uint64_t m = CardEntries(cards, kPlayCards); m; m &= m - 1) {
+                    const int card = cards[std::countr_zero(m)];
+                    if (GetPointsOfCard(card) == 0) continue;
                     if (block.pointCardCount < kPointCards) { block.pointCards[block.pointCardCount++] = card; }
                     if (w != banker_ && own.caughtPointCount < kPointCards) {
                         own.caughtPointCards[own.caughtPointCount++] = card;
