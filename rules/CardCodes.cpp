@@ -216,29 +216,25 @@ int FilledStep(const int* cards) {
 }
 #endif
 
+// CardEntries (kFilled false) or FilledEntries (true).
+template <bool kFilled>
+uint64_t EntryBits(const int* cards, int n) {
+    n = std::clamp(n, 0, 64);
+    uint64_t bits = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        bits |= static_cast<uint64_t>(kFilled ? FilledStep(cards + i) : CardStep(cards + i)) << i;
+    }
+#endif
+    for (; i < n; ++i) bits |= static_cast<uint64_t>(kFilled ? cards[i] != -1 : cards[i] >= 0) << i;
+    return bits;
+}
+
 }  // namespace
 
-uint64_t CardEntries(const int* cards, int n) {
-    n = std::clamp(n, 0, 64);
-    uint64_t bits = 0;
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4) bits |= static_cast<uint64_t>(CardStep(cards + i)) << i;
-#endif
-    for (; i < n; ++i) bits |= static_cast<uint64_t>(cards[i] >= 0) << i;
-    return bits;
-}
-
-uint64_t FilledEntries(const int* cards, int n) {
-    n = std::clamp(n, 0, 64);
-    uint64_t bits = 0;
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= n; i += 4) bits |= static_cast<uint64_t>(FilledStep(cards + i)) << i;
-#endif
-    for (; i < n; ++i) bits |= static_cast<uint64_t>(cards[i] != -1) << i;
-    return bits;
-}
+uint64_t CardEntries(const int* cards, int n) { return EntryBits<false>(cards, n); }
+uint64_t FilledEntries(const int* cards, int n) { return EntryBits<true>(cards, n); }
 
 int CountValidCards(const int* cards, int n) {
     int valid = 0;
