@@ -28,7 +28,6 @@ int g_kindOfCode[kTabledCodes];
 int g_tabledCodes = 0;
 int g_tabledKindMin = 0;  // the least and greatest kind in the table
 int g_tabledKindMax = 0;
-unsigned g_callbacksGeneration = 1;
 
 void TableKindIndices() {
     const bool ignoresRuleWord =
@@ -92,6 +91,8 @@ constexpr int kDisplaySuitRank[5][4] = {
 
 }  // namespace
 
+unsigned card_codes_detail::g_callbacksGeneration = 1;
+
 void SetCardCallbacks(CardSuitFn suit, CardValueFn value, CardOrderFn order) {
     suit = suit ? suit : DefaultCardSuit;
     value = value ? value : DefaultCardValue;
@@ -99,14 +100,12 @@ void SetCardCallbacks(CardSuitFn suit, CardValueFn value, CardOrderFn order) {
     // Every table's constructor installs its callbacks; the same ones again
     // change nothing, not even the table of kind indices.
     if (suit == g_suit && value == g_value && order == g_order && g_tabledCodes > 0) return;
-    if (suit != g_suit || value != g_value || order != g_order) ++g_callbacksGeneration;
+    if (suit != g_suit || value != g_value || order != g_order) ++card_codes_detail::g_callbacksGeneration;
     g_suit = suit;
     g_value = value;
     g_order = order;
     TableKindIndices();
 }
-
-unsigned CardCallbacksGeneration() { return g_callbacksGeneration; }
 
 CardCallbacks CurrentCardCallbacks() { return {g_suit, g_value, g_order}; }
 

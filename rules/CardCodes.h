@@ -33,8 +33,11 @@ struct CardCallbacks {
 void SetCardCallbacks(CardSuitFn suit, CardValueFn value, CardOrderFn order);
 CardCallbacks CurrentCardCallbacks();
 // Changes whenever the callbacks do: what was worked out from them holds
-// while it stays the same.
-unsigned CardCallbacksGeneration();
+// while it stays the same. Inline: every cached answer of the rules asks it.
+namespace card_codes_detail {
+extern unsigned g_callbacksGeneration;  // written by SetCardCallbacks only
+}
+inline unsigned CardCallbacksGeneration() { return card_codes_detail::g_callbacksGeneration; }
 
 // Defaults of the base class.
 int DefaultCardKindIndex(int card, int ruleWord);  // suit x 14 + value, via the callbacks

@@ -467,21 +467,30 @@ int CCardTable::CompareKinds(int a, int b, int firstWins, int jokersOnly, int tr
         return CompareKindsUncached(a, b, firstWins, jokersOnly, trumpSuit, trumpRank);
     }
     const int first = firstWins ? 1 : 0, jokers = jokersOnly ? 1 : 0;
-    int8_t& slot = KindOrderFor(trumpSuit, trumpRank).compare[first][jokers][a][b];
+    KindOrderCache& cache = KindOrderFor(trumpSuit, trumpRank);
+    int8_t& slot = cache.compare[first][jokers][a][b];
     if (slot == KindOrderCache::kUnknown) {
-        slot = static_cast<int8_t>(CompareKindsUncached(a, b, first, jokers, trumpSuit, trumpRank));
+        // The kinds are inside the cache; its trump tests serve while the
+        // trump suit is too.
+        KindOrderCache* tests = trumpSuit >= -1 && trumpSuit <= 4 ? &cache : nullptr;
+        slot = static_cast<int8_t>(CompareKindsWith(tests, a, b, first, jokers, trumpSuit, trumpRank));
     }
     return slot;
 }
 
 int CCardTable::CompareKindsUncached(int a, int b, int firstWins, int jokersOnly, int trumpSuit, int trumpRank) {
-    if (a == b) return 0;
-    const auto [suitA, valueA] = SplitKind(a, kindStride_);
-    const auto [suitB, valueB] = SplitKind(b, kindStride_);
     // The trump tests of a kind, asked of every pair it is in, once per
     // kind while the cache holds (kinds and trump suit inside it).
     const bool cached = a >= 0 && a < kKindCount && b >= 0 && b < kKindCount && trumpSuit >= -1 && trumpSuit <= 4;
     KindOrderCache* cache = cached ? &KindOrderFor(trumpSuit, trumpRank) : nullptr;
+    return CompareKindsWith(cache, a, b, firstWins, jokersOnly, trumpSuit, trumpRank);
+}
+
+int CCardTable::CompareKindsWith(KindOrderCache* cache, int a, int b, int firstWins, int jokersOnly, int trumpSuit,
+                                 int trumpRank) {
+    if (a == b) return 0;
+    const auto [suitA, valueA] = SplitKind(a, kindStride_);
+    const auto [suitB, valueB] = SplitKind(b, kindStride_);
     auto trumpOrSame = [&](int kind, int suit, int value) {
         if (!cache) return IsTrumpOrSameSuit(suit, value, trumpSuit, trumpRank) != 0;
         int8_t& slot = cache->kindTrump[kind];

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "rules/HandRecords.h"
 #include "rules/KindCounts.h"
 #include "rules/TrvkTable.h"
 
@@ -20,14 +21,22 @@ int CTrvkTable::PickCardsByCounts(const int* kindCounts, int* out, int chair) {
     FillInvalidCards(out, kPlayCards);
     // For each kind, the chair's first cards of it in hand, in record order:
     // one walk over the records per kind asked for.
+    // The hand's records are found once; each kind is then taken from them.
     const CardRecord* records = GetOwnRecord()->cards;
+    int hand[kTrvkCards];
+    int held = 0;
+    MatchRecords(records, InHandOf(chair)).ForEach([&](int record) {
+        hand[held++] = record;
+        return true;
+    });
     int taken = 0;
     for (int kind = 1; kind < std::min(kindCount_, kKindCount); ++kind) {
-        const int suit = kind / kindStride_, value = kind % kindStride_;
         int wanted = kindCounts[kind];
-        for (int j = 0; j < kTrvkCards && wanted > 0 && taken < kPlayCards; ++j) {
-            const CardRecord& r = records[j];
-            if (r.owner == chair && r.state == CARD_IN_HAND && r.suit == suit && r.value == value) {
+        if (wanted <= 0) continue;
+        const int suit = kind / kindStride_, value = kind % kindStride_;
+        for (int j = 0; j < held && wanted > 0 && taken < kPlayCards; ++j) {
+            const CardRecord& r = records[hand[j]];
+            if (r.suit == suit && r.value == value) {
                 out[taken++] = r.code;
                 --wanted;
             }

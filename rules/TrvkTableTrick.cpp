@@ -5,10 +5,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "rules/HandRecords.h"
 #include "rules/KindCounts.h"
 #include "rules/TrvkTable.h"
 
@@ -22,43 +20,6 @@ int CompactCards(const int* cards, int* out) {
         out[n++] = cards[std::countr_zero(m)];
     }
     return n;
-}
-
-// State and owner of a card record side by side, compared as one word.
-static_assert(offsetof(CardRecord, owner) == offsetof(CardRecord, state) + 4);
-uint64_t StateAndOwner(const CardRecord& r) {
-    uint64_t word;
-    std::memcpy(&word, &r.state, sizeof(word));
-    return word;
-}
-uint64_t InHandOf(int chair) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(chair)) << 32 | static_cast<uint32_t>(CARD_IN_HAND);
-}
-
-// The records whose state and owner are `wanted`, as bits (1 << index % 64
-// in word index / 64). Four records a step compare their words at once:
-// a hand is a quarter of the records in no order, so a branch per record
-// would guess wrong at every other card.
-constexpr int kRecordWords = (kTrvkCards + 63) / 64;
-void RecordsMatching(const CardRecord* records, uint64_t wanted, uint64_t (&bits)[kRecordWords]) {
-    std::fill(std::begin(bits), std::end(bits), 0);
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i want = _mm_set1_epi64x(static_cast<long long>(wanted));
-    auto pair = [&](int at) {
-        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&records[at].state));
-        const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&records[at + 1].state));
-        return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_unpacklo_epi64(low, high), want));
-    };
-    for (; i + 4 <= kTrvkCards; i += 4) {
-        const __m128 first = pair(i), second = pair(i + 2);
-        // States of the four records, then their owners: both must match.
-        const __m128 states = _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 owners = _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-        bits[i >> 6] |= static_cast<uint64_t>(_mm_movemask_ps(_mm_and_ps(states, owners))) << (i & 63);
-    }
-#endif
-    for (; i < kTrvkCards; ++i) bits[i >> 6] |= static_cast<uint64_t>(StateAndOwner(records[i]) == wanted) << (i & 63);
 }
 
 }  // namespace
@@ -159,20 +120,17 @@ int CTrvkTable::PlayCards(ThrowMessage* request) {
     const int8_t* trumpCards = CardTrumps(trumpSuit_, trumpRank_);
     bool counted = false;
     if (trumpCards) {
-        uint64_t held[kRecordWords];
-        RecordsMatching(own.cards, InHandOf(c), held);
         bool codesInTable = true;
-        for (int word = 0; word < kRecordWords; ++word) {
-            for (uint64_t m = held[word]; m; m &= m - 1) {
-                const int code = own.cards[64 * word + std::countr_zero(m)].code;
-                ++left;
-                if (code >= 0 && code < kTrvkCards) {
-                    trumpCount += trumpCards[code];
-                } else {
-                    codesInTable = false;
-                }
+        MatchRecords(own.cards, InHandOf(c)).ForEach([&](int record) {
+            const int code = own.cards[record].code;
+            ++left;
+            if (code >= 0 && code < kTrvkCards) {
+                trumpCount += trumpCards[code];
+            } else {
+                codesInTable = false;
             }
-        }
+            return true;
+        });
         counted = codesInTable && left <= std::min(handSize_, kHandCards);
     }
     if (!counted) {
@@ -268,15 +226,12 @@ int CTrvkTable::GetChairHand(int chair, int* result) {
     FillInvalidCards(result, kHandCards);
     const int most = std::min(handSize_, kHandCards);
     const CardRecord* records = GetOwnRecord()->cards;
-    uint64_t held[kRecordWords];
-    RecordsMatching(records, InHandOf(chair), held);
     int n = 0;
-    for (int word = 0; word < kRecordWords; ++word) {
-        for (uint64_t m = held[word]; m; m &= m - 1) {
-            if (n >= most) return n;
-            result[n++] = records[64 * word + std::countr_zero(m)].code;
-        }
-    }
+    MatchRecords(records, InHandOf(chair)).ForEach([&](int record) {
+        if (n >= most) return false;
+        result[n++] = records[record].code;
+        return true;
+    });
     return n;
 }
 
