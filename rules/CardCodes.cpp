@@ -1,6 +1,7 @@
 #include "rules/CardCodes.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -174,19 +175,19 @@ int CountCardKinds(const int* cards, int n, int* counts, int countsLength, int r
     };
     int i = 0;
 #if defined(__SSE2__)
-    // Lists are mostly -1 after their cards: four empty entries (sign bits
-    // set) are passed over in one step.
+    // Sixteen entries a step: their sign bits, packed down to bytes (the
+    // packs saturate, so a sign survives), leave a bit per card, and only
+    // those entries are visited. Lists are mostly -1 after their cards.
+    auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(cards + at)); };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i low = _mm_packs_epi32(load(i), load(i + 4));
+        const __m128i high = _mm_packs_epi32(load(i + 8), load(i + 12));
+        unsigned held = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xffffu;
+        for (; held; held &= held - 1) count(cards[i + std::countr_zero(held)]);
+    }
     for (; i + 4 <= n; i += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cards + i));
-        const int negative = _mm_movemask_ps(_mm_castsi128_ps(v));
-        if (negative == 0xf) continue;
-        if (negative == 0) {
-            for (int j = 0; j < 4; ++j) count(cards[i + j]);
-            continue;
-        }
-        for (int j = 0; j < 4; ++j) {
-            if (!(negative & (1 << j))) count(cards[i + j]);
-        }
+        unsigned held = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(load(i)))) & 0xfu;
+        for (; held; held &= held - 1) count(cards[i + std::countr_zero(held)]);
     }
 #endif
     for (; i < n; ++i) {
@@ -222,6 +223,19 @@ uint64_t EntryBits(const int* cards, int n) {
     uint64_t bits = 0;
     int i = 0;
 #if defined(__SSE2__)
+    // Sixteen entries a step: whether each is empty (a lane of all ones or
+    // of zeros) packed down to bytes, one bit each; the packs saturate, so
+    // no answer changes on the way.
+    auto empties = [](const int* four) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(four));
+        return kFilled ? _mm_cmpeq_epi32(v, _mm_set1_epi32(-1)) : _mm_srai_epi32(v, 31);
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i low = _mm_packs_epi32(empties(cards + i), empties(cards + i + 4));
+        const __m128i high = _mm_packs_epi32(empties(cards + i + 8), empties(cards + i + 12));
+        const unsigned empty = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+        bits |= static_cast<uint64_t>(~empty & 0xffffu) << i;
+    }
     for (; i + 4 <= n; i += 4) {
         bits |= static_cast<uint64_t>(kFilled ? FilledStep(cards + i) : CardStep(cards + i)) << i;
     }
