@@ -12,6 +12,7 @@
 #include "engine/ResourceKey.h"
 #include "engine/ResourceModule.h"
 #include "engine/ZentrixWnd.h"
+#include "frame/ConnectionAppLink.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
 #include "frame/GameState.h"
@@ -260,7 +261,7 @@ private:
     Session& session_;
 };
 
-Session::Session(Options options) : options_(std::move(options)), tableData_(512, 0) {
+Session::Session(Options options) : options_(std::move(options)), tableData_(kTableDataBufferBytes, 0) {
     std::memcpy(tableData_.data() + CMainGame::kIdleSecondsOffset, &options_.idleSeconds, sizeof(int));
     if (options_.isNullBackend || options_.isManualClock) {
         clock_ = std::make_unique<platform::ManualClock>();
