@@ -318,7 +318,6 @@ public:
     void UpdateFromTableState();
     UserRecord& ChairUser(int chair) { return chairUsers_[chair]; }
     UserRecord& LookOnUser(int slot) { return lookOnUsers_[slot]; }
-    void SetChairNo(int chair) { chairNo_ = chair; }
     void SetTablePlayerCount(int count) { tableInfo_.playerCount = count; }
     const TableStatePlayer& GetTablePlayer(int index) const { return tableStatePlayers_[index]; }
     const TableStateHead& GetTableStateHead() const { return tableStateHead_; }
