@@ -105,7 +105,7 @@ public:
     virtual void PlaceSplitter();
     virtual void CreateFrameButtons();
     virtual void CreateScenes() {}
-    // Store the child scene (registered by the caller), name it and attach it.
+    // Store a child scene (the caller registered it under this scene) and name it.
     virtual void SetMainGame(PanelObject* scene);
     virtual void SetSubSystem(PanelObject* scene);
     virtual int GetDefaultSidePanelWidth();

@@ -427,6 +427,7 @@ TEST_F(FrameTest, TheNoticeAndQuitBoardsPlaceTheirButtons) {
     EXPECT_EQ(Pixel(*s, left + 250, top + 170), PlainColour("bit_systemboard"));
     EXPECT_EQ(Pixel(*s, left + 135 + 12, top + 163 + 6), PlainColour("btn_gameset_ok"));
 
+    s.reset();  // first: sessions put their clocks back in turn
     s = Open();
     s->Frame()->ShowQuitConfirmBoard();
     const int qLeft = 495 - 150, qTop = (25 + 796) / 2 - 100;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/ConnectionAppLink.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
 #include "frame/GameState.h"
@@ -139,26 +140,37 @@ TEST_F(FrameWireTest, TheMainGameRequestsGoOutWithTheirIds) {
                                        "48 zxf抱歉"});
 }
 
-TEST_F(FrameWireTest, ACheckedStartCancelsTheIdleKick) {
+// The room's idle-kick seconds come with the waiting table's start record.
+TEST_F(FrameWireTest, TheIdleKickTakesItsSecondsFromTheEnterReplyAndACheckedStartCancelsIt) {
     framelab::Options options;
     options.programDir = TRVK_PLAIN_SKIN_HOME;
     options.isNullBackend = true;
     options.gameOptions = 0x40 | 0x80;
-    options.idleSeconds = 3;
-    session_->realConnection = nullptr;
+    session_.reset();  // first: each session installs its clock over the one before
     session_ = std::make_unique<framelab::Session>(options);
     std::string error;
     ASSERT_TRUE(session_->Start(error)) << error;
     session_->realConnection = &connection_;
+    std::string start(kTableDataBufferBytes, '\0');
+    const int32_t seconds = 3;
+    std::memcpy(start.data() + CMainGame::kIdleSecondsOffset, &seconds, 4);
+    Answer(REQ_ENTER_GAME, RC_ENTER_WAITING, start);
+    std::string text;
+    ASSERT_TRUE(connection_.EnterGame(text));
     session_->Frame()->OnEnterWaiting();
     CMainGame* game = session_->MainGame();
+    EXPECT_EQ(game->GetIdleSeconds(), 3);
+
     game->ArmIdleTimer();
-    ASSERT_NE(game->GetIdleTimerId(), 0u);
+    session_->TakeTrace();
+    session_->Wait(3010);
+    EXPECT_EQ(Lines("box"),
+              std::vector<std::string>{"box ShowTip [由于您长时间没有开始游戏，系统请您离开游戏] 10 48 zxf抱歉"});
+
+    game->ArmIdleTimer();
     Answer(REQ_START_CHECKED, RC_OK);
-    std::string text;
     EXPECT_TRUE(connection_.StartGameChecked(text));
     EXPECT_EQ(game->GetIdleTimerId(), 0u);
-    session_->TakeTrace();
     session_->Wait(3500);
     EXPECT_TRUE(Lines("box").empty()) << "no idle kick after the start";
 }

@@ -1,9 +1,10 @@
 // frame-lab frame: the client with the lab's root scene (FrameSession.h).
-//   frame-lab frame [--program-dir DIR] [--work-area WxH] [--null] [--manual-clock]
+//   frame-lab frame [--program-dir DIR] [--work-area WxH] [--null | --window] [--manual-clock]
 //                   [--script FILE] [--trace] [--dump F.png] [--seconds S]
 //                   [--card-counter] [--replay]
-// Without --null the window is SDL's (a real one, or none under
-// SDL_VIDEODRIVER=dummy); scripts with pointer steps need --null. The trace
+// The window is SDL's (a real one, or none under SDL_VIDEODRIVER=dummy),
+// but a script runs on the null backend unless --window is given: its
+// pointer steps need it. The trace
 // goes to stdout, one line per event, request, box, sound, window call and
 // missing resource name; --dump writes the picture and F.png.objects. A real
 // window says "ready" once it is up and runs --seconds before the dump.
@@ -19,6 +20,7 @@ int RunFrame(int argc, const char* const* argv) {
     options.programDir = platform::ProgramDir() + "../../game/";
     std::string script, dump;
     double seconds = 0;
+    bool isWindowAsked = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -55,6 +57,7 @@ int RunFrame(int argc, const char* const* argv) {
             return 2;
         }
     }
+    if (!script.empty() && !isWindowAsked) options.isNullBackend = true;
     framelab::Session session(options);
     std::string error;
     if (!session.Start(error)) {

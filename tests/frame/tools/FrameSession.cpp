@@ -12,6 +12,7 @@
 #include "engine/ResourceKey.h"
 #include "engine/ResourceModule.h"
 #include "engine/ZentrixWnd.h"
+#include "frame/ConnectionAppLink.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
 #include "frame/GameState.h"
@@ -260,7 +261,7 @@ private:
     Session& session_;
 };
 
-Session::Session(Options options) : options_(std::move(options)), tableData_(512, 0) {
+Session::Session(Options options) : options_(std::move(options)), tableData_(kTableDataBufferBytes, 0) {
     std::memcpy(tableData_.data() + CMainGame::kIdleSecondsOffset, &options_.idleSeconds, sizeof(int));
     if (options_.isNullBackend || options_.isManualClock) {
         clock_ = std::make_unique<platform::ManualClock>();
@@ -482,6 +483,8 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
         return false;
     };
     const std::string& op = w[0];
+    const bool isPointer = op == "move" || op == "down" || op == "up" || op == "dblclick" || op == "key";
+    if (isPointer && null_ == nullptr) return fail(op + " needs the null backend");
     if (op == "move") {
         Move(arg(1), arg(2));
     } else if (op == "down") {
@@ -493,7 +496,6 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
     } else if (op == "wait") {
         Wait(static_cast<uint32_t>(arg(1)));
     } else if (op == "key") {
-        if (null_ == nullptr) return fail("key needs the null backend");
         null_->KeyDown(Window()->NativeId(), static_cast<uint16_t>(arg(1)));
         null_->KeyUp(Window()->NativeId(), static_cast<uint16_t>(arg(1)));
         Wait(10);

@@ -75,6 +75,8 @@ private:
     Session& session_;
 };
 
+// One session at a time: each installs its manual clock over the current
+// one and puts the previous one back when it goes.
 class Session {
 public:
     explicit Session(Options options);
