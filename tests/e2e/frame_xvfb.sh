@@ -12,6 +12,11 @@ for tool in xdotool import compare; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed (scripts/setup.sh installs it)"; exit 77; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
+# In a real X window the display libraries SDL loads (D-Bus, and the ones it
+# unloads again at exit) leave allocations the leak checker reports without a
+# frame of ours, or without any frame it can name; our own code's leaks are
+# checked by the same client on the null backend.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 out=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$out"' EXIT
