@@ -7,6 +7,7 @@
 #include "frame/GameNotifyHandler.h"
 #include "frame/PlatformUtils.h"
 #include "frame/UserRecords.h"
+#include "frame/ui/MainGame.h"
 
 const UserRecord* ConnectionAppLink::FindUser(int userId) {
     CGameApp* app = GetGameApp();
@@ -18,25 +19,27 @@ int ConnectionAppLink::GetUserChair(int userId) {
     return app != nullptr ? app->GetUserChair(userId) : -1;
 }
 
-static_assert(sizeof(ServerUserRecord) == kServerUserRecordBytes);
-
 void ConnectionAppLink::PackUserRecord(uint8_t* serverRecord, const UserRecord& user) {
-    ServerUserRecord packed{};
-    if (CGameApp* app = GetGameApp()) app->PackUserRecord(packed, user);
-    std::memcpy(serverRecord, &packed, kServerUserRecordBytes);
+    ServerUserRecord record{};
+    if (CGameApp* app = GetGameApp()) app->PackUserRecord(record, user);
+    StoreRecord(serverRecord, record);
 }
 
+namespace {
+
+size_t Length(int length) { return length > 0 ? static_cast<size_t>(length) : 0; }
+
+}  // namespace
+
 void ConnectionAppLink::UpdatePlayersFromList(const uint8_t* reply, int length) {
-    if (CGameApp* app = GetGameApp(); app != nullptr && length > 0) {
-        app->UpdatePlayersFromList(reply, static_cast<size_t>(length));
-    }
+    if (CGameApp* app = GetGameApp()) app->UpdatePlayersFromList(reply, Length(length));
 }
 
 void ConnectionAppLink::OnMatchAnswer(int result, const uint8_t* reply, int length) {
     CGameApp* app = GetGameApp();
     if (app == nullptr) return;
     switch (result) {
-        case 210500: app->OnMatchLoginOk(reply, length > 0 ? static_cast<size_t>(length) : 0); break;
+        case 210500: app->OnMatchLoginOk(reply, Length(length)); break;
         case 210521: app->OnMatchNotSignedUp(); break;
         case 210530: {
             // The reply is a text; it need not end in a NUL.
@@ -58,11 +61,11 @@ void ConnectionAppLink::OnMatchAnswer(int result, const uint8_t* reply, int leng
 }
 
 void ConnectionAppLink::OnSilverTooLow(const uint8_t* reply, int length) {
-    if (CGameApp* app = GetGameApp()) app->OnSilverTooLow(reply, length > 0 ? static_cast<size_t>(length) : 0);
+    if (CGameApp* app = GetGameApp()) app->OnSilverTooLow(reply, Length(length));
 }
 
 void ConnectionAppLink::OnSilverTooHigh(const uint8_t* reply, int length) {
-    if (CGameApp* app = GetGameApp()) app->OnSilverTooHigh(reply, length > 0 ? static_cast<size_t>(length) : 0);
+    if (CGameApp* app = GetGameApp()) app->OnSilverTooHigh(reply, Length(length));
 }
 
 LastNotifyRecord ConnectionAppLink::GetLastNotify() {
@@ -93,6 +96,11 @@ std::span<uint8_t> ConnectionAppLink::GameDataBuffer() {
 }
 
 void ConnectionAppLink::GetMachineId(char* out) { ::GetMachineId(out); }
+
+void ConnectionAppLink::CancelIdleTimer() {
+    CGameApp* app = GetGameApp();
+    if (auto* game = dynamic_cast<CMainGame*>(app != nullptr ? app->GetMainGame() : nullptr)) game->CancelIdleTimer();
+}
 
 ConnectionAppLink& DefaultConnectionAppLink() {
     static ConnectionAppLink link;

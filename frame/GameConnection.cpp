@@ -126,7 +126,7 @@ bool CGameConnection::Request(std::string& text, int32_t requestId, int& length,
     KplEnvelope envelope;
     envelope.socketHandle = GetHandle();
     envelope.responseWanted = wait;
-    const KplMessage request(requestId, body, body != nullptr ? length : 0);
+    const KplMessage request(requestId, body, body != nullptr ? std::max(length, 0) : 0);
     const int timeoutMs = GetTimeoutSeconds(requestId) * 1000;
     const uint32_t start = platform::TickCountMs();
     KplMessage response;
@@ -154,7 +154,10 @@ bool CGameConnection::Request(std::string& text, int32_t requestId, int& length,
     ++replyCount_;
     replyTotalMs_ += elapsed;
     replyMaxMs_ = std::max(replyMaxMs_, elapsed);
+    return TakeAnswer(text, response, length, result, reply);
+}
 
+bool CGameConnection::TakeAnswer(std::string& text, KplMessage& response, int& length, int& result, Reply& reply) {
     length = response.bodyLength;
     result = response.header.messageId;
     reply = std::move(response.body);

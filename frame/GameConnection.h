@@ -100,6 +100,11 @@ public:
     // The proxy connect's deadline in ms in place of its 10 s (0: 10 s).
     void SetProxyDeadlineMs(int ms) { proxySocket_.SetDeadlineMs(ms); }
 
+    // The socket's own connect and request stay reachable beside the
+    // connection's operations of the same names.
+    using CKplClientSocket::Connect;
+    using CKplSocket::Request;
+
     // Virtual operations, in slot order.
     // Row 2 of the settings' key table, AES, no compression.
     virtual void UseBuiltInKey();
@@ -191,6 +196,9 @@ public:
 protected:
     static constexpr int kNameBytes = 32;
 
+    // Hands an answer that arrived to the caller: a server text (60031)
+    // becomes the error text and false, any other result its text and true.
+    bool TakeAnswer(std::string& text, KplMessage& response, int& length, int& result, Reply& reply);
     SeatAddress OwnSeat();
     const UserRecord* FindOwnUser();
     // A wait-0 request: sent, no answer read.

@@ -287,6 +287,10 @@ bool CGameApp::OnLobbyEnterMatch(const uint8_t* data, size_t size) {
     TerminateTexts(roomInfo_);
     lobbyHooks_->StartNoticeTimer(roomInfo_.noticePeriodSeconds);
     std::memcpy(&tableInfo_, data + tableAt, sizeof tableInfo_);
+    // No records follow for these counts here; held to the slots, a look-on
+    // add that counts on from them stays in range.
+    tableInfo_.playerCount = std::clamp(tableInfo_.playerCount, 0, kChairSlots);
+    tableInfo_.lookOnCount = std::clamp(tableInfo_.lookOnCount, 0, kLookOnSlots);
     for (UserRecord& slot : chairUsers_) slot = UserRecord{};
     chairUsers_[0] = ReadUser(data + userAt);
     std::memcpy(&matchInfo_, data + matchAt, sizeof matchInfo_);

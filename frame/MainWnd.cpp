@@ -204,6 +204,19 @@ void CGameFrameWnd::OnGameInitDone() {
     }
 }
 
+bool CGameFrameWnd::GetFittedSize(platform::IntSize& size) {
+    CGameApp* app = GetGameApp();
+    CGameFrame* root = app != nullptr ? app->GetGameFrame() : nullptr;
+    if (root == nullptr || root->IsMaximized()) return false;
+    size = {root->GetFittedWidth(), root->GetFittedHeight()};
+    return true;
+}
+
+void CGameFrameWnd::ShowQuitConfirmBoard() {
+    CGameApp* app = GetGameApp();
+    if (CGameFrame* root = app != nullptr ? app->GetGameFrame() : nullptr) root->ShowQuitConfirmBoard();
+}
+
 uint32_t CGameFrameWnd::GetExitRequestTick() {
     CGameApp* app = GetGameApp();
     IGameState* state = app != nullptr ? app->GetGameState() : nullptr;

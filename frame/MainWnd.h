@@ -107,11 +107,11 @@ protected:
     // these yet, so they keep the answers of a frame without them. Derived
     // windows and tests override them.
     // The root scene's fitted size when it is not maximised; false when
-    // there is no such limit.
-    virtual bool GetFittedSize(platform::IntSize& /*size*/) { return false; }
+    // there is no such limit (no root scene, or a maximised one).
+    virtual bool GetFittedSize(platform::IntSize& size);
     // A match that has started and is not over.
     virtual bool IsMatchUnderWay() { return false; }
-    virtual void ShowQuitConfirmBoard() {}
+    virtual void ShowQuitConfirmBoard();
     // The tick of the player's forced-exit request: the game state's, 0
     // without one.
     virtual uint32_t GetExitRequestTick();

@@ -70,6 +70,10 @@ public:
     void Show(bool isVisible);
     // The largest client size the user may give the window; empty: no limit.
     void SetMaximumSize(IntSize size);
+    // Moves and sizes the window (frame included) on the screen; a new size
+    // reaches the handler as WM_SIZE.
+    void Place(const IntRect& screenRect);
+    void Minimise();
     // The display depth the paint side converts its frames to.
     static constexpr int DepthBits() { return WindowSurface::kDepthBits; }
 

@@ -242,3 +242,60 @@ TEST_F(UsersTest, LookupsSearchChairsThenLookOnUsers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UsersTest, ListUpdateKeepsTheOwnChairAndMatchSeatsComeFromThePlayerRecords) {
+    // The update's records start at +60, and slot i takes record i unless it names the own chair.
+    uint8_t body[60 + 2 * 136] = {};
+    const int32_t head[3] = {0, 5, 2};
+    std::memcpy(body, head, sizeof head);
+    ServerUserRecord records[2] = {};
+    records[0].userId = 3001;
+    records[0].chairNo = 1;  // the own chair: not taken
+    records[1].userId = 3002;
+    records[1].chairNo = 6;
+    std::memcpy(body + 60, records, sizeof records);
+    app_.SetOwnChair(1);
+    Seat(0, 2001, "kept");
+    app_.UpdatePlayersFromList(body, sizeof body);
+    EXPECT_EQ(app_.GetChairUserId(0), 2001);
+    EXPECT_EQ(app_.GetChairUserId(1), 3002) << "slot i, not the record's chair";
+    EXPECT_EQ(app_.GetChairUserId(6), 0);
+
+    app_.SetMatch(1);
+    uint8_t reply[260 + 68] = {};
+    const int32_t seat[2] = {1, 42};  // +88 the flag, +96 the value
+    std::memcpy(reply + 88, &seat[0], 4);
+    std::memcpy(reply + 96, &seat[1], 4);
+    app_.OnMatchLoginOk(reply, sizeof reply);
+    EXPECT_EQ(app_.GetMatchSeatValue(0), 42);
+    EXPECT_EQ(app_.GetMatchSeatValue(1), -1);
+    EXPECT_EQ(app_.GetMatchSeatValue(8), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UsersTest, TableStateNeedsItsHeadAndTellsTheReplayRecorderToUpload) {
+    uint8_t body[244 + 288] = {};
+    const int32_t head[4] = {3, 77, 6, 5};  // room, table-state value, table, 5 players promised
+    std::memcpy(body, head, sizeof head);
+    const int32_t upload = 1;
+    std::memcpy(body + 140, &upload, 4);
+    const int32_t player = 2001;
+    std::memcpy(body + 244, &player, 4);
+    EXPECT_FALSE(app_.SetTableState(body, 243)) << "no head, nothing taken";
+    EXPECT_EQ(app_.ShouldUploadReplay(), 0);
+    EXPECT_TRUE(app_.SetTableState(body, sizeof body));
+    EXPECT_EQ(app_.GetTablePlayerCount(), 1) << "only the records that arrived";
+    EXPECT_EQ(app_.GetTableStateValue(), 77);
+    EXPECT_EQ(app_.GetRoomId(), 3);
+    EXPECT_EQ(app_.GetChairUserId(0), 2001);
+    EXPECT_EQ(app_.ShouldUploadReplay(), 1);
+    app_.SetReplayMode(1);
+    EXPECT_EQ(app_.ShouldUploadReplay(), 0);
+}
+
+}  // namespace

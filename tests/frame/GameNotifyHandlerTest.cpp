@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineModule.h"
+#include "engine/controls/MessageBoxObject.h"
 #include "engine/controls/RichTextMarkup.h"
 #include "platform/MessageBox.h"
+#include "tests/engine/tools/ZentrixLabRig.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/frame/NotifyRig.h"
 
@@ -288,6 +291,13 @@ TEST_F(NotifyTest, PlayerLeavesAndEntersOnlyBetweenGamesUnlessTheRoomAllowsIt) {
               "tip|其他玩家同意您退出游戏！|10|48|zxf胜利");
     EXPECT_FALSE(app_.IsChairTaken(1));
     EXPECT_EQ(app_.GetTablePlayerCount(), 2);
+    // A count the lobby's copy left out of range is taken as chairs.
+    app_.SetTablePlayerCount(INT_MAX);
+    Notify(211011, Bytes(ServerUser(1007, 2, "庚")));
+    EXPECT_EQ(app_.GetTablePlayerCount(), 4);
+    app_.SetTablePlayerCount(INT_MIN);
+    Notify(211010, Body{1007, 2, 0, 0, 0, 0, 0, 5, 0});
+    EXPECT_EQ(app_.GetTablePlayerCount(), 0);
     // A record naming a chair outside the table, or another table, changes nothing.
     EXPECT_TRUE(Notify(211011, Bytes(ServerUser(1006, 8, "己"))).empty());
     EXPECT_TRUE(Notify(211010, Body{1002, 0, 0, 0, 0, 0, 0, 6, 0}).empty());
@@ -346,6 +356,52 @@ TEST_F(NotifyTest, TheMessageBoxIsTheEnginesAndRunsNoLoopOfItsOwn) {
     EXPECT_EQ(platformBoxes, 0) << "no modal box, so no nested loop and no engine tick in the dispatch";
     app_.hasFrame = false;
     EXPECT_TRUE(Notify(210530, Body().Text(0, "x")).empty());
+}
+
+// Counts the engine's ticks: each one runs every loaded module.
+class TickCounter : public EngineModule {
+public:
+    int Init() override { return 1; }
+    void Release() override {}
+    void Update() override {}
+    uint32_t GetId() const override { return 1099; }
+    const char* GetName() const override { return "tick-counter"; }
+    int32_t OnMessage(uint32_t, uintptr_t, uintptr_t) override { return ZENTRIX_RETURN_OK; }
+    int Run(uint32_t now) override {
+        ++ticks;
+        return EngineModule::Run(now);
+    }
+    int ticks = 0;
+};
+
+TEST(NotifyEngineTest, TheMessageBoxNoticeShowsTheEnginesBoxWithoutATick) {
+    testing_support::ScopedProgramDir dir;
+    testing_support::ScopedManualClock clock;
+    display_test::NullWindowRig window{{0, 0, lab::LabRig::kWidth, lab::LabRig::kHeight}};
+    lab::LabRig rig{window.window.get(), *clock};
+    auto counter = std::make_unique<TickCounter>();
+    TickCounter* ticks = counter.get();
+    ASSERT_EQ(rig.core.LoadModule(std::move(counter), true, false), ZENTRIX_RETURN_OK);
+    CGameFrame* frame = rig.scene->AddObject(std::make_unique<CGameFrame>());
+    RigApp app;
+    app.engineFrame = frame;
+    rig.Wait(20);
+    const int before = ticks->ticks;
+    ASSERT_GT(before, 0);
+    const uint32_t lastId = rig.scene->CreateObject()->GetId();
+
+    const Body body = Body().Text(0, "比赛已结束");
+    rig.core.Lock();  // as the main window holds it around each dispatch
+    app.handler.OnNotify(210530, body.bytes.data(), body.bytes.size());
+    rig.core.Unlock();
+    EXPECT_EQ(ticks->ticks, before) << "no engine tick ran inside the dispatch";
+    MessageBoxObject* box = nullptr;
+    for (uint32_t id = lastId + 1; id < lastId + 50 && box == nullptr; ++id) {
+        box = dynamic_cast<MessageBoxObject*>(rig.scene->FindObjectById(id));
+    }
+    ASSERT_NE(box, nullptr) << "the box exists when the dispatch returns";
+    EXPECT_NE(box->GetOkButton(), nullptr);
+    EXPECT_EQ(box->GetCancelButton(), nullptr);
 }
 
 TEST_F(NotifyTest, ForcedExitRequestsAreCountedForTheWholeProcess) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -334,7 +335,12 @@ TEST_F(LobbyExchangeTest, CopyDataIsRefusedFromAnotherSenderOrWithABadLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        const std::string before = TodaysLog(program_);
         EXPECT_EQ(app_.OnLobbyCopyData(c.sender, c.command, sealed.data(), c.size), c.result);
+        // A refusal writes one line; a command that is not ours is no refusal.
+        const std::string added = TodaysLog(program_).substr(before.size());
+        EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), c.result == LobbyCopyResult::kNotLobbyCommand ? 0 : 1)
+            << added;
     }
     EXPECT_EQ(app_.GetChairUser(2).userId, 0);
     EXPECT_EQ(app_.GetRoomId(), 0);
@@ -489,8 +495,9 @@ TEST_F(LobbyExchangeTest, MatchClientTakesItsOwnRecordAtChairZero) {
     app_.isMatchClient = 1;
     Bytes payload(kEnterMatchBytes, 0);
     SetWord(payload, 0, 3);
-    SetWord(payload, 288, 90);                             // notice period
-    SetWord(payload, 572 + 8, 1);                          // table info's player count
+    SetWord(payload, 288, 90);              // notice period
+    SetWord(payload, 572 + 8, 0x7fffffff);  // counts of records that do not follow
+    SetWord(payload, 572 + 12, 0x7fffffff);
     SetWord(payload, 748, 1001);                           // own record
     std::memcpy(payload.data() + 1068 + 72, "春季赛", 6);  // match name
     ASSERT_EQ(Deliver(LOBBY_CD_ENTER_GAME, payload), LobbyCopyResult::kHandled);
@@ -500,6 +507,12 @@ TEST_F(LobbyExchangeTest, MatchClientTakesItsOwnRecordAtChairZero) {
     EXPECT_EQ(hooks_.noticeSeconds, 90);
     EXPECT_EQ(hooks_.caption, "春季赛");
     EXPECT_EQ(hooks_.mainPosts, std::vector<uint32_t>{WM_GAME_INIT_DONE});
+    EXPECT_EQ(app_.GetTablePlayerCount(), CGameApp::kChairSlots);
+    EXPECT_EQ(app_.GetTableInfo().lookOnCount, CGameApp::kLookOnSlots);
+    UserRecord user{};
+    user.userId = 5001;
+    EXPECT_EQ(Deliver(LOBBY_CD_ADD_LOOKON, RecordBytes(user)), LobbyCopyResult::kHandled);  // counts on, in range
+    EXPECT_EQ(app_.GetTableInfo().lookOnCount, CGameApp::kLookOnSlots + 1);
 }
 
 }  // namespace

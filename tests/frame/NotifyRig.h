@@ -216,7 +216,10 @@ public:
     ~RigApp() override { SetLobbyChannel(nullptr); }
 
     int GetChairCount() override { return 4; }
-    CGameFrame* GetGameFrame() override { return hasFrame ? &frame : nullptr; }
+    CGameFrame* GetGameFrame() override {
+        if (!hasFrame) return nullptr;
+        return engineFrame != nullptr ? engineFrame : &frame;
+    }
     SceneObject* GetMainGame() override { return hasScenes ? &mainGame : nullptr; }
     SceneObject* GetSubSystem() override { return hasScenes ? &subSystem : nullptr; }
     IGameState* GetGameState() override { return &state; }
@@ -231,7 +234,6 @@ public:
     void SetLookOn(int isLookOn) { isLookOn_ = isLookOn; }
     void SetOwnChair(int chair) { chairNo_ = chair; }
     void SetTable(int table) { tableInfo_.tableNo = table; }
-    void SetRoomOptions(int options) { roomInfo_.roomOptions = options; }
     void SetGameOptions(int options) { roomInfo_.gameOptions = options; }
     void SetPlaying(int isPlaying) { isGamePlaying_ = isPlaying; }
     void SetGameWnd(uint32_t window) {
@@ -241,6 +243,7 @@ public:
 
     Log log;
     bool hasFrame = true;
+    CGameFrame* engineFrame = nullptr;  // a root scene registered in an engine, instead of `frame`
     bool hasScenes = true;
     RecordingFrame frame{log};
     RecordingScene mainGame{"MainGame", log};

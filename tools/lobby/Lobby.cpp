@@ -325,24 +325,27 @@ public:
     }
 
 private:
-    bool SendCopyData(uint32_t target, uint32_t command, const std::vector<uint8_t>& bytes, const char* what) {
+    // What the client answered is printed, not judged: the script goes on.
+    void SendCopyData(uint32_t target, uint32_t command, const std::vector<uint8_t>& bytes, const char* what) {
         intptr_t answer = 0;
         const auto status = platform::LobbySendCopyData(handle_, target, handle_, command, bytes, answer);
         Print("act %s %u to %u (%zu bytes): %s, answer %ld", what, command, target, bytes.size(),
               platform::LobbySendStatusName(status), static_cast<long>(answer));
-        return true;
     }
 
     bool Send(const lobby::Action& action) {
         const uint32_t client = inbox_.ClientWindow();
-        if (action.kind == lobby::ActionKind::SendPlain)
-            return SendCopyData(client, action.number, action.data, "send-plain");
+        if (action.kind == lobby::ActionKind::SendPlain) {
+            SendCopyData(client, action.number, action.data, "send-plain");
+            return true;
+        }
         std::vector<uint8_t> sealed;
         if (!EncryptLobbyData(key_, action.data.data(), action.data.size(), sealed)) {
             Print("act send %u: nothing to encipher", action.number);
             return false;
         }
-        return SendCopyData(client, action.number, sealed, "send");
+        SendCopyData(client, action.number, sealed, "send");
+        return true;
     }
 
     bool Sign(const lobby::Action& action) {
@@ -363,7 +366,8 @@ private:
         std::vector<uint8_t> plain(sizeof answer), sealed;
         std::memcpy(plain.data(), &answer, sizeof answer);
         if (!EncryptLobbyData(key_, plain.data(), plain.size(), sealed)) return false;
-        return SendCopyData(request->wparam, LOBBY_CD_SIGN_REPLY, sealed, "sign");
+        SendCopyData(request->wparam, LOBBY_CD_SIGN_REPLY, sealed, "sign");
+        return true;
     }
 
     const CLobbyKey& key_;

@@ -139,6 +139,7 @@ std::optional<TableScript> ParseTableScript(const std::string& text, const std::
             }
             if (verb == "push") {
                 action.kind = ScriptAction::Kind::kPush;
+                if (words.size() < 3) return fail("push needs ID BODY");
                 const auto body = BodyOf(line, words, 2, baseDir);
                 if (!body) return fail("the body is not hex:, text: or a readable @file");
                 action.body = *body;

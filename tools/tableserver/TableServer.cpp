@@ -62,7 +62,7 @@ std::optional<Answer> DefaultAnswer(int32_t requestId) {
 }
 
 TableServer::TableServer(const uint8_t* key, std::string greeting, TableScript script)
-    : greeting_(std::move(greeting)), wire_(key), script_(std::move(script)) {
+    : greeting_(std::move(greeting)), script_(std::move(script)), wire_(key) {
     actionDone_.assign(script_.actions.size(), false);
     wire_.SetObserver(this);
     delayThread_ = std::thread([this] { DelayLoop(); });

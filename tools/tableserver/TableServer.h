@@ -95,8 +95,6 @@ private:
     void DelayLoop();
 
     const std::string greeting_;
-    kpl_test::KplTestServer wire_;
-    const Clock::time_point start_ = Clock::now();
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;                       // a message was recorded
@@ -113,6 +111,9 @@ private:
     std::FILE* record_ = nullptr;                           // guarded by mutex_
     int32_t nextNotifySequence_ = 0;                        // guarded by mutex_
     std::thread delayThread_;
+    // Last, so that it goes first: its thread, which calls into this object,
+    // ends while everything above still stands.
+    kpl_test::KplTestServer wire_;
 };
 
 }  // namespace tableserver

@@ -64,7 +64,8 @@ void KplTestServer::Run() {
 }
 
 void KplTestServer::Notify() {
-    if (observer_ == nullptr) return;
+    ServerObserver* observer = observer_.load();
+    if (observer == nullptr) return;
     std::vector<std::string> greetings;
     std::vector<ServerRequest> requests;
     {
@@ -72,8 +73,8 @@ void KplTestServer::Notify() {
         greetings.swap(newGreetings_);
         requests.swap(newRequests_);
     }
-    for (const std::string& g : greetings) observer_->OnGreeting(g);
-    for (const ServerRequest& r : requests) observer_->OnRequest(r);
+    for (const std::string& g : greetings) observer->OnGreeting(g);
+    for (const ServerRequest& r : requests) observer->OnRequest(r);
 }
 
 void KplTestServer::Parse() {
@@ -86,7 +87,7 @@ void KplTestServer::Parse() {
         parsed_ += static_cast<size_t>(n) + 4;
         if (!greetingSeen_) {  // the raw greeting frame
             greetingSeen_ = true;
-            if (observer_ != nullptr) newGreetings_.emplace_back(reinterpret_cast<const char*>(p + 4), n);
+            if (observer_.load() != nullptr) newGreetings_.emplace_back(reinterpret_cast<const char*>(p + 4), n);
             continue;
         }
         if (n < KPL_FRAME_OVERHEAD) continue;
@@ -120,7 +121,7 @@ void KplTestServer::Parse() {
             r.cipherFlags = static_cast<uint32_t>(trace.cipher.stepFlags);
         }
         requests_.push_back(r);
-        if (observer_ != nullptr) newRequests_.push_back(r);
+        if (observer_.load() != nullptr) newRequests_.push_back(r);
         auto it = script_.find(r.requestId);
         if (it != script_.end() && r.responseWanted) {
             FrameOptions o;

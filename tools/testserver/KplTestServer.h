@@ -75,7 +75,7 @@ public:
     // server that stops reading stalls the client soon.
     void SetSmallReceiveBuffer();
     // Before the client connects (not owned).
-    void SetObserver(ServerObserver* observer) { observer_ = observer; }
+    void SetObserver(ServerObserver* observer) { observer_.store(observer); }
     // Answers every request with this request id without being asked.
     void Script(int32_t requestId, const ScriptedAnswer& answer);
     // The frames of one message (a response to frameMessageId, or a
@@ -122,9 +122,9 @@ private:
     std::vector<ServerRequest> requests_;            // guarded by mutex_
     std::map<int32_t, ScriptedAnswer> script_;       // guarded by mutex_
     int32_t nextSequence_ = 0;
-    ServerObserver* observer_ = nullptr;      // not owned
-    std::vector<std::string> newGreetings_;   // guarded by mutex_: for the observer
-    std::vector<ServerRequest> newRequests_;  // guarded by mutex_: for the observer
+    std::atomic<ServerObserver*> observer_{nullptr};  // not owned
+    std::vector<std::string> newGreetings_;           // guarded by mutex_: for the observer
+    std::vector<ServerRequest> newRequests_;          // guarded by mutex_: for the observer
 };
 
 }  // namespace kpl_test

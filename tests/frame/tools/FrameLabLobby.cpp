@@ -36,7 +36,9 @@ constexpr uint64_t kPollNs = 50'000'000;  // how often a failed start's close is
 
 void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Print(const char* format, ...) {
-    // Written out whole at the flush: the stand-in's lines share the terminal.
+    // One line at a time from either thread, written out whole at the flush:
+    // the stand-in's lines share the terminal.
+    flockfile(stdout);
     std::fputs("client ", stdout);
     va_list args;
     va_start(args, format);
@@ -44,6 +46,7 @@ void Print(const char* format, ...) {
     va_end(args);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    funlockfile(stdout);
 }
 
 std::string Utf8(const char* gbk) { return platform::GbkToUtf8(gbk); }

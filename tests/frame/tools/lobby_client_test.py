@@ -174,6 +174,27 @@ def main():
             "client copy-data 1 handled",
         ], "openssl", output)
 
+        # A signature asked by the client comes back to its wait dialog.
+        sign_script = os.path.join(source, "tests", "fixtures", "frame", "sign.lobby")
+        status, lines, output = run_lobby(lobby, lab, sign_script, secrets, os.path.join(work, "dump-s"), ["--sign"])
+        check(status == 0, "sign: status %d" % status, output)
+        expect_lines(lines, ["client sign-answer handled", 'client sign "签名SIG"'], "sign", output)
+
+        # A match client posts 37144 and takes the match variant's enter-game.
+        match_ini = os.path.join(work, "home", "frame-lab.ini")
+        with open(match_ini, "w") as f:
+            f.write("[Test]\nIsMatch=1\n")
+        match_script = os.path.join(work, "match.lobby")
+        with open(match_script, "w") as f:
+            f.write("on 37144\nsend 1 enter-match 1001 notice 90 match 春季赛\npost 16\n")
+        status, lines, output = run_lobby(lobby, lab, match_script, secrets, os.path.join(work, "dump-m"))
+        os.remove(match_ini)
+        check(status == 0, "match: status %d" % status, output)
+        _, _, main_wnd = handles(lines)
+        expect_lines(lines, ["post 37144 wparam %s lparam 1001" % main_wnd, "client notice-timer 90",
+                             "client caption 春季赛", "client chair 0 user 1001 name P1001 state 1",
+                             "client post 33201", "client copy-data 1 handled"], "match", output)
+
         # A secrets file that others can read is refused before anything starts.
         os.chmod(secrets, 0o644)
         status, lines, output = run_lobby(lobby, lab, script, secrets, os.path.join(work, "dump-d"))
