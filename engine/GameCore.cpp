@@ -11,19 +11,6 @@ namespace {
 
 constexpr double kEngineVersion = 1.0;
 
-// Holds the engine lock for a scope, so that a module throwing out of an
-// unguarded tick cannot leave it held.
-class EngineLockGuard {
-public:
-    explicit EngineLockGuard(GameCore& core) : core_(core) { core_.Lock(); }
-    ~EngineLockGuard() { core_.Unlock(); }
-    EngineLockGuard(const EngineLockGuard&) = delete;
-    EngineLockGuard& operator=(const EngineLockGuard&) = delete;
-
-private:
-    GameCore& core_;
-};
-
 const char* const kScrollBarImages[10] = {
     "ScrollBar_VertBack",    "ScrollBar_VertBtn",      "ScrollBar_VertPattern", "ScrollBar_VertUpBtn",
     "ScrollBar_VertDownBtn", "ScrollBar_HorzBack",     "ScrollBar_HorzBtn",     "ScrollBar_HorzPattern",

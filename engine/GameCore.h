@@ -93,3 +93,16 @@ private:
     EngineHost* host_ = nullptr;           // not owned
     std::vector<std::string> crashTexts_;  // boxes to show once the tick is unlocked
 };
+
+// Holds the engine lock for a scope, so that code throwing out of it (a
+// module's unguarded tick, a notification handler) cannot leave it held.
+class EngineLockGuard {
+public:
+    explicit EngineLockGuard(GameCore& core) : core_(core) { core_.Lock(); }
+    ~EngineLockGuard() { core_.Unlock(); }
+    EngineLockGuard(const EngineLockGuard&) = delete;
+    EngineLockGuard& operator=(const EngineLockGuard&) = delete;
+
+private:
+    GameCore& core_;
+};

@@ -31,6 +31,7 @@ bool CZentrixWnd::Create(const char* nameGbk, uint32_t style, uint32_t exStyle, 
     info.style = style;
     info.exStyle = exStyle;
     info.rect = rect;
+    info.wantsDoubleClicks = wantsDoubleClicks_;
     ownedWindow_ = loop_.CreateWindow(
         info, [this](platform::Window& window, platform::Message& message) { return WindowProc(window, message); });
     if (ownedWindow_ == nullptr) window_ = nullptr;

@@ -6,8 +6,8 @@
 // modules. It is the core's host: minimised state, client-to-screen and the
 // cursor clip come from the platform window.
 //
-// A derived window calls InitEngine from its OnCreate (the window's
-// WM_CREATE), as the frame's main window does; the base class starts no
+// The owner calls InitEngine after Create, once the window has its size (the
+// frame's application does so for the main window); the base class starts no
 // engine by itself. Engine timer ids come from one process-wide counter
 // starting at 19840323.
 //
@@ -78,12 +78,16 @@ protected:
     virtual std::unique_ptr<EngineModule> CreateMusicModule();
     // Every message of the window; derived windows chain to it.
     virtual intptr_t WindowProc(platform::Window& window, platform::Message& message);
+    // Whether Create asks for double-click messages (the window class's
+    // double-click style).
+    void SetWantsDoubleClicks(bool wants) { wantsDoubleClicks_ = wants; }
 
 private:
     platform::EventLoop& loop_;
     PanelObject* root_ = nullptr;                    // owned by the object module once registered
     std::unique_ptr<PanelObject> unregisteredRoot_;  // kept when no object module took it
     uintptr_t timerId_ = 0;
+    bool wantsDoubleClicks_ = false;
     int32_t clientWidth_ = 0;
     int32_t clientHeight_ = 0;
     // Before the core: the input module points at it until the modules go.

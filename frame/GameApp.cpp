@@ -8,6 +8,8 @@
 #include "engine/EngineMessage.h"
 #include "engine/SceneObject.h"
 #include "frame/GameConnection.h"
+#include "frame/LobbyLinkChannel.h"
+#include "frame/MainWnd.h"
 #include "frame/ui/GameFrame.h"
 #include "platform/FileNames.h"
 #include "platform/Paths.h"
@@ -110,10 +112,6 @@ std::string CGameApp::GetTempDir() const {
 }
 
 std::string CGameApp::GetExeDir() { return platform::ProgramDir(); }
-
-bool CGameApp::EnterMatch() { return IsOffline() != 0; }
-
-bool CGameApp::EnterTable() { return IsOffline() != 0; }
 
 void CGameApp::SetReplayMode(int flag) {
     isReplayMode_ = flag;

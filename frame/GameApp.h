@@ -9,11 +9,13 @@
 //
 // Thread rule: main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "frame/CommThread.h"
 #include "frame/LobbyExchange.h"
 #include "frame/LobbyKey.h"
 #include "frame/LobbyRecords.h"
@@ -30,6 +32,8 @@ class CGameFrame;
 class CGameConnection;
 class CGameNotifyHandler;
 class IGameState;
+class CGameFrameWnd;
+class LobbyLinkChannel;
 
 class CGameApp {
 public:
@@ -229,7 +233,7 @@ public:
     virtual void OnMatchQuit();
     virtual void OnMatchAwaitingCheck();
     virtual void OnMatchRejected();
-    virtual void ShowTextAndClose(const char* /*text*/) {}
+    virtual void ShowTextAndClose(const char* text);
     // Limit records: +8 silver carried, +12 the room's minimum or maximum.
     virtual void OnSilverTooLow(const uint8_t* record, size_t length);
     virtual void OnSilverTooHigh(const uint8_t* record, size_t length);
@@ -244,7 +248,7 @@ public:
     // settings file; anything but an existing executable file starts nothing
     // and writes one log line.
     virtual bool LaunchLobby();
-    virtual void LeaveGame() {}
+    virtual void LeaveGame();
     virtual void PackUserRecord(ServerUserRecord& out, const UserRecord& user);
     // The title comes from the level-title map, the minutes from the seconds.
     virtual void UnpackUserRecord(UserRecord& out, const ServerUserRecord& record);
@@ -341,7 +345,51 @@ public:
     // game's silver or score; false when the chair does not hold the user.
     bool TakeAssetChange(const BoundedBody& body, size_t chairOffset);
 
+    // Start and stop of the running client (GameAppStart.cpp).
+    // Log, command line, sockets, communication thread and the server
+    // connection with its version check; false ends the program (status 1).
+    virtual bool InitInstance();
+    // The log closed, the socket class unregistered, the communication
+    // thread stopped; returns the exit status.
+    virtual int ExitInstance();
+    void SetCommandLine(std::string commandLine) { commandLine_ = std::move(commandLine); }
+    // Unless offline: the wait text, the connection through the
+    // communication thread, the version check; on failure the text a while,
+    // then the lobby's leave notice without a window.
+    bool ConnectServer();
+    // The wait dialog's text (a non-zero `show`) or its hiding, posted to the
+    // communication thread; nothing without one.
+    void ShowWaitText(const char* text, int show);
+    // The text, hidden again after `seconds`.
+    void ShowWaitTextFor(const char* text, int seconds);
+    // Starts the communication thread; with a main queue given, also binds
+    // the main window and the thread's wait dialog on the lobby link (the
+    // lobby's copy-data then reach the main queue as thread messages and the
+    // wait dialog's thread), and the link becomes the lobby channel.
+    bool StartCommThread();
+    // Stops a running communication thread (at most 1000 ms); a second call
+    // does nothing.
+    void StopCommThread();
+    // The queue of the main window's loop (not owned; it outlives the
+    // application's link).
+    void SetMainQueue(platform::MessageQueue* queue) { mainQueue_ = queue; }
+    // The main window's handle on the lobby link; 0 without a link.
+    uint32_t GetLobbyMainHandle() const;
+    // The lobby window still exists.
+    bool IsLobbyAlive();
+    // The main window object, owned; its platform window becomes the main window.
+    void SetFrameWnd(std::unique_ptr<CGameFrameWnd> frame);
+    CGameFrameWnd* GetFrameWnd() const { return frameWnd_.get(); }
+    // The waits of the start and the failures (2000, 3000, 5000 ms) go
+    // through this, on the current clock unless replaced.
+    using Sleeper = std::function<void(uint32_t ms)>;
+    void SetSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
+    void Sleep(uint32_t ms);
+
 protected:
+    // How the communication thread is made (tests change its hooks).
+    virtual CGameCommThread::Options CommThreadOptions();
+
     static constexpr int kServerAddressSize = 32;
     static constexpr int kGameTitleSize = 128;
 
@@ -406,6 +454,21 @@ private:
     static constexpr uint32_t kFailedStartCloseMs = 2000;
 
     void TakeLookOnAdd(const uint8_t* data);
+    // 201220 (match) or 200110 (table); the text for 2000 ms and the window
+    // closed on failure.
+    bool EnterThroughServer(bool isMatch);
+
+    std::string commandLine_;
+    std::unique_ptr<CGameCommThread> commThread_;
+    // A stopped thread's queue stays alive until the application ends: the
+    // connection may still hold it as its owner thread.
+    std::unique_ptr<CGameCommThread> stoppedCommThread_;
+    platform::MessageQueue* mainQueue_ = nullptr;  // not owned
+    // Its endpoints post to the two queues: it goes before the threads' state.
+    std::unique_ptr<LobbyLinkChannel> lobbyLink_;
+    Sleeper sleeper_;
+    // Declared after the records the window reads; destroyed before them.
+    std::unique_ptr<CGameFrameWnd> frameWnd_;
 
     CLobbyKey lobbyKey_;
     LobbyChannel* lobbyChannel_ = nullptr;                // not owned

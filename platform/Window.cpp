@@ -76,6 +76,10 @@ void Window::Show(bool isVisible) {
     if (IsAlive()) loop_.Backend().ShowNativeWindow(nativeId_, isVisible);
 }
 
+void Window::SetMaximumSize(IntSize size) {
+    if (IsAlive()) loop_.Backend().SetMaximumSize(nativeId_, size);
+}
+
 intptr_t Window::Send(uint32_t id, uintptr_t wparam, intptr_t lparam) {
     Message message;
     message.target = this;

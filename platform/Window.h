@@ -68,6 +68,8 @@ public:
     // Flashes the window once, unless it has the focus.
     void FlashUnlessFocused();
     void Show(bool isVisible);
+    // The largest client size the user may give the window; empty: no limit.
+    void SetMaximumSize(IntSize size);
     // Moves and sizes the window (frame included) on the screen; a new size
     // reaches the handler as WM_SIZE.
     void Place(const IntRect& screenRect);

@@ -95,6 +95,11 @@ public:
     // Draws the user's attention to the window once, briefly (the taskbar
     // entry or frame flashes); nothing else changes.
     virtual void FlashNativeWindow(NativeWindowId id) = 0;
+    // The largest client size the user may give the window (maximising
+    // included); an empty size lifts the limit.
+    virtual void SetMaximumSize(NativeWindowId id, IntSize size) = 0;
+    // The part of the main screen that panels and docks leave free.
+    virtual IntRect WorkArea() = 0;
     // Moves the window's frame to the screen rectangle's corner and gives
     // the window its size (a borderless window's client is its frame).
     virtual void PlaceNativeWindow(NativeWindowId id, const IntRect& screenRect) = 0;

@@ -211,6 +211,13 @@ void NullWindowBackend::FlashNativeWindow(NativeWindowId id) {
     if (Find(id) != nullptr) Log("flash " + std::to_string(id));
 }
 
+void NullWindowBackend::SetMaximumSize(NativeWindowId id, IntSize size) {
+    if (NullWindow* w = Find(id)) {
+        w->maximumSize = size;
+        Log("maximum " + std::to_string(id) + " " + std::to_string(size.width) + "x" + std::to_string(size.height));
+    }
+}
+
 void NullWindowBackend::PlaceNativeWindow(NativeWindowId id, const IntRect& screenRect) {
     NullWindow* w = Find(id);
     if (w == nullptr) return;

@@ -30,6 +30,7 @@ public:
         std::vector<uint8_t> presented;                  // B, G, R, A rows of that size
         std::vector<std::vector<IntRect>> presentCalls;  // the rectangles shown by each present
         std::optional<IntRect> mouseRect;                // client pixels
+        IntSize maximumSize;                             // empty: no limit
     };
 
     // A colour cursor as the backend was given it.
@@ -53,6 +54,8 @@ public:
     void SetWindowRect(NativeWindowId id, const IntRect& clientRect);
     void SetMinimised(NativeWindowId id, bool isMinimised);
     void SetFocusWindow(NativeWindowId id) { focus_ = id; }
+    // What WorkArea answers (1280 x 800 at the origin unless set).
+    void SetWorkArea(const IntRect& area) { workArea_ = area; }
     // A handler recording each message box in the call log, answering `answer`.
     MessageBoxHandler RecordingMessageBoxHandler(int answer);
 
@@ -82,6 +85,8 @@ public:
     bool HasFocus(NativeWindowId id) override { return focus_ == id && id != 0; }
     void Focus(NativeWindowId id) override;
     void FlashNativeWindow(NativeWindowId id) override;
+    void SetMaximumSize(NativeWindowId id, IntSize size) override;
+    IntRect WorkArea() override { return workArea_; }
     // Logged as "place ID L T R B" and "minimise ID"; a new size queues the
     // resize event, a minimise the minimised event, as the system would.
     void PlaceNativeWindow(NativeWindowId id, const IntRect& screenRect) override;
@@ -108,6 +113,7 @@ private:
     NativeWindowId nextId_ = 1;
     NativeWindowId focus_ = 0;
     IntPoint mouse_;
+    IntRect workArea_{0, 0, 1280, 800};
     std::vector<std::string> calls_;
     std::deque<BackendEvent> events_;
     std::map<SystemCursor, int> cursors_;   // shapes handed out; their address is the handle

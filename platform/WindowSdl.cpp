@@ -152,6 +152,16 @@ public:
         if (SDL_Window* w = SDL_GetWindowFromID(id)) SDL_FlashWindow(w, SDL_FLASH_BRIEFLY);
     }
 
+    void SetMaximumSize(NativeWindowId id, IntSize size) override {
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) SDL_SetWindowMaximumSize(w, size.width, size.height);
+    }
+
+    IntRect WorkArea() override {
+        SDL_Rect r{};
+        if (SDL_GetDisplayUsableBounds(0, &r) != 0 && SDL_GetDisplayBounds(0, &r) != 0) return {};
+        return {r.x, r.y, r.x + r.w, r.y + r.h};
+    }
+
     void PlaceNativeWindow(NativeWindowId id, const IntRect& screenRect) override {
         SDL_Window* w = SDL_GetWindowFromID(id);
         if (w == nullptr) return;

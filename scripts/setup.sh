@@ -10,6 +10,7 @@ packages=(
   # libraries
   zlib1g-dev
   libsdl2-dev libsdl2-image-dev libgif-dev libpng-dev
+  libx11-dev
   libfreetype-dev libfontconfig-dev fonts-arphic-uming fonts-wqy-zenhei
   libsdl2-mixer-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont sox
   # tests and benchmarks

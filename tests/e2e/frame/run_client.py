@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""`frame-lab run` as the running client, from the lobby's command line to
+its end: the loopback table server and the lobby stand-in on a fixture
+platform (its own configuration folder with the secrets file, the platform
+settings and the lobby's settings without a proxy). Each case is judged by
+the server's record, the lobby's lines, the client's log and its status.
+
+Usage: run_client.py TABLESERVER LOBBY FRAME_LAB
+"""
+import os
+import re
+import signal
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+KEY_ROW = "000102030405060708090a0b0c0d0e0f"  # fixture values, never real ones
+GREETING = "ABCDEFGHIJKLMNOPQRST"
+LOBBY_KEY = "2b7e151628aed2a6abf7158809cf4f3c"
+USER, TABLE, CHAIR = 1001, 5, 2
+failures = []
+
+
+def check(condition, what, detail=""):
+    if not condition:
+        failures.append(what)
+        print("FAIL " + what)
+        for line in detail.splitlines()[-40:]:
+            print("  | " + line)
+
+
+def platform_fixture(work):
+    config = os.path.join(work, "config", "trvk")
+    os.makedirs(config, mode=0o700)
+    secrets = os.path.join(config, "kpl.ini")
+    with open(secrets, "w") as f:
+        f.write("[KPL]\nKeyRow2=%s\nGreeting=%s\n[LOBBY]\nKey=%s\n" % (KEY_ROW, GREETING, LOBBY_KEY))
+    os.chmod(secrets, stat.S_IRUSR | stat.S_IWUSR)
+    root = os.path.join(work, "platform")
+    os.makedirs(root)
+    with open(os.path.join(config, "wkrn.ini"), "w") as f:
+        f.write("[SYSTEM]\nExePath=%s/ZereZeza.exe\n" % root)
+    with open(os.path.join(root, "ZereZeza.ini"), "w") as f:
+        f.write("[PROXY]\nNeed=0\n")
+    program = os.path.join(work, "program") + "/"
+    os.makedirs(program)
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), FRAME_LAB_HOME=program,
+               XDG_RUNTIME_DIR=work)
+    return secrets, program, env
+
+
+def closed_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def client_log(program):
+    text = ""
+    for name in sorted(os.listdir(program)):
+        if name.endswith(".log"):
+            text += open(os.path.join(program, name), "rb").read().decode("gbk", "replace")
+    return text
+
+
+def server_lines(record):
+    if not os.path.exists(record):
+        return []
+    return [line.split() for line in open(record) if line.strip()]
+
+
+def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, with_server=True):
+    """Runs one case; returns the server's records, the lobby's lines, the
+    client's log and the lobby's status (the client's)."""
+    work = tempfile.mkdtemp(prefix="run-client-%s-" % case)
+    secrets, program, env = platform_fixture(work)
+    record = os.path.join(work, "srv.log")
+    server = None
+    port = closed_port()
+    if with_server:
+        script = os.path.join(work, "server.tss")
+        with open(script, "w") as f:
+            f.write(server_script)
+        server = subprocess.Popen([tables, "--secrets", secrets, "--script", script, "--record", record],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+        first = server.stdout.readline().decode()
+        match = re.search(r"listening 127\.0\.0\.1:(\d+)", first)
+        if not match:
+            check(False, case + ": the table server did not listen", first)
+            server.kill()
+            return [], [], "", -1
+        port = int(match.group(1))
+    script = os.path.join(work, "lobby.script")
+    with open(script, "w") as f:
+        f.write(lobby_script)
+    cmdline = "7|127.0.0.1|3|%%H|0|%d|%d|%d|0|0|测试|%d" % (USER, TABLE, CHAIR, port)
+    command = [lobby, "--secrets", secrets, "--cmdline", cmdline, "--script", script, "--", lab, "run"]
+    started = time.monotonic()
+    proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+    lines = []
+    for raw in proc.stdout:
+        line = re.sub(r"^\s*\d+ ", "", raw.decode("utf-8", "replace").rstrip("\n"))
+        lines.append(line)
+        if on_start is not None:
+            on_start(line)
+    status = proc.wait(timeout=60)
+    lines.append("elapsed %.1f" % (time.monotonic() - started))
+    if server is not None:
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            check(False, case + ": the table server never saw the client go")
+    return server_lines(record), lines, client_log(program), status
+
+
+def ids(records):
+    return [r[1] for r in records]
+
+
+def ended_with(lines, status):
+    return any(l == "client ended, status %d" % status for l in lines)
+
+
+def leave_notices(lines):
+    return [l for l in lines if re.match(r"copy-data [25] bytes 188 ", l)]
+
+
+def main():
+    tables, lobby, lab = sys.argv[1:4]
+
+    # 1. Start-up on the wire, then the lobby goes away. On a display with
+    # xdotool, the main window is looked up by its title meanwhile.
+    windows = []
+    use_xdotool = bool(os.environ.get("DISPLAY")) and subprocess.run(["sh", "-c", "command -v xdotool"],
+                                                                        capture_output=True).returncode == 0
+
+    def find_window(line):
+        # Every named window, then the title compared here: xdotool's own
+        # pattern match misses non-ASCII titles in some locales. The server
+        # may show the window a moment after the client made it.
+        if not use_xdotool or not line.startswith("act send 1 "):
+            return
+        utf8 = dict(os.environ, LC_ALL="C.UTF-8")
+        for _ in range(20):
+            found = subprocess.run(["xdotool", "search", "--name", "."], capture_output=True, text=True,
+                                   env=utf8).stdout.split()
+            for window in found:
+                name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True,
+                                      env=utf8).stdout
+                if name.strip() == "测试":
+                    windows.append(subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True,
+                                                  text=True, env=utf8).stdout)
+            if windows:
+                return
+            time.sleep(0.1)
+    records, lines, log, status = run(
+        "start", tables, lobby, lab, "# the server's default answers\n",
+        "on 37125 10000\nsend 1 enter player %d %d\nwait 1500\nexit\n" % (USER, CHAIR), on_start=find_window)
+    if use_xdotool:
+        check(len(windows) == 1 and "Position: 0,0" in windows[0] and "Geometry: 1280x800" in windows[0],
+              "start: one 1280 x 800 window at (0, 0) named 测试", "\n".join(windows) or "none")
+    out = "\n".join(lines)
+    check(len(records) >= 3 and records[0][1] == "greeting" and records[0][3] == "21",
+          "start: the greeting (21 bytes) comes first", out)
+    check(ids(records)[1:3] == ["201001", "200110"], "start: 201001, then 200110", "\n".join(map(" ".join, records)))
+    check(any(r[1] == "200110" and r[3] == "108" for r in records), "start: 200110 carries 108 bytes")
+    post = [l for l in lines if l.startswith("post 37125 ")]
+    check(len(post) == 1 and post[0].endswith("lparam %d" % TABLE), "start: 37125 with the table as lparam", out)
+    check(any(re.match(r"act send 1 .*delivered, answer 1", l) for l in lines), "start: command 1 delivered", out)
+    check(ended_with(lines, 0), "start: the client ends with 0 once the lobby is gone", out)
+    check(not leave_notices(lines), "start: no leave notice after the lobby went", out)
+    check("wait dialog shows: 正在连接游戏服务器......" in log, "start: the connecting text shows", log)
+
+    # 2. The lobby's leave-table command for the own table.
+    records, lines, log, status = run(
+        "leave", tables, lobby, lab, "",
+        "on 37125 10000\nsend 1 enter player %d %d\nwait 500\nsend 6 leave-table self %d %d %d\non 2 10000\n"
+        % (USER, CHAIR, USER, TABLE, CHAIR))
+    out = "\n".join(lines)
+    got = ids(records)
+    check("201120" in got and any(r[1] == "201120" and r[3] == "96" for r in records),
+          "leave: the server records 201120 (96 bytes)", " ".join(got))
+    check(re.search(r"wait dialog shows: .*已经退出,游戏结束。", log) is not None, "leave: the exit text shows", log)
+    tail = got[got.index("201120") + 1:] if "201120" in got else []
+    check(tail[:2] == ["201130", "201125"], "leave: then 201130 and 201125", " ".join(got))
+    notices = leave_notices(lines)
+    check(len(notices) == 1 and notices[0].startswith("copy-data 2 "), "leave: command 2 of 188 bytes", out)
+    check(ended_with(lines, 0), "leave: exit status 0", out)
+
+    # 3. SIGTERM with no game running: the close flow, exit 0.
+    def term_after_entry(line, state={}):
+        match = re.match(r"start \S+ pid (\d+)", line)
+        if match:
+            state["pid"] = int(match.group(1))
+        if line.startswith("act send 1 ") and "pid" in state:
+            time.sleep(0.5)
+            os.kill(state["pid"], signal.SIGTERM)
+    records, lines, log, status = run(
+        "sigterm", tables, lobby, lab, "",
+        "on 37125 10000\nsend 1 enter player %d %d\non 2 10000\n" % (USER, CHAIR), on_start=term_after_entry)
+    out = "\n".join(lines)
+    got = ids(records)
+    check(got[-2:] == ["201130", "201125"], "sigterm: 201130, then 201125", " ".join(got))
+    check(len(leave_notices(lines)) == 1, "sigterm: then command 2", out)
+    check(ended_with(lines, 0), "sigterm: exit status 0", out)
+
+    # 3b. SIGTERM when the server refuses the leave: its text in a box, the
+    # window stays (until the lobby goes).
+    records, lines, log, status = run(
+        "refused", tables, lobby, lab, "reply 201125 210086\n",
+        "on 37125 10000\nsend 1 enter player %d %d\nwait 2500\nexit\n" % (USER, CHAIR), on_start=term_after_entry)
+    out = "\n".join(lines)
+    check(ids(records)[-2:] == ["201130", "201125"], "refused: 201130, then 201125", " ".join(ids(records)))
+    check("box: 生命不息，战斗不止，请继续游戏。" in log, "refused: the server's text in a box", log)
+    check(not leave_notices(lines) and ended_with(lines, 0), "refused: the window stays until the lobby goes", out)
+
+    # 3c. Enter-game data that does not seat the own user.
+    records, lines, log, status = run(
+        "unseated", tables, lobby, lab, "", "on 37125 10000\nsend 1 enter player 2002 0\non 2 10000\n")
+    out = "\n".join(lines)
+    check("wait dialog shows: 游戏程序初始化失败!" in log, "unseated: the failure in the log and the dialog", log)
+    check("200110" not in ids(records), "unseated: no table entry", " ".join(ids(records)))
+    check(len(leave_notices(lines)) == 1 and ended_with(lines, 0), "unseated: the window closes, then exit 0", out)
+
+    # 4. A refused version: its text 3 s, command 2 without a window and +16 = 22, status 1.
+    records, lines, log, status = run(
+        "version", tables, lobby, lab, "reply 201001 0 hex:1600000000000000\n", "on 2 15000\n")
+    out = "\n".join(lines)
+    check("wait dialog shows: 您的游戏程序太旧了,必须下载新的程序才能玩游戏。" in log, "version: the text shows", log)
+    notice = [l for l in lines if l.startswith("  leave ")]
+    check(len(notice) == 1 and "game-wnd 0 " in notice[0] and "version 22.0" in notice[0],
+          "version: command 2 with handle 0 and version 22", out)
+    check(ended_with(lines, 1), "version: exit status 1", out)
+
+    # 5. A closed server port: its text 2 s, command 2 without a window, status 1.
+    records, lines, log, status = run("closed", tables, lobby, lab, "", "on 2 15000\n", with_server=False)
+    out = "\n".join(lines)
+    check("wait dialog shows: 无法连接游戏服务器，请稍后再试。" in log, "closed: the text shows", log)
+    notice = [l for l in lines if l.startswith("  leave ")]
+    check(len(notice) == 1 and "game-wnd 0 " in notice[0], "closed: command 2 with handle 0", out)
+    check(ended_with(lines, 1), "closed: exit status 1", out)
+
+    if failures:
+        print("%d failed: %s" % (len(failures), "; ".join(failures)))
+        sys.exit(1)
+    print("ok: start-up, lobby gone, leave-table, SIGTERM, refused leave, unseated, refused version, closed port")
+
+
+if __name__ == "__main__":
+    main()

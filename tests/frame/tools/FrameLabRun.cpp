@@ -1,0 +1,141 @@
+// frame-lab run ARG...: the frame's client program until the game's own
+// exists. ARG... is the lobby's command line. The application has the game's
+// identity, starts as the game's does (log, command line, sockets,
+// communication thread, connection and version check), then makes the main
+// window on the engine with a plain root scene and tells the lobby and the
+// communication thread. The lobby's enter-game data enters the table; the
+// root scene shows the boxes as engine message boxes, and a tip's button or
+// its countdown's end closes the window. Exit status 0 after a normal end,
+// 1 when the start fails.
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include "engine/EngineMessage.h"
+#include "engine/RecordingMusicModule.h"
+#include "frame/GameApp.h"
+#include "frame/GameConnection.h"
+#include "frame/GameNotifyHandler.h"
+#include "frame/MainWnd.h"
+#include "frame/ui/GameFrame.h"
+#include "kpl/KplLog.h"
+#include "platform/EventLoop.h"
+#include "platform/Signals.h"
+#include "platform/WindowMessages.h"
+
+namespace {
+
+// The two events after which a tip leaves the table: its OK button (the
+// frame's exit) and its cancel button or countdown end.
+constexpr uint32_t kExitGameEvent = CGameFrameWnd::kExitGameEvent;
+constexpr uint32_t kTipCancelEvent = 80000091;
+
+// The plain root scene: it enters the game and shows the boxes.
+class LabFrame final : public CGameFrame {
+public:
+    // The OnEnterGame slot: the child scenes get ready, then the server's game
+    // is entered.
+    void OnReady() override {
+        for (const char* name : {"MainGame", "SubSystem"}) {
+            if (auto* scene = dynamic_cast<PanelObject*>(FindObjectByName(name))) scene->OnReady();
+        }
+        if (CGameApp* app = GetGameApp()) app->EnterServerGame();
+    }
+    void ShowMessageBox(const char* text, const EngineMessage* okEvent, const EngineMessage* cancelEvent, int seconds,
+                        int /*flags*/, const char* /*picture*/) override {
+        KplLog("box: %s", text != nullptr ? text : "");
+        ShowMessageText(text, okEvent, cancelEvent, seconds);
+    }
+    void ShowTip(const char* text, int seconds, int /*flags*/, const char* /*picture*/) override {
+        const EngineMessage ok(GetId(), kExitGameEvent, 0, 0);
+        const EngineMessage cancel(GetId(), kTipCancelEvent, 0, 0);
+        KplLog("tip: %s", text != nullptr ? text : "");
+        ShowMessageText(text, &ok, &cancel, seconds);
+    }
+    void ShowChoiceBox(const char* text, const char* /*link*/, int /*signFlag*/, int seconds, int flags,
+                       const char* picture, const char* /*okImage*/, const char* /*cancelImage*/) override {
+        ShowTip(text, seconds, flags, picture);
+    }
+    int OnEvent(const EngineMessage& message) override {
+        if (message.code == kExitGameEvent || message.code == kTipCancelEvent) {
+            CGameApp* app = GetGameApp();
+            if (app != nullptr && app->GetFrameWnd() != nullptr) {
+                app->GetFrameWnd()->PostToMainWindow(platform::WM_CLOSE, 0, 0);
+            }
+            return 1;
+        }
+        return CGameFrame::OnEvent(message);
+    }
+};
+
+class LabWnd final : public CGameFrameWnd {
+public:
+    using CGameFrameWnd::CGameFrameWnd;
+
+protected:
+    // The lab plays no sound.
+    std::unique_ptr<EngineModule> CreateMusicModule() override { return std::make_unique<RecordingMusicModule>(); }
+};
+
+class LabApp final : public CGameApp {
+public:
+    explicit LabApp(platform::EventLoop& loop) : CGameApp("trvk", 31203, 21, 0), loop_(loop) {}
+    int GetChairCount() override { return 4; }
+    CGameConnection* GetConnection() override { return &connection_; }
+    CGameNotifyHandler* GetNotifyHandler() override { return &handler_; }
+    CGameFrame* GetGameFrame() override {
+        return GetFrameWnd() != nullptr ? dynamic_cast<CGameFrame*>(GetFrameWnd()->GetRootScene()) : nullptr;
+    }
+
+    bool CreateMainWindow() override {
+        auto frame = std::make_unique<LabWnd>(loop_);
+        const platform::IntRect requested = loop_.Backend().WorkArea();
+        if (!frame->Create(GetGameTitle(), 0x23080000, 0, requested)) return false;
+        frame->InitEngine(std::make_unique<LabFrame>());
+        platform::Window* window = frame->GetWindow();
+        window->Show(true);
+        window->SetFocus();
+        window->InvalidateAll();
+        const uint32_t handle = frame->GetHandle();
+        SetFrameWnd(std::move(frame));
+        NotifyLobbyGameWnd(handle);
+        return true;
+    }
+
+private:
+    platform::EventLoop& loop_;
+    CGameConnection connection_;
+    CGameNotifyHandler handler_{*this};
+};
+
+}  // namespace
+
+int RunFrameLabClient(int argc, const char* const* argv) {
+    platform::MessageQueue queue;
+    // Before any other thread starts, so that every thread leaves the two
+    // signals to the watcher; a signal closes the main window as the user would.
+    std::atomic<void*> mainWindow{nullptr};
+    auto signals = platform::CloseSignals::Watch([&](int signal) {
+        KplLog("signal %d: closing", signal);
+        (void)queue.Post(mainWindow.load(), platform::WM_CLOSE, 0, 0);
+    });
+    std::unique_ptr<platform::WindowBackend> backend = platform::CreateSdlWindowBackend();
+    if (backend == nullptr) return 1;
+    platform::EventLoop loop(std::move(backend), queue);
+    LabApp app(loop);
+    std::vector<const char*> args = {"frame-lab"};
+    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
+    app.SetCommandLine(CGameApp::JoinArguments(static_cast<int>(args.size()), args.data()));
+    app.SetMainQueue(&queue);
+    app.SetOffline(0);
+    if (!app.InitInstance() || !app.CreateMainWindow()) {
+        app.ExitInstance();
+        return 1;
+    }
+    mainWindow.store(app.GetMainWindow());
+    const int code = loop.Run();
+    mainWindow.store(nullptr);
+    app.ExitInstance();
+    app.SetFrameWnd(nullptr);  // the window goes before its loop
+    return code;
+}
