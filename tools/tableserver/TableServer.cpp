@@ -173,12 +173,16 @@ void TableServer::OnRequest(const kpl_test::ServerRequest& request) {
             (void)wire_.PushAll(frames);
         }
     }
+    TableFlow* flow = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        flow = flow_;
+    }
+    if (flow != nullptr) flow->AfterAnswer(request);
     RunActions(request.requestId);
 }
 
 std::vector<kpl_test::Frame> TableServer::AnswerFrames(const kpl_test::ServerRequest& request, int& delayMs) {
-    // Requests sent without waiting get nothing back.
-    if (request.responseWanted == 0) return {};
     std::optional<Answer> answer;
     TableFlow* flow = nullptr;
     {
@@ -191,6 +195,8 @@ std::vector<kpl_test::Frame> TableServer::AnswerFrames(const kpl_test::ServerReq
         flow = flow_;
     }
     if (!answer && flow != nullptr) answer = flow->OnRequest(request);
+    // Requests sent without waiting get nothing back.
+    if (request.responseWanted == 0) return {};
     if (!answer) answer = DefaultAnswer(request.requestId);
     if (!answer) {
         std::fprintf(stderr, "tableserver: no answer for request %" PRId32 "\n", request.requestId);

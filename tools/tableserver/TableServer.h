@@ -42,11 +42,15 @@ struct Answer {
 };
 
 // The game's table flow, plugged in by a later capability: it sees every
-// request the script does not answer and may answer it or push.
+// request the script does not answer and may answer it or push. A request
+// sent without waiting reaches it too; its answer is dropped.
 class TableFlow {
 public:
     virtual ~TableFlow() = default;
     virtual std::optional<Answer> OnRequest(const kpl_test::ServerRequest& request) = 0;
+    // After the request's answer went out (or was held, delayed or dropped):
+    // what the request made may follow it now.
+    virtual void AfterAnswer(const kpl_test::ServerRequest& /*request*/) {}
 };
 
 // The frame's default answer to a request, none for ids it does not know.
