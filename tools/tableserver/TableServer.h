@@ -48,9 +48,14 @@ class TableFlow {
 public:
     virtual ~TableFlow() = default;
     virtual std::optional<Answer> OnRequest(const kpl_test::ServerRequest& request) = 0;
-    // After the request's answer went out (or was held, delayed or dropped):
-    // what the request made may follow it now.
-    virtual void AfterAnswer(const kpl_test::ServerRequest& /*request*/) {}
+    // Once the request is answered: the answer's frames (none when it is
+    // held, delayed or has no answer), which the flow may send itself with
+    // what the request made behind them, in one write. False leaves the
+    // answer to the server.
+    virtual bool SendAnswer(const kpl_test::ServerRequest& /*request*/,
+                            const std::vector<kpl_test::Frame>& /*answer*/) {
+        return false;
+    }
 };
 
 // The frame's default answer to a request, none for ids it does not know.
@@ -73,6 +78,8 @@ public:
     void SetReply(int32_t requestId, const ReplyRule& rule);
     // A notification now: false once the client is gone.
     bool Push(int32_t notifyId, const std::string& body);
+    // The frames of a notification, to be pushed in order with others.
+    std::vector<kpl_test::Frame> NotificationFrames(int32_t notifyId, const std::string& body);
 
     std::vector<RecordedMessage> Received();
     // The requests (the greeting not counted) received so far; waits up to

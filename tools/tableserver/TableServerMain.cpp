@@ -48,6 +48,11 @@ bool ParseNumber(const std::string& text, long long low, long long high, long lo
     return out >= low && out <= high;
 }
 
+void PrintListening(int port) {
+    std::printf("listening 127.0.0.1:%d\n", port);
+    std::fflush(stdout);
+}
+
 struct GameArgs {
     std::string game;
     long long bots = 3, seed = 0, games = 0, chair = 0, room = 0, table = 1;
@@ -86,6 +91,8 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     tableserver::TrvkServerFlow flow(server, std::move(options), trace.is_open() ? &trace : nullptr,
                                      clientChair < 0 ? 0 : clientChair, capture.is_open() ? &capture : nullptr);
     server.SetFlow(&flow);
+    // Only now: a client that connects at once meets the table.
+    PrintListening(server.Port());
     bool isClientGone = false;
     int status = 0;
     for (;;) {
@@ -222,9 +229,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tableserver: cannot write %s\n", recordPath.c_str());
         return 1;
     }
-    std::printf("listening 127.0.0.1:%d\n", server.Port());
-    std::fflush(stdout);
     if (!game.game.empty()) return RunGame(server, game);
+    PrintListening(server.Port());
     while (!server.WaitForClientEnd(1000)) {}
     return server.IsGreetingRefused() ? 1 : 0;
 }

@@ -80,14 +80,11 @@ std::optional<Answer> TrvkServerFlow::OnRequest(const kpl_test::ServerRequest& r
     return answer;
 }
 
-void TrvkServerFlow::AfterAnswer(const kpl_test::ServerRequest& /*request*/) {
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        isAnswerPending_ = false;
-        hasNews_ = true;
-    }
+bool TrvkServerFlow::SendAnswer(const kpl_test::ServerRequest& /*request*/,
+                                const std::vector<kpl_test::Frame>& answer) {
+    Send(&answer);
     changed_.notify_all();
-    Send();
+    return true;
 }
 
 void TrvkServerFlow::Wait(int64_t maxMs) {
@@ -160,17 +157,25 @@ void TrvkServerFlow::Collect() {
     }
 }
 
-void TrvkServerFlow::Send() {
+void TrvkServerFlow::Send(const std::vector<kpl_test::Frame>* answer) {
     std::lock_guard<std::mutex> sending(sendMutex_);
     std::vector<Outgoing> due;
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        if (isAnswerPending_) return;  // AfterAnswer sends them
+        if (answer != nullptr) {
+            isAnswerPending_ = false;
+            hasNews_ = true;
+        } else if (isAnswerPending_) {
+            return;  // they follow the answer
+        }
         due.swap(queue_);
     }
+    std::vector<kpl_test::Frame> frames = answer != nullptr ? *answer : std::vector<kpl_test::Frame>{};
     for (const Outgoing& m : due) {
-        if (!server_.Push(m.id, std::string(m.body.begin(), m.body.end()))) return;
+        std::vector<kpl_test::Frame> note = server_.NotificationFrames(m.id, std::string(m.body.begin(), m.body.end()));
+        frames.insert(frames.end(), note.begin(), note.end());
     }
+    if (!frames.empty()) (void)server_.Wire().PushAll(frames);
 }
 
 }  // namespace tableserver

@@ -5,9 +5,10 @@
 // notifications go out to the client's chair (the bots' chairs have nobody
 // to read them), and the frame's requests are left to the server's answers.
 //
-// The server's thread calls OnRequest and AfterAnswer; the program's loop
+// The server's thread calls OnRequest and SendAnswer; the program's loop
 // calls Wait, Poll and the rest. One lock keeps the flow to one caller at a
-// time, and a request's own notifications go out after its answer.
+// time, and a request's own notifications go out behind its answer, in the
+// same write.
 #include <condition_variable>
 #include <cstdint>
 #include <iosfwd>
@@ -35,7 +36,7 @@ public:
                    std::ostream* capture = nullptr);
 
     std::optional<Answer> OnRequest(const kpl_test::ServerRequest& request) override;
-    void AfterAnswer(const kpl_test::ServerRequest& request) override;
+    bool SendAnswer(const kpl_test::ServerRequest& request, const std::vector<kpl_test::Frame>& answer) override;
 
     // Waits until a request was answered, the connection left or maxMs went
     // by; maxMs below 0 waits for the first two only.
@@ -61,7 +62,10 @@ public:
 private:
     std::optional<Answer> Enter(const kpl_test::ServerRequest& request);
     void Collect();  // mutex_ held
-    void Send();
+    // Sends the queue, behind the answer's frames when a request's answer is
+    // given (it may have none), in one write; without one, nothing while an
+    // answer is pending.
+    void Send(const std::vector<kpl_test::Frame>* answer = nullptr);
 
     TableServer& server_;
     const int32_t roomId_;
