@@ -3,18 +3,12 @@
 #include "tools/tableserver/TableServer.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
-#include <future>
 
+#include "tests/fixtures/ServerProgram.h"
 #include "tests/frame/ConnectionFixture.h"
 #include "tests/kpl/KplSocketFixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -66,54 +60,11 @@ TEST(TableScriptTest, RefusesBadLines) {
 // The program, run as a child with its standard output on a pipe.
 class TableServerProgramTest : public conn_test::ConnectionTest {
 protected:
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            Reap();
-        }
-        if (out_ >= 0) close(out_);
-    }
-
     // Starts the program; its port from the "listening" line, 0 on failure.
-    int Run(const std::vector<std::string>& args) {
-        int fds[2];
-        if (pipe(fds) != 0) return 0;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::vector<std::string> all = {TRVK_TABLESERVER_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        out_ = fds[0];
-        if (rc != 0) return 0;
-        std::string line;
-        char c = 0;
-        pollfd p{out_, POLLIN, 0};
-        while (line.find('\n') == std::string::npos && poll(&p, 1, 5000) == 1 && read(out_, &c, 1) == 1)
-            line.push_back(c);
-        const std::string prefix = "listening 127.0.0.1:";
-        return line.rfind(prefix, 0) == 0 ? std::stoi(line.substr(prefix.size())) : 0;
-    }
+    int Run(const std::vector<std::string>& args) { return program_.Run(TRVK_TABLESERVER_PATH, args); }
+    int Reap() { return program_.Reap(); }
 
-    // The exit status once the program ended; after 5 s it is killed (-1).
-    int Reap() {
-        auto ended = std::async(std::launch::async, [pid = pid_] {
-            int status = 0;
-            return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        });
-        if (ended.wait_for(std::chrono::seconds(5)) != std::future_status::ready) kill(pid_, SIGKILL);
-        pid_ = -1;
-        return ended.get();
-    }
-
-    pid_t pid_ = -1;
-    int out_ = -1;
+    testing_support::ServerProgram program_;
 };
 
 TEST_F(TableServerProgramTest, AnswersFromItsScriptPushesAndRecords) {

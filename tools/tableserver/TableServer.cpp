@@ -100,14 +100,14 @@ void TableServer::SetReply(int32_t requestId, const ReplyRule& rule) {
 }
 
 bool TableServer::Push(int32_t notifyId, const std::string& body) {
-    std::vector<kpl_test::Frame> frames;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        kpl_test::FrameOptions note;
-        note.type = KPL_FRAG_MESSAGE;
-        frames = wire_.Frames(kFirstNotifySequence + nextNotifySequence_++, notifyId, body, note);
-    }
-    return wire_.PushAll(frames);
+    return wire_.PushAll(NotificationFrames(notifyId, body));
+}
+
+std::vector<kpl_test::Frame> TableServer::NotificationFrames(int32_t notifyId, const std::string& body) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    kpl_test::FrameOptions note;
+    note.type = KPL_FRAG_MESSAGE;
+    return wire_.Frames(kFirstNotifySequence + nextNotifySequence_++, notifyId, body, note);
 }
 
 std::vector<RecordedMessage> TableServer::Received() {
@@ -164,21 +164,21 @@ void TableServer::OnRequest(const kpl_test::ServerRequest& request) {
     Record(message);
     int delayMs = 0;
     std::vector<kpl_test::Frame> frames = AnswerFrames(request, delayMs);
-    if (!frames.empty()) {
-        if (delayMs > 0) {
-            std::lock_guard<std::mutex> guard(mutex_);
+    TableFlow* flow = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        flow = flow_;
+        if (!frames.empty() && delayMs > 0) {
             delayed_.push_back({Clock::now() + std::chrono::milliseconds(delayMs), std::move(frames)});
+            frames.clear();
             delayChanged_.notify_all();
-        } else {
-            (void)wire_.PushAll(frames);
         }
     }
+    if ((flow == nullptr || !flow->SendAnswer(request, frames)) && !frames.empty()) (void)wire_.PushAll(frames);
     RunActions(request.requestId);
 }
 
 std::vector<kpl_test::Frame> TableServer::AnswerFrames(const kpl_test::ServerRequest& request, int& delayMs) {
-    // Requests sent without waiting get nothing back.
-    if (request.responseWanted == 0) return {};
     std::optional<Answer> answer;
     TableFlow* flow = nullptr;
     {
@@ -191,6 +191,8 @@ std::vector<kpl_test::Frame> TableServer::AnswerFrames(const kpl_test::ServerReq
         flow = flow_;
     }
     if (!answer && flow != nullptr) answer = flow->OnRequest(request);
+    // Requests sent without waiting get nothing back.
+    if (request.responseWanted == 0) return {};
     if (!answer) answer = DefaultAnswer(request.requestId);
     if (!answer) {
         std::fprintf(stderr, "tableserver: no answer for request %" PRId32 "\n", request.requestId);

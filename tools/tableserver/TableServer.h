@@ -42,11 +42,20 @@ struct Answer {
 };
 
 // The game's table flow, plugged in by a later capability: it sees every
-// request the script does not answer and may answer it or push.
+// request the script does not answer and may answer it or push. A request
+// sent without waiting reaches it too; its answer is dropped.
 class TableFlow {
 public:
     virtual ~TableFlow() = default;
     virtual std::optional<Answer> OnRequest(const kpl_test::ServerRequest& request) = 0;
+    // Once the request is answered: the answer's frames (none when it is
+    // held, delayed or has no answer), which the flow may send itself with
+    // what the request made behind them, in one write. False leaves the
+    // answer to the server.
+    virtual bool SendAnswer(const kpl_test::ServerRequest& /*request*/,
+                            const std::vector<kpl_test::Frame>& /*answer*/) {
+        return false;
+    }
 };
 
 // The frame's default answer to a request, none for ids it does not know.
@@ -69,6 +78,8 @@ public:
     void SetReply(int32_t requestId, const ReplyRule& rule);
     // A notification now: false once the client is gone.
     bool Push(int32_t notifyId, const std::string& body);
+    // The frames of a notification, to be pushed in order with others.
+    std::vector<kpl_test::Frame> NotificationFrames(int32_t notifyId, const std::string& body);
 
     std::vector<RecordedMessage> Received();
     // The requests (the greeting not counted) received so far; waits up to

@@ -1,9 +1,15 @@
-// tableserver [--secrets FILE] --script FILE [--port 0] [--record OUT]
+// tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT]
+//             [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play]
+//              [--bot-delay MS] [--client-clock S] [--chair C] [--room N] [--table N]
+//              [--trace FILE] [--capture FILE]]
 //
 // Serves one client on the loopback addresses with the key row 2 and the
 // greeting of the secrets file's [KPL] (the client's kpl.ini by default),
-// answers from the script, prints "listening 127.0.0.1:PORT" once it takes
-// connections and ends when the client is gone. No secret is ever printed.
+// answers from the script, then from the game's table (--game), then with
+// the frame's answers, prints "listening 127.0.0.1:PORT" once it takes
+// connections and ends when the client is gone, or with a game once its
+// games are played. No secret is ever printed.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,15 +20,99 @@
 #include "platform/PrivateFile.h"
 #include "platform/Profile.h"
 #include "tools/tableserver/TableServer.h"
+#include "tools/tableserver/TrvkServerFlow.h"
 
 namespace {
 
 constexpr int kKeyBytes = 16;
+// How often the loop looks whether the client is gone while the table waits.
+constexpr int64_t kClientCheckMs = 100;
 
 int Usage(const char* why) {
     std::fprintf(stderr,
-                 "tableserver: %s\nusage: tableserver [--secrets FILE] --script FILE [--port 0] [--record OUT]\n", why);
+                 "tableserver: %s\nusage: tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT]\n"
+                 "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--bot-delay MS]\n"
+                 "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]]\n",
+                 why);
     return 2;
+}
+
+// A whole decimal number in [low, high].
+bool ParseNumber(const std::string& text, long long low, long long high, long long& out) {
+    if (text.empty() || text.size() > 19) return false;
+    size_t at = text[0] == '-' ? 1 : 0;
+    if (at == text.size()) return false;
+    for (size_t i = at; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    out = std::stoll(text);
+    return out >= low && out <= high;
+}
+
+void PrintListening(int port) {
+    std::printf("listening 127.0.0.1:%d\n", port);
+    std::fflush(stdout);
+}
+
+struct GameArgs {
+    std::string game;
+    long long bots = 3, seed = 0, games = 0, chair = 0, room = 0, table = 1;
+    std::optional<int> botDelayMs, clientClockSeconds;
+    bool auction = false, forcedPlay = false;
+    std::string tracePath, capturePath;
+};
+
+// Serves the game's table until its games are played: 0, or 1 when the
+// client left a table that waits for it.
+int RunGame(tableserver::TableServer& server, const GameArgs& args) {
+    std::ofstream trace, capture;
+    if (!args.tracePath.empty()) {
+        trace.open(args.tracePath, std::ios::binary | std::ios::trunc);
+        if (!trace) return std::fprintf(stderr, "tableserver: cannot write %s\n", args.tracePath.c_str()), 1;
+    }
+    const int clientChair = args.bots == 4 ? -1 : static_cast<int>(args.chair);
+    if (!args.capturePath.empty()) {
+        capture.open(args.capturePath, std::ios::binary | std::ios::trunc);
+        if (!capture) return std::fprintf(stderr, "tableserver: cannot write %s\n", args.capturePath.c_str()), 1;
+    }
+    tableserver::TrvkFlowOptions options;
+    options.seed = static_cast<uint32_t>(args.seed);
+    options.games = static_cast<int>(args.games);
+    options.clientChair = clientChair;
+    options.auction = args.auction ? tableserver::AuctionRule::kNobodyCalled : tableserver::AuctionRule::kOff;
+    options.forcedPlay = args.forcedPlay;
+    options.botDelayMs = args.botDelayMs;
+    options.clientClockSeconds = args.clientClockSeconds;
+    options.roomId = static_cast<int32_t>(args.room);
+    options.tableNumber = static_cast<int32_t>(args.table);
+    options.log = [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
+    tableserver::TrvkServerFlow flow(server, std::move(options), trace.is_open() ? &trace : nullptr,
+                                     clientChair < 0 ? 0 : clientChair, capture.is_open() ? &capture : nullptr);
+    server.SetFlow(&flow);
+    // Only now: a client that connects at once meets the table.
+    PrintListening(server.Port());
+    bool isClientGone = false;
+    int status = 0;
+    for (;;) {
+        if (!isClientGone && server.WaitForClientEnd(0)) {
+            isClientGone = true;
+            flow.Leave();
+        }
+        flow.Poll();
+        if (flow.Finished()) break;
+        const int64_t due = flow.NextDueInMs();
+        if (isClientGone && due < 0) {
+            // Nobody is left to start the next game.
+            std::fprintf(stderr, "tableserver: the client left before the games were played\n");
+            status = 1;
+            break;
+        }
+        flow.Wait(due < 0 ? kClientCheckMs : std::min(due, kClientCheckMs));
+    }
+    server.SetFlow(nullptr);
+    return status;
 }
 
 int HexDigit(char c) {
@@ -57,8 +147,17 @@ bool ReadSecrets(const std::string& path, uint8_t* key, std::string& greeting, c
 
 int main(int argc, char** argv) {
     std::string secretsPath = platform::ConfigDir() + "kpl.ini", scriptPath, recordPath;
+    GameArgs game;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--auction") {
+            game.auction = true;
+            continue;
+        }
+        if (arg == "--forced-play") {
+            game.forcedPlay = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage("an option lacks its value");
         const std::string value = argv[++i];
         if (arg == "--secrets") {
@@ -69,23 +168,49 @@ int main(int argc, char** argv) {
             recordPath = value;
         } else if (arg == "--port") {
             if (value != "0") return Usage("only --port 0 (a free port) is served");
+        } else if (arg == "--game") {
+            if (value != "trvk") return Usage("only --game trvk is served");
+            game.game = value;
+        } else if (arg == "--bots") {
+            if (!ParseNumber(value, 3, 4, game.bots)) return Usage("--bots takes 3 or 4");
+        } else if (arg == "--seed") {
+            if (!ParseNumber(value, 0, UINT32_MAX, game.seed)) return Usage("--seed takes 0 to 4294967295");
+        } else if (arg == "--games") {
+            if (!ParseNumber(value, 0, 1000000, game.games)) return Usage("--games takes 0 to 1000000");
+        } else if (arg == "--chair") {
+            if (!ParseNumber(value, 0, 3, game.chair)) return Usage("--chair takes 0 to 3");
+        } else if (arg == "--room") {
+            if (!ParseNumber(value, INT32_MIN, INT32_MAX, game.room)) return Usage("--room takes a 32-bit number");
+        } else if (arg == "--table") {
+            if (!ParseNumber(value, INT32_MIN, INT32_MAX, game.table)) return Usage("--table takes a 32-bit number");
+        } else if (arg == "--bot-delay" || arg == "--client-clock") {
+            long long n = 0;
+            if (!ParseNumber(value, 0, 3600000, n)) return Usage("--bot-delay and --client-clock take 0 to 3600000");
+            (arg == "--bot-delay" ? game.botDelayMs : game.clientClockSeconds) = static_cast<int>(n);
+        } else if (arg == "--trace") {
+            game.tracePath = value;
+        } else if (arg == "--capture") {
+            game.capturePath = value;
         } else {
             return Usage("unknown option");
         }
     }
-    if (scriptPath.empty()) return Usage("--script is required");
+    if (scriptPath.empty() && game.game.empty()) return Usage("--script or --game is required");
 
-    std::ifstream scriptFile(scriptPath, std::ios::binary);
-    if (!scriptFile) return Usage("the script cannot be read");
-    std::ostringstream scriptText;
-    scriptText << scriptFile.rdbuf();
-    const size_t slash = scriptPath.rfind('/');
-    const std::string scriptDir = slash == std::string::npos ? "" : scriptPath.substr(0, slash + 1);
-    std::string error;
-    std::optional<tableserver::TableScript> script = tableserver::ParseTableScript(scriptText.str(), scriptDir, error);
-    if (!script) {
-        std::fprintf(stderr, "tableserver: %s: %s\n", scriptPath.c_str(), error.c_str());
-        return 2;
+    std::optional<tableserver::TableScript> script = tableserver::TableScript{};
+    if (!scriptPath.empty()) {
+        std::ifstream scriptFile(scriptPath, std::ios::binary);
+        if (!scriptFile) return Usage("the script cannot be read");
+        std::ostringstream scriptText;
+        scriptText << scriptFile.rdbuf();
+        const size_t slash = scriptPath.rfind('/');
+        const std::string scriptDir = slash == std::string::npos ? "" : scriptPath.substr(0, slash + 1);
+        std::string error;
+        script = tableserver::ParseTableScript(scriptText.str(), scriptDir, error);
+        if (!script) {
+            std::fprintf(stderr, "tableserver: %s: %s\n", scriptPath.c_str(), error.c_str());
+            return 2;
+        }
     }
 
     uint8_t key[kKeyBytes] = {};
@@ -104,8 +229,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tableserver: cannot write %s\n", recordPath.c_str());
         return 1;
     }
-    std::printf("listening 127.0.0.1:%d\n", server.Port());
-    std::fflush(stdout);
+    if (!game.game.empty()) return RunGame(server, game);
+    PrintListening(server.Port());
     while (!server.WaitForClientEnd(1000)) {}
     return server.IsGreetingRefused() ? 1 : 0;
 }
