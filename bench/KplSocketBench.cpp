@@ -1,7 +1,9 @@
 // Live sockets on loopback, each beside plain TCP doing the same bytes:
 //  - the round trip of CKplSocket::Request (the 144-byte fixture request and
-//    a 144-byte answer) beside a blocking TCP_NODELAY ping-pong of 144 bytes;
-//    medians and p99 of single round trips, and their ratio;
+//    a 144-byte answer) beside a blocking TCP_NODELAY ping-pong of 144 bytes,
+//    in alternating bursts of single round trips; the median of the
+//    per-burst time ratios with their range, and the p99 of single round
+//    trips over the whole run with its ratio;
 //  - notifications of 1,424 and 11,492 bytes pushed back to back by the
 //    peer and delivered to the owner queue, beside a plain client that reads
 //    the same stream and splits it at the length fields, in alternating
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,65 +59,71 @@ CKplByteBuffer& AnswerPiece() {
     return *piece;
 }
 
-Samples g_kplTrip, g_plainTrip;
+// Round trips per burst, the cases' argument: short enough (about a
+// millisecond) that a burst of each side sees the same load, long enough
+// that one round trip kept waiting for a core does not decide its burst.
+constexpr int kTripsPerBurst = 32;
 
-void BM_KplRequestRoundTrip(benchmark::State& state) {
-    Peer peer([](int fd) {
-        uint8_t greeting[25];
-        if (!ReadExactly(fd, greeting, sizeof greeting)) return;
-        uint8_t frame[kFrameBytes];
-        int32_t sequence = 0;
-        CKplByteBuffer out;
-        while (ReadExactly(fd, frame, sizeof frame)) {
-            KplFragmentHeader h;
-            h.type = KPL_FRAG_RESPONSE;
-            h.sequence = ++sequence;
-            h.messageId = KplLoadI32(frame + 4 + 24);
-            h.fragmentNumber = 1;
-            h.lastFlag = 1;
-            out.Truncate(0);
-            KplWriteFrame(h, AnswerPiece().GetData(), AnswerPiece().GetSize(), true, out);
-            if (!WriteAll(fd, out.GetData(), out.GetSize())) return;
-        }
-    });
-    platform::MessageQueue queue;
-    CKplSocket socket(kKey, 128, KPL_CIPHER_AES, 0, 1, KPL_MAX_PIECE_SIZE);
-    const char greeting[21] = "ABCDEFGHIJKLMNOPQRST";
-    if (!socket.Connect("127.0.0.1", peer.Port(), 10, nullptr, &queue, KPL_MODE_CLIENT, greeting, 21, 0, 0)) {
-        state.SkipWithError("connect failed");
-        return;
+// The peer of the Kpl socket: after the greeting, each 144-byte request
+// frame gets the encoded "OK" answer to its message id.
+void ServeKplAnswers(int fd) {
+    uint8_t greeting[25];
+    if (!ReadExactly(fd, greeting, sizeof greeting)) return;
+    uint8_t frame[kFrameBytes];
+    int32_t sequence = 0;
+    CKplByteBuffer out;
+    while (ReadExactly(fd, frame, sizeof frame)) {
+        KplFragmentHeader h;
+        h.type = KPL_FRAG_RESPONSE;
+        h.sequence = ++sequence;
+        h.messageId = KplLoadI32(frame + 4 + 24);
+        h.fragmentNumber = 1;
+        h.lastFlag = 1;
+        out.Truncate(0);
+        KplWriteFrame(h, AnswerPiece().GetData(), AnswerPiece().GetSize(), true, out);
+        if (!WriteAll(fd, out.GetData(), out.GetSize())) return;
     }
-    const KplMessage request(201001, nullptr, 0);
-    KplEnvelope wanted;
-    wanted.responseWanted = 1;
-    for (auto _ : state) {
-        const uint64_t start = platform::MonotonicNs();
-        KplMessage response;
-        int timedOut = 0;
-        if (!socket.Request(wanted, request, response, timedOut, 2000, 0, 0, 1, nullptr, 0)) {
-            state.SkipWithError("request failed");
-            break;
-        }
-        g_kplTrip.ns.push_back(static_cast<double>(platform::MonotonicNs() - start));
-    }
-    socket.Stop();
 }
 
-void BM_PlainPingPong(benchmark::State& state) {
-    Peer peer([](int fd) {
+// CKplSocket::Request beside a plain ping-pong of 144 bytes, each on its own
+// loopback peer, in alternating bursts; a failed round trip ends the run.
+void BM_RequestRoundTripInterleaved(benchmark::State& state) {
+    Peer kplPeer(ServeKplAnswers);
+    Peer plainPeer([](int fd) {
         uint8_t frame[kFrameBytes];
         while (ReadExactly(fd, frame, sizeof frame))
             if (!WriteAll(fd, frame, sizeof frame)) return;
     });
-    const int fd = PlainConnect(peer.Port());
-    uint8_t frame[kFrameBytes] = {};
-    for (auto _ : state) {
-        const uint64_t start = platform::MonotonicNs();
-        WriteAll(fd, frame, sizeof frame);
-        ReadExactly(fd, frame, sizeof frame);
-        g_plainTrip.ns.push_back(static_cast<double>(platform::MonotonicNs() - start));
+    platform::MessageQueue queue;
+    CKplSocket socket(kKey, 128, KPL_CIPHER_AES, 0, 1, KPL_MAX_PIECE_SIZE);
+    const char greeting[21] = "ABCDEFGHIJKLMNOPQRST";
+    if (!socket.Connect("127.0.0.1", kplPeer.Port(), 10, nullptr, &queue, KPL_MODE_CLIENT, greeting, 21, 0, 0)) {
+        state.SkipWithError("connect failed");
+        return;
     }
+    const int fd = PlainConnect(plainPeer.Port());
+    const KplMessage request(201001, nullptr, 0);
+    KplEnvelope wanted;
+    wanted.responseWanted = 1;
+    uint8_t frame[kFrameBytes] = {};
+    bool failed = false;
+    const bench::Side ours{[&] {
+        if (failed) return;
+        KplMessage response;
+        int timedOut = 0;
+        if (socket.Request(wanted, request, response, timedOut, 2000, 0, 0, 1, nullptr, 0)) return;
+        failed = true;
+        state.SkipWithError("request failed");
+    }};
+    const bench::Side peer{[&] {
+        if (failed) return;
+        if (WriteAll(fd, frame, sizeof frame) && ReadExactly(fd, frame, sizeof frame)) return;
+        failed = true;
+        state.SkipWithError("plain round trip failed");
+    }};
+    bench::RunInterleaved(state, ours, peer, static_cast<int>(state.range(0)), bench::RatioOf::OursOverPeer, 0.99);
     close(fd);
+    socket.Stop();
 }
 
 // One burst of notifications of the body size, as frames on the wire.
@@ -270,21 +279,16 @@ void BM_Notifications(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2 * kNotificationsPerBurst);
 }
 
-BENCHMARK(BM_KplRequestRoundTrip)->Iterations(20000)->UseRealTime();
-BENCHMARK(BM_PlainPingPong)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_RequestRoundTripInterleaved)->Arg(kTripsPerBurst)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_Notifications)->Arg(1424)->Arg(11492)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter&) {
-        const double kMedian = g_kplTrip.Quantile(0.5), kP99 = g_kplTrip.Quantile(0.99);
-        const double pMedian = g_plainTrip.Quantile(0.5), pP99 = g_plainTrip.Quantile(0.99);
-        std::printf("round trip: Kpl median %.1f us p99 %.1f us; plain median %.1f us p99 %.1f us\n", kMedian / 1e3,
-                    kP99 / 1e3, pMedian / 1e3, pP99 / 1e3);
-        if (pMedian > 0 && pP99 > 0)
-            std::printf("round trip ratio (Kpl / plain): median %.2fx, p99 %.2fx (target: median <= 1.5x)\n",
-                        kMedian / pMedian, kP99 / pP99);
+    return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& reporter) {
+        const std::string meaning = "Kpl request time / plain ping-pong's per burst of " +
+                                    std::to_string(kTripsPerBurst) + " round trips (target: median <= 1.5x)";
+        reporter.Interleaved().Print(meaning.c_str());
         for (auto& [size, ratios] : g_notificationRatios) {
             if (ratios.Count() == 0) continue;
             std::printf(

@@ -7,6 +7,7 @@
 #include "frame/GameNotifyHandler.h"
 #include "frame/PlatformUtils.h"
 #include "frame/UserRecords.h"
+#include "frame/ui/MainGame.h"
 
 const UserRecord* ConnectionAppLink::FindUser(int userId) {
     CGameApp* app = GetGameApp();
@@ -95,6 +96,11 @@ std::span<uint8_t> ConnectionAppLink::GameDataBuffer() {
 }
 
 void ConnectionAppLink::GetMachineId(char* out) { ::GetMachineId(out); }
+
+void ConnectionAppLink::CancelIdleTimer() {
+    CGameApp* app = GetGameApp();
+    if (auto* game = dynamic_cast<CMainGame*>(app != nullptr ? app->GetMainGame() : nullptr)) game->CancelIdleTimer();
+}
 
 ConnectionAppLink& DefaultConnectionAppLink() {
     static ConnectionAppLink link;

@@ -51,7 +51,7 @@ public:
     // The room option bits a game-running reply carries.
     virtual void SetRoomOptions(int options);
     // The main-game scene's idle timer, when the scene exists.
-    virtual void CancelIdleTimer() {}
+    virtual void CancelIdleTimer();
     // The notification handler's last record; zeros without a handler.
     virtual LastNotifyRecord GetLastNotify();
     // Empty spans when the application has no such buffer.

@@ -165,6 +165,12 @@ public:
     // there is none. The parameters cross the link as 32-bit values.
     bool PostToLobbyFrame(uint32_t message, uintptr_t wparam, intptr_t lparam);
 
+    // The leave notice went to the lobby (the frame's ExitGame): the main
+    // window's close handler then closes at once instead of leaving again,
+    // so the lobby hears of the leave exactly once.
+    bool IsLeaveNotified() const { return isLeaveNotified_; }
+    void MarkLeaveNotified() { isLeaveNotified_ = true; }
+
     // Services. A chat line goes to the side panel as event 80000057; the
     // boxes go to the root scene with their arguments unchanged. Each does
     // nothing when its scene does not exist.
@@ -312,7 +318,6 @@ public:
     void UpdateFromTableState();
     UserRecord& ChairUser(int chair) { return chairUsers_[chair]; }
     UserRecord& LookOnUser(int slot) { return lookOnUsers_[slot]; }
-    void SetChairNo(int chair) { chairNo_ = chair; }
     void SetTablePlayerCount(int count) { tableInfo_.playerCount = count; }
     const TableStatePlayer& GetTablePlayer(int index) const { return tableStatePlayers_[index]; }
     const TableStateHead& GetTableStateHead() const { return tableStateHead_; }
@@ -413,6 +418,7 @@ private:
     std::map<uint32_t, std::shared_ptr<SignRequest>> signRequests_;  // guarded by signMutex_
     uint32_t nextSignRequestId_ = 1;                                 // guarded by signMutex_
     bool isClosePending_ = false;
+    bool isLeaveNotified_ = false;
     uint32_t closeStartMs_ = 0;
     std::string appName_;
     void ReadColors();

@@ -100,6 +100,11 @@ public:
     // The proxy connect's deadline in ms in place of its 10 s (0: 10 s).
     void SetProxyDeadlineMs(int ms) { proxySocket_.SetDeadlineMs(ms); }
 
+    // The socket's own connect and request stay reachable beside the
+    // connection's operations of the same names.
+    using CKplClientSocket::Connect;
+    using CKplSocket::Request;
+
     // Virtual operations, in slot order.
     // Row 2 of the settings' key table, AES, no compression.
     virtual void UseBuiltInKey();

@@ -434,6 +434,9 @@ void CGameNotifyHandler::OnLookOnLeave(const uint8_t* data, size_t length) {
 
 namespace {
 
+// The player count as a number of chairs: the lobby's copy may hold anything.
+int SeatedCount(CGameApp& app) { return std::clamp(app.GetTablePlayerCount(), 0, CGameApp::kChairSlots); }
+
 bool IsChangeAllowedNow(CGameApp& app) {
     return !app.IsGamePlaying() || (app.GetGameOptions() & kEnterLeaveDuringGameOption) != 0;
 }
@@ -450,7 +453,8 @@ void CGameNotifyHandler::OnPlayerEnterTable(const uint8_t* data, size_t length) 
     const int chair = record.chairNo;
     if (chair < 0 || chair >= CGameApp::kChairSlots) return;
     if (!app_.IsChairTaken(chair)) {
-        app_.SetTablePlayerCount(std::min(app_.GetTablePlayerCount() + 1, app_.GetChairCount()));
+        app_.SetTablePlayerCount(
+            std::min(SeatedCount(app_) + 1, std::clamp(app_.GetChairCount(), 0, CGameApp::kChairSlots)));
     }
     UserRecord& user = app_.ChairUser(chair);
     user = UserRecord{};
@@ -479,7 +483,7 @@ void CGameNotifyHandler::OnPlayerLeaveTable(const uint8_t* data, size_t length) 
         UserRecord& seated = app_.ChairUser(chair);
         if (CGameFrame* frame = app_.GetGameFrame()) frame->OnPlayerLeave(&seated);
         seated = UserRecord{};
-        app_.SetTablePlayerCount(std::max(app_.GetTablePlayerCount() - 1, 0));
+        app_.SetTablePlayerCount(std::max(SeatedCount(app_) - 1, 0));
     }
     *user = UserRecord{};
 }

@@ -5,6 +5,8 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "kpl/KplAesPaths.h"
 
 #define TRVK_AESNI __attribute__((target("aes,sse4.1")))
@@ -72,30 +74,51 @@ TRVK_VAES size_t RunWide(const uint8_t (*keys)[16], int rounds, const uint8_t* i
 TRVK_AESNI inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 TRVK_AESNI inline void Store(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
+// kN blocks from in to out with their rounds interleaved (in may be out).
+template <bool kDecrypt, size_t kN>
+TRVK_AESNI inline void Group(const __m128i* k, int rounds, const uint8_t* in, uint8_t* out) {
+    __m128i b[kN];
+#pragma GCC unroll 8
+    for (size_t j = 0; j < kN; ++j) b[j] = _mm_xor_si128(Load(in + 16 * j), k[0]);
+    for (int r = 1; r < rounds; ++r) {
+#pragma GCC unroll 8
+        for (size_t j = 0; j < kN; ++j) b[j] = kDecrypt ? _mm_aesdec_si128(b[j], k[r]) : _mm_aesenc_si128(b[j], k[r]);
+    }
+#pragma GCC unroll 8
+    for (size_t j = 0; j < kN; ++j) {
+        b[j] = kDecrypt ? _mm_aesdeclast_si128(b[j], k[rounds]) : _mm_aesenclast_si128(b[j], k[rounds]);
+        Store(out + 16 * j, b[j]);
+    }
+}
+
+// The last few blocks, 2 to 7, through a group on a copy: one after another,
+// each would wait out the whole latency of its rounds, which a group of four
+// or eight takes about once.
+template <bool kDecrypt>
+TRVK_AESNI void RunRest(const __m128i* k, int rounds, const uint8_t* in, uint8_t* out, size_t blocks) {
+    alignas(16) uint8_t group[kInFlight * 16];
+    std::memcpy(group, in, 16 * blocks);
+    if (blocks <= kInFlight / 2) {
+        Group<kDecrypt, kInFlight / 2>(k, rounds, group, group);
+    } else {
+        Group<kDecrypt, kInFlight>(k, rounds, group, group);
+    }
+    std::memcpy(out, group, 16 * blocks);
+}
+
 template <bool kDecrypt>
 TRVK_AESNI void Run(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out, size_t blocks) {
     size_t i = HasVaes() ? RunWide<kDecrypt>(keys, rounds, in, out, blocks) : 0;
     __m128i k[15];
     for (int r = 0; r <= rounds; ++r) k[r] = Load(keys[r]);
-    for (; i + kInFlight <= blocks; i += kInFlight) {
-        __m128i b[kInFlight];
-#pragma GCC unroll 8
-        for (size_t j = 0; j < kInFlight; ++j) b[j] = _mm_xor_si128(Load(in + 16 * (i + j)), k[0]);
-        for (int r = 1; r < rounds; ++r) {
-#pragma GCC unroll 8
-            for (size_t j = 0; j < kInFlight; ++j) {
-                b[j] = kDecrypt ? _mm_aesdec_si128(b[j], k[r]) : _mm_aesenc_si128(b[j], k[r]);
-            }
-        }
-#pragma GCC unroll 8
-        for (size_t j = 0; j < kInFlight; ++j) {
-            b[j] = kDecrypt ? _mm_aesdeclast_si128(b[j], k[rounds]) : _mm_aesenclast_si128(b[j], k[rounds]);
-            Store(out + 16 * (i + j), b[j]);
-        }
+    for (; i + kInFlight <= blocks; i += kInFlight) Group<kDecrypt, kInFlight>(k, rounds, in + 16 * i, out + 16 * i);
+    if (blocks - i >= 2) {
+        RunRest<kDecrypt>(k, rounds, in + 16 * i, out + 16 * i, blocks - i);
+        return;
     }
-    for (; i < blocks; ++i) {
+    if (i < blocks) {
         __m128i b = _mm_xor_si128(Load(in + 16 * i), k[0]);
-        for (int r = 1; r < rounds; ++r) { b = kDecrypt ? _mm_aesdec_si128(b, k[r]) : _mm_aesenc_si128(b, k[r]); }
+        for (int r = 1; r < rounds; ++r) b = kDecrypt ? _mm_aesdec_si128(b, k[r]) : _mm_aesenc_si128(b, k[r]);
         b = kDecrypt ? _mm_aesdeclast_si128(b, k[rounds]) : _mm_aesenclast_si128(b, k[rounds]);
         Store(out + 16 * i, b);
     }

@@ -191,7 +191,8 @@ KplEnvelope KplFrameReceiver::EnvelopeFor(const KplFragmentHeader& h) const {
     return envelope;
 }
 
-bool KplFrameReceiver::AppendFragment(KplReassembly& target, const uint8_t* frame, const KplReceiveOutcome& info) {
+bool KplFrameReceiver::AppendFragment(KplReassembly& target, const uint8_t* frame, const KplReceiveOutcome& info,
+                                      KplPlainMessageStream* stream) {
     const size_t piece = static_cast<size_t>(info.pieceLength);
     const bool first = info.header.fragmentNumber == 1;
     const size_t base = first ? KplEnvelope::kWireSize : target.wireBytes;
@@ -201,11 +202,17 @@ bool KplFrameReceiver::AppendFragment(KplReassembly& target, const uint8_t* fram
         target.envelope = EnvelopeFor(info.header);
         target.wireBytes = KplEnvelope::kWireSize;
     }
+    target.wireBytes += 4 + piece;
+    if (stream != nullptr) {
+        if (first ? stream->Start(PieceOf(frame), piece, codec_) : stream->IsActive()) {
+            if (!first) stream->Add(PieceOf(frame), piece);
+            return true;
+        }
+    }
     // The piece's own length needs no second check: the frame's checks (n
     // above 56 and within the largest piece, piece length n - 56) are the
     // ones splitting the pieces apart again would make.
     target.joined.Append(PieceOf(frame), piece);
-    target.wireBytes += 4 + piece;
     return true;
 }
 
@@ -215,6 +222,7 @@ void KplFrameReceiver::HandleMessageFragment(uint8_t* frame, KplReceiveOutcome& 
         messageId_ = 0;
         messageCount_ = 0;
         messageBuffer_.Reset();
+        messageStream_.Reset();
     };
     if (messageId_ == 0) {
         if (h.fragmentNumber != 1) {
@@ -231,7 +239,7 @@ void KplFrameReceiver::HandleMessageFragment(uint8_t* frame, KplReceiveOutcome& 
         Set(out, KplReceiveKind::kDropped, KplReceiveReason::kOutOfOrder);
         return;
     }
-    if (!AppendFragment(messageBuffer_, frame, out)) {
+    if (!AppendFragment(messageBuffer_, frame, out, &messageStream_)) {
         reset();
         Set(out, KplReceiveKind::kBadFrame, KplReceiveReason::kTooLarge);
         return;
@@ -242,7 +250,13 @@ void KplFrameReceiver::HandleMessageFragment(uint8_t* frame, KplReceiveOutcome& 
         Set(out, KplReceiveKind::kAccepted);
         return;
     }
-    Decode(messageBuffer_.envelope, messageBuffer_.joined, KplReceiveKind::kDelivered, out);
+    if (messageStream_.IsActive()) {
+        auto message = std::make_unique<KplMessage>();
+        const bool decoded = messageStream_.Finish(*message, &out.trace) != 0;
+        Finish(decoded, messageBuffer_.envelope, std::move(message), KplReceiveKind::kDelivered, out);
+    } else {
+        Decode(messageBuffer_.envelope, messageBuffer_.joined, KplReceiveKind::kDelivered, out);
+    }
     reset();
 }
 

@@ -134,7 +134,10 @@ private:
     // Appends a fragment's piece to a reassembly, taking the envelope from
     // fragment 1: false when the reassembled buffer (envelope image, then
     // each piece with its length) would pass the size limit.
-    bool AppendFragment(KplReassembly& target, const uint8_t* frame, const KplReceiveOutcome& frameInfo);
+    // With a stream, a plain message's pieces are deciphered into it
+    // instead of joined, from the first piece on when the stream takes it.
+    bool AppendFragment(KplReassembly& target, const uint8_t* frame, const KplReceiveOutcome& frameInfo,
+                        KplPlainMessageStream* stream = nullptr);
     // The size limit for a message of this one fragment.
     bool FitsOneMessage(const KplReceiveOutcome& frameInfo) const;
     KplEnvelope EnvelopeFor(const KplFragmentHeader& header) const;
@@ -162,6 +165,7 @@ private:
     int32_t messageId_ = 0;  // 0: none open
     int32_t messageCount_ = 0;
     KplReassembly messageBuffer_;
+    KplPlainMessageStream messageStream_;  // the open message, when of the plain form
     // Where a whole response of several fragments is decoded from, out of
     // the lock, and where a single fragment's piece that cannot be
     // deciphered in place is copied: both kept from message to message

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "kpl/KplRecordPool.h"
+
 class CKplByteBuffer;
 
 // The library's own notices, posted by a socket, never sent on the wire.
@@ -36,6 +38,11 @@ struct KplEnvelope {
     static constexpr size_t kWireSize = 24;
     void Store(uint8_t* p) const;
     static KplEnvelope Load(const uint8_t* p);
+
+    // Made for every delivery on the socket worker, freed on the owner's
+    // thread: kept in the record pool rather than crossing heap arenas.
+    static void* operator new(size_t bytes) { return kpl_pool::Allocate(bytes); }
+    static void operator delete(void* block) noexcept { kpl_pool::Free(block); }
 };
 static_assert(sizeof(KplEnvelope) == KplEnvelope::kWireSize);
 
@@ -54,6 +61,10 @@ struct KplMessage {
     // A copy must be asked for (KplCopyMessage): bodies can be large.
     KplMessage(const KplMessage&) = delete;
     KplMessage& operator=(const KplMessage&) = delete;
+
+    // As for KplEnvelope (the body stays on the heap).
+    static void* operator new(size_t bytes) { return kpl_pool::Allocate(bytes); }
+    static void operator delete(void* block) noexcept { kpl_pool::Free(block); }
 };
 
 // Frees the body and clears the pointer and length.

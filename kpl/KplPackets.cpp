@@ -1,5 +1,6 @@
 #include "kpl/KplPackets.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kpl/KplAes.h"
@@ -78,62 +79,187 @@ void TraceStep(const CKplByteBuffer& buffer, KplCodecStepHeader& header, int32_t
     TraceStep(buffer.GetData(), buffer.GetSize(), header, dataLength);
 }
 
+constexpr size_t kPlainHeads = KplCodecStepHeader::kWithLength + KplMessage::kHeadSize;
+static_assert(kPlainHeads % CKplAes::kBlock == 0);
+
+// Whether a cipher step head with the data length after it fits data bytes
+// of cipher data in whole blocks: the checks of the cipher step's decoding,
+// and room for the plain form's heads.
+bool IsPlainCipherHead(const KplCodecStepHeader& cipher, int32_t dataLength, size_t data) {
+    return static_cast<uint32_t>(cipher.stepFlags) == KPL_CIPHER_AES && dataLength >= 0 &&
+           static_cast<size_t>(dataLength) == data && data % CKplAes::kBlock == 0 && cipher.inputLength >= 0 &&
+           static_cast<size_t>(cipher.inputLength) < data &&
+           static_cast<size_t>(cipher.inputLength) + CKplAes::kBlock >= data &&
+           static_cast<size_t>(cipher.inputLength) >= kPlainHeads;
+}
+
+// The compress step head and the message head that the first three
+// deciphered blocks of the plain form hold.
+struct PlainHeads {
+    KplCodecStepHeader compress;
+    int32_t compressLength = 0;
+    KplMessageHeader header;
+    int32_t bodyLength = 0;
+};
+
+// Reads them, false unless they are of the plain form (no compression) and
+// fit the plain text of `plain` bytes.
+bool ReadPlainHeads(const uint8_t* head, size_t plain, PlainHeads& out) {
+    out.compress = KplCodecStepHeader::Load(head);
+    out.compressLength = KplLoadI32(head + KplCodecStepHeader::kWireSize);
+    const uint8_t* messageHead = head + KplCodecStepHeader::kWithLength;
+    out.header = KplMessageHeader::Load(messageHead);
+    out.bodyLength = KplLoadI32(messageHead + KplMessageHeader::kWireSize);
+    return out.compress.stepFlags == 0 && out.compressLength >= 0 &&
+           static_cast<size_t>(out.compressLength) == plain - KplCodecStepHeader::kWithLength && out.bodyLength >= 0 &&
+           static_cast<size_t>(out.bodyLength) <= plain - kPlainHeads;
+}
+
 // The common form of a ciphered message, uncompressed, deciphered straight
 // into its body block: the first three blocks hold the compress step head
 // and the message head, and the body starts on the block after them. False
 // (message untouched) for any other form, which takes the general path.
 bool DecipherPlainMessage(const uint8_t* bytes, size_t size, CKplCodec& codec, KplMessage& message,
                           KplDecodeTrace* trace) {
-    constexpr size_t kHeads = KplCodecStepHeader::kWithLength + KplMessage::kHeadSize;
-    static_assert(kHeads % CKplAes::kBlock == 0);
+    constexpr size_t kHeads = kPlainHeads;
     if (bytes == nullptr || size < KplCodecStepHeader::kWithLength + kHeads) return false;
     const KplCodecStepHeader cipher = KplCodecStepHeader::Load(bytes);
     const int32_t dataLength = KplLoadI32(bytes + KplCodecStepHeader::kWireSize);
     const size_t data = size - KplCodecStepHeader::kWithLength;
-    // The same checks as the cipher step's decoding.
-    if (static_cast<uint32_t>(cipher.stepFlags) != KPL_CIPHER_AES || dataLength < 0 ||
-        static_cast<size_t>(dataLength) != data || data % CKplAes::kBlock != 0 || cipher.inputLength < 0 ||
-        static_cast<size_t>(cipher.inputLength) >= data ||
-        static_cast<size_t>(cipher.inputLength) + CKplAes::kBlock < data) {
-        return false;
-    }
+    if (!IsPlainCipherHead(cipher, dataLength, data)) return false;
     const size_t plain = static_cast<size_t>(cipher.inputLength);
-    if (plain < kHeads) return false;
     const CKplAes* aes = codec.KeyedCipher();
     if (aes == nullptr) return false;
     const uint8_t* blocks = bytes + KplCodecStepHeader::kWithLength;
-    uint8_t head[kHeads];
-    (void)aes->DecryptBlockRun(blocks, head, kHeads / CKplAes::kBlock);
-    const KplCodecStepHeader compress = KplCodecStepHeader::Load(head);
-    const int32_t compressLength = KplLoadI32(head + KplCodecStepHeader::kWireSize);
-    const uint8_t* messageHead = head + KplCodecStepHeader::kWithLength;
-    const int32_t bodyLength = KplLoadI32(messageHead + KplMessageHeader::kWireSize);
-    if (compress.stepFlags != 0 || compressLength < 0 ||
-        static_cast<size_t>(compressLength) != plain - KplCodecStepHeader::kWithLength || bodyLength < 0 ||
-        static_cast<size_t>(bodyLength) > plain - kHeads) {
-        return false;
-    }
+    // The heads and the data's last block go through the cipher together:
+    // that block holds the end of the body whenever the body fills the data,
+    // as every sender writes it, and one run of four blocks costs about what
+    // one block alone does.
+    constexpr size_t kHeadBlocks = kHeads / CKplAes::kBlock;
+    uint8_t head[kHeads + CKplAes::kBlock];
+    std::memcpy(head, blocks, kHeads);
+    std::memcpy(head + kHeads, blocks + data - CKplAes::kBlock, CKplAes::kBlock);
+    (void)aes->DecryptBlockRun(head, head, kHeadBlocks + 1);
+    PlainHeads heads;
+    if (!ReadPlainHeads(head, plain, heads)) return false;
     if (trace) {
-        trace->compress = compress;
-        trace->compressDataLength = compressLength;
+        trace->compress = heads.compress;
+        trace->compressDataLength = heads.compressLength;
     }
-    message.header = KplMessageHeader::Load(messageHead);
-    message.bodyLength = bodyLength;
+    message.header = heads.header;
+    message.bodyLength = heads.bodyLength;
     message.body.reset();
-    if (bodyLength == 0) return true;
-    const size_t body = static_cast<size_t>(bodyLength);
+    if (heads.bodyLength == 0) return true;
+    const size_t body = static_cast<size_t>(heads.bodyLength);
     message.body = std::make_unique_for_overwrite<uint8_t[]>(body);
     const size_t whole = body - body % CKplAes::kBlock;
-    // The whole blocks land in the body; the last part block goes through a
-    // block of its own, as the body ends inside it.
+    // The whole blocks land in the body; the body ends inside the part
+    // block after them, deciphered with the heads when it is the data's last.
     (void)aes->DecryptBlockRun(blocks + kHeads, message.body.get(), whole / CKplAes::kBlock);
     if (body > whole) {
-        uint8_t last[CKplAes::kBlock];
-        (void)aes->DecryptBlock(blocks + kHeads + whole, last);
+        const uint8_t* last = head + kHeads;
+        uint8_t own[CKplAes::kBlock];
+        if (kHeads + whole != data - CKplAes::kBlock) {
+            (void)aes->DecryptBlock(blocks + kHeads + whole, own);
+            last = own;
+        }
         std::memcpy(message.body.get() + whole, last, body - whole);
     }
     return true;
 }
+
+}  // namespace
+
+bool KplPlainMessageStream::Start(const uint8_t* piece, size_t count, CKplCodec& codec) {
+    Reset();
+    if (piece == nullptr || count < KplCodecStepHeader::kWithLength + kPlainHeads) return false;
+    const KplCodecStepHeader cipher = KplCodecStepHeader::Load(piece);
+    const int32_t dataLength = KplLoadI32(piece + KplCodecStepHeader::kWireSize);
+    // Checked against the data's length as the head gives it: Finish
+    // compares that with what came.
+    if (dataLength < 0 || !IsPlainCipherHead(cipher, dataLength, static_cast<size_t>(dataLength))) return false;
+    const CKplAes* aes = codec.KeyedCipher();
+    if (aes == nullptr) return false;
+    uint8_t head[kPlainHeads];
+    (void)aes->DecryptBlockRun(piece + KplCodecStepHeader::kWithLength, head, kPlainHeads / CKplAes::kBlock);
+    PlainHeads heads;
+    if (!ReadPlainHeads(head, static_cast<size_t>(cipher.inputLength), heads)) return false;
+    aes_ = aes;
+    cipher_ = cipher;
+    cipherDataLength_ = dataLength;
+    compress_ = heads.compress;
+    compressDataLength_ = heads.compressLength;
+    header_ = heads.header;
+    bodyEnd_ = kPlainHeads + static_cast<size_t>(heads.bodyLength);
+    if (heads.bodyLength > 0) body_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(heads.bodyLength));
+    dataBytes_ = kPlainHeads;
+    Add(piece + KplCodecStepHeader::kWithLength + kPlainHeads, count - KplCodecStepHeader::kWithLength - kPlainHeads);
+    return true;
+}
+
+void KplPlainMessageStream::Add(const uint8_t* piece, size_t count) {
+    if (aes_ == nullptr || piece == nullptr) return;
+    if (carryBytes_ > 0) {
+        const size_t take = std::min(count, CKplAes::kBlock - carryBytes_);
+        std::memcpy(carry_ + carryBytes_, piece, take);
+        carryBytes_ += take;
+        piece += take;
+        count -= take;
+        if (carryBytes_ < CKplAes::kBlock) return;
+        AddBlocks(carry_, 1);
+        carryBytes_ = 0;
+    }
+    const size_t whole = count / CKplAes::kBlock;
+    AddBlocks(piece, whole);
+    carryBytes_ = count - whole * CKplAes::kBlock;
+    std::memcpy(carry_, piece + whole * CKplAes::kBlock, carryBytes_);
+}
+
+void KplPlainMessageStream::AddBlocks(const uint8_t* blocks, size_t count) {
+    // Blocks wholly inside the body land in it; the one the body ends in
+    // goes through a block of its own; those after the body are not needed.
+    const size_t start = dataBytes_;
+    dataBytes_ += count * CKplAes::kBlock;
+    if (start >= bodyEnd_ || count == 0) return;
+    const size_t inside = std::min(count, (bodyEnd_ - start) / CKplAes::kBlock);
+    uint8_t* to = body_.get() + (start - kPlainHeads);
+    if (inside > 0) (void)aes_->DecryptBlockRun(blocks, to, inside);
+    const size_t end = start + inside * CKplAes::kBlock;
+    if (inside < count && end < bodyEnd_) {
+        uint8_t last[CKplAes::kBlock];
+        (void)aes_->DecryptBlock(blocks + inside * CKplAes::kBlock, last);
+        std::memcpy(to + inside * CKplAes::kBlock, last, bodyEnd_ - end);
+    }
+}
+
+int KplPlainMessageStream::Finish(KplMessage& message, KplDecodeTrace* trace) {
+    if (aes_ == nullptr) return 0;
+    if (trace) {
+        trace->cipher = cipher_;
+        trace->cipherDataLength = cipherDataLength_;
+    }
+    const bool isWhole = carryBytes_ == 0 && dataBytes_ == static_cast<size_t>(cipherDataLength_);
+    if (isWhole) {
+        if (trace) {
+            trace->compress = compress_;
+            trace->compressDataLength = compressDataLength_;
+        }
+        message.header = header_;
+        message.bodyLength = static_cast<int32_t>(bodyEnd_ - kPlainHeads);
+        message.body = std::move(body_);
+    }
+    Reset();
+    return isWhole ? 1 : 0;
+}
+
+void KplPlainMessageStream::Reset() {
+    aes_ = nullptr;
+    body_.reset();
+    dataBytes_ = 0;
+    carryBytes_ = 0;
+}
+
+namespace {
 
 // The steps one by one, for compressed messages and any other form: the
 // buffer is used up.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "kpl/KplAes.h"
 #include "kpl/KplCodec.h"
 #include "kpl/KplMessage.h"
 
@@ -57,6 +58,43 @@ int KplDecodeJoined(CKplByteBuffer& joined, CKplCodec& codec, KplMessage& messag
 // first, which the caller keeps from message to message.
 int KplDecodePieces(const uint8_t* bytes, size_t count, CKplByteBuffer& scratch, CKplCodec& codec, KplMessage& message,
                     KplDecodeTrace* trace = nullptr);
+
+// A message of the common form (ciphered, uncompressed) deciphered straight
+// into its body piece by piece as its fragments come, so that its pieces are
+// never joined: the same bytes and the same verdict as KplDecodeJoined over
+// the joined pieces.
+class KplPlainMessageStream {
+public:
+    // Reads the heads from the first piece and deciphers the rest of it:
+    // false (nothing kept) when the message is of another form, or the
+    // piece too short to tell; its pieces are then joined for
+    // KplDecodeJoined. The codec must keep its key until Finish or Reset.
+    bool Start(const uint8_t* piece, size_t count, CKplCodec& codec);
+    // Deciphers the next piece.
+    void Add(const uint8_t* piece, size_t count);
+    // After the last piece: 1 with the message (and the trace, as
+    // KplDecodeJoined fills it) when the data came to the length its head
+    // gave, else 0. Either way the stream is reset.
+    int Finish(KplMessage& message, KplDecodeTrace* trace);
+    void Reset();
+    bool IsActive() const { return aes_ != nullptr; }
+
+private:
+    // Deciphers whole blocks that start at data offset dataBytes_.
+    void AddBlocks(const uint8_t* blocks, size_t count);
+
+    const CKplAes* aes_ = nullptr;  // not owned; the codec's; null: not active
+    KplCodecStepHeader cipher_;
+    int32_t cipherDataLength_ = 0;
+    KplCodecStepHeader compress_;
+    int32_t compressDataLength_ = 0;
+    KplMessageHeader header_;
+    size_t bodyEnd_ = 0;  // data offset where the body ends
+    std::unique_ptr<uint8_t[]> body_;
+    size_t dataBytes_ = 0;    // cipher data taken so far, but for the carry
+    uint8_t carry_[16] = {};  // the start of a block that the next piece ends
+    size_t carryBytes_ = 0;
+};
 
 // Decodes a reassembled buffer into a new envelope and message, both the
 // caller's on success (1). On failure (0) both out pointers are null.

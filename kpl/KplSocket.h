@@ -24,12 +24,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kpl/KplCodec.h"
 #include "kpl/KplFrame.h"
 #include "kpl/KplFrameReceiver.h"
 #include "kpl/KplMessage.h"
+#include "kpl/KplRecordPool.h"
 #include "platform/MessageQueue.h"
 #include "platform/Sync.h"
 
@@ -48,6 +50,21 @@ constexpr int KPL_SEND_STALL_MS = 1000;
 struct KplDelivery {
     std::unique_ptr<KplEnvelope> envelope;
     std::unique_ptr<KplMessage> message;
+};
+
+// The payload box of a delivery is what platform::MakePayload makes of any
+// value, but for where it lives: the record pool, like the two records it
+// carries, as the worker makes one for every message and the owner's thread
+// frees it.
+template <>
+class platform::ValuePayload<KplDelivery> final : public platform::Payload {
+public:
+    template <class... Args>
+    explicit ValuePayload(Args&&... args) : value(std::forward<Args>(args)...) {}
+    KplDelivery value;
+
+    static void* operator new(size_t bytes) { return kpl_pool::Allocate(bytes); }
+    static void operator delete(void* block) noexcept { kpl_pool::Free(block); }
 };
 
 struct KplStartParams {

@@ -60,6 +60,14 @@ void Window::SetFocus() {
     if (IsAlive() && !HasFocus()) loop_.Backend().Focus(nativeId_);
 }
 
+void Window::Place(const IntRect& screenRect) {
+    if (IsAlive()) loop_.Backend().PlaceNativeWindow(nativeId_, screenRect);
+}
+
+void Window::Minimise() {
+    if (IsAlive()) loop_.Backend().MinimiseNativeWindow(nativeId_);
+}
+
 void Window::FlashUnlessFocused() {
     if (IsAlive() && !HasFocus()) loop_.Backend().FlashNativeWindow(nativeId_);
 }

@@ -68,6 +68,10 @@ public:
     // Flashes the window once, unless it has the focus.
     void FlashUnlessFocused();
     void Show(bool isVisible);
+    // Moves and sizes the window (frame included) on the screen; a new size
+    // reaches the handler as WM_SIZE.
+    void Place(const IntRect& screenRect);
+    void Minimise();
     // The display depth the paint side converts its frames to.
     static constexpr int DepthBits() { return WindowSurface::kDepthBits; }
 

@@ -95,6 +95,10 @@ public:
     // Draws the user's attention to the window once, briefly (the taskbar
     // entry or frame flashes); nothing else changes.
     virtual void FlashNativeWindow(NativeWindowId id) = 0;
+    // Moves the window's frame to the screen rectangle's corner and gives
+    // the window its size (a borderless window's client is its frame).
+    virtual void PlaceNativeWindow(NativeWindowId id, const IntRect& screenRect) = 0;
+    virtual void MinimiseNativeWindow(NativeWindowId id) = 0;
 
     // Copies the frame's overlap with the client area into the window and
     // shows the given client rectangles of it (all of it when none are given).

@@ -211,6 +211,25 @@ void NullWindowBackend::FlashNativeWindow(NativeWindowId id) {
     if (Find(id) != nullptr) Log("flash " + std::to_string(id));
 }
 
+void NullWindowBackend::PlaceNativeWindow(NativeWindowId id, const IntRect& screenRect) {
+    NullWindow* w = Find(id);
+    if (w == nullptr) return;
+    Log("place " + std::to_string(id) + " " + RectText(screenRect));
+    const IntRect client{screenRect.left + (w->clientRect.left - w->frameRect.left),
+                         screenRect.top + (w->clientRect.top - w->frameRect.top),
+                         screenRect.right - (w->frameRect.right - w->clientRect.right),
+                         screenRect.bottom - (w->frameRect.bottom - w->clientRect.bottom)};
+    const bool isResized = client.Width() != w->clientRect.Width() || client.Height() != w->clientRect.Height();
+    SetWindowRect(id, client);
+    if (isResized) Push(EventFor(BackendEvent::Kind::Resized, id, client.Width(), client.Height()));
+}
+
+void NullWindowBackend::MinimiseNativeWindow(NativeWindowId id) {
+    if (Find(id) == nullptr) return;
+    Log("minimise " + std::to_string(id));
+    Minimise(id);
+}
+
 void NullWindowBackend::Present(NativeWindowId id, const FrameView& frame, const std::vector<IntRect>& updateRects) {
     NullWindow* w = Find(id);
     if (w == nullptr) return;

@@ -82,6 +82,10 @@ public:
     bool HasFocus(NativeWindowId id) override { return focus_ == id && id != 0; }
     void Focus(NativeWindowId id) override;
     void FlashNativeWindow(NativeWindowId id) override;
+    // Logged as "place ID L T R B" and "minimise ID"; a new size queues the
+    // resize event, a minimise the minimised event, as the system would.
+    void PlaceNativeWindow(NativeWindowId id, const IntRect& screenRect) override;
+    void MinimiseNativeWindow(NativeWindowId id) override;
     void Present(NativeWindowId id, const FrameView& frame, const std::vector<IntRect>& updateRects) override;
     bool ReadPresented(NativeWindowId id, std::vector<uint8_t>& pixels, IntSize& size) override;
     bool PollEvent(BackendEvent& out) override;

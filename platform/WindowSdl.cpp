@@ -152,6 +152,19 @@ public:
         if (SDL_Window* w = SDL_GetWindowFromID(id)) SDL_FlashWindow(w, SDL_FLASH_BRIEFLY);
     }
 
+    void PlaceNativeWindow(NativeWindowId id, const IntRect& screenRect) override {
+        SDL_Window* w = SDL_GetWindowFromID(id);
+        if (w == nullptr) return;
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+        SDL_SetWindowPosition(w, screenRect.left + left, screenRect.top + top);
+        SDL_SetWindowSize(w, screenRect.Width() - left - right, screenRect.Height() - top - bottom);
+    }
+
+    void MinimiseNativeWindow(NativeWindowId id) override {
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) SDL_MinimizeWindow(w);
+    }
+
     void Present(NativeWindowId id, const FrameView& frame, const std::vector<IntRect>& updateRects) override {
         SDL_Window* w = SDL_GetWindowFromID(id);
         SDL_Surface* surface = w ? SDL_GetWindowSurface(w) : nullptr;

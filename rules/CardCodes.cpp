@@ -1,6 +1,7 @@
 #include "rules/CardCodes.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -26,7 +27,8 @@ RankOrderFn g_rankOrder = DefaultRankOrder;
 constexpr int kTabledCodes = 216;
 int g_kindOfCode[kTabledCodes];
 int g_tabledCodes = 0;
-unsigned g_callbacksGeneration = 1;
+int g_tabledKindMin = 0;  // the least and greatest kind in the table
+int g_tabledKindMax = 0;
 
 void TableKindIndices() {
     const bool ignoresRuleWord =
@@ -34,6 +36,8 @@ void TableKindIndices() {
     g_tabledCodes = 0;
     if (!ignoresRuleWord || g_kindIndex != DefaultCardKindIndex) return;
     for (int card = 0; card < kTabledCodes; ++card) g_kindOfCode[card] = g_kindIndex(card, 0);
+    g_tabledKindMin = *std::min_element(g_kindOfCode, g_kindOfCode + kTabledCodes);
+    g_tabledKindMax = *std::max_element(g_kindOfCode, g_kindOfCode + kTabledCodes);
     g_tabledCodes = kTabledCodes;
 }
 
@@ -88,6 +92,8 @@ constexpr int kDisplaySuitRank[5][4] = {
 
 }  // namespace
 
+unsigned card_codes_detail::g_callbacksGeneration = 1;
+
 void SetCardCallbacks(CardSuitFn suit, CardValueFn value, CardOrderFn order) {
     suit = suit ? suit : DefaultCardSuit;
     value = value ? value : DefaultCardValue;
@@ -95,14 +101,12 @@ void SetCardCallbacks(CardSuitFn suit, CardValueFn value, CardOrderFn order) {
     // Every table's constructor installs its callbacks; the same ones again
     // change nothing, not even the table of kind indices.
     if (suit == g_suit && value == g_value && order == g_order && g_tabledCodes > 0) return;
-    if (suit != g_suit || value != g_value || order != g_order) ++g_callbacksGeneration;
+    if (suit != g_suit || value != g_value || order != g_order) ++card_codes_detail::g_callbacksGeneration;
     g_suit = suit;
     g_value = value;
     g_order = order;
     TableKindIndices();
 }
-
-unsigned CardCallbacksGeneration() { return g_callbacksGeneration; }
 
 CardCallbacks CurrentCardCallbacks() { return {g_suit, g_value, g_order}; }
 
@@ -157,22 +161,33 @@ int GetRankOrder(int number, int trumpRank, int ruleWord) { return g_rankOrder(n
 
 int CountCardKinds(const int* cards, int n, int* counts, int countsLength, int ruleWord) {
     int counted = 0;
+    // With the kinds tabled and every tabled kind inside the array, a card
+    // of the table needs no bounds check: one load and one add.
+    const bool tabled = g_tabledCodes == kTabledCodes && countsLength > g_tabledKindMax && g_tabledKindMin >= 0;
     auto count = [&](int card) {
         ++counted;
+        if (tabled && card < kTabledCodes) {
+            ++counts[g_kindOfCode[card]];
+            return;
+        }
         const int kind = GetCardKindIndex(card, ruleWord);
         if (kind >= 0 && kind < countsLength) ++counts[kind];
     };
     int i = 0;
 #if defined(__SSE2__)
-    // Lists are mostly -1 after their cards: four empty entries (sign bits
-    // set) are passed over in one step.
+    // Sixteen entries a step: their sign bits, packed down to bytes (the
+    // packs saturate, so a sign survives), leave a bit per card, and only
+    // those entries are visited. Lists are mostly -1 after their cards.
+    auto load = [&](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(cards + at)); };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i low = _mm_packs_epi32(load(i), load(i + 4));
+        const __m128i high = _mm_packs_epi32(load(i + 8), load(i + 12));
+        unsigned held = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xffffu;
+        for (; held; held &= held - 1) count(cards[i + std::countr_zero(held)]);
+    }
     for (; i + 4 <= n; i += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cards + i));
-        const int negative = _mm_movemask_ps(_mm_castsi128_ps(v));
-        if (negative == 0xf) continue;
-        for (int j = 0; j < 4; ++j) {
-            if (!(negative & (1 << j))) count(cards[i + j]);
-        }
+        unsigned held = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(load(i)))) & 0xfu;
+        for (; held; held &= held - 1) count(cards[i + std::countr_zero(held)]);
     }
 #endif
     for (; i < n; ++i) {
@@ -186,9 +201,63 @@ int FillInvalidCards(int* cards, int n) {
     return -1;
 }
 
+namespace {
+
+// The entries of a four-entry step with the sign bit clear (CardEntries) or
+// that are not -1 (FilledEntries), as four bits.
+#if defined(__SSE2__)
+int CardStep(const int* cards) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cards));
+    return ~_mm_movemask_ps(_mm_castsi128_ps(v)) & 0xf;
+}
+int FilledStep(const int* cards) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cards));
+    return ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, _mm_set1_epi32(-1)))) & 0xf;
+}
+#endif
+
+// CardEntries (kFilled false) or FilledEntries (true).
+template <bool kFilled>
+uint64_t EntryBits(const int* cards, int n) {
+    n = std::clamp(n, 0, 64);
+    uint64_t bits = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen entries a step: whether each is empty (a lane of all ones or
+    // of zeros) packed down to bytes, one bit each; the packs saturate, so
+    // no answer changes on the way.
+    auto empties = [](const int* four) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(four));
+        return kFilled ? _mm_cmpeq_epi32(v, _mm_set1_epi32(-1)) : _mm_srai_epi32(v, 31);
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i low = _mm_packs_epi32(empties(cards + i), empties(cards + i + 4));
+        const __m128i high = _mm_packs_epi32(empties(cards + i + 8), empties(cards + i + 12));
+        const unsigned empty = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+        bits |= static_cast<uint64_t>(~empty & 0xffffu) << i;
+    }
+    for (; i + 4 <= n; i += 4) {
+        bits |= static_cast<uint64_t>(kFilled ? FilledStep(cards + i) : CardStep(cards + i)) << i;
+    }
+#endif
+    for (; i < n; ++i) bits |= static_cast<uint64_t>(kFilled ? cards[i] != -1 : cards[i] >= 0) << i;
+    return bits;
+}
+
+}  // namespace
+
+uint64_t CardEntries(const int* cards, int n) { return EntryBits<false>(cards, n); }
+uint64_t FilledEntries(const int* cards, int n) { return EntryBits<true>(cards, n); }
+
 int CountValidCards(const int* cards, int n) {
     int valid = 0;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Four entries a step, counted from their sign bits.
+    static constexpr int8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    for (; i + 4 <= n; i += 4) valid += kBits[CardStep(cards + i)];
+#endif
+    for (; i < n; ++i) {
         if (cards[i] >= 0) ++valid;
     }
     return valid;

@@ -11,6 +11,7 @@
 // value and order functions for every table in the process, so all tables of
 // one process must be built with the same three. The pointers are written
 // and read on the thread that owns the rule objects only; no locking.
+#include <cstdint>
 
 using CardKindIndexFn = int (*)(int card, int ruleWord);
 using CardSuitFn = int (*)(int card, int ruleWord);
@@ -32,8 +33,11 @@ struct CardCallbacks {
 void SetCardCallbacks(CardSuitFn suit, CardValueFn value, CardOrderFn order);
 CardCallbacks CurrentCardCallbacks();
 // Changes whenever the callbacks do: what was worked out from them holds
-// while it stays the same.
-unsigned CardCallbacksGeneration();
+// while it stays the same. Inline: every cached answer of the rules asks it.
+namespace card_codes_detail {
+extern unsigned g_callbacksGeneration;  // written by SetCardCallbacks only
+}
+inline unsigned CardCallbacksGeneration() { return card_codes_detail::g_callbacksGeneration; }
 
 // Defaults of the base class.
 int DefaultCardKindIndex(int card, int ruleWord);  // suit x 14 + value, via the callbacks
@@ -63,6 +67,11 @@ int GetRankOrder(int number, int trumpRank, int ruleWord = 0);
 // the kind index lies inside the array; the counters are not cleared first.
 int CountCardKinds(const int* cards, int n, int* counts, int countsLength, int ruleWord = 0);
 int FillInvalidCards(int* cards, int n);  // all -1; returns -1
+// Of the first n entries (at most 64), as bits (1 << entry): those holding a
+// card (>= 0), and those that are not -1. Loops over a play's 64 entries,
+// mostly empty, visit only these.
+uint64_t CardEntries(const int* cards, int n);
+uint64_t FilledEntries(const int* cards, int n);
 int CountValidCards(const int* cards, int n);
 int FirstValidCard(const int* cards, int n);      // first entry that is not -1, or -1
 int FirstNonZeroIndex(const int* values, int n);  // 0 when none

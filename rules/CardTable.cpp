@@ -1,6 +1,7 @@
 #include "rules/CardTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "rules/KindCounts.h"
@@ -357,10 +358,18 @@ int CCardTable::AwardTrickPoints() { return 0; }
 int CCardTable::GetChairHand() { return 0; }
 
 int CCardTable::AllOwnedBy(int chair, const int* cards, int n) {
+    auto owned = [&](int card) {
+        const CardRecord* record = FindCardRecord(card);
+        return record && record->owner == chair;
+    };
+    if (n <= 64) {
+        for (uint64_t m = FilledEntries(cards, n); m; m &= m - 1) {
+            if (!owned(cards[std::countr_zero(m)])) return 0;
+        }
+        return 1;
+    }
     for (int i = 0; i < n; ++i) {
-        if (cards[i] == -1) continue;
-        const CardRecord* record = FindCardRecord(cards[i]);
-        if (!record || record->owner != chair) return 0;
+        if (cards[i] != -1 && !owned(cards[i])) return 0;
     }
     return 1;
 }
@@ -369,6 +378,10 @@ CardRecord* CCardTable::FindCardRecord(int) { return nullptr; }
 
 int CCardTable::CountValidCodes(const int* cards, int n) {
     int count = 0;
+    if (n <= 64) {
+        for (uint64_t m = CardEntries(cards, n); m; m &= m - 1) count += cards[std::countr_zero(m)] < cardCount_;
+        return count;
+    }
     for (int i = 0; i < n; ++i) {
         if (cards[i] >= 0 && cards[i] < cardCount_) ++count;
     }

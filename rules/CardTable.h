@@ -491,6 +491,10 @@ protected:
         return ExtremeOfKinds(kinds, suitClass, jokersOnly, -1, trumpSuit, trumpRank);
     }
     int CompareKindsUncached(int a, int b, int firstWins, int jokersOnly, int trumpSuit, int trumpRank);
+    // The comparison with the kinds' trump tests kept in `cache` (null: asked
+    // each time).
+    int CompareKindsWith(KindOrderCache* cache, int a, int b, int firstWins, int jokersOnly, int trumpSuit,
+                         int trumpRank);
     KindOrderCache kindOrderCache_;
     // IsLegalFollow past its first checks and its memory of the last answer.
     int JudgeFollowLists(const int* hand, int handLength, const int* follow, int leadClass, int leadCount,

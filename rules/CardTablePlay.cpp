@@ -467,21 +467,30 @@ int CCardTable::CompareKinds(int a, int b, int firstWins, int jokersOnly, int tr
         return CompareKindsUncached(a, b, firstWins, jokersOnly, trumpSuit, trumpRank);
     }
     const int first = firstWins ? 1 : 0, jokers = jokersOnly ? 1 : 0;
-    int8_t& slot = KindOrderFor(trumpSuit, trumpRank).compare[first][jokers][a][b];
+    KindOrderCache& cache = KindOrderFor(trumpSuit, trumpRank);
+    int8_t& slot = cache.compare[first][jokers][a][b];
     if (slot == KindOrderCache::kUnknown) {
-        slot = static_cast<int8_t>(CompareKindsUncached(a, b, first, jokers, trumpSuit, trumpRank));
+        // The kinds are inside the cache; its trump tests serve while the
+        // trump suit is too.
+        KindOrderCache* tests = trumpSuit >= -1 && trumpSuit <= 4 ? &cache : nullptr;
+        slot = static_cast<int8_t>(CompareKindsWith(tests, a, b, first, jokers, trumpSuit, trumpRank));
     }
     return slot;
 }
 
 int CCardTable::CompareKindsUncached(int a, int b, int firstWins, int jokersOnly, int trumpSuit, int trumpRank) {
-    if (a == b) return 0;
-    const auto [suitA, valueA] = SplitKind(a, kindStride_);
-    const auto [suitB, valueB] = SplitKind(b, kindStride_);
     // The trump tests of a kind, asked of every pair it is in, once per
     // kind while the cache holds (kinds and trump suit inside it).
     const bool cached = a >= 0 && a < kKindCount && b >= 0 && b < kKindCount && trumpSuit >= -1 && trumpSuit <= 4;
     KindOrderCache* cache = cached ? &KindOrderFor(trumpSuit, trumpRank) : nullptr;
+    return CompareKindsWith(cache, a, b, firstWins, jokersOnly, trumpSuit, trumpRank);
+}
+
+int CCardTable::CompareKindsWith(KindOrderCache* cache, int a, int b, int firstWins, int jokersOnly, int trumpSuit,
+                                 int trumpRank) {
+    if (a == b) return 0;
+    const auto [suitA, valueA] = SplitKind(a, kindStride_);
+    const auto [suitB, valueB] = SplitKind(b, kindStride_);
     auto trumpOrSame = [&](int kind, int suit, int value) {
         if (!cache) return IsTrumpOrSameSuit(suit, value, trumpSuit, trumpRank) != 0;
         int8_t& slot = cache->kindTrump[kind];
@@ -659,16 +668,25 @@ int CCardTable::AllDistinct(const int* cards, int n) {
     // falls back to comparing pairs.
     uint64_t seen[4] = {};
     bool small = true;
-    for (int i = 0; i < n && small; ++i) {
-        if (cards[i] < 0) continue;
-        if (cards[i] >= 256) {
+    auto mark = [&](int card) {
+        if (card >= 256) {
             small = false;
-            break;
+            return true;
         }
-        uint64_t& word = seen[cards[i] >> 6];
-        const uint64_t bit = uint64_t{1} << (cards[i] & 63);
-        if (word & bit) return 0;
+        uint64_t& word = seen[card >> 6];
+        const uint64_t bit = uint64_t{1} << (card & 63);
+        if (word & bit) return false;
         word |= bit;
+        return true;
+    };
+    if (n <= 64) {
+        for (uint64_t m = CardEntries(cards, n); m && small; m &= m - 1) {
+            if (!mark(cards[std::countr_zero(m)])) return 0;
+        }
+    } else {
+        for (int i = 0; i < n && small; ++i) {
+            if (cards[i] >= 0 && !mark(cards[i])) return 0;
+        }
     }
     if (small) return 1;
     for (int i = 0; i < n; ++i) {

@@ -22,16 +22,28 @@ inline int CountTotal(const int* counts) {
 
 inline void ClearCounts(int* counts) { std::fill(counts, counts + kKindCount, 0); }
 
+#if defined(__SSE2__)
+// The answers of a compare over sixteen counters (lanes of all ones or of
+// zeros), packed down to one bit each; the packs saturate, so no answer
+// changes on the way.
+template <typename Compare>
+inline uint64_t SixteenAnswers(const int* counts, Compare compare) {
+    auto answer = [&](int at) { return compare(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + at))); };
+    const __m128i low = _mm_packs_epi32(answer(0), answer(4));
+    const __m128i high = _mm_packs_epi32(answer(8), answer(12));
+    return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))));
+}
+#endif
+
 // The kinds 1..63 whose counter is not 0, as bits (1 << kind).
 inline uint64_t NonZeroKinds(const int* counts) {
     uint64_t held = 0;
 #if defined(__SSE2__)
-    // Four counters a step: compare with zero, keep one bit per counter.
+    // Sixteen counters a step: compare with zero, keep one bit per counter.
     const __m128i zero = _mm_setzero_si128();
-    for (int i = 0; i < kKindCount; i += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i));
-        const int isZero = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, zero)));
-        held |= static_cast<uint64_t>(~isZero & 0xf) << i;
+    for (int i = 0; i < kKindCount; i += 16) {
+        const uint64_t zeros = SixteenAnswers(counts + i, [&](__m128i v) { return _mm_cmpeq_epi32(v, zero); });
+        held |= (~zeros & 0xffff) << i;
     }
 #else
     for (int i = 0; i < kKindCount; ++i) held |= static_cast<uint64_t>(counts[i] != 0) << i;
@@ -56,10 +68,8 @@ inline uint64_t KindsHeld(const int* counts, uint64_t kinds, int minimum) {
     if (minimum >= 1) {
         // At least `minimum` (1 or more) is also not 0.
         const __m128i below = _mm_set1_epi32(minimum - 1);
-        for (int i = 0; i < kKindCount; i += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + i));
-            const int bits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, below)));
-            held |= static_cast<uint64_t>(bits) << i;
+        for (int i = 0; i < kKindCount; i += 16) {
+            held |= SixteenAnswers(counts + i, [&](__m128i v) { return _mm_cmpgt_epi32(v, below); }) << i;
         }
         return held & kinds;
     }

@@ -1,8 +1,13 @@
 #include "rules/TrvkTable.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "rules/FollowMemo.h"
 #include "rules/ServerSettings.h"
@@ -14,6 +19,88 @@ constexpr int kDealKeyRange = 216000;
 // Code, kind, suit and value of a card record (compiler vector extension).
 using IdentityWords = int32_t __attribute__((vector_size(16)));
 static_assert(sizeof(IdentityWords) == 4 * sizeof(int32_t));
+
+#if defined(__SSE2__)
+// The chair copy of the card records, four a step, as the one-record loop
+// of BuildTableInfo makes them (see there): the four records' state, owner,
+// position and count words are turned into rows of four, the masks and the
+// hand cards' counts worked out a row at a time by compares against the
+// states the view hides, and turned back into records. `hiddenState` holds
+// the masks of states 0..16 (the hand entry all ones), `countOfOwner` the
+// count of owner + 1 (0 for -1). Appends the viewer's own codes to
+// `ownCodes` in record order and returns how many records it copied.
+int CopyRecordsForView(const CardRecord* source, CardRecord* target, const int32_t* hiddenState, int viewer,
+                       const int32_t* countOfOwner, int* ownCodes, int* held) {
+    static_assert(offsetof(CardRecord, state) == 16 && sizeof(CardRecord) == 32);
+    // The states with a mask of their own; any other state keeps the record
+    // as it is, as slot 16 of the table does.
+    static_assert(CARD_NOT_DEALT == 0 && CARD_IN_HAND == 1 && CARD_IN_TRICK == 2 && CARD_PLAYED == 3 &&
+                  CARD_TAKEN == 4 && CARD_IN_BOTTOM == 9);
+    auto word = [](int32_t value) { return _mm_set1_epi32(value); };
+    const __m128i notDealtHidden = word(hiddenState[CARD_NOT_DEALT]);
+    const __m128i handHidden = word(hiddenState[CARD_IN_HAND]);
+    const __m128i trickHidden = word(hiddenState[CARD_IN_TRICK]);
+    const __m128i playedHidden = word(hiddenState[CARD_PLAYED]);
+    const __m128i takenHidden = word(hiddenState[CARD_TAKEN]);
+    const __m128i bottomHidden = word(hiddenState[CARD_IN_BOTTOM]);
+    const __m128i viewerWord = word(viewer);
+    const __m128i count0 = word(countOfOwner[1]), count1 = word(countOfOwner[2]);
+    const __m128i count2 = word(countOfOwner[3]), count3 = word(countOfOwner[4]);
+    auto is = [](__m128i row, int value) { return _mm_cmpeq_epi32(row, _mm_set1_epi32(value)); };
+    auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+    auto store = [](void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); };
+    int j = 0;
+    int n = *held;
+    uint8_t ownCards[kTrvkCards / 4];
+    for (; j + 4 <= kTrvkCards; j += 4) {
+        const CardRecord* from = source + j;
+        CardRecord* to = target + j;
+        const __m128i r0 = load(&from[0].state), r1 = load(&from[1].state);
+        const __m128i r2 = load(&from[2].state), r3 = load(&from[3].state);
+        const __m128i low01 = _mm_unpacklo_epi32(r0, r1), low23 = _mm_unpacklo_epi32(r2, r3);
+        const __m128i high01 = _mm_unpackhi_epi32(r0, r1), high23 = _mm_unpackhi_epi32(r2, r3);
+        const __m128i states = _mm_unpacklo_epi64(low01, low23);
+        const __m128i owners = _mm_unpackhi_epi64(low01, low23);
+        const __m128i positions = _mm_unpacklo_epi64(high01, high23);
+        const __m128i counts = _mm_unpackhi_epi64(high01, high23);
+        const __m128i inHand = is(states, CARD_IN_HAND);
+        const __m128i ownCard = _mm_and_si128(inHand, _mm_cmpeq_epi32(owners, viewerWord));
+        __m128i hide = _mm_and_si128(is(states, CARD_NOT_DEALT), notDealtHidden);
+        hide = _mm_or_si128(hide, _mm_andnot_si128(ownCard, _mm_and_si128(inHand, handHidden)));
+        hide = _mm_or_si128(hide, _mm_and_si128(is(states, CARD_IN_TRICK), trickHidden));
+        hide = _mm_or_si128(hide, _mm_and_si128(is(states, CARD_PLAYED), playedHidden));
+        hide = _mm_or_si128(hide, _mm_and_si128(is(states, CARD_TAKEN), takenHidden));
+        hide = _mm_or_si128(hide, _mm_and_si128(is(states, CARD_IN_BOTTOM), bottomHidden));
+        // (Spelled out: at -O2 the compiler keeps short loops as loops.)
+        static_assert(kTrvkChairs == 4);
+        const __m128i ownerCount =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(is(owners, 0), count0), _mm_and_si128(is(owners, 1), count1)),
+                         _mm_or_si128(_mm_and_si128(is(owners, 2), count2), _mm_and_si128(is(owners, 3), count3)));
+        const __m128i newCounts = _mm_or_si128(_mm_and_si128(inHand, ownerCount), _mm_andnot_si128(inHand, counts));
+        // Back into records: state, owner, position and the new count.
+        const __m128i stateOwner01 = _mm_unpacklo_epi32(states, owners);
+        const __m128i stateOwner23 = _mm_unpackhi_epi32(states, owners);
+        const __m128i positionCount01 = _mm_unpacklo_epi32(positions, newCounts);
+        const __m128i positionCount23 = _mm_unpackhi_epi32(positions, newCounts);
+        store(&to[0].state, _mm_unpacklo_epi64(stateOwner01, positionCount01));
+        store(&to[1].state, _mm_unpackhi_epi64(stateOwner01, positionCount01));
+        store(&to[2].state, _mm_unpacklo_epi64(stateOwner23, positionCount23));
+        store(&to[3].state, _mm_unpackhi_epi64(stateOwner23, positionCount23));
+        // Code, kind, suit and value OR-ed with their record's mask.
+        store(&to[0].code, _mm_or_si128(load(&from[0].code), _mm_shuffle_epi32(hide, 0x00)));
+        store(&to[1].code, _mm_or_si128(load(&from[1].code), _mm_shuffle_epi32(hide, 0x55)));
+        store(&to[2].code, _mm_or_si128(load(&from[2].code), _mm_shuffle_epi32(hide, 0xaa)));
+        store(&to[3].code, _mm_or_si128(load(&from[3].code), _mm_shuffle_epi32(hide, 0xff)));
+        ownCards[j / 4] = static_cast<uint8_t>(_mm_movemask_ps(_mm_castsi128_ps(ownCard)));
+    }
+    // The own codes after the copy, from the four-bit marks of each step.
+    for (int step = 0; step < j / 4; ++step) {
+        for (unsigned m = ownCards[step]; m; m &= m - 1) ownCodes[n++] = source[4 * step + std::countr_zero(m)].code;
+    }
+    *held = n;
+    return j;
+}
+#endif
 
 }  // namespace
 
@@ -248,16 +335,21 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
     // the viewer's own. Slot 16 stands for any state outside 0..15, kept.
     const int32_t hidden = -1;
     const bool bottomShown = ownView && chair == banker_ && (status_ & (TABLE_STATUS_BOTTOM | TABLE_STATUS_THROW)) != 0;
-    bool hiddenState[17] = {};
-    hiddenState[CARD_NOT_DEALT] = true;
-    hiddenState[CARD_TAKEN] = true;
-    hiddenState[CARD_PLAYED] = lookOnView != 0;
-    hiddenState[CARD_IN_BOTTOM] = !bottomShown;
+    // As masks (all ones: hidden); a hand card's entry is met by whether it
+    // is the viewer's.
+    int32_t hiddenState[17] = {};
+    hiddenState[CARD_NOT_DEALT] = hidden;
+    hiddenState[CARD_IN_HAND] = hidden;
+    hiddenState[CARD_TAKEN] = hidden;
+    hiddenState[CARD_PLAYED] = lookOnView != 0 ? hidden : 0;
+    hiddenState[CARD_IN_BOTTOM] = !bottomShown ? hidden : 0;
     const int viewer = ownView ? chair : -2;
     int32_t countOfOwner[kTrvkChairs + 2] = {0};  // index owner + 1; -1 and others 0
     for (int c = 0; c < kTrvkChairs; ++c) countOfOwner[c + 1] = counts[c];
 
-    std::fill(std::begin(copy.header.cards), std::end(copy.header.cards), -1);
+    // The viewer's own codes go to the next place of a list as long as the
+    // records, the place kept only for an own card.
+    int ownCodes[kTrvkCards + 1];
     int held = 0;
     // Each record is copied once, as two vectors, with no branch on its
     // state: a hidden one has its code, kind, suit and value OR-ed with -1
@@ -267,15 +359,21 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
     // block copy has only just written, and runs of a dealt table are short.)
     const CardRecord* source = own.cards;
     CardRecord* target = copy.cards;
-    for (int j = 0; j < kTrvkCards; ++j) {
+    int j = 0;
+#if defined(__SSE2__)
+    j = CopyRecordsForView(source, target, hiddenState, viewer, countOfOwner, ownCodes, &held);
+#endif
+    for (; j < kTrvkCards; ++j) {
         const CardRecord& from = source[j];
         CardRecord& to = target[j];
         const int32_t state = from.state;
         const int32_t owner = from.owner;
-        const bool inHand = state == CARD_IN_HAND;
-        const bool ownCard = inHand && owner == viewer;
-        const bool hide = inHand ? !ownCard : hiddenState[std::min(static_cast<uint32_t>(state), 16u)];
-        const int32_t mask = hide ? hidden : 0;
+        // As masks: from the conditional forms the compiler made a branch
+        // on the state, which guesses wrong at about every other record of
+        // a table in play.
+        const int32_t inHand = -static_cast<int32_t>(state == CARD_IN_HAND);
+        const int32_t ownCard = inHand & -static_cast<int32_t>(owner == viewer);
+        const int32_t mask = hiddenState[std::min(static_cast<uint32_t>(state), 16u)] & ~ownCard;
         // Kind, suit and value name the card as well as its code does: the
         // four go together, as one lane-wise OR.
         IdentityWords identity;
@@ -286,9 +384,14 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
         std::memcpy(&to.code, &identity, sizeof(identity));
         std::memcpy(&to.state, &rest, sizeof(rest));
         const uint32_t ownerSlot = static_cast<uint32_t>(owner + 1);
-        to.count = inHand ? countOfOwner[std::min(ownerSlot, uint32_t{kTrvkChairs + 1})] : from.count;
-        if (ownCard && held < kHandCards) copy.header.cards[held++] = from.code;
+        const int32_t ownerCount = countOfOwner[std::min(ownerSlot, uint32_t{kTrvkChairs + 1})];
+        to.count = (ownerCount & inHand) | (from.count & ~inHand);
+        ownCodes[held] = from.code;
+        held += ownCard & 1;
     }
+    held = std::min(held, kHandCards);
+    std::copy(ownCodes, ownCodes + held, copy.header.cards);
+    std::fill(copy.header.cards + held, std::end(copy.header.cards), -1);
     copy.header.cardCount = ownView ? held : (validChair ? counts[chair] : 0);
 
     copy.recordedTrumpSuit = trumpSuit_;

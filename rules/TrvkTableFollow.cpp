@@ -1,6 +1,7 @@
 // CTrvkTable follow rules: the structure a lead of each type demands, the
 // follow hint, and quick selection of multiples and five-ten-kings.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -205,7 +206,9 @@ int CTrvkTable::LowestSingle(const int* cards, int trumpSuit, int trumpRank, int
 
 int CTrvkTable::TakeListCardsForCounts(const int* counts, const int* cards, int n, int* result) {
     int taken = 0;
-    for (int kind = 1; kind < kKindCount; ++kind) {
+    // Only the kinds asked for, in ascending order (most asks are empty).
+    for (uint64_t kinds = NonZeroKinds(counts); kinds; kinds &= kinds - 1) {
+        const int kind = std::countr_zero(kinds);
         int wanted = counts[kind];
         for (int i = 0; i < n && wanted > 0; ++i) {
             if (cards[i] >= 0 && GetCardKindIndex(cards[i], 0) == kind) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "rules/HandRecords.h"
 #include "rules/KindCounts.h"
 #include "rules/TrvkTable.h"
 
@@ -20,14 +21,22 @@ int CTrvkTable::PickCardsByCounts(const int* kindCounts, int* out, int chair) {
     FillInvalidCards(out, kPlayCards);
     // For each kind, the chair's first cards of it in hand, in record order:
     // one walk over the records per kind asked for.
+    // The hand's records are found once; each kind is then taken from them.
     const CardRecord* records = GetOwnRecord()->cards;
+    int hand[kTrvkCards];
+    int held = 0;
+    MatchRecords(records, InHandOf(chair)).ForEach([&](int record) {
+        hand[held++] = record;
+        return true;
+    });
     int taken = 0;
     for (int kind = 1; kind < std::min(kindCount_, kKindCount); ++kind) {
-        const int suit = kind / kindStride_, value = kind % kindStride_;
         int wanted = kindCounts[kind];
-        for (int j = 0; j < kTrvkCards && wanted > 0 && taken < kPlayCards; ++j) {
-            const CardRecord& r = records[j];
-            if (r.owner == chair && r.state == CARD_IN_HAND && r.suit == suit && r.value == value) {
+        if (wanted <= 0) continue;
+        const int suit = kind / kindStride_, value = kind % kindStride_;
+        for (int j = 0; j < held && wanted > 0 && taken < kPlayCards; ++j) {
+            const CardRecord& r = records[hand[j]];
+            if (r.suit == suit && r.value == value) {
                 out[taken++] = r.code;
                 --wanted;
             }
@@ -150,10 +159,19 @@ int CTrvkTable::ComparePlainCards(int suitA, int valueA, int suitB, int valueB, 
 
 int CTrvkTable::ComparePlays(const int* first, int firstType, const int* second, int secondType, int trumpSuit,
                              int trumpRank) {
-    const int classFirst = SingleSuitClass(first, trumpSuit, trumpRank);
-    const int classSecond = SingleSuitClass(second, trumpSuit, trumpRank);
+    // The classes are asked only by the rules that read them (most plays
+    // compared are singles and sets, which never do).
+    int classFirst = 0, classSecond = 0;
+    bool classesKnown = false;
+    auto classes = [&] {
+        if (classesKnown) return;
+        classFirst = SingleSuitClass(first, trumpSuit, trumpRank);
+        classSecond = SingleSuitClass(second, trumpSuit, trumpRank);
+        classesKnown = true;
+    };
     // A bigger shape beats a tractor only in the tractor's class or in trumps.
     auto classRule = [&] {
+        classes();
         if (classFirst == classSecond) return -1;
         if (classFirst == trumpSuit) return 1;
         if (classSecond == trumpSuit) return -1;
@@ -169,6 +187,7 @@ int CTrvkTable::ComparePlays(const int* first, int firstType, const int* second,
         if (wrapFirst > 0 && wrapSecond > 0) return wrapFirst < wrapSecond ? -1 : 1;
         if (wrapFirst > 0) return classRule();
         if (wrapSecond > 0) {
+            classes();
             if (classFirst == classSecond || classFirst == trumpSuit) return 1;
             return classSecond == trumpSuit ? -1 : 1;
         }

@@ -2,9 +2,11 @@
 // play into the own record, closing a trick with its points and the
 // last-trick multiplier, and the card-state and turn helpers around them.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
+#include "rules/HandRecords.h"
 #include "rules/KindCounts.h"
 #include "rules/TrvkTable.h"
 
@@ -14,8 +16,8 @@ namespace {
 int CompactCards(const int* cards, int* out) {
     FillInvalidCards(out, kHandCards);
     int n = 0;
-    for (int i = 0; i < kPlayCards && n < kHandCards; ++i) {
-        if (cards[i] >= 0) out[n++] = cards[i];
+    for (uint64_t m = CardEntries(cards, kPlayCards); m && n < kHandCards; m &= m - 1) {
+        out[n++] = cards[std::countr_zero(m)];
     }
     return n;
 }
@@ -35,14 +37,17 @@ int CTrvkTable::ValidateThrow(const ThrowMessage* request, int* result) {
     const int count = play.count;
     const int inHand = GetChairCardCount(chair);
     if (count < 1 || count > inHand || count > kHandCards) return 0;
-    for (int i = 0; i < kPlayCards; ++i) {
-        if (play.cards[i] != -1 && (play.cards[i] < 0 || play.cards[i] >= cardCount_)) return 0;
+    // (Only the filled entries are visited: a play's list is mostly empty.)
+    const uint64_t filled = FilledEntries(play.cards, kPlayCards);
+    for (uint64_t m = filled; m; m &= m - 1) {
+        const int card = play.cards[std::countr_zero(m)];
+        if (card < 0 || card >= cardCount_) return 0;
     }
     if (CountValidCodes(play.cards, kPlayCards) != count) return 0;
     if (!AllDistinct(play.cards, kPlayCards)) return 0;
-    for (int i = 0; i < kPlayCards; ++i) {
-        if (play.cards[i] < 0) continue;
-        const CardRecord* record = FindCardRecord(play.cards[i]);
+    // Past the range check every filled entry holds a card.
+    for (uint64_t m = filled; m; m &= m - 1) {
+        const CardRecord* record = FindCardRecord(play.cards[std::countr_zero(m)]);
         if (!record || record->owner != chair || record->state != CARD_IN_HAND) return 0;
     }
     if (!AllOwnedBy(chair, play.cards, kPlayCards)) return 0;
@@ -89,9 +94,8 @@ int CTrvkTable::PlayCards(ThrowMessage* request) {
     own.playsInTrick = m + 1;
 
     int position = 0;
-    for (int i = 0; i < kPlayCards; ++i) {
-        const int card = play.cards[i];
-        if (card < 0) continue;
+    for (uint64_t cards = CardEntries(play.cards, kPlayCards); cards; cards &= cards - 1) {
+        const int card = play.cards[std::countr_zero(cards)];
         CardRecord* record = FindCardRecord(card);
         if (!record) continue;
         record->owner = c;
@@ -107,20 +111,43 @@ int CTrvkTable::PlayCards(ThrowMessage* request) {
     if (IsChairAway(c) || IsChairFlag0x10(c)) ++own.chairBlocks[c].awayPlays;
     EnterThrow();
 
-    int hand[kHandCards];
-    const int left = GetChairHand(c, hand);
-    // Only how many of the hand are trumps matters here, not which.
-    const int8_t* trumpCards = CardTrumps(trumpSuit_, trumpRank_);
+    // Only how many of the hand are trumps matters here, not which: one walk
+    // over the records counts the hand and its trumps. The list GetChairHand
+    // gives is made only where the walk cannot stand for it (a hand it would
+    // cut short, a code outside the trump table).
+    int left = 0;
     int trumpCount = 0;
+    const int8_t* trumpCards = CardTrumps(trumpSuit_, trumpRank_);
+    bool counted = false;
     if (trumpCards) {
-        for (int i = 0; i < left; ++i) {
-            const int card = hand[i];
-            if (card < 0) continue;
-            trumpCount += card < kTrvkCards ? trumpCards[card] : IsCardTrumpOrSameSuit(card, trumpSuit_, trumpRank_);
+        bool codesInTable = true;
+        MatchRecords(own.cards, InHandOf(c)).ForEach([&](int record) {
+            const int code = own.cards[record].code;
+            ++left;
+            if (code >= 0 && code < kTrvkCards) {
+                trumpCount += trumpCards[code];
+            } else {
+                codesInTable = false;
+            }
+            return true;
+        });
+        counted = codesInTable && left <= std::min(handSize_, kHandCards);
+    }
+    if (!counted) {
+        int hand[kHandCards];
+        left = GetChairHand(c, hand);
+        trumpCount = 0;
+        if (trumpCards) {
+            for (int i = 0; i < left; ++i) {
+                const int card = hand[i];
+                if (card < 0) continue;
+                trumpCount +=
+                    card < kTrvkCards ? trumpCards[card] : IsCardTrumpOrSameSuit(card, trumpSuit_, trumpRank_);
+            }
+        } else {
+            int trumps[kHandCards];
+            trumpCount = TrumpCardsOf(hand, trumps, trumpSuit_, trumpRank_);
         }
-    } else {
-        int trumps[kHandCards];
-        trumpCount = TrumpCardsOf(hand, trumps, trumpSuit_, trumpRank_);
     }
     own.handStateAfterPlay[c] = left == 0 ? 0 : trumpCount == left ? 1 : trumpCount == 0 ? 2 : 0;
 
@@ -162,8 +189,10 @@ int CTrvkTable::AfterPlay(ThrowMessage* notification) {
         if (!lastTrick) {
             ChairBlock& block = own.chairBlocks[w];
             for (int i = 0; i < own.playsInTrick && i < kTrvkChairs; ++i) {
-                for (int card : own.plays[i].cards) {
-                    if (card < 0 || GetPointsOfCard(card) == 0) continue;
+                const int* cards = own.plays[i].cards;
+                for (uint64_t m = CardEntries(cards, kPlayCards); m; m &= m - 1) {
+                    const int card = cards[std::countr_zero(m)];
+                    if (GetPointsOfCard(card) == 0) continue;
                     if (block.pointCardCount < kPointCards) { block.pointCards[block.pointCardCount++] = card; }
                     if (w != banker_ && own.caughtPointCount < kPointCards) {
                         own.caughtPointCards[own.caughtPointCount++] = card;
@@ -196,19 +225,13 @@ int CTrvkTable::AfterPlay(ThrowMessage* notification) {
 int CTrvkTable::GetChairHand(int chair, int* result) {
     FillInvalidCards(result, kHandCards);
     const int most = std::min(handSize_, kHandCards);
-    // State and owner side by side, compared as one word.
-    static_assert(offsetof(CardRecord, owner) == offsetof(CardRecord, state) + 4);
-    const uint64_t wanted =
-        static_cast<uint64_t>(static_cast<uint32_t>(chair)) << 32 | static_cast<uint32_t>(CARD_IN_HAND);
+    const CardRecord* records = GetOwnRecord()->cards;
     int n = 0;
-    for (const CardRecord& r : GetOwnRecord()->cards) {
-        uint64_t stateAndOwner;
-        std::memcpy(&stateAndOwner, &r.state, sizeof(stateAndOwner));
-        if (stateAndOwner == wanted) {
-            if (n >= most) break;
-            result[n++] = r.code;
-        }
-    }
+    MatchRecords(records, InHandOf(chair)).ForEach([&](int record) {
+        if (n >= most) return false;
+        result[n++] = records[record].code;
+        return true;
+    });
     return n;
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# check_skin.sh <skinpack> <skins dir>: the built package holds the card
-# images with one frame per card, the backs, the animation and the paletted
-# image, and the widget images, under the names the game and the engine's
-# settings ask for.
+# check_skin.sh <skinpack> <skins dir> [<manifest>]: the built package holds
+# the card images with one frame per card, the backs, the animation and the
+# paletted image, and the widget images, under the names the game and the
+# engine's settings ask for; with a manifest, every resource it lists is in
+# its package at its size and frame count.
 set -euo pipefail
 skinpack=$1
 colour_type=$(dirname "$0")/../tools/skinpack/png_colour_type.sh
@@ -40,4 +41,24 @@ for part in "ScrollBar_VertBack 0, -15" "ScrollBar_VertBtn 0, -11" "ScrollBar_Ho
   "$skinpack" extract "$package" "$name.imge" "$work/$name.pps"
   "$skinpack" info "$work/$name.pps" | grep -q "^anchor *${part#* }\$" || { echo "$name: anchor not ${part#* }"; exit 1; }
 done
+# png_size <file>: "W x H" from the PNG header.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%d x %d", $3 * 256 + $4, $7 * 256 + $8 }'; }
+if [ -n "${3:-}" ]; then
+  while read -r package name size frames extra; do
+    case "$package" in ''|'#'*|loose) continue ;; esac
+    zxr=$2/$package.zxr
+    case "$size" in
+      tone) "$skinpack" extract "$zxr" "$name.sound" "$work/tone.wav" || { echo "$package: no sound $name"; exit 1; } ;;
+      text) "$skinpack" extract "$zxr" "$name.text" "$work/index.txt" || { echo "$package: no text $name"; exit 1; } ;;
+      *)
+        want="${size%x*} x ${size#*x}"
+        "$skinpack" extract "$zxr" "$name.imge" "$work/image" || { echo "$package: no image $name"; exit 1; }
+        if info=$("$skinpack" info "$work/image" 2>/dev/null); then  # a .pps
+          grep -q "^frames *$frames of $want\$" <<<"$info" || { echo "$name: not $frames of $want"; exit 1; }
+        else
+          [ "$frames" = 1 ] && [ "$(png_size "$work/image")" = "$want" ] || { echo "$name: not $want"; exit 1; }
+        fi ;;
+    esac
+  done < "$3"
+fi
 echo "skin: all checks passed"

@@ -6,32 +6,114 @@
 // requests reach the table's scenes through its relays and show their boxes
 // through it. The game derives its own root scene from it.
 //
-// The operations below are declared in slot order. Those whose behaviour the
-// root scene does not have yet keep an empty default here, so that callers
-// and tests can already reach them; each moves into GameFrame.cpp as it is
-// built.
+// The operations below are declared in slot order. The tournament's match
+// panels and the user list's player panels are not the frame's: they keep an
+// empty default here, so that callers and tests can already reach them. The
+// message boxes record nothing here; the message-box capability draws them.
+//
+// Layout: the top bar (25 high from "Frame_Top"), thin borders left, right
+// and bottom (3 from "Frame_Left", "Frame_Right", "Frame_Bottom"), the main
+// game scene from (4, 25) to the splitter, the splitter ("左右分隔条_bg"
+// wide), the side panel to W - 4, all down to H - 4.
 //
 // Thread rule: main thread, inside the engine lock.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "engine/EngineMessage.h"
 #include "engine/PanelObject.h"
 #include "frame/LobbyRecords.h"
 #include "frame/PlatformUtils.h"
+#include "frame/ui/FrameLinks.h"
 
+class ButtonControl;
+class CanvasObject;
+class CSplitterBar;
 class SceneObject;
+
+// Engine integer settings the root scene writes at creation for the bars.
+inline constexpr uint32_t FRAME_PROP_TAB_HEIGHT = 50007;
+inline constexpr uint32_t FRAME_PROP_HEADER_ROW_HEIGHT = 50008;
+inline constexpr uint32_t FRAME_PROP_SCORE_ROW_HEIGHT = 50009;
+inline constexpr uint32_t FRAME_PROP_SCORE_COLUMN_WIDTH = 50010;
+inline constexpr uint32_t FRAME_PROP_SCROLLBAR_HEIGHT = 50011;
+inline constexpr uint32_t FRAME_PROP_BOX_COUNTER = 50012;
+inline constexpr uint32_t FRAME_PROP_OWN_NAME_COLOR = 50013;
+inline constexpr uint32_t FRAME_PROP_OTHER_NAME_COLOR = 50014;
+
+// The events the root scene relays to its child scenes.
+inline constexpr uint32_t FRAME_EVENT_MAIN_GAME_RESET = 80000003;
+inline constexpr uint32_t FRAME_EVENT_ENTER_WAITING = 80000011;
+inline constexpr uint32_t FRAME_EVENT_ENTER_RESUME = 80000012;
+inline constexpr uint32_t FRAME_EVENT_ENTER_RUNNING = 80000013;
+inline constexpr uint32_t FRAME_EVENT_PLAYER_ENTER = 80000014;
+inline constexpr uint32_t FRAME_EVENT_LOOKON_ENTER = 80000015;
+inline constexpr uint32_t FRAME_EVENT_PLAYER_LEAVE = 80000016;
+inline constexpr uint32_t FRAME_EVENT_LOOKON_LEAVE = 80000017;
+inline constexpr uint32_t FRAME_EVENT_TABLE_SEATED = 80000018;
+inline constexpr uint32_t FRAME_EVENT_USERS_CHANGED = 80000019;
+inline constexpr uint32_t FRAME_EVENT_TABLE_CHANGED = 80000020;
+inline constexpr uint32_t FRAME_EVENT_SILVER_CHANGED = 80000021;
+inline constexpr uint32_t FRAME_EVENT_NAMES_CHANGED = 80000062;
+inline constexpr uint32_t FRAME_EVENT_OPEN_SETTINGS = 80000084;
+inline constexpr uint32_t FRAME_EVENT_ASSET_GAIN = 80000104;
+
+// The root scene's own command codes (its OnEvent table).
+inline constexpr uint32_t FRAME_CMD_EXIT_REASON_OK = 80000008;
+inline constexpr uint32_t FRAME_CMD_EXIT_REASON_CANCEL = 80000009;
+inline constexpr uint32_t FRAME_CMD_ANSWER_EXIT_REQUEST = 80000010;
+inline constexpr uint32_t FRAME_CMD_SETTINGS = 80000086;
+inline constexpr uint32_t FRAME_CMD_HELP = 80000087;
+inline constexpr uint32_t FRAME_CMD_SHOP = 80000088;
+inline constexpr uint32_t FRAME_CMD_CLOSE = 80000089;
+inline constexpr uint32_t FRAME_CMD_EXIT_GAME = 80000090;
+inline constexpr uint32_t FRAME_CMD_CLOSE_CLIENT = 80000091;
+inline constexpr uint32_t FRAME_CMD_FIT = 80000094;
+inline constexpr uint32_t FRAME_CMD_MINIMIZE = 80000095;
+inline constexpr uint32_t FRAME_CMD_DRAG_MOVE = 80000096;
+inline constexpr uint32_t FRAME_CMD_DRAG_BEGIN = 80000097;
+inline constexpr uint32_t FRAME_CMD_DRAG_END = 80000098;
 
 class CGameFrame : public PanelObject {
 public:
-    CGameFrame() = default;
-    ~CGameFrame() override = default;
+    static constexpr int kDefaultTopHeight = 25;
+    static constexpr int kDefaultSideBorderWidth = 3;
+    static constexpr int kDefaultBottomHeight = 3;
+    // The canvas fill of a frame part whose image is missing (a COLORREF).
+    static constexpr COLORREF kMissingFill = 0x4CB122;
+
+    CGameFrame();
+    ~CGameFrame() override;
     CGameFrame(const CGameFrame&) = delete;
     CGameFrame& operator=(const CGameFrame&) = delete;
 
+    int OnCreate() override;
+    int OnEvent(const EngineMessage& message) override;
+    void OnLayout() override;
+    // The lobby's enter-game data was accepted: the child scenes are ready,
+    // then the application enters the server's game.
+    void OnReady() override;
+
+    virtual void InitLayoutProperties();
+    virtual void LoadSkinPackages() {}
+    virtual void CreateTableBackground();
+    virtual void CreateFrameBorder();
+    virtual void CreateLeftBorder();
+    virtual void CreateRightBorder();
+    virtual void CreateBottomBorder();
+    virtual void PlaceSplitter();
+    virtual void CreateFrameButtons();
+    virtual void CreateScenes() {}
+    // Store a child scene (the caller registered it under this scene) and name it.
+    virtual void SetMainGame(PanelObject* scene);
+    virtual void SetSubSystem(PanelObject* scene);
+    virtual int GetDefaultSidePanelWidth();
+
     // Table-entry results relayed to the child scenes.
-    virtual void OnEnterWaiting() {}
-    virtual void OnEnterResume() {}
-    virtual void OnEnterRunning() {}
+    virtual void OnEnterWaiting();
+    virtual void OnEnterResume();
+    virtual void OnEnterRunning();
 
     // Match panel states.
     virtual void OnMatchLogin() {}
@@ -47,6 +129,36 @@ public:
     virtual void ShowSignUpOk() {}
     virtual void ShowQuitOk() {}
 
+    virtual void RequestExit() {}
+    // Leaves the table and closes the client, or shows the server's refusal.
+    virtual void ExitGame();
+    // The shop page of a clothes id (nothing for a negative id).
+    virtual void OpenShopPage(int clothesId);
+    virtual void ReservedUserCommand(int /*userId*/) {}
+    // Match sign-up and give-up.
+    virtual void SignUp() {}
+    virtual void GiveUp() {}
+    // The player detail board from a player board.
+    virtual void ShowPlayerCardAt(int /*userId*/, int /*x*/, int /*y*/) {}
+    virtual void HidePlayerCard(int /*userId*/) {}
+
+    // Window operations of the captionless window.
+    virtual void ToggleMaximize();
+    virtual void Minimize();
+    virtual void DragMove();
+    // The point is in client coordinates.
+    virtual void BeginDrag(int x, int y);
+    virtual void EndDrag();
+    virtual void OpenSettings();
+    virtual void OpenHelpPage() {}
+    virtual void OpenShopHome();
+    virtual int GetFittedWidth();
+    virtual int GetFittedHeight() { return 600; }
+
+    virtual void ShowPlayerBoardAt(int /*userId*/, int /*x*/, int /*y*/) {}
+    virtual void PlacePlayerBoard() {}
+    virtual void ShowAutoPlayAnimation(int /*on*/) {}
+
     // System message boxes. Button messages are engine messages sent when the
     // button is pressed; an empty message does nothing.
     virtual void ShowMessageBox(const char* /*text*/, const EngineMessage* /*okEvent*/,
@@ -57,11 +169,19 @@ public:
                                int /*flags*/, const char* /*picture*/, const char* /*okImage*/,
                                const char* /*cancelImage*/) {}
 
+    // Match results and the player panels.
+    virtual void ShowMatchResult(const uint8_t* /*body*/) {}
+    virtual void ShowMatchOver(const uint8_t* /*body*/) {}
+    virtual void HideMatchEndText() {}
+    virtual void SendBoardUserAction(int /*userId*/, int /*action*/) {}
+    virtual void ShowPlayerDetail(int /*userId*/) {}
+    virtual void ShowPlayerDetailFromRecord(const UserRecord* /*user*/) {}
     // Re-asks the card of the user the player detail board shows.
     virtual void RefreshPlayerDetail() {}
+    virtual void ShowMatchWelcome() {}
 
     // A centred notice board with one line of text.
-    virtual void ShowSystemBoard(const char* /*text*/, COLORREF /*colour*/, int /*size*/) {}
+    virtual void ShowSystemBoard(const char* text, COLORREF colour, int size);
 
     // Match notifications; each takes the notification's body.
     virtual void ShowRoundBanner() {}
@@ -73,16 +193,97 @@ public:
 
     // User and table events relayed to the child scenes. The records are the
     // application's own 320-byte user records.
-    virtual void OnPlayersListed() {}
-    virtual void OnPlayerEnter(UserRecord* /*user*/) {}
-    virtual void OnPlayerLeave(UserRecord* /*user*/) {}
-    virtual void OnLookOnEnter(UserRecord* /*user*/) {}
-    virtual void OnLookOnLeave(UserRecord* /*user*/) {}
+    virtual void OnPlayersListed();
+    virtual void OnPlayerEnter(UserRecord* user);
+    virtual void OnPlayerLeave(UserRecord* user);
+    virtual void OnLookOnEnter(UserRecord* user);
+    // Zeroes the caller's record once the side panel has had it.
+    virtual void OnLookOnLeave(UserRecord* user);
     // Another player's exit request (the 201212 body).
     virtual void ShowExitRequestBox(const uint8_t* /*body*/) {}
-    virtual void OnTableUsersChanged() {}
-    virtual void OnUserSilverChanged(const void* /*record*/) {}
-    virtual void OnUserInfoChanged(const void* /*record*/) {}
-    virtual void OnUserNamesChanged(const void* /*record*/) {}
-    virtual void NotifyMainGameReset() {}
+    virtual void OnTableUsersChanged();
+    virtual void OnUserSilverChanged(const void* record);
+    virtual void OnUserInfoChanged(const void* record);
+    virtual void OnUserNamesChanged(const void* record);
+    virtual void NotifyMainGameReset();
+
+    // The window is maximised when its rectangle has the work area's size;
+    // the answer is kept.
+    bool IsMaximized();
+    // The width the side panel takes now (0 collapses it).
+    void SetSidePanelWidth(int width) { visibleSidePanelWidth_ = width; }
+    // Slides a box in from below the bottom-right corner, then flashes the window.
+    void ShowPopupBox(SceneObject* box);
+    void ShowQuitConfirmBoard();
+
+    PanelObject* GetMainGame() const { return mainGame_; }
+    PanelObject* GetSubSystem() const { return subSystem_; }
+    CSplitterBar* GetSplitter() const { return splitter_; }
+    int GetSidePanelWidth() const { return sidePanelWidth_; }
+    int GetVisibleSidePanelWidth() const { return visibleSidePanelWidth_; }
+    int GetFittedX() const { return fittedX_; }
+    int GetFittedY() const { return fittedY_; }
+    SceneObject* GetPendingExitBox() const { return pendingExitBox_; }
+    void SetPendingExitBox(SceneObject* box) { pendingExitBox_ = box; }
+    // The requests and services around the frame (FrameLinks.h).
+    FrameLinks& Links() { return links_; }
+    // The shop site's root address (a setting); empty opens no page.
+    void SetShopRoot(std::string root) { shopRoot_ = std::move(root); }
+
+protected:
+    // A game derives its splitter: it sets it before the frame buttons are made.
+    void SetSplitter(CSplitterBar* splitter) { splitter_ = splitter; }
+    // The main window's place: moves and sizes it, or minimises it.
+    void PlaceMainWindow(int x, int y, int width, int height);
+    // The work area, the main window's rectangle and the cursor.
+    platform::IntRect WorkArea();
+    platform::IntRect MainWindowRect();
+    platform::IntPoint CursorPosition();
+
+private:
+    // Sends the event to the main game scene, then to the side panel;
+    // `alsoUsersChanged` adds 80000019 to the side panel alone.
+    void Relay(uint32_t code, uintptr_t param1, bool alsoUsersChanged);
+    void PostClose();
+    ButtonControl* AddFrameButton(ButtonControl*& button, const char* image, uint32_t click);
+    // Width and height of a skin image, 0 when it is missing.
+    int ImageWidth(const char* name);
+    int ImageHeight(const char* name);
+    // The image's canvas for a border, created on first use.
+    CanvasObject* BorderCanvas(CanvasObject*& canvas, const char* image, int width, int height);
+    int TopHeight();
+    void PaintBorder(CanvasObject* canvas, const char* image, const Rect& place, double z,
+                     const std::function<void(CanvasObject&)>& extra = {});
+
+    PanelObject* mainGame_ = nullptr;  // registered children: the object module owns them
+    PanelObject* subSystem_ = nullptr;
+    int sidePanelWidth_ = 250;
+    int visibleSidePanelWidth_ = 250;
+    CanvasObject* topBar_ = nullptr;
+    CanvasObject* leftBorder_ = nullptr;
+    CanvasObject* rightBorder_ = nullptr;
+    CanvasObject* bottomBorder_ = nullptr;
+    CanvasObject* titleCanvas_ = nullptr;
+    ButtonControl* closeButton_ = nullptr;
+    ButtonControl* fitButton_ = nullptr;
+    ButtonControl* minimizeButton_ = nullptr;
+    ButtonControl* settingsButton_ = nullptr;
+    ButtonControl* helpButton_ = nullptr;
+    ButtonControl* shopButton_ = nullptr;
+    CSplitterBar* splitter_ = nullptr;
+    bool isMaximized_ = true;
+    int fittedX_ = 100;
+    int fittedY_ = 100;
+    int dragAnchorX_ = -1;
+    int dragAnchorY_ = -1;
+    CanvasObject* quitBoard_ = nullptr;
+    CanvasObject* systemBoard_ = nullptr;
+    SceneObject* pendingExitBox_ = nullptr;
+    FrameLinks links_;
+    std::string shopRoot_;
 };
+
+// The rectangle of the main window's root scene's main game scene (or side
+// panel), or the root scene's own when that child does not exist.
+Rect GetMainGameRect();
+Rect GetSubSystemRect();

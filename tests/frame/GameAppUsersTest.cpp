@@ -275,3 +275,27 @@ TEST_F(UsersTest, ListUpdateKeepsTheOwnChairAndMatchSeatsComeFromThePlayerRecord
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UsersTest, TableStateNeedsItsHeadAndTellsTheReplayRecorderToUpload) {
+    uint8_t body[244 + 288] = {};
+    const int32_t head[4] = {3, 77, 6, 5};  // room, table-state value, table, 5 players promised
+    std::memcpy(body, head, sizeof head);
+    const int32_t upload = 1;
+    std::memcpy(body + 140, &upload, 4);
+    const int32_t player = 2001;
+    std::memcpy(body + 244, &player, 4);
+    EXPECT_FALSE(app_.SetTableState(body, 243)) << "no head, nothing taken";
+    EXPECT_EQ(app_.ShouldUploadReplay(), 0);
+    EXPECT_TRUE(app_.SetTableState(body, sizeof body));
+    EXPECT_EQ(app_.GetTablePlayerCount(), 1) << "only the records that arrived";
+    EXPECT_EQ(app_.GetTableStateValue(), 77);
+    EXPECT_EQ(app_.GetRoomId(), 3);
+    EXPECT_EQ(app_.GetChairUserId(0), 2001);
+    EXPECT_EQ(app_.ShouldUploadReplay(), 1);
+    app_.SetReplayMode(1);
+    EXPECT_EQ(app_.ShouldUploadReplay(), 0);
+}
+
+}  // namespace

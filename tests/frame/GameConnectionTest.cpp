@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "kpl/KplLog.h"
+#include "platform/Paths.h"
 #include "platform/WindowNull.h"
 #include "tests/frame/ConnectionFixture.h"
 #include "tests/kpl/KplSocketFixture.h"
@@ -20,8 +21,14 @@ using tableserver::ScriptAction;
 using tableserver::TableScript;
 
 TEST_F(ConnectionTest, ConnectsAndChecksTheVersionOnTheWire) {
-    dir_.Write("ZereZeza.ini", "[PROXY]\r\nNeed=0\r\n");
-    connection_.ReadProxySettings(dir_.Path() + "ZereZeza.ini");
+    // A platform root whose lobby settings name no proxy.
+    platform::SetConfigDirOverride(dir_.Path());
+    dir_.Write("wkrn.ini", "[SYSTEM]\r\nExePath=" + dir_.Path() + "lobby/lobby.exe\r\n");
+    std::filesystem::create_directories(dir_.Path() + "lobby");
+    dir_.Write("lobby/ZereZeza.ini", "[PROXY]\r\nNeed=0\r\nHost=10.0.0.1\r\n");
+    connection_.ReadProxySettings(app_.GetLobbyIniPath());
+    platform::SetConfigDirOverride("");
+    EXPECT_STREQ(connection_.GetProxyHost(), "10.0.0.1");
     StartServer();
     ASSERT_TRUE(server_->RecordTo(dir_.Path() + "record.txt"));
     Connect();

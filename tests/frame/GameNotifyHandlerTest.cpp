@@ -291,6 +291,13 @@ TEST_F(NotifyTest, PlayerLeavesAndEntersOnlyBetweenGamesUnlessTheRoomAllowsIt) {
               "tip|其他玩家同意您退出游戏！|10|48|zxf胜利");
     EXPECT_FALSE(app_.IsChairTaken(1));
     EXPECT_EQ(app_.GetTablePlayerCount(), 2);
+    // A count the lobby's copy left out of range is taken as chairs.
+    app_.SetTablePlayerCount(INT_MAX);
+    Notify(211011, Bytes(ServerUser(1007, 2, "庚")));
+    EXPECT_EQ(app_.GetTablePlayerCount(), 4);
+    app_.SetTablePlayerCount(INT_MIN);
+    Notify(211010, Body{1007, 2, 0, 0, 0, 0, 0, 5, 0});
+    EXPECT_EQ(app_.GetTablePlayerCount(), 0);
     // A record naming a chair outside the table, or another table, changes nothing.
     EXPECT_TRUE(Notify(211011, Bytes(ServerUser(1006, 8, "己"))).empty());
     EXPECT_TRUE(Notify(211010, Body{1002, 0, 0, 0, 0, 0, 0, 6, 0}).empty());

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "frame/GameApp.h"
+#include "frame/GameNotifyHandler.h"
 #include "kpl/KplLog.h"
 #include "platform/LobbyLink.h"
 #include "platform/MessageQueue.h"
@@ -354,6 +355,30 @@ TEST_F(LobbyLinkExchange, PostsToTheLobbyFrameByItsClass) {
     EXPECT_EQ(message.id, WM_LOBBY_GAME_WND);
     EXPECT_EQ(message.wparam, channel_->MainWindowHandle());
     EXPECT_EQ(message.lparam, 5);
+}
+
+// The server's forward notice reaches the lobby window itself over the link,
+// from the game window, with the server's word.
+TEST_F(LobbyLinkExchange, ForwardNoticeReachesTheLobbyWindow) {
+    app_.NotifyLobbyGameWnd(channel_->MainWindowHandle());
+    Message message;
+    ASSERT_TRUE(lobbyWaiter_.Next(message));
+    ASSERT_EQ(message.id, WM_LOBBY_GAME_WND);
+    CGameNotifyHandler handler(app_);
+    const int32_t word = 555;
+    uint8_t body[4];
+    std::memcpy(body, &word, sizeof body);
+    handler.OnNotify(211025, body, sizeof body);
+    ASSERT_TRUE(lobbyWaiter_.Next(message));
+    EXPECT_EQ(message.target, &lobbyWindow_);
+    EXPECT_EQ(message.id, WM_LOBBY_NOTIFY);
+    EXPECT_EQ(message.wparam, channel_->MainWindowHandle());
+    EXPECT_EQ(message.lparam, 555);
+    // A body too short for its word posts nothing.
+    handler.OnNotify(211025, body, 3);
+    EXPECT_TRUE(app_.PostToLobbyFrame(platform::WM_USER + 33520, kOwnUser, 0));
+    ASSERT_TRUE(lobbyWaiter_.Next(message));
+    EXPECT_EQ(message.id, platform::WM_USER + 33520);
 }
 
 }  // namespace

@@ -234,7 +234,6 @@ public:
     void SetLookOn(int isLookOn) { isLookOn_ = isLookOn; }
     void SetOwnChair(int chair) { chairNo_ = chair; }
     void SetTable(int table) { tableInfo_.tableNo = table; }
-    void SetRoomOptions(int options) { roomInfo_.roomOptions = options; }
     void SetGameOptions(int options) { roomInfo_.gameOptions = options; }
     void SetPlaying(int isPlaying) { isGamePlaying_ = isPlaying; }
     void SetGameWnd(uint32_t window) {

@@ -48,6 +48,11 @@ std::vector<uint8_t> Frame(int32_t type, int32_t id, int32_t fragment, bool last
     return Bytes(out);
 }
 
+// The piece without its last `bytes` bytes.
+std::vector<uint8_t> Cut(const std::vector<uint8_t>& piece, size_t bytes) {
+    return std::vector<uint8_t>(piece.begin(), piece.end() - static_cast<std::ptrdiff_t>(bytes));
+}
+
 std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> all;
     for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -153,6 +158,33 @@ TEST(KplFrameReceiver, EveryFormDecodesFromOneFragmentOrMany) {
     }
 }
 
+// However a message is cut into pieces, its body comes out whole: a first
+// piece too short for the heads has the pieces joined, longer ones are
+// deciphered as they come, with blocks split between two pieces.
+TEST(KplFrameReceiver, AnyPieceSizeGivesTheSameBody) {
+    std::string noise(3000, '\0');
+    uint32_t x = 7;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    for (const int maxPiece : {17, 67, 68, 100, 777, 1001, 4000}) {
+        for (const size_t length : {0, 1, 47, 1424, 3000}) {
+            SCOPED_TRACE(std::to_string(maxPiece) + " " + std::to_string(length));
+            const std::string body = noise.substr(0, length);
+            const auto p = Pieces(Message(5, body), maxPiece);
+            std::vector<uint8_t> stream;
+            for (size_t i = 0; i < p.size(); ++i) {
+                const auto f = Frame(KPL_FRAG_MESSAGE, 3, static_cast<int32_t>(i + 1), i + 1 == p.size(), p[i]);
+                stream.insert(stream.end(), f.begin(), f.end());
+            }
+            KplFrameReceiver r(Config());
+            std::vector<std::string> bodies;
+            const auto seen = Outcomes(r, stream, 0, &bodies);
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.back(), (Seen{kDelivered, R::kNone}));
+            EXPECT_EQ(bodies, std::vector<std::string>{body});
+        }
+    }
+}
+
 TEST(KplFrameReceiver, EnvelopeCarriesTheFirstFrameAndTheSocket) {
     KplFrameReceiver r(Config());
     KplFragmentHeader h;
@@ -198,12 +230,29 @@ TEST(KplFrameReceiver, MessageReassemblyRules) {
          Join({Frame(1, 0, 1, true, p[0]), Frame(1, 1, -1, true, p[0])}),
          {{kBad, R::kMessageId}, {kBad, R::kFragmentNumber}}},
         {"a message that does not decode is dropped", Frame(1, 1, 1, true, p[0]), {{kDropped, R::kDecodeFailed}}},
+        {"pieces a block short of their cipher head's length do not decode",
+         Join({Frame(1, 7, 1, false, p[0]), Frame(1, 7, 2, true, Cut(p[1], 16))}),
+         {{kAccepted, R::kNone}, {kDropped, R::kDecodeFailed}}},
+        {"pieces ending inside a block do not decode",
+         Join({Frame(1, 7, 1, false, p[0]), Frame(1, 7, 2, true, Cut(p[1], 5))}),
+         {{kAccepted, R::kNone}, {kDropped, R::kDecodeFailed}}},
+        {"pieces beyond their cipher head's length do not decode",
+         Join({Frame(1, 7, 1, false, p[0]), Frame(1, 7, 2, false, p[1]),
+               Frame(1, 7, 3, true, std::vector<uint8_t>(16, 0x11))}),
+         {{kAccepted, R::kNone}, {kAccepted, R::kNone}, {kDropped, R::kDecodeFailed}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         KplFrameReceiver r(Config());
         EXPECT_EQ(Outcomes(r, c.stream), c.expected);
     }
+    // The same message whole again after each of them.
+    KplFrameReceiver r(Config());
+    std::vector<std::string> bodies;
+    (void)Outcomes(r, Join({Frame(1, 7, 1, false, p[0]), Frame(1, 7, 2, true, Cut(p[1], 16))}));
+    EXPECT_EQ(Outcomes(r, Join({Frame(1, 8, 1, false, p[0]), Frame(1, 8, 2, true, p[1])}), 0, &bodies),
+              (std::vector<Seen>{{kAccepted, R::kNone}, {kDelivered, R::kNone}}));
+    EXPECT_EQ(bodies, std::vector<std::string>{std::string(6000, 'z')});
 }
 
 TEST(KplFrameReceiver, ResponseRules) {

@@ -234,6 +234,32 @@ TEST(KplWireFormat, DecodeRefusesShortOrInconsistentBuffers) {
         0);
 }
 
+// A message deciphered straight into its body ends where its length says,
+// whether the body ends in the data's last block, on a block boundary or
+// blocks before the data does (a serialized message with bytes after it).
+TEST(KplWireFormat, DecodedBodyEndsAtItsLengthWhereverTheDataEnds) {
+    for (const size_t bodyBytes : {1, 15, 16, 17, 100, 1424}) {
+        for (const size_t trailing : {0, 1, 16, 33}) {
+            SCOPED_TRACE(std::to_string(bodyBytes) + " + " + std::to_string(trailing));
+            std::vector<uint8_t> body(bodyBytes);
+            for (size_t i = 0; i < bodyBytes; ++i) body[i] = static_cast<uint8_t>(i * 7 + 1);
+            CKplByteBuffer encoded;
+            KplSerializeMessage(KplMessage(77, body.data(), static_cast<int32_t>(bodyBytes)), encoded);
+            for (size_t i = 0; i < trailing; ++i) encoded.Append("\xEE", 1);
+            CKplCodec writer(FixtureKey(), 128, KPL_CIPHER_AES, 0);
+            ASSERT_EQ(writer.Run(encoded, KPL_CODEC_ENCODE), 1);
+
+            CKplCodec reader(FixtureKey(), 128, KPL_CIPHER_AES, 0);
+            CKplByteBuffer scratch;
+            KplMessage decoded;
+            ASSERT_EQ(KplDecodePieces(encoded.GetData(), encoded.GetSize(), scratch, reader, decoded), 1);
+            EXPECT_EQ(decoded.header.messageId, 77);
+            ASSERT_EQ(decoded.bodyLength, static_cast<int32_t>(bodyBytes));
+            EXPECT_EQ(std::vector<uint8_t>(decoded.body.get(), decoded.body.get() + bodyBytes), body);
+        }
+    }
+}
+
 TEST(KplWireFormat, CopyAndFreeMessage) {
     KplMessage a = Message(3, "body");
     KplMessage b;

@@ -67,6 +67,29 @@ TEST(Cursor, NullBackendRecordsCaptureConfineShapeAndShowCalls) {
                                         "cursor-show 0", "cursor-show 1", "capture 1", "capture 0", "destroy 1"}));
 }
 
+TEST(Cursor, WaitsNestAndTheShapeBeforeTheFirstComesBack) {
+    NullWindowBackend backend;
+    Cursor cursor(backend);
+    const CursorShape* hand = cursor.SystemShape(SystemCursor::Hand);
+    cursor.SetShape(hand);
+    backend.ClearCalls();
+    cursor.BeginWait();
+    cursor.BeginWait();  // a request inside a connect
+    EXPECT_EQ(cursor.Shape()->kind, SystemCursor::Wait);
+    cursor.EndWait();
+    EXPECT_EQ(cursor.Shape()->kind, SystemCursor::Wait);
+    cursor.EndWait();
+    EXPECT_EQ(cursor.Shape(), hand);
+    cursor.EndWait();  // unmatched: nothing
+    EXPECT_EQ(cursor.OpenWaits(), 0);
+    EXPECT_EQ(backend.Calls(), (std::vector<std::string>{"cursor-load wait", "cursor-set wait", "cursor-set hand"}));
+
+    Cursor fresh(backend);  // no shape set before the wait: the arrow after it
+    fresh.BeginWait();
+    fresh.EndWait();
+    EXPECT_EQ(fresh.Shape()->kind, SystemCursor::Arrow);
+}
+
 TEST(Cursor, NullBackendRecordsMessageBoxes) {
     auto null = std::make_unique<NullWindowBackend>();
     ScopedMessageBoxHandler handler(null->RecordingMessageBoxHandler(IDYES));

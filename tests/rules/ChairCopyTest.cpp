@@ -96,6 +96,8 @@ protected:
             if (state == CARD_IN_HAND) {
                 ASSERT_EQ(At(copy, record + 28), table.GetChairCardCount(owner)) << j;
                 if (owner == view) visibleHand.push_back(At(ownBytes, record));
+            } else {
+                ASSERT_EQ(At(copy, record + 28), At(ownBytes, record + 28)) << j;
             }
         }
         // The hand words hold the view's own cards in record order and nothing else.
@@ -158,6 +160,22 @@ TEST_F(ChairCopyTest, HandsShrinkInTheCountWord) {
     }
     EXPECT_EQ(At(copy, 10516 + 240 * 1 + 12), table.GetChairCardCount(1));
     CheckView(1);
+}
+
+TEST_F(ChairCopyTest, StatesAndOwnersNoRuleNamesKeepTheRecordRule) {
+    // Records in states no rule names come through as they are, whatever
+    // their place among the records; hand cards of no chair stay hidden.
+    const int states[] = {5, 8, 10, 15, 16, 99, -3, 7};
+    for (int i = 0; i < 8; ++i) table.Leave(40 + 3 * i, states[i]);
+    TrvkTableInfo& own = *table.GetOwnRecord();
+    for (int j : {70, 71, 101}) {
+        ASSERT_EQ(own.cards[j].state, CARD_IN_HAND);
+        own.cards[j].owner = j == 101 ? 9 : 4;
+    }
+    own.cards[72].count = 7;
+    table.Leave(72, CARD_IN_TRICK);
+    std::memcpy(ownBytes.data(), &own, sizeof(TrvkTableInfo));
+    for (int view : {0, 1, 2, 3, kLookOn}) CheckView(view);
 }
 
 TEST_F(ChairCopyTest, TurnSecondsLeftCountDownToTwo) {

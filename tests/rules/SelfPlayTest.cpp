@@ -10,7 +10,7 @@
 #include "rules/PlayTypes.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/rules/selfplay/SelfPlay.h"
-#include "tests/rules/selfplay/Sha256.h"
+#include "tools/tableserver/trvk/Sha256.h"
 
 namespace {
 

@@ -87,9 +87,12 @@ int RunCmdline(int argc, const char* const* argv) {
 
 }  // namespace
 
+int RunFrame(int argc, const char* const* argv);  // FrameLabFrame.cpp
+
 int main(int argc, char** argv) {
     if (const char* home = std::getenv("FRAME_LAB_HOME")) platform::SetProgramDirOverride(home);
     if (argc >= 2 && std::strcmp(argv[1], "cmdline") == 0) return RunCmdline(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "frame") == 0) return RunFrame(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "lobby-client") == 0) return RunLobbyClient(argc - 2, argv + 2);
     if (argc >= 2 && std::strncmp(argv[1], "notify-", 7) == 0) return RunFrameLabNotify(argc - 1, argv + 1);
     std::fprintf(stderr, "usage: frame-lab cmdline [--answer yes|no] ARG...\n");

@@ -14,7 +14,8 @@
 #include "rules/TrvkTable.h"
 #include "tests/fixtures/rules/GameTable.h"
 #include "tests/rules/selfplay/FollowProperty.h"
-#include "tests/rules/selfplay/Sha256.h"
+#include "tools/bots/TrvkBots.h"
+#include "tools/tableserver/trvk/Sha256.h"
 
 void SelfPlayStats::Add(const SelfPlayStats& o) {
     games += o.games;
@@ -28,34 +29,7 @@ void SelfPlayStats::Add(const SelfPlayStats& o) {
     for (int i = 0; i < 513; ++i) leads[i] += o.leads[i];
 }
 
-TrumpTurnedNotification BuildTrumpTurnedNotification(const CTrvkTable& table, int byPlayer) {
-    TrumpTurnedNotification n{};
-    n.banker = table.GetBankerChair();
-    n.chair = table.GetLastCaller();
-    n.suit = table.GetTrumpSuit();
-    n.count = table.GetCallCount();
-    n.byPlayer = byPlayer;
-    return n;
-}
-
-bool ReceiveThrowBody(int seat, const uint8_t* body, size_t size, ThrowMessage* out) {
-    if (!body || size < kThrowBodyHeader) return false;
-    int32_t count;
-    std::memcpy(&count, body + offsetof(ThrowMessage, play.count), sizeof(count));
-    if (count < 1 || count > kHandCards || size != static_cast<size_t>(ThrowBodySize(count))) { return false; }
-    std::memset(out, 0xff, sizeof(*out));
-    std::memcpy(out, body, size);
-    out->chair = seat;
-    return true;
-}
-
 namespace {
-
-class SelfPlayTable : public testing_support::GameRulesTable {
-public:
-    // The table's own generator draws the turned suit, as calling does.
-    int DrawSuit() { return RandomInt(random_, 4); }
-};
 
 bool AllowedStatus(int status) {
     return status == 0x21 || status == 0x11 || status == 0x41 || status == 0x101 || status == 0x301 || status == 0x2;
@@ -63,16 +37,11 @@ bool AllowedStatus(int status) {
 
 class Driver {
 public:
-    Driver(uint32_t seed, bool checks) : seed_(seed), checks_(checks) {
+    Driver(uint32_t seed, bool checks)
+        : seed_(seed), checks_(checks), bots_{{seed, 0}, {seed, 1}, {seed, 2}, {seed, 3}}, pace_(seed) {
         clock_.SetTickCountMs(1000000);
         clock_.SetLocalTime(2024, 3, 3, 9, 0, 0);
         table_.SeedRandom(seed);
-        for (int c = 0; c < kTrvkChairs; ++c) {
-            std::seed_seq words{seed, static_cast<uint32_t>(c), 0x5eedu};
-            bots_[c].seed(words);
-        }
-        std::seed_seq driverWords{seed, 0xd1u};
-        rng_.seed(driverWords);
         testing_support::SeatFour(table_);
     }
 
@@ -134,25 +103,15 @@ private:
     // window; past 25 s (or at a 4-card call) the trump is turned, or, when
     // nobody called, a share of the games runs the auction instead.
     void CallWindow() {
-        const int rank = table_.GetTrumpRank();
         while (!table_.EndCalls()) {
-            Wait(500 + static_cast<int>(rng_() % 1000));
+            Wait(pace_.NextCallMomentMs());
             for (int c = 0; c < kTrvkChairs; ++c) {
-                if (bots_[c]() % 40 != 0) continue;
-                int held[4] = {};
-                for (const CardRecord& r : table_.GetOwnRecord()->cards) {
-                    if (r.owner == c && r.state == CARD_IN_HAND && r.suit < 4 && r.value == rank) { ++held[r.suit]; }
-                }
-                const int suit = static_cast<int>(bots_[c]() % 4);
-                if (held[suit] <= table_.GetCallCount()) continue;
-                DealCallMessage m{};
-                m.chair = (c + 1) % 4;  // what the bot claims; the driver knows better
-                m.suit = suit;
-                m.count = held[suit];
-                m.value = rank;
-                Send(&m, sizeof(m));
-                m.chair = c;
-                Check(table_.DealCall(&m) == 1, "a held deal call refused");
+                std::optional<DealCallMessage> m = bots_[c].ChooseDealCall(table_);
+                if (!m) continue;
+                DealCallMessage claimed = *m;
+                claimed.chair = (c + 1) % 4;  // what the bot claims; the driver knows better
+                Send(&claimed, sizeof(claimed));
+                Check(table_.DealCall(&*m) == 1, "a held deal call refused");
                 StatusOk();
             }
         }
@@ -162,11 +121,11 @@ private:
             int32_t turned[4] = {0, own.lastCallChair, own.recordedTrumpSuit, own.lastCallCount};
             Check(table_.TrumpTurned(turned) == 1, "trump turned with the last call");
             NotifyTrumpTurned(1);
-        } else if (rng_() % 4 == 0) {
+        } else if (pace_.AuctionWithoutCalls()) {
             Auction();
         } else {
             ++run_.stats.turnedTrumps;
-            int32_t turned[4] = {0, table_.GetBankerChair(), table_.DrawSuit(), 0};
+            int32_t turned[4] = {0, table_.GetBankerChair(), table_.DrawTurnedSuit(), 0};
             Check(table_.TrumpTurned(turned) == 1, "trump turned by the table");
             NotifyTrumpTurned(0);
         }
@@ -189,30 +148,15 @@ private:
         table_.SetTurn(table_.GetBankerChair(), table_.GetAuctionWait());
         StatusOk();
         for (int over = 0; !over && run_.failure.empty();) {
-            const int c = table_.GetTurnChair();
-            BidMessage m{};
-            m.chair = c;
-            m.pass = bots_[c]() % 3 == 0;
-            m.value = 120 + 5 * static_cast<int>(bots_[c]() % 17);
+            const BidMessage m = bots_[table_.GetTurnChair()].ChooseBid();
             Send(&m, sizeof(m));
-            Wait(1000);
+            Wait(TrvkBotPace::kBidDelayMs);
             Check(table_.Bid(&m, &over) == 1, "a bid in turn refused");
             StatusOk();
         }
         Check(table_.EndAuctionStep() == 1 && table_.GetStatus() == 0x41, "auction end");
         const int banker = table_.GetBankerChair();
-        int hand[kHandCards];
-        const int n = table_.GetChairHand(banker, hand);
-        TrumpCallMessage call{};
-        call.chair = banker;
-        for (int tries = 0; tries < 64; ++tries) {
-            call.card = hand[bots_[banker]() % std::max(n, 1)];
-            if (GetCardSuit(call.card, 0) < 4) break;
-        }
-        call.suit = GetCardSuit(call.card, 0);
-        call.value = GetCardValue(call.card, 0);
-        call.count = 1;
-        call.lastWord = -1;
+        const TrumpCallMessage call = bots_[banker].ChooseTrumpCall(table_);
         Send(&call, sizeof(call));
         Check(table_.TrumpCall(&call) == 1, "the banker's trump setting refused");
         StatusOk();
@@ -224,54 +168,21 @@ private:
     }
 
     std::vector<int> ChooseLead(int chair) {
-        std::mt19937& bot = bots_[chair];
-        const TrvkTableInfo& own = *table_.GetOwnRecord();
-        int hand[kHandCards];
-        const int n = table_.GetChairHand(chair, hand);
-        if (own.wholeHandFlags[chair] == 1 && bot() % 2 == 0) {
-            ++run_.stats.wholeHandLeads;
-            return std::vector<int>(hand, hand + n);
-        }
-        const int ts = table_.GetTrumpSuit(), tr = table_.GetTrumpRank();
-        // A class the hand holds, then one of its combinations: singles,
-        // sets and tractors as the hand breaks up.
-        const int cls = table_.SuitClassOfCard(hand[bot() % n], ts, tr);
-        std::vector<std::array<int, kKindCount>> candidates;
-        auto lists = std::make_unique<CombinationLists>();
-        int counts[kKindCount];
-        std::memcpy(counts, table_.GetHand(chair), sizeof(counts));
-        table_.DecomposeCounts(counts, cls, lists.get(), ts, tr);
-        for (int i = 0; i < kCombinationListCount; ++i) {
-            for (int p = 0; p < lists->Size(i); ++p) {
-                std::array<int, kKindCount> c;
-                std::memcpy(c.data(), lists->At(i, p), sizeof(int) * kKindCount);
-                candidates.push_back(c);
-            }
-        }
-        if (candidates.empty()) return {hand[0]};
-        const auto& pick = candidates[bot() % candidates.size()];
-        int cards[kPlayCards];
-        const int taken = table_.PickCardsByCounts(pick.data(), cards, chair);
-        return std::vector<int>(cards, cards + taken);
+        TrvkBot::Lead lead = bots_[chair].ChooseLead(table_);
+        if (lead.wholeHand) ++run_.stats.wholeHandLeads;
+        return std::move(lead.cards);
     }
 
     std::vector<int> Hint(int chair) {
-        const TrvkTableInfo& own = *table_.GetOwnRecord();
-        int hand[kHandCards];
-        table_.GetChairHand(chair, hand);
-        const PlayRecord& lead = own.plays[0];
         if (checks_) {
-            const std::string fault = CheckHint(table_, hand, lead.cards, table_.GetTrumpSuit(), table_.GetTrumpRank());
+            const TrvkTableInfo& own = *table_.GetOwnRecord();
+            int hand[kHandCards];
+            table_.GetChairHand(chair, hand);
+            const std::string fault =
+                CheckHint(table_, hand, own.plays[0].cards, table_.GetTrumpSuit(), table_.GetTrumpRank());
             Check(fault.empty(), "hint: " + fault);
         }
-        int hint[kHandCards];
-        table_.SuggestFollow(hand, kHandCards, hint, own.leadKey, lead.count, lead.cards, table_.GetTrumpSuit(),
-                             table_.GetTrumpRank());
-        std::vector<int> cards;
-        for (int card : hint) {
-            if (card >= 0) cards.push_back(card);
-        }
-        return cards;
+        return SuggestedFollow(table_, chair);
     }
 
     // A random pick of the follow's size that is not a legal follow must be
@@ -351,7 +262,8 @@ private:
             int chair = table_.GetTurnChair();
             const bool lead = table_.GetOwnRecord()->playsInTrick == 0;
             std::vector<int> cards;
-            if (rng_() % 10 == 0) {
+            const TrvkBotPace::Turn turn = pace_.NextTurn();
+            if (turn.letsClockRunOut) {
                 // The chair lets its clock run out: the driver acts for the
                 // chair the table names.
                 const int wait = lead ? table_.GetFirstPlayWait() : table_.GetOtherPlayWait();
@@ -364,13 +276,13 @@ private:
                     cards = Hint(chair);
                 }
             } else {
-                Wait(200 + static_cast<int>(rng_() % 3000));
+                Wait(turn.delayMs);
                 if (lead) {
                     cards = ChooseLead(chair);
                 } else {
                     // The draw is made with checks off too, so that both
                     // runs of a seed play the same game.
-                    const bool pick = bots_[chair]() % 8 == 0;
+                    const bool pick = bots_[chair].DrawWrongFollowTry();
                     if (checks_ && pick) TryIllegalPick(chair);
                     cards = Hint(chair);
                 }
@@ -432,9 +344,9 @@ private:
     bool checks_;
     platform::ManualClock clock_;
     platform::ScopedClock guard_{clock_};
-    SelfPlayTable table_;
-    std::mt19937 bots_[kTrvkChairs];
-    std::mt19937 rng_;
+    testing_support::GameRulesTable table_;
+    TrvkBot bots_[kTrvkChairs];
+    TrvkBotPace pace_;
     std::mt19937 checkRng_;  // draws of the checks only
     Sha256 transcript_;
     SelfPlayRun run_;

@@ -17,6 +17,7 @@
 
 #include "rules/ThrowMessage.h"
 #include "rules/TrvkRecords.h"
+#include "tools/tableserver/trvk/TrvkMessages.h"
 
 struct SelfPlayStats {
     int games = 0;
@@ -31,23 +32,6 @@ struct SelfPlayStats {
     void Add(const SelfPlayStats& other);
 };
 
-// The trump-turned notification (19840346) the driver sends every chair
-// when trick play opens after the calling window.
-struct TrumpTurnedNotification {
-    int32_t banker;
-    int32_t chair;  // the chair that turned the trump
-    int32_t suit;
-    int32_t count;  // cards shown
-    int32_t spare[2];
-    int32_t byPlayer;  // 1 when the calls fixed the trump, 0 when the table turned it
-};
-static_assert(sizeof(TrumpTurnedNotification) == 28);
-static_assert(offsetof(TrumpTurnedNotification, byPlayer) == 24);
-
-class CTrvkTable;
-// The notification for a table that has just turned its trump.
-TrumpTurnedNotification BuildTrumpTurnedNotification(const CTrvkTable& table, int byPlayer);
-
 struct SelfPlayRun {
     std::string failure;  // empty when every invariant held
     SelfPlayStats stats;
@@ -56,11 +40,6 @@ struct SelfPlayRun {
     std::vector<std::array<uint8_t, sizeof(TrvkResultInfo)>> results;
     std::vector<TrumpTurnedNotification> trumpTurned;  // one per game that did not bid
 };
-
-// The driver's receipt of a throw body from the seat it authenticated: false
-// unless the body is 112 + 4 n bytes with n of 1 to 54; else the body copied
-// into `out` (filled with -1 first) with word 3 set to the seat.
-bool ReceiveThrowBody(int seat, const uint8_t* body, size_t size, ThrowMessage* out);
 
 // Plays `games` games at one table seeded with `seed`. With `checks` off the
 // records are built only at the start and the end of each game.

@@ -1,6 +1,7 @@
 #pragma once
-// SHA-256 of the self-play transcripts and results, so two runs can be
-// compared by one printed line.
+// SHA-256 of self-play transcripts, game results and the table record, so
+// two runs (or a record before and after a refused request) compare by one
+// printed line.
 #include <cstddef>
 #include <cstdint>
 #include <string>

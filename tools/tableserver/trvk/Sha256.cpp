@@ -1,4 +1,4 @@
-#include "tests/rules/selfplay/Sha256.h"
+#include "tools/tableserver/trvk/Sha256.h"
 
 #include <algorithm>
 #include <cstring>

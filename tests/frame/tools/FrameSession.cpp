@@ -1,0 +1,642 @@
+#include "tests/frame/tools/FrameSession.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/CanvasObject.h"
+#include "engine/ObjectModule.h"
+#include "engine/RecordingMusicModule.h"
+#include "engine/ResourceKey.h"
+#include "engine/ResourceModule.h"
+#include "engine/ZentrixWnd.h"
+#include "frame/ConnectionAppLink.h"
+#include "frame/GameApp.h"
+#include "frame/GameConnection.h"
+#include "frame/GameState.h"
+#include "frame/LobbyExchange.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "platform/Gbk.h"
+#include "platform/MessageQueue.h"
+#include "platform/Paths.h"
+#include "platform/WindowMessages.h"
+#include "platform/WindowNull.h"
+#include "platform/WindowSurface.h"
+
+namespace framelab {
+namespace {
+
+std::string Utf8(const char* gbk) { return gbk != nullptr ? platform::GbkToUtf8(gbk) : std::string("(null)"); }
+std::string Gbk(const std::string& utf8) { return platform::Utf8ToGbk(utf8, platform::Unmappable::Question); }
+
+// A parameter as the trace prints it: pointers (input states, records) vary
+// from run to run and show as "ptr".
+std::string Param(uintptr_t p) { return p > 0xFFFFFFFFu ? std::string("ptr") : std::to_string(p); }
+
+std::string MessageText(const EngineMessage* m) {
+    return m == nullptr ? "none" : std::to_string(m->target) + ":" + std::to_string(m->code);
+}
+
+// The packages in the order the game loads them, with whether each loads.
+struct Package {
+    const char* path;  // GBK, under the program folder
+    bool (*isLoaded)(const Options&);
+};
+const Package kPackages[] = {
+    {"skins\\frame.zxr", nullptr},
+    {"skins\\common.zxr", nullptr},
+    {"skins\\FemaleSound.zxr", nullptr},
+    {"skins\\MaleSound.zxr", nullptr},
+    {"skins\\cardmaster.zxr", [](const Options& o) { return o.isCardCounterEnabled; }},
+    {"skins\\聊天框资源包.zxr", nullptr},
+    {"skins\\zxface_pabo.zxr", nullptr},
+    {"skins\\zxfaces_pabo.zxr", nullptr},
+    {"skins\\replay.zxr", [](const Options& o) { return o.isReplayMode; }},
+    {"skins\\大分辨率对应.zxr", nullptr},
+};
+
+// A scene that puts every event it receives into the trace.
+template <typename Base>
+class Traced : public Base {
+public:
+    Traced(Session& session, const char* name) : session_(session), name_(name) {}
+    int OnEvent(const EngineMessage& m) override {
+        session_.Trace("event " + name_ + " " + std::to_string(m.code) + " " + Param(m.param1) + " " + Param(m.param2));
+        return Base::OnEvent(m);
+    }
+
+private:
+    Session& session_;
+    std::string name_;
+};
+
+class LabSplitter final : public CSplitterBar {
+public:
+    LabSplitter(Session& session, CGameFrame* frame) : CSplitterBar(frame), session_(session) {}
+    ImageRef* GetImage(ImageRef* out, const char* name, int frame) override {
+        CSplitterBar::GetImage(out, name, frame);
+        if (out->descriptor == nullptr) session_.Trace("missing image " + Utf8(name));
+        return out;
+    }
+
+private:
+    Session& session_;
+};
+
+// The lobby stand-in's end of the link: every command is traced, the leave
+// notices counted.
+class LabLobby final : public LobbyChannel {
+public:
+    explicit LabLobby(Session& session) : session_(session) {}
+    bool IsWindow(uint32_t) override { return true; }
+    uint32_t FindWindow(std::string_view) override { return 0; }
+    bool Post(uint32_t, uint32_t message, uint32_t wparam, uint32_t lparam) override {
+        session_.Trace("lobby post " + std::to_string(message) + " " + std::to_string(wparam) + " " +
+                       std::to_string(lparam));
+        return true;
+    }
+    bool SendCopyData(uint32_t, uint32_t, uint32_t command, const uint8_t* data, size_t size) override {
+        session_.Trace("lobby copydata " + std::to_string(command) + " " + std::to_string(size));
+        std::vector<uint8_t> plain;
+        if (command == LOBBY_CD_TEXT && DecryptLobbyData(session_.Application().GetLobbyKey(), data, size, plain) &&
+            plain.size() >= sizeof(LobbyTextRecord)) {
+            LobbyTextRecord record;
+            std::memcpy(&record, plain.data(), sizeof record);
+            record.text[sizeof record.text - 1] = '\0';
+            session_.Trace("lobby text " + Utf8(record.text) + " " + std::to_string(record.kind));
+        }
+        if (command == LOBBY_CD_GAME_CLOSED || command == LOBBY_CD_GAME_CLOSED_LOST) session_.CountLeaveNotice();
+        return true;
+    }
+
+private:
+    Session& session_;
+};
+
+// The server's side of the frame's requests until a table server answers:
+// each request is traced and answered as the session says.
+class LabConnection final : public CGameConnection {
+public:
+    explicit LabConnection(Session& session) : session_(session) {}
+    bool AskLeave(std::string& text, int userId, int value) override {
+        Trace("AskLeave " + std::to_string(userId) + " " + std::to_string(value));
+        text = session_.leaveRefusal;
+        return !text.empty();
+    }
+    bool SendExitRequest(const char* reason) override {
+        Trace("SendExitRequest " + Utf8(reason));
+        return true;
+    }
+    bool AnswerExitRequest(int userId, int agree) override {
+        Trace("AnswerExitRequest " + std::to_string(userId) + " " + std::to_string(agree));
+        return true;
+    }
+    bool CheckSilver(std::string& text) override { return Answer("CheckSilver", text); }
+    bool GetAllowanceConfig(std::string& text, int value, uint8_t*) override {
+        return Answer("GetAllowanceConfig " + std::to_string(value), text);
+    }
+    bool TakeAllowance(std::string& text, int value, int kind, int&) override {
+        return Answer("TakeAllowance " + std::to_string(value) + " " + std::to_string(kind), text);
+    }
+    bool TakeAllowance2(std::string& text, int value, int kind, int&) override {
+        return Answer("TakeAllowance2 " + std::to_string(value) + " " + std::to_string(kind), text);
+    }
+    bool TakeSilverReward(std::string& text, int amount) override {
+        return Answer("TakeSilverReward " + std::to_string(amount), text);
+    }
+
+private:
+    void Trace(const std::string& request) { session_.Trace("request " + request); }
+    bool Answer(const std::string& request, std::string& text) {
+        Trace(request);
+        text = session_.requestText;
+        return session_.isRequestDone;
+    }
+    Session& session_;
+};
+
+// The game state's exit-request bookkeeping; the table words are the game's.
+class LabGameState final : public IGameState {
+public:
+    bool IsRunning() override { return false; }
+    int GetStatusValue() override { return 0; }
+    bool IsChairReady(int) override { return false; }
+    uint32_t GetStatus() override { return 0; }
+    void SetStatus(uint32_t) override {}
+    int32_t GetRecordField32() override { return 0; }
+    int32_t GetBaseSilver() override { return 0; }
+    int32_t GetRecordField40() override { return 0; }
+    int GetCurrentChair() override { return -1; }
+    int GetBankerChair() override { return -1; }
+    void ClearTableRecord() override {}
+    void SetInfoValue(int) override {}
+    void SetChairReady(const uint8_t*) override {}
+};
+
+}  // namespace
+
+class Session::App final : public CGameApp {
+public:
+    App(Session& session, const Options& options) : CGameApp("frame-lab", 31203, 21, 0), session_(session) {
+        std::snprintf(gameTitle_, sizeof gameTitle_, "%s", "四副牌拖拉机");
+        titleTextColor_ = 0xD2ECF6;  // cream on the lacquer top bar
+        roomInfo_.gameOptions = options.gameOptions;
+        roomInfo_.roomOptions = options.roomOptions;
+        isReplayMode_ = options.isReplayMode ? 1 : 0;
+        cardCounter_ = options.isCardCounterEnabled;
+        // The own user at chair 2 of table 5, so that the requests' heads fill.
+        userId_ = kLabUserId;
+        chairNo_ = 2;
+        tableInfo_.tableNo = 5;
+        UserRecord& own = chairUsers_[2];
+        own.userId = kLabUserId;
+        own.tableNo = 5;
+        own.chairNo = 2;
+        SetLobbyChannel(&lobby_);
+    }
+    int GetChairCount() override { return 4; }
+    CGameFrame* GetGameFrame() override { return session_.Frame(); }
+    SceneObject* GetMainGame() override { return session_.Frame() ? session_.Frame()->GetMainGame() : nullptr; }
+    SceneObject* GetSubSystem() override { return session_.Frame() ? session_.Frame()->GetSubSystem() : nullptr; }
+    void* GetTableDataBuffer() override { return session_.TableData().data(); }
+    int IsCardCounterEnabled() override { return cardCounter_ ? 1 : 0; }
+    CGameConnection* GetConnection() override {
+        return session_.realConnection != nullptr ? session_.realConnection : &connection_;
+    }
+    IGameState* GetGameState() override { return &state_; }
+    void OnAllowanceConfig(bool isSuccess, const char* text) override {
+        session_.Trace("OnAllowanceConfig " + std::to_string(isSuccess) + " " + Utf8(text));
+    }
+    void OnAllowanceTaken(bool isSuccess, const char* text, int amount) override {
+        session_.Trace("OnAllowanceTaken " + std::to_string(isSuccess) + " " + Utf8(text) + " " +
+                       std::to_string(amount));
+    }
+
+private:
+    Session& session_;
+    LabLobby lobby_{session_};
+    LabConnection connection_{session_};
+    LabGameState state_;
+    bool cardCounter_ = false;
+};
+
+// The main window's stand-in until the frame's own exists: the engine with
+// the lab's root scene, the recording music module, and a close handler that
+// leaves the table once, then closes.
+class Session::Wnd final : public CZentrixWnd {
+public:
+    Wnd(Session& session, platform::EventLoop& loop) : CZentrixWnd(loop), session_(session) {}
+
+protected:
+    int OnCreate() override {
+        auto frame = std::make_unique<LabFrame>(session_);
+        session_.SetFrame(frame.get());
+        session_.SetLinks();
+        InitEngine(std::move(frame));
+        return 0;
+    }
+    std::unique_ptr<EngineModule> CreateMusicModule() override { return std::make_unique<RecordingMusicModule>(); }
+    intptr_t WindowProc(platform::Window& window, platform::Message& message) override {
+        if (message.id == platform::WM_CLOSE) {
+            session_.Trace("close handler");
+            CGameApp* app = GetGameApp();
+            if (app != nullptr && !app->IsLeaveNotified()) {
+                std::string refusal;
+                if (app->GetConnection() != nullptr &&
+                    app->GetConnection()->AskLeave(refusal, app->GetUserId(), app->GetChairNo())) {
+                    session_.Frame()->ShowMessageBox(refusal.c_str(), nullptr, nullptr, 5, 0, nullptr);
+                    return 0;
+                }
+                app->NotifyLobbyLeave(app->GetGameWnd());
+                app->MarkLeaveNotified();
+            }
+        }
+        return CZentrixWnd::WindowProc(window, message);
+    }
+
+private:
+    Session& session_;
+};
+
+Session::Session(Options options) : options_(std::move(options)), tableData_(kTableDataBufferBytes, 0) {
+    std::memcpy(tableData_.data() + CMainGame::kIdleSecondsOffset, &options_.idleSeconds, sizeof(int));
+    if (options_.isNullBackend || options_.isManualClock) {
+        clock_ = std::make_unique<platform::ManualClock>();
+        clockGuard_ = std::unique_ptr<void, void (*)(void*)>(
+            new platform::ScopedClock(*clock_), [](void* guard) { delete static_cast<platform::ScopedClock*>(guard); });
+    }
+    if (!options_.programDir.empty()) {
+        std::string dir = std::filesystem::absolute(options_.programDir).lexically_normal().string();
+        if (dir.back() != '/') dir += '/';
+        platform::SetProgramDirOverride(dir);
+    }
+    app_ = std::make_unique<App>(*this, options_);
+    app_->SetOffline(options_.isOffline ? 1 : 0);
+}
+
+CGameApp& Session::Application() const { return *app_; }
+
+IGameState* Session::GameState() const { return app_->GetGameState(); }
+
+Session::~Session() {
+    wnd_.reset();
+    loop_.reset();
+    app_.reset();
+    if (!options_.programDir.empty()) platform::SetProgramDirOverride("");
+}
+
+bool Session::Start(std::string& error) {
+    std::unique_ptr<platform::WindowBackend> backend;
+    if (options_.isNullBackend) {
+        auto null = std::make_unique<platform::NullWindowBackend>();
+        null_ = null.get();
+        null_->SetMousePosition({-50, -50});
+        backend = std::move(null);
+    } else {
+        backend = platform::CreateSdlWindowBackend();
+        if (backend == nullptr) {
+            error = "no window system";
+            return false;
+        }
+    }
+    queue_ = std::make_unique<platform::MessageQueue>();
+    loop_ = std::make_unique<platform::EventLoop>(std::move(backend), *queue_);
+    wnd_ = std::make_unique<Wnd>(*this, *loop_);
+    const platform::IntRect work{0, 0, options_.workWidth, options_.workHeight};
+    if (!wnd_->Create("四副牌拖拉机", platform::WS_POPUP | platform::WS_VISIBLE, 0, work)) {
+        error = "the window was refused";
+        return false;
+    }
+    app_->SetMainWindow(wnd_->GetWindow());
+    // The input module takes a press at engine time 0 for none: a script's
+    // first double click needs the clock to have moved.
+    Wait(200);
+    return true;
+}
+
+void Session::SetLinks() {
+    FrameLinks& links = frame_->Links();
+    links.workArea = [this] { return platform::IntRect{0, 0, options_.workWidth, options_.workHeight}; };
+    // The cursor as the last pointer event placed it on the screen: SDL's
+    // global mouse state can lag behind input an X test tool synthesises.
+    links.cursorPosition = [this] {
+        InputState input;
+        frame_->GetInputState(&input);
+        return Window() != nullptr ? Window()->ClientToScreen({input.x, input.y}) : platform::IntPoint{};
+    };
+    links.stopCommThread = [this] { Trace("StopCommThread"); };
+    links.openUrl = [this](const std::string& url, int sign) {
+        Trace("OpenUrl " + Utf8(url.c_str()) + " " + std::to_string(sign));
+    };
+    links.showWaitText = [this](const char* text, int shown) {
+        Trace("ShowWaitText " + Utf8(text) + " " + std::to_string(shown));
+    };
+    frame_->SetShopRoot(options_.shopRoot);
+}
+
+platform::Window* Session::Window() const { return wnd_ != nullptr ? wnd_->GetWindow() : nullptr; }
+
+bool Session::IsAlive() const { return Window() != nullptr && Window()->IsAlive(); }
+
+ResourceModule* Session::Resources() const {
+    return wnd_ != nullptr ? static_cast<ResourceModule*>(wnd_->GetCore()->FindModule(ZENTRIX_MODULE_RESOURCE))
+                           : nullptr;
+}
+
+CMainGame* Session::MainGame() const {
+    return frame_ != nullptr ? dynamic_cast<CMainGame*>(frame_->GetMainGame()) : nullptr;
+}
+
+void Session::Trace(const std::string& line) { trace_.push_back(line); }
+
+void Session::FlushPlatformCalls() {
+    if (null_ != nullptr) {
+        for (const std::string& call : null_->Calls()) {
+            // Presents and captures are every frame's; the trace keeps the window's own calls.
+            if (call.rfind("place", 0) == 0 || call.rfind("minimise", 0) == 0 || call.rfind("flash", 0) == 0 ||
+                call.rfind("create", 0) == 0)
+                Trace("window " + call);
+        }
+        null_->ClearCalls();
+    }
+    if (wnd_ == nullptr) return;
+    auto* music = dynamic_cast<RecordingMusicModule*>(wnd_->GetCore()->FindModule(ZENTRIX_MODULE_MUSIC));
+    if (music == nullptr) return;
+    for (const std::string& call : music->Calls()) {
+        const size_t at = call.find("play path=");
+        if (at == std::string::npos) continue;
+        const size_t end = call.find(' ', at + 10);
+        const std::string name = call.substr(at + 10, end == std::string::npos ? std::string::npos : end - at - 10);
+        Trace("sound " + Utf8(name.c_str()));
+        ResourceModule* resources = Resources();
+        if (resources != nullptr && !resources->Contains(MakeResourceKey(name + ".sound")))
+            Trace("missing sound " + Utf8(name.c_str()));
+    }
+    music->ClearCalls();
+}
+
+std::vector<std::string> Session::TakeTrace() {
+    FlushPlatformCalls();
+    std::vector<std::string> lines;
+    lines.swap(trace_);
+    return lines;
+}
+
+void Session::Wait(uint32_t ms) {
+    if (loop_ == nullptr) return;
+    if (clock_ == nullptr) {
+        RunFor(ms / 1000.0);  // the real clock: the loop runs that long
+    } else {
+        for (uint32_t done = 0; done < ms && IsAlive(); done += 5) {
+            clock_->AdvanceMs(5);
+            loop_->RunOnce(platform::EventLoop::Wait::Never);
+        }
+    }
+    FlushPlatformCalls();
+}
+
+void Session::RunFor(double seconds) {
+    const uint64_t end = platform::MonotonicNs() + static_cast<uint64_t>(seconds * 1e9);
+    while (IsAlive() && platform::MonotonicNs() < end) {
+        if (clock_ != nullptr) clock_->AdvanceMs(5);
+        loop_->RunOnce(clock_ != nullptr ? platform::EventLoop::Wait::Never : platform::EventLoop::Wait::WhenIdle);
+    }
+}
+
+// While the button is held the pointer moves on the screen, as in a drag
+// that moves the window under it: points are taken in the client area as it
+// stood at the press.
+void Session::Move(int x, int y) {
+    if (null_ == nullptr || !IsAlive()) return;
+    const platform::IntPoint origin = Window()->ClientToScreen({0, 0});
+    const platform::IntPoint screen = isHeld_ ? platform::IntPoint{x + pressOrigin_.x, y + pressOrigin_.y}
+                                              : platform::IntPoint{x + origin.x, y + origin.y};
+    x_ = screen.x - origin.x, y_ = screen.y - origin.y;
+    null_->SetMousePosition(screen);
+    null_->MoveMouse(Window()->NativeId(), x_, y_);
+    Wait(10);
+}
+
+void Session::Down() {
+    if (null_ == nullptr || !IsAlive()) return;
+    isHeld_ = true;
+    pressOrigin_ = Window()->ClientToScreen({0, 0});
+    null_->Press(Window()->NativeId(), platform::MouseButton::Left, x_, y_);
+    Wait(10);
+}
+
+void Session::Up() {
+    if (null_ == nullptr || !IsAlive()) return;
+    isHeld_ = false;
+    null_->Release(Window()->NativeId(), platform::MouseButton::Left, x_, y_);
+    Wait(10);
+}
+
+void Session::DoubleClick() {
+    Down();
+    Up();
+    Down();
+    Up();
+}
+
+std::string Session::ObjectsText() {
+    std::ostringstream out;
+    const auto rect = [&out](const char* name, const Rect& r) {
+        out << name << " " << r.left << " " << r.top << " " << r.right << " " << r.bottom << "\n";
+    };
+    if (frame_ == nullptr) return {};
+    Rect r;
+    if (frame_->GetMainGame() != nullptr) frame_->GetMainGame()->GetRect(&r), rect("MainGame", r);
+    if (frame_->GetSubSystem() != nullptr) frame_->GetSubSystem()->GetRect(&r), rect("SubSystem", r);
+    if (CSplitterBar* bar = frame_->GetSplitter(); bar != nullptr && bar->GetArrow() != nullptr) {
+        const CanvasObject* a = bar->GetArrow();
+        out << "SplitterArrow " << a->GetLeft() << " " << a->GetTop() << " " << a->GetRight() << " " << a->GetBottom()
+            << " frame " << bar->GetArrowFrame() << (bar->IsCollapsed() ? " collapsed" : " shown") << " z " << a->GetZ()
+            << " body z " << bar->GetZ() << " layer " << a->GetLayer() << "/" << bar->GetLayer()
+            << (a->IsShown() ? " visible" : " hidden") << "\n";
+    }
+    if (IsAlive()) {
+        const platform::IntRect w = Window()->ScreenRect();
+        out << "Window " << w.left << " " << w.top << " " << w.right << " " << w.bottom << "\n";
+    }
+    return out.str();
+}
+
+bool Session::Dump(const std::string& path) {
+    if (!IsAlive()) return false;
+    Wait(20);
+    platform::WindowSurface surface;
+    if (!Window()->ReadPresented(surface)) return false;
+    if (!platform::SaveFramePng(surface.View(), path, platform::PngAlpha::Opaque)) return false;
+    std::ofstream objects(path + ".objects");
+    objects << ObjectsText();
+    return static_cast<bool>(objects);
+}
+
+bool Session::Step(const std::vector<std::string>& w, std::string& out) {
+    const auto arg = [&w](size_t i) { return i < w.size() ? std::stoi(w[i]) : 0; };
+    const auto fail = [&out](const std::string& why) {
+        out += "error: " + why + "\n";
+        return false;
+    };
+    const std::string& op = w[0];
+    const bool isPointer = op == "move" || op == "down" || op == "up" || op == "dblclick" || op == "key";
+    if (isPointer && null_ == nullptr) return fail(op + " needs the null backend");
+    if (op == "move") {
+        Move(arg(1), arg(2));
+    } else if (op == "down") {
+        Down();
+    } else if (op == "up") {
+        Up();
+    } else if (op == "dblclick") {
+        DoubleClick();
+    } else if (op == "wait") {
+        Wait(static_cast<uint32_t>(arg(1)));
+    } else if (op == "key") {
+        null_->KeyDown(Window()->NativeId(), static_cast<uint16_t>(arg(1)));
+        null_->KeyUp(Window()->NativeId(), static_cast<uint16_t>(arg(1)));
+        Wait(10);
+    } else if (op == "shot") {
+        if (w.size() < 2 || !Dump(w[1])) return fail("cannot dump");
+    } else if (op == "send") {
+        if (w.size() < 3 || frame_ == nullptr) return fail("send OBJECT CODE [P1 [P2]]");
+        SceneObject* target = frame_->FindObjectByName(Gbk(w[1]).c_str());
+        if (target == nullptr) return fail("no object " + w[1]);
+        const auto u = [&w](size_t i) { return i < w.size() ? static_cast<uintptr_t>(std::stoll(w[i])) : 0; };
+        target->SendEvent(EngineMessage(target->GetId(), static_cast<uint32_t>(std::stoul(w[2])), u(3), u(4)));
+        Wait(5);
+    } else if (op == "call") {
+        if (w.size() < 3 || frame_ == nullptr) return fail("call OBJECT OPERATION ARGS");
+        const std::string& object = w[1];
+        const std::string& operation = w[2];
+        CMainGame* game = MainGame();
+        if (object == "GameFrame") {
+            if (operation == "ToggleMaximize")
+                frame_->ToggleMaximize();
+            else if (operation == "Minimize")
+                frame_->Minimize();
+            else if (operation == "ExitGame")
+                frame_->ExitGame();
+            else if (operation == "OpenShopPage")
+                frame_->OpenShopPage(arg(3));
+            else if (operation == "OpenShopHome")
+                frame_->OpenShopHome();
+            else if (operation == "ShowQuitConfirmBoard")
+                frame_->ShowQuitConfirmBoard();
+            else if (operation == "ShowSystemBoard")
+                frame_->ShowSystemBoard(Gbk(w.size() > 3 ? w[3] : "").c_str(), 0x000000, w.size() > 4 ? arg(4) : 14);
+            else if (operation == "Layout")
+                frame_->OnLayout();
+            else
+                return fail("no such call");
+        } else if (object == "MainGame" && game != nullptr) {
+            if (operation == "ReadIdleSeconds")
+                game->ReadIdleSeconds();
+            else if (operation == "ArmIdleTimer")
+                game->ArmIdleTimer();
+            else if (operation == "CancelIdleTimer")
+                game->CancelIdleTimer();
+            else if (operation == "SendStateQuery")
+                game->SendStateQuery();
+            else if (operation == "QueryAllowance")
+                game->QueryAllowance(arg(3));
+            else if (operation == "TakeAllowance")
+                game->TakeAllowance(arg(3), arg(4));
+            else if (operation == "TakeAllowanceEx")
+                game->TakeAllowanceEx(arg(3), arg(4));
+            else if (operation == "TakeSilverReward")
+                game->TakeSilverReward(arg(3));
+            else
+                return fail("no such call");
+        } else if (object == "SplitterBar" && frame_->GetSplitter() != nullptr) {
+            if (operation == "SetCollapsed")
+                frame_->GetSplitter()->SetCollapsed(arg(3));
+            else
+                return fail("no such call");
+        } else {
+            return fail("no object " + object);
+        }
+        Wait(5);
+    } else {
+        return fail("unknown step");
+    }
+    return true;
+}
+
+bool Session::RunScript(const std::string& path, std::string& out) {
+    std::ifstream in(path);
+    if (!in) {
+        out += "error: cannot read " + path + "\n";
+        return false;
+    }
+    for (std::string line; std::getline(in, line);) {
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+        out += ">";
+        for (const std::string& s : w) out += " " + s;
+        out += "\n";
+        const bool ok = Step(w, out);
+        for (const std::string& t : TakeTrace()) out += "  " + t + "\n";
+        if (!ok) return false;
+    }
+    return true;
+}
+
+int LabFrame::OnEvent(const EngineMessage& m) {
+    session_.Trace("event GameFrame " + std::to_string(m.code) + " " + Param(m.param1) + " " + Param(m.param2));
+    return CGameFrame::OnEvent(m);
+}
+
+void LabFrame::LoadSkinPackages() {
+    const std::string dir = platform::ProgramDir();
+    for (const Package& p : kPackages) {
+        if (p.isLoaded != nullptr && !p.isLoaded(session_.GetOptions())) continue;
+        const std::string path = Gbk(dir) + p.path;
+        if (!LoadPackageFile(path.c_str())) {
+            // The module answers counts, not ZENTRIX_RETURN_OK: a missing file
+            // shows as missing names when they are looked up.
+        }
+    }
+}
+
+void LabFrame::CreateFrameButtons() {
+    if (GetSplitter() == nullptr) SetSplitter(AddObject(std::make_unique<LabSplitter>(session_, this)));
+    CGameFrame::CreateFrameButtons();
+}
+
+void LabFrame::CreateScenes() {
+    SetSubSystem(AddObject(std::make_unique<Traced<PanelObject>>(session_, "SubSystem")));
+    SetMainGame(AddObject(std::make_unique<Traced<CMainGame>>(session_, "MainGame")));
+}
+
+ImageRef* LabFrame::GetImage(ImageRef* out, const char* name, int frame) {
+    CGameFrame::GetImage(out, name, frame);
+    if (out->descriptor == nullptr) session_.Trace("missing image " + Utf8(name));
+    return out;
+}
+
+void LabFrame::ShowMessageBox(const char* text, const EngineMessage* okEvent, const EngineMessage* cancelEvent,
+                              int seconds, int flags, const char* picture) {
+    session_.Trace("box ShowMessageBox [" + Utf8(text) + "] " + MessageText(okEvent) + " " + MessageText(cancelEvent) +
+                   " " + std::to_string(seconds) + " " + std::to_string(flags) + " " + Utf8(picture));
+}
+
+void LabFrame::ShowTip(const char* text, int seconds, int flags, const char* picture) {
+    session_.Trace("box ShowTip [" + Utf8(text) + "] " + std::to_string(seconds) + " " + std::to_string(flags) + " " +
+                   Utf8(picture));
+}
+
+void LabFrame::ShowChoiceBox(const char* text, const char* link, int signFlag, int seconds, int flags,
+                             const char* picture, const char* okImage, const char* cancelImage) {
+    session_.Trace("box ShowChoiceBox [" + Utf8(text) + "] " + Utf8(link) + " " + std::to_string(signFlag) + " " +
+                   std::to_string(seconds) + " " + std::to_string(flags) + " " + Utf8(picture) + " " + Utf8(okImage) +
+                   " " + Utf8(cancelImage));
+}
+
+}  // namespace framelab

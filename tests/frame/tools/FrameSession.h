@@ -1,0 +1,157 @@
+#pragma once
+// The client that `frame-lab frame` and the frame's tests run: an application
+// with a test root scene (a plain side panel and a CMainGame) in an engine
+// window, on the null backend or in a real SDL window, with a trace of what
+// the frame objects receive, the requests and boxes they make, the sounds
+// they ask for, the platform window calls and every missing resource name.
+//
+// Script steps (one a line, '#' starts a comment): the zentrix-lab steps
+// `move X Y`, `down`, `up`, `key VK`, `wait MS`, `shot FILE.png`, plus
+// `dblclick`, `send OBJECT CODE [P1 [P2]]` and `call OBJECT OPERATION ARGS`.
+// Pointer steps need the null backend.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/ui/GameFrame.h"
+#include "frame/ui/MainGame.h"
+#include "frame/ui/SplitterBar.h"
+#include "platform/WindowGeometry.h"
+
+namespace platform {
+class EventLoop;
+class ManualClock;
+class MessageQueue;
+class NullWindowBackend;
+}  // namespace platform
+class CGameApp;
+class CGameConnection;
+class IGameState;
+class RecordingMusicModule;
+class ResourceModule;
+
+namespace framelab {
+
+// The lab's own user, seated at chair 2 of table 5.
+inline constexpr int kLabUserId = 1001;
+
+struct Options {
+    std::string programDir;  // holds skins/ and fonts/; empty: build/game/
+    int workWidth = 1280;
+    int workHeight = 800;
+    bool isNullBackend = false;  // else SDL (a real window, or its dummy driver)
+    bool isManualClock = false;  // the null backend always runs on the manual clock
+    bool isTraced = false;
+    bool isCardCounterEnabled = false;
+    bool isReplayMode = false;
+    bool isOffline = false;  // no lobby: pages open directly
+    std::string shopRoot = "http://shop.example.invalid/";
+    // The table data's idle-kick seconds and the room's game options.
+    int idleSeconds = 0;
+    int gameOptions = 0;
+    int roomOptions = 0;
+};
+
+class Session;
+
+// The lab's root scene: the built packages, a side panel and a CMainGame;
+// events, boxes and missing images go to the session's trace.
+class LabFrame final : public CGameFrame {
+public:
+    explicit LabFrame(Session& session) : session_(session) {}
+    int OnEvent(const EngineMessage& message) override;
+    void LoadSkinPackages() override;
+    void CreateScenes() override;
+    void CreateFrameButtons() override;
+    ImageRef* GetImage(ImageRef* out, const char* name, int frame) override;
+    void ShowMessageBox(const char* text, const EngineMessage* okEvent, const EngineMessage* cancelEvent, int seconds,
+                        int flags, const char* picture) override;
+    void ShowTip(const char* text, int seconds, int flags, const char* picture) override;
+    void ShowChoiceBox(const char* text, const char* link, int signFlag, int seconds, int flags, const char* picture,
+                       const char* okImage, const char* cancelImage) override;
+
+private:
+    Session& session_;
+};
+
+// One session at a time: each installs its manual clock over the current
+// one and puts the previous one back when it goes.
+class Session {
+public:
+    explicit Session(Options options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Opens the window and starts the engine; false (with a message) when
+    // there is no window system.
+    bool Start(std::string& error);
+
+    // Advances the clock (manual) or runs the loop (real) by ms, in 5 ms turns.
+    void Wait(uint32_t ms);
+    // Pointer input at a client point (null backend).
+    void Move(int x, int y);
+    void Down();
+    void Up();
+    void DoubleClick();
+    // One script step; false with a message in out when it cannot run.
+    bool Step(const std::vector<std::string>& words, std::string& out);
+    bool RunScript(const std::string& path, std::string& out);
+    // The window's picture as PNG, and the scenes' rectangles beside it
+    // in <path>.objects.
+    bool Dump(const std::string& path);
+    // Runs the real window's loop for the given seconds.
+    void RunFor(double seconds);
+
+    // Trace lines since the last call.
+    std::vector<std::string> TakeTrace();
+    void Trace(const std::string& line);
+
+    LabFrame* Frame() const { return frame_; }
+    CMainGame* MainGame() const;
+    platform::NullWindowBackend* Null() const { return null_; }
+    platform::Window* Window() const;
+    ResourceModule* Resources() const;
+    const Options& GetOptions() const { return options_; }
+    CGameApp& Application() const;
+    bool IsAlive() const;
+    // The lobby leave notices sent (the lobby stand-in's count).
+    int LeaveNotices() const { return leaveNotices_; }
+    void CountLeaveNotice() { ++leaveNotices_; }
+    std::vector<uint8_t>& TableData() { return tableData_; }
+    void SetFrame(LabFrame* frame) { frame_ = frame; }
+    // Requests answered by the scripted server stand-in: refusal text for
+    // AskLeave (empty: allowed), results of the main-game requests.
+    std::string leaveRefusal;
+    // A connection to a real server in place of the stand-in (not owned).
+    CGameConnection* realConnection = nullptr;
+    bool isRequestDone = true;
+    std::string requestText;
+    IGameState* GameState() const;
+
+private:
+    class App;
+    class Wnd;
+    void FlushPlatformCalls();
+    void SetLinks();
+    std::string ObjectsText();
+
+    Options options_;
+    std::unique_ptr<platform::ManualClock> clock_;
+    std::unique_ptr<void, void (*)(void*)> clockGuard_{nullptr, nullptr};
+    std::unique_ptr<App> app_;
+    std::unique_ptr<platform::MessageQueue> queue_;  // outlives the loop
+    std::unique_ptr<platform::EventLoop> loop_;
+    platform::NullWindowBackend* null_ = nullptr;  // owned by the loop
+    std::unique_ptr<Wnd> wnd_;
+    LabFrame* frame_ = nullptr;  // owned by the object module
+    std::vector<std::string> trace_;
+    std::vector<uint8_t> tableData_;
+    int x_ = -50, y_ = -50;  // the pointer in client pixels
+    bool isHeld_ = false;
+    platform::IntPoint pressOrigin_;
+    int leaveNotices_ = 0;
+};
+
+}  // namespace framelab
