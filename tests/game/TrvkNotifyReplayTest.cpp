@@ -1,5 +1,6 @@
-// Captures of what one chair received, replayed into the game's handler:
-// the game data's state after each notification against its golden.
+// Captures (in the loopback server's capture layout) written from a script
+// of notifications, replayed into the game's handler: the game data's state
+// after each notification against its golden.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "tests/game/GameTestSupport.h"
+#include "tools/tableserver/trvk/TrvkFlowOutputs.h"
 
 namespace {
 
@@ -54,20 +56,13 @@ TEST_P(ReplayTest, EachNotificationLeavesTheGoldenState) {
     view.lines = &lines;
     app_.Handler().SetTrvkView(&view);
 
-    const std::string capture = ReadFile(kCaptureDir + GetParam() + ".cap");
-    ASSERT_EQ(capture.substr(0, 8), "TRVKCAP1");
-    size_t at = 8;
-    while (at + 8 <= capture.size()) {
-        uint32_t id = 0, length = 0;
-        std::memcpy(&id, capture.data() + at, 4);
-        std::memcpy(&length, capture.data() + at + 4, 4);
-        at += 8;
-        ASSERT_LE(at + length, capture.size());
-        Notify(id, capture.substr(at, length));
-        at += length;
-        lines.push_back(StateLine(id, app_.GameData()));
+    bool isComplete = false;
+    const auto messages = tableserver::ReadCapture(ReadFile(kCaptureDir + GetParam() + ".cap"), &isComplete);
+    ASSERT_TRUE(isComplete);
+    for (const auto& m : messages) {
+        Notify(static_cast<uint32_t>(m.id), std::string(m.body.begin(), m.body.end()));
+        lines.push_back(StateLine(static_cast<uint32_t>(m.id), app_.GameData()));
     }
-    EXPECT_EQ(at, capture.size());
     std::string printed;
     for (const std::string& line : lines) printed += line + "\n";
     EXPECT_EQ(printed, ReadFile(kCaptureDir + GetParam() + ".state"));

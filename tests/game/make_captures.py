@@ -3,8 +3,8 @@
 notifications laid out by the protocol's byte tables, each with the state the
 client must show after it (the golden).
 
-A capture is "TRVKCAP1" then, per notification, little-endian u32 id, u32
-length and the body. A state line is
+A capture has the loopback server's --capture layout: per notification a
+little-endian u32 id, u32 length and the body. A state line is
   <id> status=0x.. banker=B current=C suit=S value=V caller=K count=N levels=a,b,c,d base=X
 and the test view adds "view-start status=0x.." when the game data is handed
 to it at the start of a deal (before the view sets 0x21).
@@ -118,7 +118,7 @@ SCRIPTS = {'called_game': called_game, 'nobody_calls': nobody_calls, 'auction': 
 
 
 def render(script):
-    cap = bytearray(b'TRVKCAP1')
+    cap = bytearray()
     lines = []
     for id_, body, expected in script():
         cap += struct.pack('<2I', id_, len(body)) + body
