@@ -13,7 +13,7 @@ quick=0
 "$top/scripts/setup.sh"
 jobs=$(nproc)
 # The suites of threaded code, which also run under ThreadSanitizer.
-threaded_labels='^(platform|kpl|engine|frame)$'
+threaded_labels='^(platform|kpl|engine|frame|cardgame|game)$'
 
 step() { printf '\n=== %s ===\n' "$*"; }
 

@@ -1,0 +1,114 @@
+// The game's application: identity, [GAMESET] settings across a start and
+// an exit, the replay entries in the settings stand-in, the replay command
+// line and the small work area.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "cardgame/ReplayRegistry.h"
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+#include "tests/game/GameTestSupport.h"
+
+namespace {
+
+using game_test::GameFixture;
+
+int GameSet(const std::string& ini, const char* key) { return platform::GetPrivateProfileInt("GAMESET", key, -1, ini); }
+
+TEST_F(GameFixture, TheApplicationIsTrvkWithItsOwnParts) {
+    EXPECT_EQ(app_.GetAppName(), "trvk");
+    EXPECT_EQ(app_.GetDefaultServerPort(), 31203);
+    EXPECT_EQ(app_.GetVersionMajor(), 21);
+    EXPECT_EQ(app_.GetVersionMinor(), 0);
+    EXPECT_EQ(app_.GetChairCount(), 4);
+    EXPECT_EQ(app_.GetHandCapacity(), 54);
+    EXPECT_EQ(app_.CanRecordReplay(), 0);
+    EXPECT_EQ(app_.GetNotifyHandler(), &app_.Handler());
+    EXPECT_EQ(app_.GetConnection(), &app_.Connection());
+    EXPECT_EQ(app_.GetGameState(), &app_.GameData());
+    EXPECT_EQ(GetGameApp(), &app_);
+}
+
+TEST_F(GameFixture, SettingsAreRewrittenAtExitWithMusicOffAndTheRestAsRead) {
+    const std::string ini = Dir() + "trvk.ini";
+    programDir_.Dir().Write("trvk.ini",
+                            "[SKIN]\r\nPath=skins\\skin.ini\r\n[GAMESET]\r\nMusic=1\r\nScoreType=3\r\n"
+                            "HaveRemindBtn=0\r\nRejectKanPaiAsk=1\r\n");
+    app_.LoadGameSettings();
+    EXPECT_EQ(app_.GetHaveRemindBtn(), 0);
+    EXPECT_EQ(app_.GetRejectKanPaiAsk(), 1);
+    EXPECT_EQ(app_.GetGameSettings().music, 0);
+    app_.SetFlashClickTip(0);
+    (void)app_.ExitInstance();
+    EXPECT_EQ(GameSet(ini, "Music"), 0);
+    EXPECT_EQ(GameSet(ini, "ScoreType"), 3);
+    EXPECT_EQ(GameSet(ini, "HaveRemindBtn"), 0);
+    EXPECT_EQ(GameSet(ini, "RejectKanPaiAsk"), 1);
+    EXPECT_EQ(GameSet(ini, "SoundEffect"), 1);
+    EXPECT_EQ(GameSet(ini, "FlashClickTip"), 0);
+    EXPECT_EQ(platform::GetPrivateProfileString("SKIN", "Path", "", ini), "skins\\skin.ini");
+}
+
+TEST_F(GameFixture, AMissingSettingsFileGetsTheSixKeysWithTheirDefaults) {
+    app_.LoadGameSettings();
+    (void)app_.ExitInstance();
+    const std::string ini = Dir() + "trvk.ini";
+    const std::pair<const char*, int> defaults[] = {{"SoundEffect", 1}, {"Music", 0},         {"RejectKanPaiAsk", 0},
+                                                    {"ScoreType", 0},   {"HaveRemindBtn", 1}, {"FlashClickTip", 1}};
+    for (const auto& [key, value] : defaults) EXPECT_EQ(GameSet(ini, key), value) << key;
+}
+
+TEST_F(GameFixture, ReplayEntriesQuoteTheCommandAndAreRewrittenIdentically) {
+    (void)platform::MakeDirectories(platform::ConfigDir());
+    ASSERT_TRUE(platform::WritePrivateProfileString("SYSTEM", "ExePath", "C:\\Vm Platform\\Lobby.exe",
+                                                    platform::ConfigDir() + "wkrn.ini"));
+    app_.RegisterReplayFileType();
+    const std::string path = GetReplayRegistryPath();
+    const auto entry = [&](const char* key) { return platform::GetPrivateProfileString(key, "@", "", path); };
+    EXPECT_EQ(entry(".vmrep"), "VmReplay");
+    EXPECT_EQ(entry("VmReplay"), "Velmora存盘文件");
+    EXPECT_EQ(entry("VmReplay\\DefaultIcon"), "C:\\Vm Platform\\share\\Image\\common\\replayico.ico");
+    EXPECT_EQ(entry("VmReplay\\Shell\\Open\\Command"), "\"C:\\Vm Platform\\Replayer.exe\" \"%1\"");
+    std::ifstream once(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(once)), std::istreambuf_iterator<char>());
+    (void)app_.InitInstance();  // a second start rewrites them
+    std::ifstream twice(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(twice)), std::istreambuf_iterator<char>()), written);
+}
+
+TEST_F(GameFixture, WithoutAPlatformRootTheReplayEntriesAreRelative) {
+    app_.RegisterReplayFileType();
+    const std::string path = GetReplayRegistryPath();
+    EXPECT_EQ(platform::GetPrivateProfileString("VmReplay\\DefaultIcon", "@", "", path),
+              "share\\Image\\common\\replayico.ico");
+    EXPECT_EQ(platform::GetPrivateProfileString("VmReplay\\Shell\\Open\\Command", "@", "", path),
+              "\"Replayer.exe\" \"%1\"");
+}
+
+TEST_F(GameFixture, AReplayFileAfterTheProgramsPathIsKept) {
+    programDir_.Dir().Write("game one.vmrep", "replay");
+    const std::string program = Dir() + "trvk";
+    EXPECT_FALSE(app_.CheckReplayCommandLine("\"" + program + "\" \"" + Dir() + "missing.vmrep\"", program));
+    EXPECT_EQ(app_.IsReplayMode(), 0);
+    EXPECT_TRUE(app_.CheckReplayCommandLine("\"" + program + "\"  \"" + Dir() + "game one.vmrep\" ", program));
+    EXPECT_EQ(app_.GetReplayFilePath(), Dir() + "game one.vmrep");
+    EXPECT_EQ(app_.IsReplayMode(), 1);
+}
+
+TEST_F(GameFixture, TheWorkAreaIsSmallUpTo1024PixelsWhileTheBankerSetsTheTrump) {
+    const struct {
+        int width;
+        uint32_t status;
+        bool isSmall;
+    } cases[] = {{1024, 0x41, true}, {800, 0x41, true}, {1025, 0x41, false}, {1024, 0x21, false}, {1024, 0x101, false}};
+    for (const auto& c : cases) {
+        app_.workAreaWidth = c.width;
+        app_.GameData().SetStatus(c.status);
+        EXPECT_EQ(app_.IsSmallWorkArea(), c.isSmall) << c.width << " 0x" << std::hex << c.status;
+    }
+    EXPECT_FALSE(app_.IsSmallWindow());  // no main window yet
+}
+
+}  // namespace
