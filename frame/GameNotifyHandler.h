@@ -131,6 +131,8 @@ protected:
     };
     // The body, padded to any record a scene reads, as the event's parameter.
     void ForwardToScenes(uint32_t code, SceneOrder order, const uint8_t* body, size_t length);
+    // A derived RecordLastNotify's sub-id of the notification just recorded.
+    void SetLastSubId(uint32_t subId) { last_.subId = subId; }
 
 private:
     CGameApp& app_;

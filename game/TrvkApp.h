@@ -1,0 +1,90 @@
+#pragma once
+// The game's application: the identity the frame needs ("trvk", port 31203,
+// version 21.0), the embedded server connection, notification handler and
+// game data with their buffers, the game's own settings ([GAMESET] of the
+// program's trvk.ini) and the card parameters the views read from the game
+// data. The one rule object of the process lives beside it (TrvkRules.h).
+//
+// Thread rule: main thread only.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cardgame/CardGameApp.h"
+#include "frame/ConnectionAppLink.h"
+#include "game/TrvkConnection.h"
+#include "game/TrvkGameData.h"
+#include "game/TrvkNotifyHandler.h"
+
+class CTrvkApp : public CCardGameApp {
+public:
+    // The [GAMESET] keys, read at start and written at exit with "%d".
+    struct GameSettings {
+        int soundEffect = 1;
+        int music = 0;  // read and ignored: always written as 0
+        int rejectKanPaiAsk = 0;
+        int scoreType = 0;
+        int haveRemindBtn = 1;
+        int flashClickTip = 1;
+    };
+
+    CTrvkApp();
+    ~CTrvkApp() override;
+
+    // Replay entries, settings, the replay command line, online always, then
+    // the frame's start-up and the main window.
+    bool InitInstance() override;
+    // The settings saved, then the frame's exit.
+    int ExitInstance() override;
+    bool CreateMainWindow() override;
+    int GetChairCount() override { return kTrvkChairs; }
+    CGameNotifyHandler* GetNotifyHandler() override { return &handler_; }
+    CGameConnection* GetConnection() override { return &connection_; }
+    IGameState* GetGameState() override { return &gameData_; }
+    int GetRequestTag() override { return 0; }
+    void* GetTableDataBuffer() override { return tableData_.data(); }
+    void* GetGameDataBuffer() override { return gameDataBuffer_.data(); }
+    int GetSoundEffectSetting() override { return soundEffectChoice_; }
+    int HandleChatCommand(const char*) override { return 0; }
+    int CanRecordReplay() override { return 0; }
+    int GetRejectKanPaiAsk() override { return settings_.rejectKanPaiAsk; }
+    int GetPlayClockSeconds() override { return gameData_.GetPlayWaitSeconds(); }
+    int GetBottomClockSeconds() override { return gameData_.GetBottomWaitSeconds(); }
+    int GetTrumpSuit() override { return gameData_.GetTrumpSuit(); }
+    int GetTrumpRank() override { return gameData_.GetTrumpValue(); }
+    int GetHandCapacity() override { return kHandCards; }
+
+    // Appended, in slot order.
+    // At most 1024 pixels of work area while the banker sets the trump.
+    virtual bool IsSmallWorkArea();
+    // A main window at most 800 pixels wide.
+    virtual bool IsSmallWindow();
+    virtual int GetHaveRemindBtn() { return settings_.haveRemindBtn; }
+    virtual void SetFlashClickTip(int flag) { settings_.flashClickTip = flag; }
+
+    void LoadGameSettings();
+    // False when the file could not be written.
+    bool SaveGameSettings();
+    const GameSettings& GetGameSettings() const { return settings_; }
+
+    CTrvkConnection& Connection() { return connection_; }
+    CTrvkNotifyHandler& Handler() { return handler_; }
+    CTrvkGameData& GameData() { return gameData_; }
+
+protected:
+    // The width of the screen's work area; the main window stands in, as the
+    // frame sizes it to the work area. No window: none is small.
+    virtual int GetWorkAreaWidth();
+
+private:
+    static constexpr int kSmallWorkAreaWidth = 1024;
+    static constexpr int kSmallWindowWidth = 800;
+
+    GameSettings settings_;
+    int soundEffectChoice_ = 0;  // the settings board's choice, once applied
+    CTrvkConnection connection_;
+    CTrvkGameData gameData_;
+    CTrvkNotifyHandler handler_;
+    std::vector<uint8_t> tableData_ = std::vector<uint8_t>(kTableDataBufferBytes);
+    std::vector<uint8_t> gameDataBuffer_ = std::vector<uint8_t>(kGameDataBufferBytes);
+};
