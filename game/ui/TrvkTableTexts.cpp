@@ -2,13 +2,6 @@
 
 #include <cstdio>
 
-namespace {
-
-constexpr int kThrowSendFailed = 10100;
-constexpr int kMixedThrowRefused = 222075;
-
-}  // namespace
-
 uint32_t GetTurnEvent(uint32_t tableStatus) {
     if (tableStatus & 0x10) return TRVK_EVENT_BID_TURN;
     if (tableStatus & (0x2 | 0x20)) return TRVK_EVENT_TRUMP_TURN;
@@ -25,12 +18,6 @@ std::string FormatTrumpTurned(const TrumpTurnedNotice& turned, const std::functi
     const std::string caller = turned.isPlayerCall == 1 ? userName(turned.caller) : "系统";
     const std::string banker = userName(turned.banker);
     return "翻主：<c=255>" + caller + "\r\n<c=0>坐庄：<c=255>" + banker + "\r\n";
-}
-
-std::optional<std::string> ThrowFailureText(int result) {
-    if (result == kThrowSendFailed) return " <z=vm系统通知> <c=255>出牌 失败<>\r\n";
-    if (result == kMixedThrowRefused) return " <z=vm系统通知> <c=255>甩牌失败 出小<>\r\n";
-    return std::nullopt;
 }
 
 std::string FormatScoreDigits(int points) {

@@ -1,10 +1,9 @@
 #pragma once
 // The table view's small decisions and texts that need no scene: the turn
 // event of a table status, the large layout, the shuffle picture, the
-// trump turn-up's chat text and the throw's failure notices.
+// trump turn-up's chat text and the score digits' text.
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "game/TrvkMessages.h"
@@ -26,10 +25,6 @@ const char* ShuffleImageName(int screenWidth);
 // The chat lines of a trump turn-up, after a line of its own ("\r\n"): who
 // turned it (the system, unless a player did) and who banks.
 std::string FormatTrumpTurned(const TrumpTurnedNotice& turned, const std::function<std::string(int chair)>& userName);
-
-// The chat notice for a throw's result, none for the results the trick
-// play handles.
-std::optional<std::string> ThrowFailureText(int result);
 
 // "+N" of the flying score digits.
 std::string FormatScoreDigits(int points);

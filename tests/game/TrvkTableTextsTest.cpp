@@ -43,11 +43,9 @@ TEST(TrvkTableTexts, TrumpTurnedNamesTheCallerOrTheSystem) {
     EXPECT_EQ(FormatTrumpTurned(turned, name), "翻主：<c=255>P2\r\n<c=0>坐庄：<c=255>P3\r\n");
 }
 
-TEST(TrvkTableTexts, ThrowFailuresAndScoreDigits) {
-    EXPECT_EQ(ThrowFailureText(10100), " <z=vm系统通知> <c=255>出牌 失败<>\r\n");
-    EXPECT_EQ(ThrowFailureText(222075), " <z=vm系统通知> <c=255>甩牌失败 出小<>\r\n");
-    EXPECT_FALSE(ThrowFailureText(0).has_value());
+TEST(TrvkTableTexts, ScoreDigits) {
     EXPECT_EQ(FormatScoreDigits(20), "+20");
+    EXPECT_EQ(FormatScoreDigits(5), "+5");
 }
 
 }  // namespace
