@@ -15,6 +15,9 @@ for size in 50x68 71x96 82x110 98x132; do
   "$skinpack" extract "$package" "牌正面$size.imge" "$work/face.pps"
   "$skinpack" info "$work/face.pps" | grep -q "^frames *54 of $w x $h\$" || { echo "faces $size: not 54 frames of $size"; exit 1; }
   "$skinpack" extract "$package" "牌背面$size.imge" "$work/back.png"
+  # The size classes are read from the backs, so each must be the size its name gives (PNG IHDR: width, height).
+  back_size=$(od -An -j16 -N8 -tu1 "$work/back.png" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}')
+  [ "$back_size" = "$size" ] || { echo "back $size: drawn $back_size"; exit 1; }
 done
 "$skinpack" extract "$package" demo_spin.imge "$work/spin.pps"
 "$skinpack" info "$work/spin.pps" | grep -q '^frames *4 of 32 x 32$' || { echo "demo_spin: not 4 frames"; exit 1; }

@@ -1,0 +1,124 @@
+// The dealt table's relayout beside SDL_BlitSurface of the same 216 card
+// images in the same order, and one drag step over a 54-card hand as a
+// share of the engine's 5 ms tick.
+//
+// Measured here: the relayout's arithmetic (216 card looks and the own
+// hand's regrouping); the composed frame that follows it is the landed
+// ComposeFrameBench's subject.
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "bench/KplBench.h"
+#include "game/ui/TrvkCardPlacement.h"
+#include "game/ui/TrvkHand.h"
+#include "rules/CardCodes.h"
+
+namespace {
+
+constexpr int kW = 1280, kH = 800;
+constexpr int kOwnChair = 0;
+constexpr double kTickNs = 5e6;
+
+// The dealt table: 54 face-up cards in the own hand, three hidden hands.
+struct DealtTable {
+    DealtTable() {
+        SetCardCallbacks(CardSuitOf, CardValueOf, CardOrderOf);
+        geometry.width = kW;
+        geometry.height = kH;
+        geometry.backs = {{50, 68}, {71, 96}, {82, 110}, {98, 132}};
+        geometry.sizes = SelectCardSizes(kW, geometry.backs);
+        cards.resize(216);
+        for (int i = 0; i < 216; ++i) {
+            TrvkCardState& card = cards[i];
+            card.state = SPRITE_IN_HAND;
+            card.ownerChair = i / 54;
+            card.seat = i / 54;
+            card.index = i % 54;
+            card.rowCount = 54;
+            card.code = (i * 37) % 216;
+            card.faceUp = card.seat == 0;
+            pointers.push_back(&card);
+        }
+        for (TrvkCardState& card : cards) {
+            looks.push_back(DescribeCard(geometry, card));
+            card.x = looks.back().position.x;
+            card.y = looks.back().position.y;
+        }
+    }
+    CardTableGeometry geometry;
+    std::vector<TrvkCardState> cards;
+    std::vector<CardSpriteState*> pointers;
+    std::vector<CardLook> looks;
+};
+
+DealtTable& Table() {
+    static DealtTable table;
+    return table;
+}
+
+void BM_Relayout(benchmark::State& state) {
+    DealtTable& t = Table();
+    const int spacing = GetCardSpacing(t.geometry.sizes);
+    for (auto _ : state) {
+        ArrangeHandBySuit(t.pointers, kOwnChair, false, 155, {3, 12}, spacing);
+        for (size_t i = 0; i < t.cards.size(); ++i) t.looks[i] = DescribeCard(t.geometry, t.cards[i]);
+        benchmark::DoNotOptimize(t.looks.data());
+    }
+}
+
+void BM_DragStep(benchmark::State& state) {
+    DealtTable& t = Table();
+    DragSelection drag;
+    PressCard(drag, t.cards[10], kOwnChair, false);
+    int x = t.cards[0].x;
+    for (auto _ : state) {
+        x = x >= t.cards[53].x ? t.cards[0].x : x + 7;
+        DragOverCards(drag, t.pointers, t.cards[10], x, t.geometry.sizes.ownWidth, kOwnChair, false);
+        for (int i = 0; i < 54; ++i) t.looks[i] = DescribeCard(t.geometry, t.cards[i]);
+        benchmark::DoNotOptimize(t.looks.data());
+    }
+}
+
+// The same 216 card images, at their drawn sizes and places, in the same order.
+void BM_SdlBlitSurface(benchmark::State& state) {
+    DealtTable& t = Table();
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    std::vector<SDL_Surface*> images;
+    for (const CardLook& look : t.looks) {
+        SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, look.width, look.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(image, nullptr, 0xC0FFFFFF);
+        SDL_SetSurfaceBlendMode(image, SDL_BLENDMODE_BLEND);
+        images.push_back(image);
+    }
+    for (auto _ : state) {
+        for (size_t i = 0; i < images.size(); ++i) {
+            const CardLook& look = t.looks[i];
+            SDL_Rect at{look.position.x - look.width / 2, look.position.y - look.height / 2, look.width, look.height};
+            SDL_BlitSurface(images[i], nullptr, target, &at);
+        }
+        benchmark::DoNotOptimize(target->pixels);
+    }
+    for (SDL_Surface* image : images) SDL_FreeSurface(image);
+    SDL_FreeSurface(target);
+}
+
+BENCHMARK(BM_Relayout)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SdlBlitSurface)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& r) {
+        const double relayout = r.Ns("BM_Relayout/");
+        const double sdl = r.Ns("BM_SdlBlitSurface/");
+        const double drag = r.Ns("BM_DragStep/");
+        if (relayout > 0 && sdl > 0) {
+            std::printf("relayout (without the frame) / SDL_BlitSurface of the 216 cards: %.3fx\n", relayout / sdl);
+        }
+        if (drag > 0) std::printf("one drag step over 54 cards: %.2f %% of the 5 ms tick\n", 100 * drag / kTickNs);
+    });
+}
