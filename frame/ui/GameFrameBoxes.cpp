@@ -23,6 +23,8 @@ CSystemInfoBox* OpenInfoBox(CGameFrame& frame, const char* text, const EngineMes
     frame.SetIntSetting(FRAME_PROP_BOX_COUNTER, n);
     CSystemInfoBox* box = frame.AddObject(std::make_unique<CSystemInfoBox>());
     if (box == nullptr) return nullptr;
+    // Named by its number, so that scripts and dumps can find it.
+    box->SetName(("SystemInfoBox" + std::to_string(n)).c_str());
     box->Setup(text, ok, cancel, seconds, flags, picture, okImage, cancelImage);
     box->Show();
     box->SetDraggable(1);
@@ -66,6 +68,7 @@ void CGameFrame::ShowExitRequestBox(const uint8_t* body) {
     const EngineMessage refuse(GetId(), FRAME_CMD_ANSWER_EXIT_REQUEST, user, 0);
     CExitRequestBox* box = AddObject(std::make_unique<CExitRequestBox>());
     if (box == nullptr) return;
+    box->SetName(("ExitRequestBox" + std::to_string(request.userId)).c_str());
     box->SetupRequest(name.c_str(), request.reason.c_str(), picture.empty() ? nullptr : picture.c_str(), &agree,
                       &refuse, kExitRequestSeconds);
     box->SetDraggable(1);

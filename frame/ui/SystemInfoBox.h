@@ -63,6 +63,9 @@ public:
     ~CSystemInfoBox() override = default;
 
     int OnEvent(const EngineMessage& message) override;
+    // The body's z becomes z: the control's own z is not the body's, so the
+    // difference is passed on.
+    void SetZ(double z) override { MoveZ(z - GetZ()); }
 
     // Slot order. Images and the picture may be null; a null message (or
     // one without a target) does nothing when pressed.
