@@ -12,9 +12,9 @@ namespace {
 
 constexpr int kBoxZ = 90000;
 constexpr int kExitRequestSeconds = 30;
-// The notification dispatch hands the frame its zero-filled copy of the
-// body, at least this long (and a NUL after it): the body is read as this
-// many bytes, whatever the server sent.
+// The dispatch hands the frame a zero-filled copy of the body at least this
+// long, and only when the server sent the user id: the reason ends inside it
+// at the server's last byte.
 constexpr size_t kExitRequestCopyBytes = 1024;
 
 CSystemInfoBox* OpenInfoBox(CGameFrame& frame, const char* text, const EngineMessage* ok, const EngineMessage* cancel,

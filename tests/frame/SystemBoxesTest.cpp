@@ -13,6 +13,7 @@
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/InputBox.h"
 #include "frame/GameApp.h"
+#include "frame/GameNotifyHandler.h"
 #include "frame/ui/SystemInfoBox.h"
 #include "frame/ui/SystemInputBox.h"
 #include "frame/ui/SystemRequestBoxes.h"
@@ -342,6 +343,73 @@ TEST_F(SystemBoxesTest, ExitRequestSlidesInAndAnswersOnce) {
     std::memcpy(other.data(), &stranger, 4);
     Frame().ShowExitRequestBox(other.data());
     EXPECT_EQ(Find<CExitRequestBox>("ExitRequestBox4242"), nullptr);
+}
+
+// The notifications that open boxes, through the frame's dispatch.
+TEST_F(SystemBoxesTest, SilverShortTipNamesTheUserAndLeavesOnOkOrExpiry) {
+    SeatUser(1, 1002, "abcd");
+    CGameNotifyHandler handler(s_->Application());
+    const int32_t id = 1002;
+    s_->leaveRefusal = "stay";  // the refusal keeps the client for the second round
+    for (const bool press : {true, false}) {
+        SCOPED_TRACE(press ? "pressed" : "left alone");
+        handler.OnNotify(211110, reinterpret_cast<const uint8_t*>(&id), sizeof id);
+        CSystemInfoBox* box = Newest();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetText(), "abcd的银子不够了，这一桌游戏结束。");
+        EXPECT_EQ(box->GetBoxFlags(), 1);
+        EXPECT_EQ(box->GetSecondsLeft(), 5);
+        s_->TakeTrace();
+        if (press) {
+            Press(box->GetOkButton());
+        } else {
+            s_->Wait(5990);
+            EXPECT_EQ(Lines("request AskLeave").size(), 0u);
+            s_->Wait(300);
+        }
+        EXPECT_EQ(Lines("request AskLeave").size(), 1u);
+    }
+}
+
+TEST_F(SystemBoxesTest, MatchResultOpensItsSignedLinkThenLeaves) {
+    testing_support::StubLinkOpener opener;
+    SystemBoxLinks& links = GetSystemBoxLinks();
+    links.isUrlAllowed = [](const std::string& address) {
+        return address.find("//match.example/") != std::string::npos;
+    };
+    links.signUrl = [](const std::string& address) { return address + "&uid=1001&sign=SIG"; };
+    CGameNotifyHandler handler(s_->Application());
+    std::string body(32, '\0');
+    body += "比赛结果|https://match.example/r?id=7";
+    handler.OnNotify(211410, reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    CSystemInfoBox* box = Newest();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetText(), "比赛结果");
+    EXPECT_EQ(box->GetSecondsLeft(), 60);
+    ASSERT_NE(box->GetCancelButton(), nullptr);
+    s_->TakeTrace();
+    Press(box->GetOkButton());
+    EXPECT_EQ(Count(Lines("event GameFrame "), Event(FRAME_CMD_EXIT_GAME)), 1);
+    EXPECT_EQ(opener.Record(), opener.Path() + "|https://match.example/r?id=7&uid=1001&sign=SIG\n");
+}
+
+TEST_F(SystemBoxesTest, ExitRequestBodiesOfAnyLengthOpenABoxOrNothing) {
+    SeatUser(1, 1002, "abcd");
+    CGameNotifyHandler handler(s_->Application());
+    std::vector<uint8_t> full(84, 'r');
+    const int32_t id = 1002;
+    std::memcpy(full.data(), &id, 4);
+    for (size_t length = 0; length <= full.size(); ++length) {
+        SCOPED_TRACE(length);
+        const std::vector<uint8_t> body(full.begin(), full.begin() + long(length));
+        handler.OnNotify(201212, body.empty() ? nullptr : body.data(), length);
+        auto* box = Find<CExitRequestBox>("ExitRequestBox1002");
+        EXPECT_EQ(box != nullptr, length >= 4);
+        if (box != nullptr) {
+            box->OnCancel();
+            s_->Wait(50);
+        }
+    }
 }
 
 TEST(ExitRequestRecordTest, ReadsOnlyInsideTheBody) {
