@@ -412,6 +412,37 @@ TEST_F(SystemBoxesTest, ExitRequestBodiesOfAnyLengthOpenABoxOrNothing) {
     }
 }
 
+TEST_F(SystemBoxesTest, ViewCardsRequestWidensForLongNamesAndDrawsItsLines) {
+    const EngineMessage agree = Ok(), refuse = Cancel();
+    const struct {
+        const char* name;
+        int width;
+    } cases[] = {{"abcd", 12 * kF}, {"abcdefghijklmnopqrst", 15 * kF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* box = Frame().AddObject(std::make_unique<CViewCardsRequestBox>());
+        ASSERT_NE(box, nullptr);
+        box->SetupRequest(c.name, "zxfs打牌", &agree, &refuse);
+        EXPECT_EQ(box->GetTextWidth(), c.width);
+        EXPECT_EQ(box->GetTextHeight(), 2 * kF);
+        EXPECT_EQ(box->GetText(), std::string("<c=255>") + c.name + "<c=0> 请求看牌!");
+        EXPECT_EQ(box->GetCloseButton(), nullptr);
+        EXPECT_EQ(box->GetCountdownCanvas(), nullptr);
+        CanvasObject* text = box->GetTextCanvas();
+        EXPECT_EQ(text->GetPixel(3, kF + 5) & 0xFFFFFF, 0xBDD0B4u);
+        EXPECT_EQ(text->GetPixel(3, kF + 6) & 0xFFFFFF, 0xDEEED7u);
+        EXPECT_EQ(text->GetPixelAlpha(c.width - 1, kF + 5), 0u);  // width - 1 long
+        SpriteObject* face = box->GetFaceSprite();
+        SpriteObject* back = box->GetFaceBackground();
+        ASSERT_NE(face, nullptr);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetX(), face->GetX());
+        EXPECT_EQ(back->GetY(), face->GetY());
+        EXPECT_LT(back->GetZ(), face->GetZ());
+        EXPECT_GT(back->GetZ(), box->GetZ());
+    }
+}
+
 TEST(ExitRequestRecordTest, ReadsOnlyInsideTheBody) {
     std::vector<uint8_t> full(84, 'a');
     const int32_t id = 1002;
@@ -454,6 +485,14 @@ TEST_F(SystemBoxesTest, ExitReasonBoxSendsTheTypedTextWithinItsLimit) {
 
     input->AppendText(std::string(61, 'x'));
     EXPECT_EQ(input->GetTextLength(), 60);
+    std::string chinese;
+    for (int i = 0; i < 31; ++i) chinese += "有";
+    auto* wide = Frame().AddObject(std::make_unique<CSystemInputBox>());
+    ASSERT_NE(wide, nullptr);
+    wide->SetupInput("x", nullptr, nullptr, 3);
+    wide->SetInputLimit(60);
+    wide->GetInputBox()->AppendText(chinese);
+    EXPECT_EQ(wide->GetInputBox()->GetTextLength(), 60);
     s_->TakeTrace();
     box->OnOk();
     s_->Wait(50);
