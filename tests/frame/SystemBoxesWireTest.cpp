@@ -15,12 +15,6 @@
 
 namespace {
 
-int32_t WordAt(const std::string& body, size_t offset) {
-    int32_t word = 0;
-    if (offset + 4 <= body.size()) std::memcpy(&word, body.data() + offset, 4);
-    return word;
-}
-
 class SystemBoxesWireTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -86,10 +80,9 @@ TEST_F(SystemBoxesWireTest, AgreeingAndTheExpiryEachPutOneAnswerOnTheWire) {
     ASSERT_TRUE(server_->WaitForRequests(2));
     const auto answers = Answers();
     ASSERT_EQ(answers.size(), 2u);
-    EXPECT_EQ(WordAt(answers[0].body, 16), 1002);
-    EXPECT_EQ(WordAt(answers[0].body, 20), 1);
-    EXPECT_EQ(WordAt(answers[1].body, 16), 1002);
-    EXPECT_EQ(WordAt(answers[1].body, 20), 0);
+    // +16 the requesting user, +20 the answer.
+    EXPECT_EQ(answers[0].body.substr(16, 8), conn_test::Words({1002, 1}));
+    EXPECT_EQ(answers[1].body.substr(16, 8), conn_test::Words({1002, 0}));
 }
 
 }  // namespace
