@@ -567,26 +567,26 @@ TEST_F(SystemBoxesTest, PressWithoutPressedBackgroundInvertsThePicture) {
 }
 
 TEST_F(SystemBoxesTest, StormOfPressesAndExpiriesSendsEachBoxMessageOnce) {
-    std::vector<CSystemInfoBox*> boxes;
+    // Ids, not pointers: a box whose countdown ends during a wait is gone after it.
+    std::vector<uint32_t> boxes;
     for (uintptr_t i = 1; i <= 40; ++i) {
         const EngineMessage ok(Frame().GetId(), kOkCode, i), cancel(Frame().GetId(), kCancelCode, i);
         Frame().ShowMessageBox("x", &ok, &cancel, int(i % 3), 5, nullptr);
-        boxes.push_back(Newest());
+        boxes.push_back(Newest()->GetId());
     }
     s_->TakeTrace();
     std::vector<std::string> events;
     for (int round = 0; round < 250; ++round) {
         for (size_t i = 0; i < boxes.size(); ++i) {
-            CSystemInfoBox* box = boxes[i];
-            if (box == nullptr || box->IsFinished()) continue;
+            auto* box = dynamic_cast<CSystemInfoBox*>(Frame().FindObjectById(boxes[i]));
+            if (box == nullptr) continue;
+            // A box that has ended but is not destroyed yet still takes presses.
             if ((round + i) % 7 == 0) box->OnOk();
             if ((round + i) % 11 == 0) box->OnCancel();
             if ((round * 3 + i) % 5 == 0) box->OnCountdownTick();
         }
         s_->Wait(40);
         for (const std::string& line : Lines("event GameFrame ")) events.push_back(line);
-        for (CSystemInfoBox*& box : boxes)
-            if (box != nullptr && box->IsFinished()) box = nullptr;  // destroyed by now or soon
     }
     for (uintptr_t i = 1; i <= 40; ++i) {
         SCOPED_TRACE(i);
