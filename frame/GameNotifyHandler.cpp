@@ -187,6 +187,8 @@ void CGameNotifyHandler::OnTaskRewardFailed(const uint8_t* body, size_t length) 
 
 void CGameNotifyHandler::OnExitRequest(const uint8_t* data, size_t length) {
     const BoundedBody body(data, length, kSceneRecordBytes);
+    // The padding would read a shorter body's bytes as part of a user id.
+    if (!body.Has(4)) return;
     if (CGameFrame* frame = app_.GetGameFrame()) frame->ShowExitRequestBox(body.Data());
 }
 

@@ -8,8 +8,7 @@
 //
 // The operations below are declared in slot order. The tournament's match
 // panels and the user list's player panels are not the frame's: they keep an
-// empty default here, so that callers and tests can already reach them. The
-// message boxes record nothing here; the message-box capability draws them.
+// empty default here, so that callers and tests can already reach them.
 //
 // Layout: the top bar (25 high from "Frame_Top"), thin borders left, right
 // and bottom (3 from "Frame_Left", "Frame_Right", "Frame_Bottom"), the main
@@ -161,13 +160,12 @@ public:
 
     // System message boxes. Button messages are engine messages sent when the
     // button is pressed; an empty message does nothing.
-    virtual void ShowMessageBox(const char* /*text*/, const EngineMessage* /*okEvent*/,
-                                const EngineMessage* /*cancelEvent*/, int /*seconds*/, int /*flags*/,
-                                const char* /*picture*/) {}
-    virtual void ShowTip(const char* /*text*/, int /*seconds*/, int /*flags*/, const char* /*picture*/) {}
-    virtual void ShowChoiceBox(const char* /*text*/, const char* /*link*/, int /*signFlag*/, int /*seconds*/,
-                               int /*flags*/, const char* /*picture*/, const char* /*okImage*/,
-                               const char* /*cancelImage*/) {}
+    // Each opens a CSystemInfoBox centred on the screen (GameFrameBoxes.cpp).
+    virtual void ShowMessageBox(const char* text, const EngineMessage* okEvent, const EngineMessage* cancelEvent,
+                                int seconds, int flags, const char* picture);
+    virtual void ShowTip(const char* text, int seconds, int flags, const char* picture);
+    virtual void ShowChoiceBox(const char* text, const char* link, int signFlag, int seconds, int flags,
+                               const char* picture, const char* okImage, const char* cancelImage);
 
     // Match results and the player panels.
     virtual void ShowMatchResult(const uint8_t* /*body*/) {}
@@ -200,7 +198,7 @@ public:
     // Zeroes the caller's record once the side panel has had it.
     virtual void OnLookOnLeave(UserRecord* user);
     // Another player's exit request (the 201212 body).
-    virtual void ShowExitRequestBox(const uint8_t* /*body*/) {}
+    virtual void ShowExitRequestBox(const uint8_t* body);
     virtual void OnTableUsersChanged();
     virtual void OnUserSilverChanged(const void* record);
     virtual void OnUserInfoChanged(const void* record);

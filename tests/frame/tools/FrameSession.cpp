@@ -625,11 +625,13 @@ void LabFrame::ShowMessageBox(const char* text, const EngineMessage* okEvent, co
                               int seconds, int flags, const char* picture) {
     session_.Trace("box ShowMessageBox [" + Utf8(text) + "] " + MessageText(okEvent) + " " + MessageText(cancelEvent) +
                    " " + std::to_string(seconds) + " " + std::to_string(flags) + " " + Utf8(picture));
+    CGameFrame::ShowMessageBox(text, okEvent, cancelEvent, seconds, flags, picture);
 }
 
 void LabFrame::ShowTip(const char* text, int seconds, int flags, const char* picture) {
     session_.Trace("box ShowTip [" + Utf8(text) + "] " + std::to_string(seconds) + " " + std::to_string(flags) + " " +
                    Utf8(picture));
+    CGameFrame::ShowTip(text, seconds, flags, picture);
 }
 
 void LabFrame::ShowChoiceBox(const char* text, const char* link, int signFlag, int seconds, int flags,
@@ -637,6 +639,7 @@ void LabFrame::ShowChoiceBox(const char* text, const char* link, int signFlag, i
     session_.Trace("box ShowChoiceBox [" + Utf8(text) + "] " + Utf8(link) + " " + std::to_string(signFlag) + " " +
                    std::to_string(seconds) + " " + std::to_string(flags) + " " + Utf8(picture) + " " + Utf8(okImage) +
                    " " + Utf8(cancelImage));
+    CGameFrame::ShowChoiceBox(text, link, signFlag, seconds, flags, picture, okImage, cancelImage);
 }
 
 }  // namespace framelab
