@@ -13,6 +13,16 @@ bool AesNi() { return kpl_aes::HasAesNi() && !g_forcePortable.load(std::memory_o
 
 uint32_t SubWord(uint32_t w) { return AesNi() ? kpl_aes::AesNiSubWord(w) : kpl_aes::PortableSubWord(w); }
 
+// Both paths give the same round keys, so a schedule expanded on one serves
+// the other.
+void InvMixColumns(uint8_t* block) {
+    if (AesNi()) {
+        kpl_aes::AesNiInvMixColumns(block);
+    } else {
+        kpl_aes::PortableInvMixColumns(block);
+    }
+}
+
 // Key words are little-endian: byte 0 of the word is the key's first byte.
 uint32_t RotWord(uint32_t w) { return (w >> 8) | (w << 24); }
 
@@ -48,7 +58,7 @@ bool CKplAes::SetKey(const uint8_t* key, int bits) {
     std::memcpy(decKeys_[0], encKeys_[rounds], 16);
     for (int r = 1; r < rounds; ++r) {
         std::memcpy(decKeys_[r], encKeys_[rounds - r], 16);
-        kpl_aes::PortableInvMixColumns(decKeys_[r]);
+        InvMixColumns(decKeys_[r]);
     }
     std::memcpy(decKeys_[rounds], encKeys_[0], 16);
     rounds_ = rounds;

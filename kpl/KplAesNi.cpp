@@ -141,4 +141,6 @@ TRVK_AESNI uint32_t AesNiSubWord(uint32_t word) {
     return static_cast<uint32_t>(_mm_cvtsi128_si32(s));
 }
 
+TRVK_AESNI void AesNiInvMixColumns(uint8_t* block) { Store(block, _mm_aesimc_si128(Load(block))); }
+
 }  // namespace kpl_aes

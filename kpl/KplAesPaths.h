@@ -18,5 +18,6 @@ bool HasAesNi();
 void AesNiEncrypt(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out, size_t blocks);
 void AesNiDecrypt(const uint8_t (*keys)[16], int rounds, const uint8_t* in, uint8_t* out, size_t blocks);
 uint32_t AesNiSubWord(uint32_t word);
+void AesNiInvMixColumns(uint8_t* block);
 
 }  // namespace kpl_aes

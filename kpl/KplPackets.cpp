@@ -290,6 +290,12 @@ int KplDecodePieces(const uint8_t* bytes, size_t count, CKplByteBuffer& scratch,
 int KplDecodeMessage(const uint8_t* bytes, size_t count, std::unique_ptr<KplEnvelope>& envelope,
                      std::unique_ptr<KplMessage>& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
                      uint32_t compressFlags, int maxPiece, KplDecodeTrace* trace) {
+    CKplCodec codec(key, keyBits, cipherFlags, compressFlags);
+    return KplDecodeMessage(bytes, count, envelope, message, codec, maxPiece, trace);
+}
+
+int KplDecodeMessage(const uint8_t* bytes, size_t count, std::unique_ptr<KplEnvelope>& envelope,
+                     std::unique_ptr<KplMessage>& message, CKplCodec& codec, int maxPiece, KplDecodeTrace* trace) {
     envelope.reset();
     message.reset();
     if (bytes == nullptr || count < KplEnvelope::kWireSize) return 0;
@@ -298,7 +304,6 @@ int KplDecodeMessage(const uint8_t* bytes, size_t count, std::unique_ptr<KplEnve
     if (KplDecomposePackets(bytes + KplEnvelope::kWireSize, count - KplEnvelope::kWireSize, joined, maxPiece) == 0) {
         return 0;
     }
-    CKplCodec codec(key, keyBits, cipherFlags, compressFlags);
     auto msg = std::make_unique<KplMessage>();
     if (!KplDecodeJoined(joined, codec, *msg, trace)) return 0;
     envelope = std::move(env);

@@ -101,3 +101,8 @@ private:
 int KplDecodeMessage(const uint8_t* bytes, size_t count, std::unique_ptr<KplEnvelope>& envelope,
                      std::unique_ptr<KplMessage>& message, const uint8_t* key, int keyBits, uint32_t cipherFlags,
                      uint32_t compressFlags, int maxPiece, KplDecodeTrace* trace = nullptr);
+
+// The same with a codec kept by the caller (its key schedule is reused).
+int KplDecodeMessage(const uint8_t* bytes, size_t count, std::unique_ptr<KplEnvelope>& envelope,
+                     std::unique_ptr<KplMessage>& message, CKplCodec& codec, int maxPiece,
+                     KplDecodeTrace* trace = nullptr);

@@ -1,4 +1,6 @@
 // The sending half of CKplSocket: raw frames, fragment frames and requests.
+#include <chrono>
+
 #include "kpl/KplByteBuffer.h"
 #include "kpl/KplEndian.h"
 #include "kpl/KplPackets.h"
@@ -8,8 +10,29 @@
 
 namespace {
 
-// Pauses of a few tens of nanoseconds each: some tens of microseconds in all.
-constexpr int kResponseSpins = 20000;
+// How long a request spins for its answer before it sleeps. An answer that is
+// already on its way in (the worker deciphering it) comes within this and
+// saves the wake-up of a sleeping thread; a longer spin would hold a core
+// through most of a round trip, which on a busy machine is the core the
+// worker and the server wait for.
+constexpr auto kResponseSpin = std::chrono::microseconds(4);
+// Pauses between two looks at the clock.
+constexpr int kPausesPerClockRead = 16;
+
+// Spins until `isDone` or the spin's time is up. The bound is real time on
+// purpose, not the injectable clock: it limits the machine's time spent
+// burning a core, and a test's manual clock must not stretch it.
+template <class Done>
+void SpinBriefly(const Done& isDone) {
+    const auto end = std::chrono::steady_clock::now() + kResponseSpin;
+    for (;;) {
+        for (int i = 0; i < kPausesPerClockRead; ++i) {
+            if (isDone()) return;
+            __builtin_ia32_pause();
+        }
+        if (std::chrono::steady_clock::now() >= end) return;
+    }
+}
 
 }  // namespace
 
@@ -111,12 +134,10 @@ int CKplSocket::Request(const KplEnvelope& envelope, const KplMessage& request, 
     if (!isWanted) return 1;
 
     const uint64_t deadline = platform::DeadlineAfterMs(timeoutMs > 0 ? static_cast<uint32_t>(timeoutMs) : 0u);
-    // A loopback or LAN answer often comes within tens of microseconds: a
-    // short spin saves the wake-up of a sleeping thread on the way back.
-    for (int i = 0; i < kResponseSpins && peer->readyId.load(std::memory_order_acquire) != messageId &&
-                    !isStopping_.load(std::memory_order_relaxed);
-         ++i)
-        __builtin_ia32_pause();
+    SpinBriefly([&] {
+        return peer->readyId.load(std::memory_order_acquire) == messageId ||
+               isStopping_.load(std::memory_order_relaxed);
+    });
     std::unique_lock<std::mutex> lock(peer->messageLock);
     for (;;) {
         if (peer->responseId == messageId) {

@@ -112,13 +112,18 @@ void CKplSocket::HandleOutcome(const PeerPtr& peer, KplReceiveOutcome& outcome, 
 
 void CKplSocket::DeliverResponse(const PeerPtr& peer, KplReceiveOutcome& outcome) {
     const int32_t id = outcome.envelope->messageId;
-    std::lock_guard<std::mutex> guard(peer->messageLock);
-    // Only the request waiting for this very id may take it; a late answer
-    // to one that gave up is dropped here.
-    if (id == 0 || id != peer->awaitedId) return;
-    peer->response = std::move(*outcome.message);
-    peer->responseId = id;
-    peer->readyId.store(id, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> guard(peer->messageLock);
+        // Only the request waiting for this very id may take it; a late
+        // answer to one that gave up is dropped here.
+        if (id == 0 || id != peer->awaitedId) return;
+        peer->response = std::move(*outcome.message);
+        peer->responseId = id;
+        peer->readyId.store(id, std::memory_order_release);
+    }
+    // After the unlock, so the woken request does not find the lock still
+    // held and sleep a second time. The waiter reads the stored id under the
+    // lock before it sleeps, so it cannot miss this wake.
     peer->changed.notify_all();
 }
 

@@ -13,7 +13,8 @@
 
 namespace kpl_test {
 
-KplTestServer::KplTestServer(const uint8_t* key) : key_(key) {
+KplTestServer::KplTestServer(const uint8_t* key)
+    : key_(key), decodeCodec_(key, 128, KPL_CIPHER_AES, 0), encodeCodec_(key, 128, KPL_CIPHER_AES, 0) {
     if (listener_.IsListening()) thread_ = std::thread([this] { Run(); });
 }
 
@@ -114,7 +115,7 @@ void KplTestServer::Parse() {
         std::unique_ptr<KplEnvelope> envelope;
         std::unique_ptr<KplMessage> message;
         KplDecodeTrace trace;
-        if (KplDecodeMessage(reassembled.GetData(), reassembled.GetSize(), envelope, message, key_, 128, 0x100, 0,
+        if (KplDecodeMessage(reassembled.GetData(), reassembled.GetSize(), envelope, message, decodeCodec_,
                              KPL_MAX_PIECE_SIZE, &trace)) {
             r.requestId = message->header.messageId;
             if (message->body) r.body.assign(reinterpret_cast<const char*>(message->body.get()), message->bodyLength);
@@ -140,8 +141,10 @@ void KplTestServer::Script(int32_t requestId, const ScriptedAnswer& answer) {
 std::vector<Frame> KplTestServer::Frames(int32_t frameMessageId, int32_t messageId, const std::string& body,
                                          const FrameOptions& o) {
     KplMessage m(messageId, body.data(), static_cast<int32_t>(body.size()));
-    CKplByteBuffer encoded, composed;
-    if (!KplEncodeMessage(m, key_, 128, o.cipherFlags, o.compressFlags, encoded)) return {};
+    CKplByteBuffer encoded;
+    std::lock_guard<std::mutex> guard(encodeMutex_);
+    (void)encodeCodec_.Init(key_, 128, o.cipherFlags, o.compressFlags);
+    if (!KplEncodeMessage(m, encodeCodec_, encoded)) return {};
     // Pieces of any size the test asks for, also above the client's limit.
     std::vector<Frame> frames;
     size_t pos = 0;

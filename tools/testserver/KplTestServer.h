@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "kpl/KplCodec.h"
 #include "kpl/KplFrame.h"
 #include "kpl/KplMessage.h"
 #include "tools/testserver/LoopbackListener.h"
@@ -79,7 +80,7 @@ public:
     // Answers every request with this request id without being asked.
     void Script(int32_t requestId, const ScriptedAnswer& answer);
     // The frames of one message (a response to frameMessageId, or a
-    // notification with that message id).
+    // notification with that message id). Any thread.
     std::vector<Frame> Frames(int32_t frameMessageId, int32_t messageId, const std::string& body,
                               const FrameOptions& options = {});
     // Writes bytes to the client (blocking); false once it is gone.
@@ -121,7 +122,12 @@ private:
     std::map<int32_t, std::vector<Frame>> pending_;  // guarded by mutex_: frames by message id
     std::vector<ServerRequest> requests_;            // guarded by mutex_
     std::map<int32_t, ScriptedAnswer> script_;       // guarded by mutex_
-    int32_t nextSequence_ = 0;
+    // One codec each way for the connection, so the key schedule is expanded
+    // once, not for every message.
+    CKplCodec decodeCodec_;                           // guarded by mutex_
+    std::mutex encodeMutex_;                          // Frames may come from any thread
+    CKplCodec encodeCodec_;                           // guarded by encodeMutex_
+    int32_t nextSequence_ = 0;                        // guarded by encodeMutex_
     std::atomic<ServerObserver*> observer_{nullptr};  // not owned
     std::vector<std::string> newGreetings_;           // guarded by mutex_: for the observer
     std::vector<ServerRequest> newRequests_;          // guarded by mutex_: for the observer
