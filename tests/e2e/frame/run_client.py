@@ -17,6 +17,12 @@ import sys
 import tempfile
 import time
 
+# In a real X window the display libraries SDL loads (D-Bus, and those it
+# unloads at exit) leave allocations the leak checker reports with no frame of
+# ours; the client's own leaks are checked on the null backend.
+if os.environ.get("SDL_VIDEODRIVER") == "x11":
+    os.environ["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+
 KEY_ROW = "000102030405060708090a0b0c0d0e0f"  # fixture values, never real ones
 GREETING = "ABCDEFGHIJKLMNOPQRST"
 LOBBY_KEY = "2b7e151628aed2a6abf7158809cf4f3c"

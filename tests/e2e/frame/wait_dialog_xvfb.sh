@@ -17,6 +17,10 @@ lab=$1
 tables=$2
 command -v import >/dev/null || { echo "skipped: ImageMagick is not installed"; exit 77; }
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under xvfb-run"; exit 1; }
+# The X display libraries SDL loads (D-Bus, and those it unloads at exit)
+# leave allocations the leak checker reports with no frame of ours; the
+# client's own leaks are checked on the null backend.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 out=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$out"' EXIT
