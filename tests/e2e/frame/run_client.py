@@ -111,8 +111,10 @@ def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, wi
     command = [lobby, "--secrets", secrets, "--cmdline", cmdline, "--script", script, "--", lab, "run"]
     started = time.monotonic()
     proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+    watcher = None
     if on_log is not None:
-        threading.Thread(target=on_log, args=(program,), daemon=True).start()
+        watcher = threading.Thread(target=on_log, args=(program,), daemon=True)
+        watcher.start()
     lines = []
     for raw in proc.stdout:
         line = re.sub(r"^\s*\d+ ", "", raw.decode("utf-8", "replace").rstrip("\n"))
@@ -120,6 +122,8 @@ def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, wi
         if on_start is not None:
             on_start(line)
     status = proc.wait(timeout=60)
+    if watcher is not None:
+        watcher.join(timeout=30)  # what it did may have ended the client before it noted it
     lines.append("elapsed %.1f" % (time.monotonic() - started))
     if server is not None:
         try:
