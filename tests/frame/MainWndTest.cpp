@@ -456,10 +456,12 @@ TEST_F(MainWndRootSceneTest, AnExitThroughTheRootSceneStopsTheThreadAndTellsTheL
     app_->connection.isGameRunning = true;  // the close flow would ask for the penalty box
     frame_->OnEvent(EngineMessage(frame_->GetId(), FRAME_CMD_EXIT_GAME));
     EXPECT_EQ(GetCommThread(), nullptr) << "stopped by the root scene, before the window closes";
+    EXPECT_TRUE(frame_->boxes.empty());
+    // The window's end unloads the engine, and the root scene with it.
     EXPECT_EQ(loop_->RunOnce(platform::EventLoop::Wait::Never), platform::EventLoop::TurnResult::Quit);
     EXPECT_FALSE(wnd_->GetWindow()->IsAlive());
     EXPECT_EQ(Calls(), (std::vector<std::string>{"201125 42 2"})) << "the server is asked once, by the scene";
-    EXPECT_TRUE(frame_->boxes.empty());
+    EXPECT_TRUE(app_->frame.boxes.empty()) << "no penalty box from the close handler";
     ASSERT_EQ(channel_.sent.size(), 1u);
     EXPECT_EQ(channel_.sent[0].command, LOBBY_CD_GAME_CLOSED);
 }
