@@ -65,6 +65,22 @@ bool CGameFrameWnd::Create(const char* nameGbk, uint32_t /*style*/, uint32_t exS
     return true;
 }
 
+uintptr_t CGameFrameWnd::InitEngine(std::unique_ptr<PanelObject> root, std::unique_ptr<ResourceModule> resources) {
+    // Before the engine lays the scene out: its layout reads the work area.
+    if (auto* frame = dynamic_cast<CGameFrame*>(root.get())) {
+        FrameLinks& links = frame->Links();
+        links.workArea = [this] { return loop_.Backend().WorkArea(); };
+        links.cursorPosition = [this] { return loop_.Backend().GlobalMousePosition(); };
+        links.stopCommThread = [this] {
+            if (CGameApp* app = GetGameApp()) app->StopCommThread();
+        };
+        links.showWaitText = [this](const char* text, int shown) {
+            if (CGameApp* app = GetGameApp()) app->ShowWaitText(text, shown);
+        };
+    }
+    return CZentrixWnd::InitEngine(std::move(root), std::move(resources));
+}
+
 uint32_t CGameFrameWnd::GetHandle() const {
     const CGameApp* app = GetGameApp();
     return app != nullptr ? app->GetLobbyMainHandle() : 0;
@@ -225,7 +241,8 @@ uint32_t CGameFrameWnd::GetExitRequestTick() {
 
 void CGameFrameWnd::OnClose() {
     CGameApp* app = GetGameApp();
-    if (app == nullptr) {
+    // The root scene's exit asked the server and told the lobby already.
+    if (app == nullptr || app->IsLeaveNotified()) {
         CloseNow();
         return;
     }
@@ -274,7 +291,10 @@ void CGameFrameWnd::OnClose() {
 
 void CGameFrameWnd::CloseNow() {
     if (CGameApp* app = GetGameApp()) {
-        app->NotifyLobbyLeave(GetHandle());
+        if (!app->IsLeaveNotified()) {
+            app->NotifyLobbyLeave(GetHandle());
+            app->MarkLeaveNotified();
+        }
         app->StopCommThread();
     }
     if (platform::Window* window = GetWindow()) window->Destroy();

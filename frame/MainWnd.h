@@ -47,6 +47,11 @@ public:
     // notification handler's window, and takes the lobby's copy-data from its
     // loop. False when the window cannot be made.
     bool Create(const char* nameGbk, uint32_t style, uint32_t exStyle, const platform::IntRect& rect) override;
+    // A root scene of the frame's kind gets this window's links first: the
+    // work area and the cursor of the window's screen, the application's
+    // StopCommThread and ShowWaitText.
+    uintptr_t InitEngine(std::unique_ptr<PanelObject> root,
+                         std::unique_ptr<ResourceModule> resources = nullptr) override;
 
     // Virtual operations, in slot order.
     virtual void* GetDialogBar() { return nullptr; }
@@ -75,10 +80,11 @@ public:
     void OnGameInitDone();
     void OnTimer(uintptr_t id);
     void OnGetMinMaxInfo();
-    // The frame's exit flow (the game's window replaces it).
+    // The frame's exit flow (the game's window replaces it). Once the root
+    // scene has sent the leave notice, the window closes at once.
     virtual void OnClose();
-    // Default WM_CLOSE processing: the leave notice, the communication
-    // thread stopped, the window destroyed.
+    // Default WM_CLOSE processing: the leave notice unless one went already,
+    // the communication thread stopped, the window destroyed.
     void CloseNow();
 
     // LobbyFrameHooks.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "frame/CommThread.h"
@@ -118,8 +119,16 @@ TEST_F(GameAppStartTest, StoppingTwiceDoesNothingTheSecondTime) {
 }
 
 TEST_F(GameAppStartTest, ExitInstanceUnregistersTheSocketClassAndStopsTheThread) {
+    // What the thread sees when it takes its quit: the class already gone.
+    auto registeredAtQuit = std::make_shared<std::atomic<int>>(-1);
+    app_.changeThread = [registeredAtQuit](CGameCommThread::Options& options) {
+        options.onHandled = [registeredAtQuit](const platform::Message& message, const CCommWaitDlg&) {
+            if (message.id == WM_COMM_QUIT) registeredAtQuit->store(KplIsSocketWindowClassRegistered() ? 1 : 0);
+        };
+    };
     ASSERT_TRUE(app_.InitInstance());
     EXPECT_EQ(app_.ExitInstance(), 0);
+    EXPECT_EQ(registeredAtQuit->load(), 0) << "the class is unregistered before the thread is stopped";
     EXPECT_EQ(GetCommThread(), nullptr);
     EXPECT_EQ(KplRegisterSocketWindowClass(), 1) << "it was unregistered";
     KplUnregisterSocketWindowClass();

@@ -39,7 +39,8 @@ public:
 
 class MainWndTest : public ::testing::Test {
 protected:
-    MainWndTest() {
+    MainWndTest() : MainWndTest(std::make_unique<CopySpy>()) {}
+    explicit MainWndTest(std::unique_ptr<PanelObject> root) {
         platform::SetLobbyLinkDirOverride(home_.Path() + "link/");
         auto backend = std::make_unique<platform::NullWindowBackend>();
         null_ = backend.get();
@@ -52,8 +53,8 @@ protected:
         auto wnd = std::make_unique<TestWnd>(*loop_);
         wnd_ = wnd.get();
         EXPECT_TRUE(wnd->Create("测试", 0x23080000, 0, {0, 0, 640, 480}));
-        auto root = std::make_unique<CopySpy>();
-        root_ = root.get();
+        root_ = dynamic_cast<CopySpy*>(root.get());
+        scene_ = root.get();
         wnd->InitEngine(std::move(root));
         app_->SetFrameWnd(std::move(wnd));
     }
@@ -79,7 +80,8 @@ protected:
     RecordingChannel channel_;
     std::unique_ptr<TestApp> app_;
     TestWnd* wnd_ = nullptr;
-    CopySpy* root_ = nullptr;
+    CopySpy* root_ = nullptr;  // the default root scene's spy
+    PanelObject* scene_ = nullptr;
 };
 
 TEST_F(MainWndTest, TakesTheWorkAreaAndItsOwnStyleWhateverTheCallerAsks) {
@@ -421,3 +423,45 @@ TEST_F(MainWndTest, CopyDataArrivesOnTheWindowAndReachesTheRootSceneAfterTheLobb
 }
 
 }  // namespace
+
+// The main window with a root scene of the frame's kind, which the window
+// links to itself and to the application.
+class MainWndRootSceneTest : public MainWndTest {
+protected:
+    MainWndRootSceneTest() : MainWndTest(std::make_unique<SpyFrame>()) { frame_ = dynamic_cast<SpyFrame*>(scene_); }
+    SpyFrame* frame_ = nullptr;
+};
+
+TEST_F(MainWndRootSceneTest, TheRootSceneReadsTheWindowsScreenAndReachesTheCommunicationThread) {
+    ASSERT_NE(frame_, nullptr);
+    FrameLinks& links = frame_->Links();
+    ASSERT_TRUE(links.workArea && links.cursorPosition && links.stopCommThread && links.showWaitText);
+    EXPECT_EQ(links.workArea(), (platform::IntRect{0, 0, 1280, 770}));
+    EXPECT_EQ(frame_->GetFittedWidth(), 1050);
+    null_->SetWorkArea({0, 30, 1024, 738});
+    EXPECT_EQ(frame_->GetFittedWidth(), 800) << "the work area is read when asked, not when linked";
+    null_->SetMousePosition({313, 217});
+    EXPECT_EQ(links.cursorPosition(), (platform::IntPoint{313, 217}));
+    ASSERT_TRUE(app_->StartCommThread());
+    links.showWaitText("正在进入......", 1);
+    links.showWaitText(nullptr, 0);
+    links.stopCommThread();
+    EXPECT_EQ(GetCommThread(), nullptr);
+    std::lock_guard<std::mutex> lock(app_->waitTexts->mutex);
+    EXPECT_EQ(app_->waitTexts->shown, (std::vector<std::string>{"正在进入......", ""}));
+}
+
+TEST_F(MainWndRootSceneTest, AnExitThroughTheRootSceneStopsTheThreadAndTellsTheLobbyOnce) {
+    ASSERT_TRUE(app_->StartCommThread());
+    app_->connection.isGameRunning = true;  // the close flow would ask for the penalty box
+    frame_->OnEvent(EngineMessage(frame_->GetId(), FRAME_CMD_EXIT_GAME));
+    EXPECT_EQ(GetCommThread(), nullptr) << "stopped by the root scene, before the window closes";
+    EXPECT_TRUE(frame_->boxes.empty());
+    // The window's end unloads the engine, and the root scene with it.
+    EXPECT_EQ(loop_->RunOnce(platform::EventLoop::Wait::Never), platform::EventLoop::TurnResult::Quit);
+    EXPECT_FALSE(wnd_->GetWindow()->IsAlive());
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"201125 42 2"})) << "the server is asked once, by the scene";
+    EXPECT_TRUE(app_->frame.boxes.empty()) << "no penalty box from the close handler";
+    ASSERT_EQ(channel_.sent.size(), 1u);
+    EXPECT_EQ(channel_.sent[0].command, LOBBY_CD_GAME_CLOSED);
+}

@@ -42,9 +42,11 @@ def server_user():
                 (84, "i", SILVER), (88, "i", 3), (92, "i", 120), (100, "i", 4), (116, "i", 3600))
 
 
-def game_head():
-    return body(108, (0, "i", UID), (4, "i", 0x11), (8, "i", GAME), (12, "i", ROOM), (16, "i", TABLE),
-                (20, "i", CHAIR), (24, "bytes", MACHINE), (56, "i", 0), (72, "i", 0), (88, "i", ROOM_WORD))
+def game_head(flags=0x11, room_word=ROOM_WORD, machine=MACHINE):
+    """The 108-byte head; the whole client's runs pass their own user flags,
+    room word and this host's machine identifier."""
+    return body(108, (0, "i", UID), (4, "i", flags), (8, "i", GAME), (12, "i", ROOM), (16, "i", TABLE),
+                (20, "i", CHAIR), (24, "bytes", machine), (56, "i", 0), (72, "i", 0), (88, "i", room_word))
 
 
 def leave(user, value):

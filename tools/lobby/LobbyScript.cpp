@@ -109,6 +109,10 @@ bool BuildEnter(Reader& in, const ClientFields& fields, std::vector<uint8_t>& ou
             if (!in.TakeNumber(userId, "user id")) return false;
             in.TakeOptionalNumber(chair);
             lookOns.push_back(MakeUser(userId, fields.tableNo, chair, true, 1));
+        } else if (word == "place") {
+            std::string place;
+            if (!in.Take(place, "place name")) return false;
+            SetText(room.placeName, Gbk(place));
         } else if (word == "title") {
             if (!in.Take(title, "title text")) return false;
             title = Gbk(title);

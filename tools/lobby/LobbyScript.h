@@ -8,7 +8,7 @@
 //                        copy-data of command MSG from the client
 //   send N enter [options W] [room-options W] [options3 W]
 //                [player UID CHAIR [STATE]]... [look-on UID [CHAIR]]...
-//                [title TEXT]
+//                [title TEXT] [place TEXT]
 //                        command N with a table client's enter-game data
 //   send N enter-match UID [notice S] [match NAME]
 //                        the match client's enter-game data

@@ -15,6 +15,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 # In a real X window the display libraries SDL loads (D-Bus, and those it
@@ -22,6 +23,9 @@ import time
 # ours; the client's own leaks are checked on the null backend.
 if os.environ.get("SDL_VIDEODRIVER") == "x11":
     os.environ["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "frame"))
+import frame_bodies  # noqa: E402  the connection's goldens, written from the layouts alone
 
 KEY_ROW = "000102030405060708090a0b0c0d0e0f"  # fixture values, never real ones
 GREETING = "ABCDEFGHIJKLMNOPQRST"
@@ -80,10 +84,15 @@ def server_lines(record):
     return [line.split() for line in open(record) if line.strip()]
 
 
-def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, with_server=True):
+def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, with_server=True, on_log=None,
+        keep=None):
     """Runs one case; returns the server's records, the lobby's lines, the
-    client's log and the lobby's status (the client's)."""
+    client's log and the lobby's status (the client's). on_log runs on a
+    thread of its own with the client's program folder while the client runs;
+    keep, when a dict, gets the work folder."""
     work = tempfile.mkdtemp(prefix="run-client-%s-" % case)
+    if keep is not None:
+        keep["work"] = work
     secrets, program, env = platform_fixture(work)
     record = os.path.join(work, "srv.log")
     server = None
@@ -108,6 +117,10 @@ def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, wi
     command = [lobby, "--secrets", secrets, "--cmdline", cmdline, "--script", script, "--", lab, "run"]
     started = time.monotonic()
     proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+    watcher = None
+    if on_log is not None:
+        watcher = threading.Thread(target=on_log, args=(program,), daemon=True)
+        watcher.start()
     lines = []
     for raw in proc.stdout:
         line = re.sub(r"^\s*\d+ ", "", raw.decode("utf-8", "replace").rstrip("\n"))
@@ -115,6 +128,8 @@ def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, wi
         if on_start is not None:
             on_start(line)
     status = proc.wait(timeout=60)
+    if watcher is not None:
+        watcher.join(timeout=30)  # what it did may have ended the client before it noted it
     lines.append("elapsed %.1f" % (time.monotonic() - started))
     if server is not None:
         try:
@@ -123,6 +138,31 @@ def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, wi
             server.kill()
             check(False, case + ": the table server never saw the client go")
     return server_lines(record), lines, client_log(program), status
+
+
+def machine_id(work):
+    """The identifier a request head carries on this host: the Ethernet
+    adapters' addresses in interface order as hex digits, 31 of them, else the
+    UniqueID the client keeps in the platform settings; NUL-terminated in 32."""
+    adapters = []
+    for name in os.listdir("/sys/class/net"):
+        base = os.path.join("/sys/class/net", name)
+        try:
+            kind = int(open(base + "/type").read())
+            index = int(open(base + "/ifindex").read())
+            flags = int(open(base + "/flags").read(), 16)
+            address = bytes.fromhex(open(base + "/address").read().strip().replace(":", ""))
+        except (OSError, ValueError):
+            continue
+        if kind == 1 and not flags & 0x8 and len(address) == 6 and any(address):
+            adapters.append((index, address))
+    macs = b"".join(a for _, a in sorted(adapters))[:126]
+    if macs:
+        text = (macs + bytes(128 - len(macs))).hex()[:31]
+    else:
+        ini = open(os.path.join(work, "platform", "ZereZeza.ini"), encoding="gbk").read()
+        text = re.search(r"UniqueID\s*=\s*(\S*)", ini).group(1)[:31]
+    return (text.encode() + b"\0").ljust(32, b"\0")
 
 
 def ids(records):
@@ -165,9 +205,11 @@ def main():
             if windows:
                 return
             time.sleep(0.1)
+    start_work = {}
     records, lines, log, status = run(
         "start", tables, lobby, lab, "# the server's default answers\n",
-        "on 37125 10000\nsend 1 enter player %d %d\nwait 1500\nexit\n" % (USER, CHAIR), on_start=find_window)
+        "on 37125 10000\nsend 1 enter player %d %d\nwait 1500\nexit\n" % (USER, CHAIR), on_start=find_window,
+        keep=start_work)
     if use_xdotool:
         check(len(windows) == 1 and "Position: 0,0" in windows[0] and "Geometry: 1280x800" in windows[0],
               "start: one 1280 x 800 window at (0, 0) named 测试", "\n".join(windows) or "none")
@@ -175,7 +217,13 @@ def main():
     check(len(records) >= 3 and records[0][1] == "greeting" and records[0][3] == "21",
           "start: the greeting (21 bytes) comes first", out)
     check(ids(records)[1:3] == ["201001", "200110"], "start: 201001, then 200110", "\n".join(map(" ".join, records)))
-    check(any(r[1] == "200110" and r[3] == "108" for r in records), "start: 200110 carries 108 bytes")
+    entry = [r for r in records if r[1] == "200110"]
+    check(len(entry) == 1 and entry[0][3] == "108", "start: 200110 carries 108 bytes")
+    if entry:
+        # The lobby's own user has no flags and its room no request word.
+        golden = frame_bodies.game_head(flags=0, room_word=0, machine=machine_id(start_work["work"]))
+        check(entry[0][4] == golden.hex(), "start: 200110 equals the connection's golden",
+              "wire   %s\ngolden %s" % (entry[0][4], golden.hex()))
     post = [l for l in lines if l.startswith("post 37125 ")]
     check(len(post) == 1 and post[0].endswith("lparam %d" % TABLE), "start: 37125 with the table as lparam", out)
     check(any(re.match(r"act send 1 .*delivered, answer 1", l) for l in lines), "start: command 1 delivered", out)
@@ -185,7 +233,7 @@ def main():
 
     # 2. The lobby's leave-table command for the own table.
     records, lines, log, status = run(
-        "leave", tables, lobby, lab, "",
+        "leave", tables, lobby, lab, "reply 201125 10\n",
         "on 37125 10000\nsend 1 enter player %d %d\nwait 500\nsend 6 leave-table self %d %d %d\non 2 10000\n"
         % (USER, CHAIR, USER, TABLE, CHAIR))
     out = "\n".join(lines)
@@ -197,6 +245,10 @@ def main():
     check(tail[:2] == ["201130", "201125"], "leave: then 201130 and 201125", " ".join(got))
     notices = leave_notices(lines)
     check(len(notices) == 1 and notices[0].startswith("copy-data 2 "), "leave: command 2 of 188 bytes", out)
+    handle = [l.split()[3] for l in lines if l.startswith("post 37125 ")]
+    fields = [l for l in lines if l.startswith("  leave ")]
+    check(len(handle) == 1 and len(fields) == 1 and (" game-wnd %s " % handle[0]) in fields[0]
+          and " lost 0 " in fields[0], "leave: command 2 names the main window and no lost game", out)
     check(ended_with(lines, 0), "leave: exit status 0", out)
 
     # 3. SIGTERM with no game running: the close flow, exit 0.
@@ -234,6 +286,40 @@ def main():
     check("200110" not in ids(records), "unseated: no table entry", " ".join(ids(records)))
     check(len(leave_notices(lines)) == 1 and ended_with(lines, 0), "unseated: the window closes, then exit 0", out)
 
+    # 3d. The server closes during a game: the tip with the room and the
+    # place; its button (pressed by xdotool on a display, else the countdown
+    # ends it) leaves through the root scene: command 5 with the lost flag.
+    use_display = bool(os.environ.get("DISPLAY")) and subprocess.run(["sh", "-c", "command -v xdotool"],
+                                                                     capture_output=True).returncode == 0
+    pressed = []
+
+    def press_tip_button(program):
+        for _ in range(200):
+            match = re.search(r"tip button at (-?\d+) (-?\d+)", client_log(program))
+            if match:
+                time.sleep(0.5)  # the box fades in
+                x, y = match.groups()
+                done = subprocess.run(["xdotool", "mousemove", x, y, "click", "1"], capture_output=True, text=True)
+                pressed.append(done.returncode == 0)
+                return
+            time.sleep(0.1)
+    records, lines, log, status = run(
+        "lost", tables, lobby, lab, "reply 200110 210220\nclose after 200110\n",
+        "on 37125 10000\nsend 1 enter place 东区 player %d %d\non 5 45000\n" % (USER, CHAIR),
+        on_log=press_tip_button if use_display else None)
+    out = "\n".join(lines)
+    check("tip: 断线了！请尽快重入房间续玩。\r\n\r\n您的位置【测试房间_东区】。" in log, "lost: the tip with the room and the place",
+          log)
+    notices = leave_notices(lines)
+    fields = [l for l in lines if l.startswith("  leave ")]
+    check(len(notices) == 1 and notices[0].startswith("copy-data 5 ") and len(fields) == 1
+          and " lost 1 " in fields[0], "lost: one leave notice, command 5 with the lost flag", out)
+    check(ended_with(lines, 0), "lost: exit status 0", out)
+    if use_display:
+        elapsed = float(lines[-1].split()[1])
+        check(pressed == [True] and elapsed < 20, "lost: xdotool pressed the tip's button, before its countdown ended",
+              "pressed %s, %.1f s\n%s" % (pressed, elapsed, out))
+
     # 4. A refused version: its text 3 s, command 2 without a window and +16 = 22, status 1.
     records, lines, log, status = run(
         "version", tables, lobby, lab, "reply 201001 0 hex:1600000000000000\n", "on 2 15000\n")
@@ -255,7 +341,8 @@ def main():
     if failures:
         print("%d failed: %s" % (len(failures), "; ".join(failures)))
         sys.exit(1)
-    print("ok: start-up, lobby gone, leave-table, SIGTERM, refused leave, unseated, refused version, closed port")
+    print("ok: start-up, lobby gone, leave-table, SIGTERM, refused leave, unseated, lost during a game, refused version,"
+          " closed port")
 
 
 if __name__ == "__main__":

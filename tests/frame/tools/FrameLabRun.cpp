@@ -13,6 +13,8 @@
 
 #include "engine/EngineMessage.h"
 #include "engine/RecordingMusicModule.h"
+#include "engine/controls/MessageBoxObject.h"
+#include "engine/controls/TextButton.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
 #include "frame/GameNotifyHandler.h"
@@ -25,12 +27,10 @@
 
 namespace {
 
-// The two events after which a tip leaves the table: its OK button (the
-// frame's exit) and its cancel button or countdown end.
-constexpr uint32_t kExitGameEvent = CGameFrameWnd::kExitGameEvent;
-constexpr uint32_t kTipCancelEvent = 80000091;
-
-// The plain root scene: it enters the game and shows the boxes.
+// The plain root scene: it enters the game and shows the boxes. A tip's OK
+// button is the root scene's exit (the server asked, the lobby told, the
+// communication thread stopped, then the window closes); its cancel button
+// or countdown end closes the window through the main window's close flow.
 class LabFrame final : public CGameFrame {
 public:
     // The OnEnterGame slot: the child scenes get ready, then the server's game
@@ -47,25 +47,30 @@ public:
         ShowMessageText(text, okEvent, cancelEvent, seconds);
     }
     void ShowTip(const char* text, int seconds, int /*flags*/, const char* /*picture*/) override {
-        const EngineMessage ok(GetId(), kExitGameEvent, 0, 0);
-        const EngineMessage cancel(GetId(), kTipCancelEvent, 0, 0);
+        const EngineMessage ok(GetId(), FRAME_CMD_EXIT_GAME, 0, 0);
+        const EngineMessage cancel(GetId(), FRAME_CMD_CLOSE_CLIENT, 0, 0);
         KplLog("tip: %s", text != nullptr ? text : "");
+        shownBox_ = nullptr;
         ShowMessageText(text, &ok, &cancel, seconds);
+        // Where a driver of the real window presses the OK button.
+        if (shownBox_ != nullptr && shownBox_->GetOkButton() != nullptr) {
+            const TextButton* button = shownBox_->GetOkButton();
+            KplLog("tip button at %d %d", static_cast<int>(button->GetX()), static_cast<int>(button->GetY()));
+        }
+    }
+    using CGameFrame::AddObject;
+    SceneObject* AddObject(std::unique_ptr<SceneObject> object) override {
+        SceneObject* added = CGameFrame::AddObject(std::move(object));
+        if (auto* box = dynamic_cast<MessageBoxObject*>(added)) shownBox_ = box;
+        return added;
     }
     void ShowChoiceBox(const char* text, const char* /*link*/, int /*signFlag*/, int seconds, int flags,
                        const char* picture, const char* /*okImage*/, const char* /*cancelImage*/) override {
         ShowTip(text, seconds, flags, picture);
     }
-    int OnEvent(const EngineMessage& message) override {
-        if (message.code == kExitGameEvent || message.code == kTipCancelEvent) {
-            CGameApp* app = GetGameApp();
-            if (app != nullptr && app->GetFrameWnd() != nullptr) {
-                app->GetFrameWnd()->PostToMainWindow(platform::WM_CLOSE, 0, 0);
-            }
-            return 1;
-        }
-        return CGameFrame::OnEvent(message);
-    }
+
+private:
+    MessageBoxObject* shownBox_ = nullptr;  // the box just made, only while it is made
 };
 
 class LabWnd final : public CGameFrameWnd {
