@@ -74,7 +74,8 @@ def step_trace(lines, step):
 
 
 def main():
-    tables, lobby, lab, skins = sys.argv[1:5]
+    tables, lobby, lab = sys.argv[1:4]
+    skins = os.path.abspath(sys.argv[4])
     enter = "on 37125 10000\nsend 1 enter %splayer %d %d\n"
 
     # 1. The close button with no game running: the close handler asks the
@@ -86,7 +87,9 @@ def main():
     ask = received(records, 201125)
     check(len(ask) == 1 and ask[0][3] == "96", "close: the server records 201125 (96 bytes)",
           "\n".join(" ".join(r[:4]) for r in records))
-    check("close handler" in step_trace(lines, "up"), "close: the click reaches the close handler", out)
+    # The button's command comes in the turns after the release.
+    check(step_trace(lines, "wait 50")[:2] == ["event GameFrame 80000089 0 0", "close handler"],
+          "close: the click's command reaches the close handler", out)
     check(len(leave_notices(lines)) == 1 and ended_with(lines, 0), "close: one leave notice, exit status 0", out)
 
     # 2. The server refuses the leave: its text in a box of 5 s, flags 0, and
