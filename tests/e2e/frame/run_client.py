@@ -84,6 +84,36 @@ def server_lines(record):
     return [line.split() for line in open(record) if line.strip()]
 
 
+def start_server(case, tables, secrets, script, record, env):
+    """Starts the table server on its script; returns it with its port, or
+    (None, None) when it does not listen."""
+    server = subprocess.Popen([tables, "--secrets", secrets, "--script", script, "--record", record],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+    first = server.stdout.readline().decode()
+    match = re.search(r"listening 127\.0\.0\.1:(\d+)", first)
+    if not match:
+        check(False, case + ": the table server did not listen", first)
+        server.kill()
+        return None, None
+    return server, int(match.group(1))
+
+
+def await_server(case, server):
+    """Waits for the table server to see its client go."""
+    try:
+        server.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        check(False, case + ": the table server never saw the client go")
+
+
+def finish(summary):
+    if failures:
+        print("%d failed: %s" % (len(failures), "; ".join(failures)))
+        sys.exit(1)
+    print("ok: " + summary)
+
+
 def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, with_server=True, on_log=None,
         keep=None):
     """Runs one case; returns the server's records, the lobby's lines, the
@@ -101,15 +131,9 @@ def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, wi
         script = os.path.join(work, "server.tss")
         with open(script, "w") as f:
             f.write(server_script)
-        server = subprocess.Popen([tables, "--secrets", secrets, "--script", script, "--record", record],
-                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
-        first = server.stdout.readline().decode()
-        match = re.search(r"listening 127\.0\.0\.1:(\d+)", first)
-        if not match:
-            check(False, case + ": the table server did not listen", first)
-            server.kill()
+        server, port = start_server(case, tables, secrets, script, record, env)
+        if server is None:
             return [], [], "", -1
-        port = int(match.group(1))
     script = os.path.join(work, "lobby.script")
     with open(script, "w") as f:
         f.write(lobby_script)
@@ -132,11 +156,7 @@ def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, wi
         watcher.join(timeout=30)  # what it did may have ended the client before it noted it
     lines.append("elapsed %.1f" % (time.monotonic() - started))
     if server is not None:
-        try:
-            server.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            check(False, case + ": the table server never saw the client go")
+        await_server(case, server)
     return server_lines(record), lines, client_log(program), status
 
 
@@ -338,11 +358,8 @@ def main():
     check(len(notice) == 1 and "game-wnd 0 " in notice[0], "closed: command 2 with handle 0", out)
     check(ended_with(lines, 1), "closed: exit status 1", out)
 
-    if failures:
-        print("%d failed: %s" % (len(failures), "; ".join(failures)))
-        sys.exit(1)
-    print("ok: start-up, lobby gone, leave-table, SIGTERM, refused leave, unseated, lost during a game, refused version,"
-          " closed port")
+    finish("start-up, lobby gone, leave-table, SIGTERM, refused leave, unseated, lost during a game, refused version,"
+           " closed port")
 
 
 if __name__ == "__main__":

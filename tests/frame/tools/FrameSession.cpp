@@ -1,10 +1,13 @@
 #include "tests/frame/tools/FrameSession.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/CanvasObject.h"
 #include "engine/ObjectModule.h"
@@ -15,8 +18,10 @@
 #include "frame/ConnectionAppLink.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
+#include "frame/GameNotifyHandler.h"
 #include "frame/GameState.h"
 #include "frame/LobbyExchange.h"
+#include "frame/MainWnd.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Gbk.h"
@@ -207,6 +212,14 @@ public:
         return session_.realConnection != nullptr ? session_.realConnection : &connection_;
     }
     IGameState* GetGameState() override { return &state_; }
+    CGameNotifyHandler* GetNotifyHandler() override { return &handler_; }
+    // The running client's table entry, once the lobby's enter-game data came.
+    bool EnterServerGame() override {
+        const bool isEntered = CGameApp::EnterServerGame();
+        session_.Trace(std::string("entered table ") + (isEntered ? "yes" : "no"));
+        session_.SetEntered();
+        return isEntered;
+    }
     void OnAllowanceConfig(bool isSuccess, const char* text) override {
         session_.Trace("OnAllowanceConfig " + std::to_string(isSuccess) + " " + Utf8(text));
     }
@@ -220,7 +233,25 @@ private:
     LabLobby lobby_{session_};
     LabConnection connection_{session_};
     LabGameState state_;
+    CGameNotifyHandler handler_{*this};
     bool cardCounter_ = false;
+};
+
+// The running client's main window: the frame's, with the recording music
+// module; its close handler is the frame's own.
+class Session::ClientWnd final : public CGameFrameWnd {
+public:
+    ClientWnd(Session& session, platform::EventLoop& loop) : CGameFrameWnd(loop), session_(session) {}
+    void OnClose() override {
+        session_.Trace("close handler");
+        CGameFrameWnd::OnClose();
+    }
+
+protected:
+    std::unique_ptr<EngineModule> CreateMusicModule() override { return std::make_unique<RecordingMusicModule>(); }
+
+private:
+    Session& session_;
 };
 
 // The main window's stand-in until the frame's own exists: the engine with
@@ -283,7 +314,15 @@ IGameState* Session::GameState() const { return app_->GetGameState(); }
 
 Session::~Session() {
     wnd_.reset();
+    if (serverConnection_ != nullptr) {
+        app_->ExitInstance();
+        app_->SetFrameWnd(nullptr);  // the window goes before its loop
+        frame_ = nullptr;
+        host_ = nullptr;
+    }
     loop_.reset();
+    realConnection = nullptr;
+    serverConnection_.reset();
     app_.reset();
     if (!options_.programDir.empty()) platform::SetProgramDirOverride("");
 }
@@ -303,9 +342,12 @@ bool Session::Start(std::string& error) {
         }
     }
     queue_ = std::make_unique<platform::MessageQueue>();
-    loop_ = std::make_unique<platform::EventLoop>(std::move(backend), *queue_);
-    wnd_ = std::make_unique<Wnd>(*this, *loop_);
     const platform::IntRect work{0, 0, options_.workWidth, options_.workHeight};
+    if (null_ != nullptr) null_->SetWorkArea(work);
+    loop_ = std::make_unique<platform::EventLoop>(std::move(backend), *queue_);
+    if (!options_.lobbyCommandLine.empty()) return StartClient(error);
+    wnd_ = std::make_unique<Wnd>(*this, *loop_);
+    host_ = wnd_.get();
     if (!wnd_->Create("四副牌拖拉机", platform::WS_POPUP | platform::WS_VISIBLE, 0, work)) {
         error = "the window was refused";
         return false;
@@ -314,6 +356,45 @@ bool Session::Start(std::string& error) {
     // The input module takes a press at engine time 0 for none: a script's
     // first double click needs the clock to have moved.
     Wait(200);
+    return true;
+}
+
+// As the running client starts: the command line, the communication thread
+// with the lobby link, the connection and its version check; then the main
+// window, announced to the lobby, and the turns until the lobby's enter-game
+// data has entered the table (or the client ended).
+bool Session::StartClient(std::string& error) {
+    constexpr auto kEntryWait = std::chrono::seconds(10);
+    serverConnection_ = std::make_unique<CGameConnection>();
+    realConnection = serverConnection_.get();
+    app_->SetCommandLine(options_.lobbyCommandLine);
+    app_->SetMainQueue(queue_.get());
+    app_->SetOffline(0);
+    if (clock_ != nullptr) app_->SetSleeper([this](uint32_t ms) { clock_->AdvanceMs(ms); });
+    if (!app_->InitInstance()) {
+        error = "the start failed";
+        return false;
+    }
+    auto wnd = std::make_unique<ClientWnd>(*this, *loop_);
+    if (!wnd->Create(app_->GetGameTitle(), 0, 0, {})) {
+        error = "the window was refused";
+        return false;
+    }
+    host_ = wnd.get();
+    auto frame = std::make_unique<LabFrame>(*this);
+    frame_ = frame.get();
+    SetLinks();
+    wnd->InitEngine(std::move(frame));
+    platform::Window* window = wnd->GetWindow();
+    window->Show(true);
+    window->SetFocus();
+    window->InvalidateAll();
+    const uint32_t handle = wnd->GetHandle();
+    app_->SetFrameWnd(std::move(wnd));
+    app_->NotifyLobbyGameWnd(handle);
+    const auto end = std::chrono::steady_clock::now() + kEntryWait;
+    while (!isEntered_ && !HasEnded() && std::chrono::steady_clock::now() < end) RealTimeTurn();
+    FlushPlatformCalls();
     return true;
 }
 
@@ -327,23 +408,29 @@ void Session::SetLinks() {
         frame_->GetInputState(&input);
         return Window() != nullptr ? Window()->ClientToScreen({input.x, input.y}) : platform::IntPoint{};
     };
-    links.stopCommThread = [this] { Trace("StopCommThread"); };
+    // The running client's go on to the application; the lab's only trace.
+    const bool isClient = serverConnection_ != nullptr;
+    links.stopCommThread = [this, isClient] {
+        Trace("StopCommThread");
+        if (isClient) app_->StopCommThread();
+    };
     links.openUrl = [this](const std::string& url, int sign) {
         Trace("OpenUrl " + Utf8(url.c_str()) + " " + std::to_string(sign));
     };
-    links.showWaitText = [this](const char* text, int shown) {
+    links.showWaitText = [this, isClient](const char* text, int shown) {
         Trace("ShowWaitText " + Utf8(text) + " " + std::to_string(shown));
+        if (isClient) app_->ShowWaitText(text, shown);
     };
     frame_->SetShopRoot(options_.shopRoot);
 }
 
-platform::Window* Session::Window() const { return wnd_ != nullptr ? wnd_->GetWindow() : nullptr; }
+platform::Window* Session::Window() const { return host_ != nullptr ? host_->GetWindow() : nullptr; }
 
 bool Session::IsAlive() const { return Window() != nullptr && Window()->IsAlive(); }
 
 ResourceModule* Session::Resources() const {
-    return wnd_ != nullptr ? static_cast<ResourceModule*>(wnd_->GetCore()->FindModule(ZENTRIX_MODULE_RESOURCE))
-                           : nullptr;
+    return host_ != nullptr ? static_cast<ResourceModule*>(host_->GetCore()->FindModule(ZENTRIX_MODULE_RESOURCE))
+                            : nullptr;
 }
 
 CMainGame* Session::MainGame() const {
@@ -362,8 +449,8 @@ void Session::FlushPlatformCalls() {
         }
         null_->ClearCalls();
     }
-    if (wnd_ == nullptr) return;
-    auto* music = dynamic_cast<RecordingMusicModule*>(wnd_->GetCore()->FindModule(ZENTRIX_MODULE_MUSIC));
+    if (host_ == nullptr) return;
+    auto* music = dynamic_cast<RecordingMusicModule*>(host_->GetCore()->FindModule(ZENTRIX_MODULE_MUSIC));
     if (music == nullptr) return;
     for (const std::string& call : music->Calls()) {
         const size_t at = call.find("play path=");
@@ -385,25 +472,40 @@ std::vector<std::string> Session::TakeTrace() {
     return lines;
 }
 
+// One turn of the loop; the manual clock moves 5 ms first.
+void Session::Turn() {
+    if (clock_ != nullptr) clock_->AdvanceMs(5);
+    const auto wait = clock_ != nullptr ? platform::EventLoop::Wait::Never : platform::EventLoop::Wait::WhenIdle;
+    if (loop_->RunOnce(wait) == platform::EventLoop::TurnResult::Quit) hasQuit_ = true;
+}
+
 void Session::Wait(uint32_t ms) {
     if (loop_ == nullptr) return;
     if (clock_ == nullptr) {
         RunFor(ms / 1000.0);  // the real clock: the loop runs that long
     } else {
-        for (uint32_t done = 0; done < ms && IsAlive(); done += 5) {
-            clock_->AdvanceMs(5);
-            loop_->RunOnce(platform::EventLoop::Wait::Never);
-        }
+        for (uint32_t done = 0; done < ms && !HasEnded(); done += 5) Turn();
     }
     FlushPlatformCalls();
 }
 
 void Session::RunFor(double seconds) {
     const uint64_t end = platform::MonotonicNs() + static_cast<uint64_t>(seconds * 1e9);
-    while (IsAlive() && platform::MonotonicNs() < end) {
-        if (clock_ != nullptr) clock_->AdvanceMs(5);
-        loop_->RunOnce(clock_ != nullptr ? platform::EventLoop::Wait::Never : platform::EventLoop::Wait::WhenIdle);
-    }
+    while (!HasEnded() && platform::MonotonicNs() < end) Turn();
+}
+
+// The lobby and the server run in real time: on the manual clock each turn
+// also lets a millisecond pass, so their messages can arrive.
+void Session::RealTimeTurn() {
+    Turn();
+    if (clock_ != nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool Session::RunToEnd(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (loop_ != nullptr && !HasEnded() && std::chrono::steady_clock::now() < end) RealTimeTurn();
+    FlushPlatformCalls();
+    return HasEnded();
 }
 
 // While the button is held the pointer moves on the screen, as in a drag
@@ -505,7 +607,14 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
         if (w.size() < 3 || frame_ == nullptr) return fail("send OBJECT CODE [P1 [P2]]");
         SceneObject* target = frame_->FindObjectByName(Gbk(w[1]).c_str());
         if (target == nullptr) return fail("no object " + w[1]);
-        const auto u = [&w](size_t i) { return i < w.size() ? static_cast<uintptr_t>(std::stoll(w[i])) : 0; };
+        const auto u = [&w](size_t i) -> uintptr_t {
+            if (i >= w.size()) return 0;
+            if (w[i].rfind("heap:", 0) != 0) return static_cast<uintptr_t>(std::stoll(w[i]));
+            const std::string text = Gbk(w[i].substr(5));
+            char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+            if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+            return reinterpret_cast<uintptr_t>(copy);
+        };
         target->SendEvent(EngineMessage(target->GetId(), static_cast<uint32_t>(std::stoul(w[2])), u(3), u(4)));
         Wait(5);
     } else if (op == "call") {
@@ -530,6 +639,12 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
                 frame_->ShowSystemBoard(Gbk(w.size() > 3 ? w[3] : "").c_str(), 0x000000, w.size() > 4 ? arg(4) : 14);
             else if (operation == "Layout")
                 frame_->OnLayout();
+            else if (operation == "SetPendingExitBox")
+                frame_->SetPendingExitBox(frame_);
+            else if (operation == "ShowExitState")
+                Trace("exit state count " + std::to_string(GameState()->GetForceQuitCount()) + " tick " +
+                      std::to_string(GameState()->GetLastExitRequestTick()) + " pending " +
+                      (frame_->GetPendingExitBox() != nullptr ? "box" : "none"));
             else
                 return fail("no such call");
         } else if (object == "MainGame" && game != nullptr) {
@@ -584,6 +699,8 @@ bool Session::RunScript(const std::string& path, std::string& out) {
         const bool ok = Step(w, out);
         for (const std::string& t : TakeTrace()) out += "  " + t + "\n";
         if (!ok) return false;
+        // The window closed (the frame's objects went with it), or the loop quit.
+        if (HasEnded()) break;
     }
     return true;
 }

@@ -5,10 +5,17 @@
 // the frame objects receive, the requests and boxes they make, the sounds
 // they ask for, the platform window calls and every missing resource name.
 //
+// Given the lobby's command line, the session starts as the running client
+// does (command line, communication thread, connection and version check,
+// the lobby link), its main window is the frame's, the lobby's enter-game
+// data enters the table, and the boxes, requests and wait texts go to the
+// real server and wait dialog while the trace records them.
+//
 // Script steps (one a line, '#' starts a comment): the zentrix-lab steps
 // `move X Y`, `down`, `up`, `key VK`, `wait MS`, `shot FILE.png`, plus
 // `dblclick`, `send OBJECT CODE [P1 [P2]]` and `call OBJECT OPERATION ARGS`.
-// Pointer steps need the null backend.
+// A parameter written heap:TEXT is a heap copy of TEXT (GBK) that the
+// receiver frees. Pointer steps need the null backend.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +34,7 @@ class NullWindowBackend;
 }  // namespace platform
 class CGameApp;
 class CGameConnection;
+class CZentrixWnd;
 class IGameState;
 class RecordingMusicModule;
 class ResourceModule;
@@ -51,6 +59,9 @@ struct Options {
     int idleSeconds = 0;
     int gameOptions = 0;
     int roomOptions = 0;
+    // The lobby's command line (joined): when set, the running client's start
+    // and a real connection in place of the scripted stand-in.
+    std::string lobbyCommandLine;
 };
 
 class Session;
@@ -103,6 +114,15 @@ public:
     bool Dump(const std::string& path);
     // Runs the real window's loop for the given seconds.
     void RunFor(double seconds);
+    // The running client's end: turns until the window is gone or the loop
+    // quits (the lobby went), at most the given seconds of real time; true
+    // when it ended.
+    bool RunToEnd(double seconds);
+    // The loop was told to quit, or the window is gone.
+    bool HasEnded() const { return hasQuit_ || !IsAlive(); }
+    // The lobby's enter-game data reached the server's table entry.
+    bool IsEntered() const { return isEntered_; }
+    void SetEntered() { isEntered_ = true; }
 
     // Trace lines since the last call.
     std::vector<std::string> TakeTrace();
@@ -133,6 +153,10 @@ public:
 private:
     class App;
     class Wnd;
+    class ClientWnd;
+    bool StartClient(std::string& error);
+    void Turn();
+    void RealTimeTurn();
     void FlushPlatformCalls();
     void SetLinks();
     std::string ObjectsText();
@@ -145,6 +169,8 @@ private:
     std::unique_ptr<platform::EventLoop> loop_;
     platform::NullWindowBackend* null_ = nullptr;  // owned by the loop
     std::unique_ptr<Wnd> wnd_;
+    CZentrixWnd* host_ = nullptr;  // wnd_, or the running client's window (the application's)
+    std::unique_ptr<CGameConnection> serverConnection_;  // the running client's
     LabFrame* frame_ = nullptr;  // owned by the object module
     std::vector<std::string> trace_;
     std::vector<uint8_t> tableData_;
@@ -152,6 +178,8 @@ private:
     bool isHeld_ = false;
     platform::IntPoint pressOrigin_;
     int leaveNotices_ = 0;
+    bool isEntered_ = false;
+    bool hasQuit_ = false;
 };
 
 }  // namespace framelab
