@@ -42,12 +42,18 @@ public:
 
 protected:
     bool HasCloseButton() override { return false; }
-    // The requesting user's name (GBK) and the reason shown under the lines.
-    void SetRequest(const char* name, std::string reason);
+    // The requesting user's name (GBK), the reason shown under the lines and
+    // the words after the name.
+    void SetRequest(const char* name, std::string reason, const char* ending);
+    // "<c=255>name<c=0> ending": the box's text. The name and the reason are
+    // drawn as typed, whatever markup characters they hold.
+    std::string RequestLine() const;
 
 private:
+    std::string name_;
     size_t nameBytes_ = 0;
     std::string reason_;
+    std::string ending_;
     SpriteObject* faceBackground_ = nullptr;  // attached to the face
 };
 

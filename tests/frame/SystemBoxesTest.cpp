@@ -443,6 +443,53 @@ TEST_F(SystemBoxesTest, ViewCardsRequestWidensForLongNamesAndDrawsItsLines) {
     }
 }
 
+// Counts a text canvas's inked pixels in rows [top, bottom) that pass `is`
+// (red, green and blue of the pixel).
+template <typename Test>
+int CountInk(CanvasObject* canvas, int top, int bottom, Test is, int* leftmost = nullptr) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < int(canvas->GetWidth()); ++x) {
+            if (canvas->GetPixelAlpha(x, y) == 0) continue;
+            const uint32_t p = canvas->GetPixel(x, y);
+            if (!is(int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF))) continue;
+            ++count;
+            if (leftmost != nullptr && (*leftmost < 0 || x < *leftmost)) *leftmost = x;
+        }
+    }
+    return count;
+}
+
+TEST_F(SystemBoxesTest, RequestBoxesDrawNamesAndReasonsWithMarkupAsTyped) {
+    const EngineMessage agree = Ok(), refuse = Cancel();
+    const auto red = [](int r, int g, int b) { return r > 2 * g && r > 2 * b; };
+    const auto green = [](int r, int g, int b) { return g > 2 * r && g > 2 * b; };
+    // Black ink, also at its soft edges (grey, never tinted).
+    const auto dark = [](int r, int g, int b) {
+        return std::max({r, g, b}) < 120 && std::max({r, g, b}) - std::min({r, g, b}) < 30;
+    };
+    const auto open = [&](const char* name, const char* reason) {
+        auto* box = Frame().AddObject(std::make_unique<CExitRequestBox>());
+        box->SetupRequest(name, reason, nullptr, &agree, &refuse, 0);
+        return box->GetTextCanvas();
+    };
+    // A colour tag in a name: drawn as its 11 characters in the name's red,
+    // the words after it where any 11-character name leaves them.
+    CanvasObject* tagged = open("<c=65280>ab", "<c=65280>有事<b>");
+    CanvasObject* plain = open("abcdefghijk", "");
+    ASSERT_NE(tagged, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(CountInk(tagged, 0, kF, green), 0) << "the tag was read as markup";
+    EXPECT_GT(CountInk(tagged, 0, kF, red), CountInk(open("ab", ""), 0, kF, red)) << "the tag's characters are missing";
+    int taggedEnd = -1, plainEnd = -1;
+    EXPECT_GT(CountInk(tagged, 0, kF, dark, &taggedEnd), 0);
+    EXPECT_GT(CountInk(plain, 0, kF, dark, &plainEnd), 0);
+    EXPECT_EQ(taggedEnd, plainEnd);
+    // The reason below the lines: its tag shows as text too.
+    EXPECT_EQ(CountInk(tagged, 2 * kF, int(tagged->GetHeight()), green), 0);
+    EXPECT_GT(CountInk(tagged, 2 * kF, int(tagged->GetHeight()), dark), 0);
+}
+
 TEST(ExitRequestRecordTest, ReadsOnlyInsideTheBody) {
     std::vector<uint8_t> full(84, 'a');
     const int32_t id = 1002;

@@ -3,13 +3,20 @@
 // received is checked at the offsets the answer fills.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <vector>
 
 #include "engine/controls/ButtonControl.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
+#include "frame/GameNotifyHandler.h"
 #include "frame/ui/SystemRequestBoxes.h"
+#include "kpl/KplSocket.h"
+#include "platform/Window.h"
+#include "platform/WindowNull.h"
 #include "tests/frame/ConnectionFixture.h"
 #include "tests/frame/tools/FrameSession.h"
 
@@ -25,7 +32,7 @@ protected:
         std::string error;
         ASSERT_TRUE(session_->Start(error)) << error;
         server_ = std::make_unique<tableserver::TableServer>(conn_test::kFixtureKey, conn_test::kFixtureGreeting,
-                                                             tableserver::TableScript{});
+                                                             script_);
         server_->SetReply(REQ_EXIT_ANSWER, tableserver::ReplyRule{RC_OK, "", 0});
         connection_.SetSettingsPath(conn_test::WriteKplSettings(dir_));
         connection_.UseBuiltInKey();
@@ -57,6 +64,24 @@ protected:
         return found;
     }
 
+    // What the connection delivered since the last call, handed to the
+    // notification handler as the main window hands it on; answers how many.
+    int DispatchDelivered(CGameNotifyHandler& handler) {
+        int count = 0;
+        platform::Message message;
+        while (queue_.Peek(message)) {
+            auto* delivery = platform::PayloadAs<KplDelivery>(message);
+            if (message.id != KPL_WM_SOCKET_MESSAGE || delivery == nullptr || delivery->message == nullptr) continue;
+            if (delivery->envelope != nullptr && delivery->envelope->messageId == 0) continue;  // a socket notice
+            const KplMessage& m = *delivery->message;
+            handler.OnNotify(static_cast<uint32_t>(m.header.messageId), m.body.get(),
+                             static_cast<size_t>(std::max(m.bodyLength, 0)));
+            ++count;
+        }
+        return count;
+    }
+
+    tableserver::TableScript script_;
     testing_support::TempDir dir_;
     platform::MessageQueue queue_;
     std::unique_ptr<framelab::Session> session_;
@@ -83,6 +108,64 @@ TEST_F(SystemBoxesWireTest, AgreeingAndTheExpiryEachPutOneAnswerOnTheWire) {
     // +16 the requesting user, +20 the answer.
     EXPECT_EQ(answers[0].body.substr(16, 8), conn_test::Words({1002, 1}));
     EXPECT_EQ(answers[1].body.substr(16, 8), conn_test::Words({1002, 0}));
+}
+
+// The table server pushes the requests at the connection: the first for the
+// seated user, a second for a user who is not at the table.
+class PushedExitRequestTest : public SystemBoxesWireTest {
+protected:
+    PushedExitRequestTest() {
+        script_.actions.push_back(Push(1002, "有事先走"));
+        script_.actions.push_back(Push(4242, "x"));
+    }
+    static tableserver::ScriptAction Push(int32_t userId, const std::string& reason) {
+        std::string body(84, '\0');
+        std::memcpy(body.data(), &userId, 4);
+        body.replace(20, reason.size(), reason);
+        return tableserver::ScriptAction{tableserver::ScriptAction::Kind::kPush, 201212, body, tableserver::kAtOnce};
+    }
+};
+
+TEST_F(PushedExitRequestTest, ThePushedRequestOpensTheBoxFlashesTheWindowAndAgreeingAnswersOnTheWire) {
+    CGameNotifyHandler handler(session_->Application());
+    platform::NullWindowBackend* null = session_->Null();
+    ASSERT_NE(null, nullptr);
+    null->SetFocusWindow(0);  // the player is in another window
+    session_->TakeTrace();
+    // The socket's worker runs on real time: its posts are waited for (5 s at most).
+    int delivered = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (delivered < 2 && std::chrono::steady_clock::now() < giveUp) {
+        delivered += DispatchDelivered(handler);
+        std::this_thread::yield();
+    }
+    session_->Wait(20);
+    ASSERT_EQ(delivered, 2);
+    auto* box = dynamic_cast<CExitRequestBox*>(session_->Frame()->FindObjectByName("ExitRequestBox1002"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(session_->Frame()->FindObjectByName("ExitRequestBox4242"), nullptr) << "not at the table";
+    const auto trace = session_->TakeTrace();
+    const std::string flash = "window flash " + std::to_string(session_->Window()->NativeId());
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), flash), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "sound SndHi"), 1);
+    EXPECT_EQ(box->GetText(), "<c=255>abcd<c=0> 请求退出!");
+
+    session_->Wait(3000);  // slid in
+    const int w = session_->Frame()->GetScreenWidth(), h = session_->Frame()->GetScreenHeight();
+    EXPECT_EQ(box->GetX(), w - int(box->GetWidth()) / 2 - 4);
+    EXPECT_EQ(box->GetY(), h - int(box->GetHeight()) / 2 - 4);
+    ButtonControl* agree = box->GetOkButton();
+    ASSERT_NE(agree, nullptr);
+    // A click where the button is drawn.
+    session_->Move(int(agree->GetX()), int(agree->GetY()));
+    session_->Down();
+    session_->Up();
+    session_->Wait(50);
+    ASSERT_TRUE(server_->WaitForRequests(1));
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].body.substr(16, 8), conn_test::Words({1002, 1}));
+    EXPECT_EQ(session_->Frame()->FindObjectByName("ExitRequestBox1002"), nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "engine/CanvasObject.h"
 #include "engine/ObjectModule.h"
@@ -22,6 +23,8 @@
 #include "frame/GameState.h"
 #include "frame/LobbyExchange.h"
 #include "frame/MainWnd.h"
+#include "frame/ui/SystemInputBox.h"
+#include "frame/ui/SystemRequestBoxes.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Gbk.h"
@@ -40,6 +43,37 @@ std::string Gbk(const std::string& utf8) { return platform::Utf8ToGbk(utf8, plat
 // A parameter as the trace prints it: pointers (input states, records) vary
 // from run to run and show as "ptr".
 std::string Param(uintptr_t p) { return p > 0xFFFFFFFFu ? std::string("ptr") : std::to_string(p); }
+
+// The live sessions' clocks, newest last, and the clock that was current
+// before the first. A session that goes puts back the newest one still
+// alive: sessions may end in any order (a test that replaces one session by
+// another builds the new one first), and a clock put back blindly could be
+// one that has gone already.
+struct SessionClocks {
+    std::vector<platform::Clock*> live;
+    platform::Clock* before = nullptr;
+};
+SessionClocks& Clocks() {
+    static SessionClocks clocks;
+    return clocks;
+}
+void InstallSessionClock(platform::Clock* clock) {
+    SessionClocks& c = Clocks();
+    if (c.live.empty()) c.before = &platform::CurrentClock();
+    c.live.push_back(clock);
+    platform::SetCurrentClock(clock);
+}
+void RemoveSessionClock(void* p) {
+    auto* clock = static_cast<platform::Clock*>(p);
+    SessionClocks& c = Clocks();
+    const bool isCurrent = &platform::CurrentClock() == clock;
+    std::erase(c.live, clock);
+    if (isCurrent) platform::SetCurrentClock(c.live.empty() ? c.before : c.live.back());
+}
+
+// The messages the lab's boxes send: traced as the root scene's events.
+constexpr uint32_t kLabBoxOk = 81000001;
+constexpr uint32_t kLabBoxCancel = 81000002;
 
 std::string MessageText(const EngineMessage* m) {
     return m == nullptr ? "none" : std::to_string(m->target) + ":" + std::to_string(m->code);
@@ -296,8 +330,9 @@ Session::Session(Options options) : options_(std::move(options)), tableData_(kTa
     std::memcpy(tableData_.data() + CMainGame::kIdleSecondsOffset, &options_.idleSeconds, sizeof(int));
     if (options_.isNullBackend || options_.isManualClock) {
         clock_ = std::make_unique<platform::ManualClock>();
-        clockGuard_ = std::unique_ptr<void, void (*)(void*)>(
-            new platform::ScopedClock(*clock_), [](void* guard) { delete static_cast<platform::ScopedClock*>(guard); });
+        InstallSessionClock(clock_.get());
+        platform::Clock* installed = clock_.get();
+        clockGuard_ = std::unique_ptr<void, void (*)(void*)>(installed, RemoveSessionClock);
     }
     if (!options_.programDir.empty()) {
         std::string dir = std::filesystem::absolute(options_.programDir).lexically_normal().string();
@@ -617,6 +652,12 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
         };
         target->SendEvent(EngineMessage(target->GetId(), static_cast<uint32_t>(std::stoul(w[2])), u(3), u(4)));
         Wait(5);
+    } else if (op == "seat") {
+        // seat CHAIR USERID NAME: a player at the table, for the boxes that name one.
+        if (w.size() < 4 || arg(1) < 0 || arg(1) >= Application().GetChairCount()) return fail("seat CHAIR USERID NAME");
+        UserRecord& user = Application().ChairUser(arg(1));
+        user.userId = arg(2);
+        std::snprintf(user.userName, sizeof user.userName, "%s", Gbk(w[3]).c_str());
     } else if (op == "call") {
         if (w.size() < 3 || frame_ == nullptr) return fail("call OBJECT OPERATION ARGS");
         const std::string& object = w[1];
@@ -645,8 +686,8 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
                 Trace("exit state count " + std::to_string(GameState()->GetForceQuitCount()) + " tick " +
                       std::to_string(GameState()->GetLastExitRequestTick()) + " pending " +
                       (frame_->GetPendingExitBox() != nullptr ? "box" : "none"));
-            else
-                return fail("no such call");
+            else if (!OpenBox(w, out))
+                return false;
         } else if (object == "MainGame" && game != nullptr) {
             if (operation == "ReadIdleSeconds")
                 game->ReadIdleSeconds();
@@ -677,6 +718,73 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
         Wait(5);
     } else {
         return fail("unknown step");
+    }
+    return true;
+}
+
+// The root scene's boxes, opened as their callers do: the application's
+// message boxes and tips, another player's exit request as its notification
+// gives it, the look-on user's card-view request as the table view passes it
+// and the exit-reason box as the game's forced-exit request opens it.
+bool Session::OpenBox(const std::vector<std::string>& w, std::string& out) {
+    const auto fail = [&out](const std::string& why) {
+        out += "error: " + why + "\n";
+        return false;
+    };
+    const auto word = [&w](size_t i) { return i < w.size() ? Gbk(w[i]) : std::string(); };
+    const auto number = [&w](size_t i, int fallback) { return i < w.size() ? std::stoi(w[i], nullptr, 0) : fallback; };
+    const std::string& operation = w[2];
+    const EngineMessage ok(frame_->GetId(), kLabBoxOk), cancel(frame_->GetId(), kLabBoxCancel);
+    if (operation == "ShowMessageBox") {
+        // ShowMessageBox TEXT [FLAGS [SECONDS [PICTURE]]]
+        const std::string picture = word(6);
+        frame_->ShowMessageBox(word(3).c_str(), &ok, &cancel, number(5, 0), number(4, 1),
+                               picture.empty() ? nullptr : picture.c_str());
+    } else if (operation == "ShowTip") {
+        // ShowTip TEXT [SECONDS [FLAGS [PICTURE]]]
+        const std::string picture = word(6);
+        frame_->ShowTip(word(3).c_str(), number(4, 5), number(5, 1), picture.empty() ? nullptr : picture.c_str());
+    } else if (operation == "ShowExitRequestBox") {
+        // ShowExitRequestBox USERID [REASON]: the body as the dispatch copies it.
+        std::vector<uint8_t> body(1025, 0);
+        const int32_t user = number(3, 0);
+        std::memcpy(body.data(), &user, sizeof user);
+        const std::string reason = word(4).substr(0, ExitRequestRecord::kMaxReasonBytes);
+        std::memcpy(body.data() + ExitRequestRecord::kReasonOffset, reason.data(), reason.size());
+        frame_->ShowExitRequestBox(body.data());
+    } else if (operation == "ShowViewCardsRequestBox") {
+        // ShowViewCardsRequestBox NAME [PICTURE]
+        auto* box = frame_->AddObject(std::make_unique<CViewCardsRequestBox>());
+        if (box == nullptr) return fail("no box");
+        box->SetName("ViewCardsRequestBox");
+        const std::string picture = word(4);
+        box->SetupRequest(word(3).c_str(), picture.empty() ? nullptr : picture.c_str(), &ok, &cancel);
+        box->SetDraggable(1);
+        frame_->PlaySound("SndHi", 1, nullptr);
+        frame_->ShowPopupBox(box);
+    } else if (operation == "OpenExitReasonBox") {
+        // OpenExitReasonBox: 3 lines, 60 bytes, centred on the main game.
+        auto* box = frame_->AddObject(std::make_unique<CSystemInputBox>());
+        if (box == nullptr) return fail("no box");
+        box->SetName("ExitReasonBox");
+        const char* points = Application().IsSilverRoom() ? "银两" : "积分";
+        const std::string prompt = std::string("游戏还没结束，强退将扣除大量") + points +
+                                   "。输入理由请求其他玩家同意。（最多30个汉字，最多请求2次）";
+        const EngineMessage reasonOk(frame_->GetId(), FRAME_CMD_EXIT_REASON_OK),
+            reasonCancel(frame_->GetId(), FRAME_CMD_EXIT_REASON_CANCEL);
+        box->SetupInput(prompt.c_str(), &reasonOk, &reasonCancel, 3);
+        box->SetInputLimit(60);
+        box->SetTitle("请求退出");
+        box->SetDraggable(1);
+        box->SetZ(90000);
+        frame_->PlaySound("SndHi", 1, nullptr);
+        box->Show();
+        const Rect r = GetMainGameRect();
+        box->MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        box->Redraw();
+        frame_->SetPendingExitBox(box);
+    } else {
+        return fail("no such call");
     }
     return true;
 }

@@ -13,9 +13,14 @@
 //
 // Script steps (one a line, '#' starts a comment): the zentrix-lab steps
 // `move X Y`, `down`, `up`, `key VK`, `wait MS`, `shot FILE.png`, plus
-// `dblclick`, `send OBJECT CODE [P1 [P2]]` and `call OBJECT OPERATION ARGS`.
-// A parameter written heap:TEXT is a heap copy of TEXT (GBK) that the
-// receiver frees. Pointer steps need the null backend.
+// `dblclick`, `send OBJECT CODE [P1 [P2]]`, `seat CHAIR USERID NAME` and
+// `call OBJECT OPERATION ARGS`; `call GameFrame` opens the boxes with
+// ShowMessageBox TEXT [FLAGS [SECONDS [PICTURE]]], ShowTip TEXT [SECONDS
+// [FLAGS [PICTURE]]], ShowExitRequestBox USERID [REASON],
+// ShowViewCardsRequestBox NAME [PICTURE] and OpenExitReasonBox (their OK and
+// cancel send 81000001 and 81000002 to the root scene, the exit-reason box
+// 80000008 and 80000009). A parameter written heap:TEXT is a heap copy of
+// TEXT (GBK) that the receiver frees. Pointer steps need the null backend.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,8 +91,9 @@ private:
     Session& session_;
 };
 
-// One session at a time: each installs its manual clock over the current
-// one and puts the previous one back when it goes.
+// Each session installs its manual clock over the current one; when it goes
+// it puts back the newest clock of the sessions still alive (or the one
+// before the first), whatever order they end in.
 class Session {
 public:
     explicit Session(Options options);
@@ -160,6 +166,8 @@ private:
     void FlushPlatformCalls();
     void SetLinks();
     std::string ObjectsText();
+    // The `call GameFrame` steps that open a box; false with a message in out.
+    bool OpenBox(const std::vector<std::string>& words, std::string& out);
 
     Options options_;
     std::unique_ptr<platform::ManualClock> clock_;
