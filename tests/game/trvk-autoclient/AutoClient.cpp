@@ -162,7 +162,9 @@ public:
         if (data_.GetCurrentChair() == o_.chair) wantBid_ = true;
     }
     void OnAuctionBid(const BidMessage& bid) override {
-        // One round, each chair after the one before it in the rules' order.
+        // One round, each chair after the one before it in the rules' order;
+        // the top bid ends it at once.
+        if (!bid.pass && bid.value >= data_.GetTableRecord().header.topBid) return;
         if (++bids_ < kTrvkChairs && GetTrvkRules().NextChair(bid.chair) == o_.chair) wantBid_ = true;
     }
     void OnBottomBuried() override {

@@ -181,28 +181,34 @@ protected:
     std::string server_;
 };
 
+// The bots' calls come at moments of the client's deal, so whether one
+// counters in a game depends on the pace: the seeds together show it.
 TEST_F(AutoClientGamesTest, TheClientCallsAndTheBotsCounter) {
-    const GamesRun run = Play({"call", "call", 11, {}}, "call");
-    CheckGames(run);
-    const int calls = Count(run, "C>S 19840344 chair=0 len=40");
-    EXPECT_GE(calls, 1);
-    EXPECT_EQ(Count(run, "S>C reply 19840344 chair=0 result=10"), calls);
-    // A bot's call shown after the client's, in some game.
     int counters = 0;
-    bool called = false;
-    for (const std::string& l : run.trace) {
-        if (StartsWith(l, "S>C 211040")) called = false;
-        if (StartsWith(l, "C>S 19840344")) called = true;
-        if (called && StartsWith(l, "S>C 19840344 to=all") && l.find(" chair=0 ") == std::string::npos) ++counters;
+    for (uint32_t seed : {11u, 14u}) {
+        SCOPED_TRACE(seed);
+        const GamesRun run = Play({"call", "call", seed, {}}, "call" + std::to_string(seed));
+        CheckGames(run);
+        const int calls = Count(run, "C>S 19840344 chair=0 len=40");
+        EXPECT_GE(calls, 1);
+        EXPECT_EQ(Count(run, "S>C reply 19840344 chair=0 result=10"), calls);
+        // A bot's call shown after the client's.
+        bool called = false;
+        for (const std::string& l : run.trace) {
+            if (StartsWith(l, "S>C 211040")) called = false;
+            if (StartsWith(l, "C>S 19840344")) called = true;
+            if (called && StartsWith(l, "S>C 19840344 to=all") && l.find(" chair=0 ") == std::string::npos)
+                ++counters;
+        }
+        // A game the client called in turns the trump by a player's call.
+        EXPECT_EQ(Count(run, "S>C 19840346 to=all"), kGames);
+        EXPECT_GE(std::count_if(run.trace.begin(), run.trace.end(),
+                                [](const std::string& l) {
+                                    return StartsWith(l, "S>C 19840346") && l.find(" by=1") != std::string::npos;
+                                }),
+                  calls);
     }
     EXPECT_GE(counters, 1);
-    // A game the client called in turns the trump by a player's call.
-    EXPECT_EQ(Count(run, "S>C 19840346 to=all"), kGames);
-    EXPECT_GE(std::count_if(run.trace.begin(), run.trace.end(),
-                            [](const std::string& l) {
-                                return StartsWith(l, "S>C 19840346") && l.find(" by=1") != std::string::npos;
-                            }),
-              calls);
 }
 
 TEST_F(AutoClientGamesTest, NobodyCallsAndTheTableTurnsTheTrump) {
