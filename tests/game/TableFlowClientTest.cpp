@@ -64,6 +64,25 @@ TEST(TableFlowClientTest, EnterShowsTheBotsAndTheFourthStartDeals) {
     EXPECT_EQ(back.body.size(), 11492u);
 }
 
+// A client whose user id is a bot's would be a second player of that id at
+// the rules' table, and no game would start: it is refused, and the chair
+// stays free for the client the table was started for.
+TEST(TableFlowClientTest, AnEnterWithABotsUserIdIsRefused) {
+    FlowRun run(ClientOptions(5));
+    for (int32_t botUser : {1000 + 1, 1000 + 3}) {
+        SCOPED_TRACE(botUser);
+        const size_t before = run.sent.size();
+        EXPECT_EQ(run.Enter(0, kClientConnection, botUser).result, RC_REFUSED);
+        EXPECT_EQ(run.sent.size(), before);
+        ASSERT_FALSE(run.log.empty());
+        EXPECT_EQ(run.log.back().rfind("refused 200110 from chair 0: user " + std::to_string(botUser), 0), 0u)
+            << run.log.back();
+    }
+    EXPECT_EQ(run.Enter(0).result, RC_ENTER_WAITING);
+    run.Send(REQ_START, StartBody());
+    EXPECT_EQ(run.Find(CG_NTF_GAME_START).size(), 4u);
+}
+
 // The client calls with one trump-rank card of its best suit; bots may
 // counter while its deal runs, with the cards it has shown them get. The
 // trump turned is the last call shown.

@@ -140,6 +140,14 @@ Reply TrvkTableFlow::Enter(int connection, int32_t userId, int chair) {
         Refuse(chair, REQ_ENTER_GAME, "the chair is taken or the connection seated");
         return reply;
     }
+    // The rules' table holds one player per user id: a second one would be
+    // seated and then no game could start.
+    for (int c = 0; c < kTrvkChairs; ++c) {
+        if (c != chair && seats_[c].userId == userId) {
+            Refuse(chair, REQ_ENTER_GAME, "user " + std::to_string(userId) + " sits at chair " + std::to_string(c));
+            return reply;
+        }
+    }
     if (seat.userId == 0) table_->AddPlayer(Player(userId, chair));
     seat.userId = userId;
     seat.connection = connection;
