@@ -20,7 +20,8 @@ TrvkGameInfoPlan PlanTrvkGameInfo(const TrvkGameInfoState& s, int cornerWidth) {
         const int level = std::max(2, s.levels[chair]);
         const int y = CTrvkGameData::IsPartner(s.ownChair, chair) ? 30 : 80;
         const bool bankerSide = bankerKnown && s.bankerChair >= 0 && CTrvkGameData::IsPartner(s.bankerChair, chair);
-        plan.images.push_back({bankerSide ? "bitGameInfoMain1" : "bitGameInfoMain2", level - 1, 27, y});
+        // Thirteen frames from the ace (level 1): the ace at the top of the levels, 14, wraps onto it.
+        plan.images.push_back({bankerSide ? "bitGameInfoMain1" : "bitGameInfoMain2", (level - 1) % 13, 27, y});
     }
     if (bankerKnown) plan.bankerName = s.bankerName;
     if (s.lastCallCount > 0 && s.isPlaying) {

@@ -218,6 +218,8 @@ TEST(TrvkGameInfoBoardTest, LevelsBelowTwoDrawAsTwoAndTheBankerSideIsMarkedOnceK
     EXPECT_TRUE(plan.bankerName.empty());
     EXPECT_EQ(plan.digits, 5);
 
+    s.levels[1] = 14;  // the ace: the first frame, as level 1
+    EXPECT_EQ(PlanTrvkGameInfo(s, 20).images[1].frame, 0);
     s.gameNumber = 2;  // chair 1's side is the banker's
     plan = PlanTrvkGameInfo(s, 20);
     EXPECT_EQ(plan.images[0].name, "bitGameInfoMain2");
