@@ -12,7 +12,9 @@
 #include "game/ui/TrvkStatusClock.h"
 #include "game/ui/TrvkStatusPicture.h"
 #include "game/ui/TrvkStatusPrompt.h"
+#include "engine/CanvasObject.h"
 #include "engine/SpriteObject.h"
+#include "engine/controls/NumberDisplay.h"
 #include "tests/engine/tools/ZentrixLabFixture.h"
 
 namespace {
@@ -256,6 +258,32 @@ TEST(TrvkGameInfoBoardTest, TheCallsCornersShowInTrickPlayAtMostFourTimes) {
     EXPECT_EQ(plan.images.size(), 2u + kTrvkMaxCallCorners);
     EXPECT_EQ(TrvkCornerFrame(0, 2), 1);
     EXPECT_EQ(TrvkCornerFrame(3, 13), 51);
+}
+
+TEST_F(TrvkStatusPictureLabTest, TheInfoBoardDrawsItsPlanAndShowsTheDigitsOnlyForAPositiveBase) {
+    rig_.AddImage("bitGameInfo", display_test::MakeImage(240, 120));
+    rig_.AddImage("bitGameInfoMain1", display_test::MakeImage(110, 22, 13));
+    rig_.AddImage("bitGameInfoMain2", display_test::MakeImage(110, 22, 13));
+    rig_.AddImage("bitGameInfoBaseScore", display_test::MakeImage(12, 16, 10));
+    CanvasObject* board = rig_.scene->CreateCanvas(300, 200, 0xFF00FF);
+    auto* digits = rig_.scene->AddObject(std::make_unique<NumberDisplay>());
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(digits, nullptr);
+    digits->CreateDigits("bitGameInfoBaseScore", 1);
+    TrvkGameInfoState s = RunningGame();
+    s.levels[0] = 3;
+    DrawTrvkGameInfo(*rig_.scene, *board, digits, PlanTrvkGameInfo(s, 20));
+    EXPECT_TRUE(digits->IsShown());
+    EXPECT_EQ(digits->GetValue(), 5);
+    // Against the board of no game: the side's level picture at (27, 30) covers the background there only.
+    CanvasObject* idle = rig_.scene->CreateCanvas(300, 200, 0xFF00FF);
+    DrawTrvkGameInfo(*rig_.scene, *idle, nullptr, PlanTrvkGameInfo(TrvkGameInfoState{}, 20));
+    EXPECT_NE(board->GetPixel(30, 31), idle->GetPixel(30, 31));
+    EXPECT_EQ(board->GetPixel(200, 10), idle->GetPixel(200, 10));
+    EXPECT_EQ(board->GetPixelAlpha(250, 150), 0u);  // beyond "bitGameInfo": the colour key
+    s.baseScore = 0;
+    DrawTrvkGameInfo(*rig_.scene, *board, digits, PlanTrvkGameInfo(s, 20));
+    EXPECT_FALSE(digits->IsShown());
 }
 
 TEST(TrvkStatusPromptTest, TheWarningCarriesTheIdleKickSeconds) {

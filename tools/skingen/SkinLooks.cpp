@@ -388,7 +388,10 @@ bool DrawGameTable(TextRenderer& renderer, Frame& f, const std::string& name, in
         CentredText(renderer, f, 16, 700, kGold, "文明游戏  快乐升级");
     } else if (name == "PlayerBoardSmall") {
         Plate(f, 8, k == 0 ? 0.6 : 1.0);
-        if (k == 1) f.Line(6, f.H() - 3.5, f.W() - 6, f.H() - 3.5, 1, kGold);
+        // The slot of the 32 x 32 picture the board draws at x 95, one pixel above the bottom.
+        f.RoundRect(93.5, f.H() - 35.5, 128.5, f.H() - 0.5, 3, kGoldDark);
+        f.RoundRect(94.5, f.H() - 34.5, 127.5, f.H() - 1.5, 2, kLacquerBottom);
+        if (k == 1) f.Line(6, f.H() - 3.5, 88, f.H() - 3.5, 1, kGold);
     } else if (name == "聊天泡泡背景") {
         // The tail points at the seat's board: down for frames 0-2, left for 3, up for 4.
         const double w = f.W(), h = f.H();
