@@ -301,7 +301,9 @@ std::string GameCaptionOf(const std::string& name) {
         {"btn_AskCardView", "看牌"},   {"btn_KanDi", "看底"},        {"btn_LastThrow", "上轮"},
         {"btn_KanFen", "看分"},        {"btn_Cardmaster", "记牌器"}, {"btnAdvertTab", "排行"},
         {"叫分框叫档", "叫档"},        {"叫分框不叫", "不叫"},       {"结果框确定", "确定"},
-        {"手机二维码_按钮", "手机版"}, {"手机二维码_前去官网", "前去官网"},
+        {"手机二维码_按钮", "手机版"}, {"手机二维码_前去官网", "前去官网"}, {"定主黑桃", "黑桃"},
+        {"定主红桃", "红桃"},         {"定主草花", "草花"},         {"定主方块", "方块"},
+        {"btn_popmenu", "▼"},
     };
     const auto found = kCaptions.find(name);
     return found != kCaptions.end() ? found->second : std::string();
@@ -370,9 +372,19 @@ std::string LevelName(int level) {
 bool DrawGameTable(TextRenderer& renderer, Frame& f, const std::string& name, int k) {
     const std::string caption = GameCaptionOf(name);
     const std::string glyph = GlyphOf(name, k);
-    if (!caption.empty()) {
+    if (name == "结果框关闭" || name == "手机二维码_关闭" || name == "btn_redcross") {
+        ButtonFace(f, k, 4);
+        DrawFrameGlyph(f, "Close", k);
+    } else if (name == "复选框") {
+        f.RoundRect(1.5, 1.5, f.W() - 1.5, f.H() - 1.5, 2, kGoldDark);
+        f.RoundRect(2.5, 2.5, f.W() - 2.5, f.H() - 2.5, 1.5, kCream);
+        if (k == 1) {
+            f.Line(4, f.H() / 2.0, f.W() / 2.0 - 1, f.H() - 4.5, 2, {150, 30, 24});
+            f.Line(f.W() / 2.0 - 1, f.H() - 4.5, f.W() - 3.5, 3.5, 2, {150, 30, 24});
+        }
+    } else if (!caption.empty()) {
         ButtonFace(f, k, 5);
-        const int size = f.H() >= 30 ? 16 : 12;
+        const int size = f.H() >= 30 ? (f.W() >= 60 ? 16 : 14) : 12;
         CentredText(renderer, f, size, 700, k == 3 ? Rgb{170, 164, 156} : kCream, caption, k == 2 ? 1 : 0,
                     k == 2 ? 1 : 0);
     } else if (!glyph.empty()) {
