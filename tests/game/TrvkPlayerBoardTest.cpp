@@ -194,10 +194,13 @@ TEST_F(TrvkPlayerBoardTest, CaughtPointsRollUpAndStayBesideThePlate) {
     EXPECT_FALSE(board->GetPointsDisplay()->IsShown());
     board->AddPoints(25);
     EXPECT_TRUE(board->GetPointsDisplay()->IsShown());
+    // The plate moves while the digits roll: the roll's end places them again.
+    board->GetBoardCanvas()->MoveTo(400, 600);
     rig_.Wait(1000);
     EXPECT_EQ(board->GetPointsDisplay()->GetValue(), 25);
     // x0 = plate left + 110 + 56 + 45.
     EXPECT_DOUBLE_EQ(board->GetPointsDisplay()->GetX(), board->GetBoardCanvas()->GetLeft() + 211);
+    EXPECT_DOUBLE_EQ(board->GetPointsDisplay()->GetY(), 600);
 }
 
 }  // namespace
