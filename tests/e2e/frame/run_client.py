@@ -288,6 +288,15 @@ def main():
     check(len(post) == 1 and post[0].endswith("lparam %d" % TABLE), "start: 37125 with the table as lparam", out)
     check(any(re.match(r"act send 1 .*delivered, answer 1", l) for l in lines), "start: command 1 delivered", out)
     check(ended_with(lines, 0), "start: the client ends with 0 once the lobby is gone", out)
+    # Both logs merged on the steady clock: the lobby's "clock" line gives its
+    # start, the server stamps its records with the same clock.
+    clock = [int(l.split()[1]) for _, l in start_work["stamped"] if re.fullmatch(r"clock \d+", l)]
+    merged = sorted([(int(r[0]), r[1]) for r in records if r[1] in ("greeting", "201001", "200110")] +
+                    [(clock[0] + us, "post 37125") for us, l in start_work["stamped"] if l.startswith("post 37125 ")] +
+                    [(clock[0] + us, "command 1") for us, l in start_work["stamped"]
+                     if re.match(r"act send 1 .*delivered, answer 1", l)] if clock else [])
+    check([what for _, what in merged] == ["greeting", "201001", "post 37125", "command 1", "200110"],
+          "start: the greeting, 201001, 37125, command 1, then 200110 in time", "\n".join(map(str, merged)))
     gone = [us for us, l in start_work["stamped"] if l.startswith("act exit")]
     ended = [us for us, l in start_work["stamped"] if l.startswith("client ended")]
     check(len(gone) == 1 and len(ended) == 1 and 0 <= ended[0] - gone[0] <= 2000000,

@@ -644,8 +644,8 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
         null_->SetFocusWindow(0);
     } else if (op == "await") {
         // await WORDS...: the loop runs in real time (the server's and the
-        // lobby's messages arrive meanwhile) until a trace line starts with
-        // WORDS, at most 10 s.
+        // lobby's messages arrive meanwhile) until a trace line begins with
+        // the whole words WORDS, at most 10 s.
         if (w.size() < 2) return fail("await WORDS...");
         std::string wanted;
         for (size_t i = 1; i < w.size(); ++i) wanted += (i > 1 ? " " : "") + w[i];
@@ -654,7 +654,9 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
         const auto seen = [&] {
             FlushPlatformCalls();
             for (size_t i = 0; i < unawaited_.size(); ++i) {
-                if (unawaited_[i].rfind(wanted, 0) != 0) continue;
+                const std::string& line = unawaited_[i];
+                const bool isMatch = line.rfind(wanted, 0) == 0 && (line.size() == wanted.size() || line[wanted.size()] == ' ');
+                if (!isMatch) continue;
                 unawaited_.erase(unawaited_.begin(), unawaited_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
                 return true;
             }

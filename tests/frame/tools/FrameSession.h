@@ -15,11 +15,11 @@
 // `move X Y`, `down`, `up`, `key VK`, `wait MS`, `shot FILE.png`, plus
 // `dblclick`, `send OBJECT CODE [P1 [P2]]`, `seat CHAIR USERID NAME`,
 // `blur` (the window loses the focus), `await WORDS...` (real time, the
-// manual clock standing, until a trace line starting with WORDS has come
-// since the last await's, at most 10 s), `find NAME` (traces the
-// object's centre and size, or none), `click BOX ok|cancel` (where the box's
-// button is drawn) and `call OBJECT OPERATION ARGS`; `call GameFrame` opens the boxes with
-// ShowMessageBox TEXT [FLAGS [SECONDS [PICTURE]]], ShowTip TEXT [SECONDS
+// manual clock standing, until a trace line beginning with the whole words
+// WORDS has come since the last await's, at most 10 s), `find NAME` (traces
+// the object's centre and size, or none), `click BOX ok|cancel` (where the
+// box's button is drawn) and `call OBJECT OPERATION ARGS`; `call GameFrame`
+// opens the boxes with ShowMessageBox TEXT [FLAGS [SECONDS [PICTURE]]], ShowTip TEXT [SECONDS
 // [FLAGS [PICTURE]]], ShowExitRequestBox USERID [REASON],
 // ShowViewCardsRequestBox NAME [PICTURE] and OpenExitReasonBox (their OK and
 // cancel send 81000001 and 81000002 to the root scene, the exit-reason box
