@@ -24,7 +24,8 @@ import time
 if os.environ.get("SDL_VIDEODRIVER") == "x11":
     os.environ["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "frame"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "frame"))
 import frame_bodies  # noqa: E402  the connection's goldens, written from the layouts alone
 
 KEY_ROW = "000102030405060708090a0b0c0d0e0f"  # fixture values, never real ones
@@ -267,9 +268,8 @@ def main():
             time.sleep(0.1)
     start_work = {}
     records, lines, log, status = run(
-        "start", tables, lobby, lab, "# the server's default answers\n",
-        "on 37125 10000\nsend 1 enter player %d %d\nwait 1500\nexit\n" % (USER, CHAIR), on_start=find_window,
-        keep=start_work)
+        "start", tables, lobby, lab, open(os.path.join(HERE, "enter.tss")).read(),
+        open(os.path.join(HERE, "enter.lobby")).read(), on_start=find_window, keep=start_work)
     if use_xdotool:
         check(len(windows) == 1 and "Position: 0,0" in windows[0] and "Geometry: 1280x800" in windows[0],
               "start: one 1280 x 800 window at (0, 0) named 测试", "\n".join(windows) or "none")
