@@ -431,8 +431,8 @@ int main(int argc, char** argv) {
     std::vector<char*> argvOut;
     for (std::string& arg : args) argvOut.push_back(arg.data());
     argvOut.push_back(nullptr);
-    Print("clock %lld", static_cast<long long>(
-                            std::chrono::duration_cast<std::chrono::microseconds>(startTime.time_since_epoch()).count()));
+    const auto startUs = std::chrono::duration_cast<std::chrono::microseconds>(startTime.time_since_epoch());
+    Print("clock %lld", static_cast<long long>(startUs.count()));
     pid_t pid = 0;
     const int spawnError = posix_spawn(&pid, argvOut.front(), nullptr, nullptr, argvOut.data(), environ);
     if (spawnError != 0) {

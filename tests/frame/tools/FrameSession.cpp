@@ -213,7 +213,6 @@ private:
     Session& session_;
 };
 
-
 }  // namespace
 
 class Session::App final : public CGameApp {
@@ -615,6 +614,33 @@ bool Session::Dump(const std::string& path) {
     return static_cast<bool>(objects);
 }
 
+// The line may have come in an earlier step: the lines since the last
+// await's match count, and a match passes over those before it.
+bool Session::AwaitLine(const std::string& words) {
+    const auto seen = [&] {
+        FlushPlatformCalls();
+        for (size_t i = 0; i < unawaited_.size(); ++i) {
+            const std::string& line = unawaited_[i];
+            if (line.rfind(words, 0) != 0 || (line.size() > words.size() && line[words.size()] != ' ')) continue;
+            unawaited_.erase(unawaited_.begin(), unawaited_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return true;
+        }
+        return false;
+    };
+    // The manual clock stands still meanwhile: the scenes' timers keep their time.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!seen()) {
+        if (HasEnded() || std::chrono::steady_clock::now() >= giveUp) return false;
+        if (clock_ == nullptr) {
+            Turn();
+            continue;
+        }
+        if (loop_->RunOnce(platform::EventLoop::Wait::Never) == platform::EventLoop::TurnResult::Quit) hasQuit_ = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool Session::Step(const std::vector<std::string>& w, std::string& out) {
     const auto arg = [&w](size_t i) { return i < w.size() ? std::stoi(w[i]) : 0; };
     const auto fail = [&out](const std::string& why) {
@@ -649,33 +675,7 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
         if (w.size() < 2) return fail("await WORDS...");
         std::string wanted;
         for (size_t i = 1; i < w.size(); ++i) wanted += (i > 1 ? " " : "") + w[i];
-        // The line may have come in an earlier step: the lines since the last
-        // await's match count, and this match passes over those before it.
-        const auto seen = [&] {
-            FlushPlatformCalls();
-            for (size_t i = 0; i < unawaited_.size(); ++i) {
-                const std::string& line = unawaited_[i];
-                const bool isMatch = line.rfind(wanted, 0) == 0 && (line.size() == wanted.size() || line[wanted.size()] == ' ');
-                if (!isMatch) continue;
-                unawaited_.erase(unawaited_.begin(), unawaited_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-                return true;
-            }
-            return false;
-        };
-        // The manual clock stands still meanwhile: the scene's timers keep their time.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        bool isSeen = seen();
-        while (!isSeen && !HasEnded() && std::chrono::steady_clock::now() < giveUp) {
-            if (clock_ == nullptr) {
-                Turn();
-            } else {
-                if (loop_->RunOnce(platform::EventLoop::Wait::Never) == platform::EventLoop::TurnResult::Quit)
-                    hasQuit_ = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            isSeen = seen();
-        }
-        if (!isSeen) return fail("no trace line " + wanted);
+        if (!AwaitLine(wanted)) return fail("no trace line " + wanted);
     } else if (op == "find") {
         // find NAME: whether the object is there, with its centre and size.
         if (w.size() < 2 || frame_ == nullptr) return fail("find NAME");

@@ -167,6 +167,8 @@ private:
     bool StartClient(std::string& error);
     void Turn();
     void RealTimeTurn();
+    // The `await` step: true once a trace line begins with the whole words.
+    bool AwaitLine(const std::string& words);
     void FlushPlatformCalls();
     void SetLinks();
     std::string ObjectsText();
