@@ -13,9 +13,13 @@
 //
 // Script steps (one a line, '#' starts a comment): the zentrix-lab steps
 // `move X Y`, `down`, `up`, `key VK`, `wait MS`, `shot FILE.png`, plus
-// `dblclick`, `send OBJECT CODE [P1 [P2]]`, `seat CHAIR USERID NAME` and
-// `call OBJECT OPERATION ARGS`; `call GameFrame` opens the boxes with
-// ShowMessageBox TEXT [FLAGS [SECONDS [PICTURE]]], ShowTip TEXT [SECONDS
+// `dblclick`, `send OBJECT CODE [P1 [P2]]`, `seat CHAIR USERID NAME`,
+// `blur` (the window loses the focus), `await WORDS...` (real time, the
+// manual clock standing, until a trace line beginning with the whole words
+// WORDS has come since the last await's, at most 10 s), `find NAME` (traces
+// the object's centre and size, or none), `click BOX ok|cancel` (where the
+// box's button is drawn) and `call OBJECT OPERATION ARGS`; `call GameFrame`
+// opens the boxes with ShowMessageBox TEXT [FLAGS [SECONDS [PICTURE]]], ShowTip TEXT [SECONDS
 // [FLAGS [PICTURE]]], ShowExitRequestBox USERID [REASON],
 // ShowViewCardsRequestBox NAME [PICTURE] and OpenExitReasonBox (their OK and
 // cancel send 81000001 and 81000002 to the root scene, the exit-reason box
@@ -163,6 +167,8 @@ private:
     bool StartClient(std::string& error);
     void Turn();
     void RealTimeTurn();
+    // The `await` step: true once a trace line begins with the whole words.
+    bool AwaitLine(const std::string& words);
     void FlushPlatformCalls();
     void SetLinks();
     std::string ObjectsText();
@@ -181,6 +187,7 @@ private:
     std::unique_ptr<CGameConnection> serverConnection_;  // the running client's
     LabFrame* frame_ = nullptr;  // owned by the object module
     std::vector<std::string> trace_;
+    std::vector<std::string> unawaited_;  // the trace since the last `await` found its line
     std::vector<uint8_t> tableData_;
     int x_ = -50, y_ = -50;  // the pointer in client pixels
     bool isHeld_ = false;
