@@ -3,7 +3,8 @@
 traces: every card's centre, angle and z against card_positions.py, the
 size classes and the large layout by width, the class-1 span of the own
 hand, the two-row banker's hand on a small work area, click-and-drag input
-through the input module, and the timed review display.
+through the input module, the timed review display, and two shots against
+their goldens.
 
     lab_checks.py LAB CARD_POSITIONS_PY     exits 1 on any failure
 """
@@ -130,6 +131,18 @@ def main():
         check(len(shown) == (12 if lit else 0), "last trick %d: %d shown" % (n, len(shown)))
         check(buttons["btn_LastThrow"]["enabled"] == ("0" if lit else "1"), "btn_LastThrow %d" % n)
         check(buttons["btn_KanFen"]["enabled"] == ("0" if lit else "1"), "btn_KanFen %d" % n)
+
+    # The shots, viewed once and kept: the trick with the lit last trick and
+    # pool, and the banker's two rows on a small work area.
+    goldens = os.path.join(os.path.dirname(os.path.abspath(__file__)), "goldens")
+    shots = [("trick-1000.png", "1280x800", ["call MainGame Layout 1000 700", "scene trick",
+                                             "call MainGame ShowScoreDigits 1 20"]),
+             ("rows-700.png", "1000x700", ["banker 2 0x41", "call MainGame Layout 700 600", "scene hands"])]
+    for name, area, steps in shots:
+        shot = os.path.join(tmp, name)
+        run(lab, steps + ["shot " + shot], work_area=area)
+        with open(shot, "rb") as got, open(os.path.join(goldens, name), "rb") as want:
+            check(got.read() == want.read(), "shot %s differs from its golden (kept in %s)" % (name, shot))
 
     print("%d failures" % len(failures))
     return 1 if failures else 0
