@@ -412,6 +412,7 @@ public:
     int SeatSeconds(int seat) const { return seatSeconds_[seat]; }
     int AutoActionThreshold() const { return autoActionThreshold_; }
     uint32_t HandAreaId() const { return handAreaId_; }
+    CanvasObject* ScoreCanvas() const { return scoreCanvas_; }
 
 protected:
     virtual CGameApp* App();

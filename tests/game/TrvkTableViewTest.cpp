@@ -4,11 +4,13 @@
 // the hand check and the event and button tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/CanvasObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/NumberDisplay.h"
 #include "game/TrvkGameData.h"
@@ -264,6 +266,20 @@ TEST_F(TrvkTableViewTest, ScoreDigitsRiseFadeAndReportTheirEnd) {
 
     rig_.TakeSounds();
     view_->ShowScoreDigits(1, 20);
+    CanvasObject* canvas = view_->ScoreCanvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_TRUE(canvas->IsShown());
+    EXPECT_EQ(canvas->GetX(), 300);
+    EXPECT_EQ(canvas->GetY(), 400);
+    // It rises 60 pixels at full opacity, then fades.
+    double lowest = 400;
+    for (int t = 0; t < 400 && canvas->GetAlpha() == 1.0; t += 5) {
+        rig_.Wait(5);
+        lowest = std::min(lowest, canvas->GetY());
+    }
+    EXPECT_EQ(lowest, 340);
+    EXPECT_LT(canvas->GetAlpha(), 1.0);
+    EXPECT_TRUE(TakeEvents(TABLE_EVENT_SCORE_DIGITS_DONE).empty());
     rig_.Wait(2000);
     bool played = false;
     for (const std::string& s : rig_.TakeSounds()) played |= s.find("Snd_WinScore") != std::string::npos;
@@ -297,6 +313,24 @@ TEST_F(TrvkTableViewTest, TheTrumpTurnUpGroupsTheHandNamesTheBankerAndStartsTheP
     turned.isPlayerCall = 1;
     view_->OnTrumpTurned(turned);
     EXPECT_EQ(view_->chat, "\r\n翻主：<c=255>caller\r\n<c=0>坐庄：<c=255>banker\r\n");
+}
+
+TEST_F(TrvkTableViewTest, TheThrowButtonNeedsTheShownButtonAndASelection) {
+    DealOwn(4);
+    ButtonControl* button = view_->Buttons().throwCards;
+    ASSERT_NE(button, nullptr);
+    button->Show();
+    view_->SendEvent(EngineMessage(view_->GetId(), CARD_BUTTON_THROW));
+    EXPECT_TRUE(view_->sent.empty());  // nothing selected
+    F(1).selected = 1;
+    button->Hide();
+    view_->SendEvent(EngineMessage(view_->GetId(), CARD_BUTTON_THROW));
+    EXPECT_TRUE(view_->sent.empty());
+    button->Show();
+    view_->answer = kThrowSendFailed;
+    view_->SendEvent(EngineMessage(view_->GetId(), CARD_BUTTON_THROW));
+    EXPECT_EQ(view_->sent, std::vector<int>{11});
+    EXPECT_EQ(view_->chat, " <z=vm系统通知> <c=255>出牌 失败<>\r\n");
 }
 
 TEST_F(TrvkTableViewTest, TheHandCheckReportsAMismatchAndLaysEqualCounts) {
