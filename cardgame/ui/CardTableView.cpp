@@ -138,9 +138,8 @@ uint32_t CCardTableView::CreateHandArea() {
     return handAreaId_;
 }
 
-ButtonControl* CCardTableView::CreateImageButton(const char* image, uint32_t click, const char* tooltip,
-                                                 int handCursor, const char* /*hoverImage*/,
-                                                 const char* /*pressImage*/) {
+ButtonControl* CCardTableView::CreateImageButton(const char* image, uint32_t click, const char* tooltip, int handCursor,
+                                                 const char* /*hoverImage*/, const char* /*pressImage*/) {
     auto* button = AddObject(std::make_unique<ButtonControl>());
     if (button == nullptr) return nullptr;
     ImageRef ref;
@@ -491,7 +490,9 @@ uint32_t CCardTableView::GetTurnEvent(uint32_t tableStatus) {
 
 // --- pool and timed displays ---
 
-void CCardTableView::AddPlayedCard(int chair, int code) { ::AddPlayedCard(PoolCards(), chair, ChairToSeat(chair), code); }
+void CCardTableView::AddPlayedCard(int chair, int code) {
+    ::AddPlayedCard(PoolCards(), chair, ChairToSeat(chair), code);
+}
 
 void CCardTableView::SortPlayedCards(int chair) { ::SortPlayedCards(PoolCards(), chair, DisplayKey(1)); }
 

@@ -19,8 +19,8 @@
 #include "game/ui/TrvkTableView.h"
 #include "platform/MessageBox.h"
 #include "tests/engine/tools/ZentrixLabFixture.h"
-#include "tests/game/CardImages.h"
 #include "tests/fixtures/rules/ScopedCardCallbacks.h"
+#include "tests/game/CardImages.h"
 #include "tests/game/GameTestSupport.h"
 
 namespace {

@@ -11,8 +11,9 @@
 //   dump [FILE]                                the cards, buttons and chat as text
 //   call MainGame Layout W H | ArrangeHand T | ArrangeHandBySuit CARD | AddCaughtPoints CODE |
 //        ShowScoreDigits KIND POINTS | TrumpTurned BANKER CALLER SUIT ISPLAYER | Throw ANSWER
-// The trace (stdout with --trace, or on failure) has one line per event the
-// view gets, chat text, throw request, sound and missing image.
+// The trace (stdout with --trace, or on failure; UTF-8) has one line per
+// event the view gets, chat text, throw request, sound and missing image;
+// dumps keep the program's GBK.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -30,6 +31,7 @@
 #include "game/ui/TrvkCardPlacement.h"
 #include "game/ui/TrvkCardSprite.h"
 #include "game/ui/TrvkTableView.h"
+#include "platform/Gbk.h"
 #include "platform/Paths.h"
 #include "tests/frame/tools/FrameSession.h"
 
@@ -67,7 +69,7 @@ public:
     }
     void AddChatText(const char* text) override {
         chat += text;
-        session_.Trace("chat " + Escape(text));
+        session_.Trace("chat " + Escape(platform::GbkToUtf8(text)));
     }
     int SendThrow(const int* cards, int count) override {
         std::string line = "send throw";

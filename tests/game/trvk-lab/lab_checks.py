@@ -10,6 +10,7 @@ their goldens.
 """
 import importlib.util
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -33,7 +34,7 @@ def run(lab, steps, work_area="1280x800"):
                              capture_output=True, timeout=120)
     finally:
         os.unlink(script)
-    text = out.stdout.decode("gb18030", "replace")
+    text = out.stdout.decode("utf-8", "replace")
     check(out.returncode == 0, "lab exit %d: %s" % (out.returncode, text[-2000:] + out.stderr.decode()))
     return text.splitlines()
 
@@ -131,6 +132,17 @@ def main():
         check(len(shown) == (12 if lit else 0), "last trick %d: %d shown" % (n, len(shown)))
         check(buttons["btn_LastThrow"]["enabled"] == ("0" if lit else "1"), "btn_LastThrow %d" % n)
         check(buttons["btn_KanFen"]["enabled"] == ("0" if lit else "1"), "btn_KanFen %d" % n)
+
+    # The trump turn-up through the game's handler: the chat names caller and
+    # banker, and the play turn follows 500 ms later.
+    body = os.path.join(tmp, "turned.bin")
+    with open(body, "wb") as f:
+        f.write(struct.pack("<7i", 0, 3, 2, 0, 0, 0, 1))  # banker 0, caller 3, hearts, a player's call
+    trace = run(lab, ["scene hand 6", "ntf 19840346 " + body, "wait 480", "wait 30"])
+    check("  chat 翻主：<c=255>player3\\r\\n<c=0>坐庄：<c=255>player0\\r\\n" in trace, "turn-up chat")
+    turn = [i for i, l in enumerate(trace) if l.strip().startswith("event MainGame 80000114")]
+    late = trace.index("> wait 30") if "> wait 30" in trace else len(trace)
+    check(len(turn) == 1 and turn[0] > late, "play turn 500 ms after the turn-up: %s" % turn)
 
     # The shots, viewed once and kept: the trick with the lit last trick and
     # pool, and the banker's two rows on a small work area.
