@@ -18,6 +18,7 @@
 #include "engine/controls/TooltipControl.h"
 #include "frame/GameApp.h"
 #include "frame/ui/GameFrame.h"
+#include "frame/ui/SoundButton.h"
 #include "platform/Cursor.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
@@ -140,14 +141,8 @@ uint32_t CCardTableView::CreateHandArea() {
 
 ButtonControl* CCardTableView::CreateImageButton(const char* image, uint32_t click, const char* tooltip, int handCursor,
                                                  const char* /*hoverImage*/, const char* /*pressImage*/) {
-    auto* button = AddObject(std::make_unique<ButtonControl>());
+    ButtonControl* button = AddSoundButton(*this, image, click);
     if (button == nullptr) return nullptr;
-    ImageRef ref;
-    GetImage(&ref, image, 0);
-    const EngineMessage message(GetId(), click);
-    button->Create(&ref, &message, 0, OBJ_PIXEL_HIT);
-    button->SetStateSound(BTN_SOUND_ENTER, "SndTouchButton");
-    button->SetStateSound(BTN_SOUND_PRESS, "SndHitButton");
     button->SetZ(kButtonZ);
     button->SetHandCursor(handCursor);
     button->SetName(image);
