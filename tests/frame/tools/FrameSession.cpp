@@ -566,6 +566,24 @@ void Session::Down() {
     Wait(10);
 }
 
+void Session::RightDown() {
+    if (null_ == nullptr || !IsAlive()) return;
+    null_->Press(Window()->NativeId(), platform::MouseButton::Right, x_, y_);
+    Wait(10);
+}
+
+void Session::RightUp() {
+    if (null_ == nullptr || !IsAlive()) return;
+    null_->Release(Window()->NativeId(), platform::MouseButton::Right, x_, y_);
+    Wait(10);
+}
+
+void Session::Wheel(int steps) {
+    if (null_ == nullptr || !IsAlive()) return;
+    null_->Wheel(Window()->NativeId(), x_, y_, steps);
+    Wait(10);
+}
+
 void Session::Up() {
     if (null_ == nullptr || !IsAlive()) return;
     isHeld_ = false;
@@ -647,8 +665,14 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
         out += "error: " + why + "\n";
         return false;
     };
+    if (options_.extraStep) {
+        bool isKnown = false;
+        const bool ok = options_.extraStep(*this, w, out, isKnown);
+        if (isKnown) return ok;
+    }
     const std::string& op = w[0];
-    const bool isPointer = op == "move" || op == "down" || op == "up" || op == "dblclick" || op == "key";
+    const bool isPointer = op == "move" || op == "down" || op == "up" || op == "dblclick" || op == "key" ||
+                           op == "rdown" || op == "rup" || op == "wheel";
     if (isPointer && null_ == nullptr) return fail(op + " needs the null backend");
     if (op == "move") {
         Move(arg(1), arg(2));
@@ -658,6 +682,12 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
         Up();
     } else if (op == "dblclick") {
         DoubleClick();
+    } else if (op == "rdown") {
+        RightDown();
+    } else if (op == "rup") {
+        RightUp();
+    } else if (op == "wheel") {
+        Wheel(arg(1));
     } else if (op == "wait") {
         Wait(static_cast<uint32_t>(arg(1)));
     } else if (op == "key") {
@@ -895,7 +925,11 @@ void LabFrame::CreateFrameButtons() {
 
 void LabFrame::CreateScenes() {
     SetSubSystem(AddObject(std::make_unique<Traced<PanelObject>>(session_, "SubSystem")));
-    SetMainGame(AddObject(std::make_unique<LabMainGame>(session_, "MainGame")));
+    if (session_.GetOptions().makeMainGame) {
+        SetMainGame(AddObject(session_.GetOptions().makeMainGame(session_)));
+    } else {
+        SetMainGame(AddObject(std::make_unique<LabMainGame>(session_, "MainGame")));
+    }
 }
 
 ImageRef* LabFrame::GetImage(ImageRef* out, const char* name, int frame) {

@@ -26,6 +26,7 @@
 // 80000008 and 80000009). A parameter written heap:TEXT is a heap copy of
 // TEXT (GBK) that the receiver frees. Pointer steps need the null backend.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ namespace framelab {
 // The lab's own user, seated at chair 2 of table 5.
 inline constexpr int kLabUserId = 1001;
 
+class Session;
+
 struct Options {
     std::string programDir;  // holds skins/ and fonts/; empty: build/game/
     int workWidth = 1280;
@@ -71,9 +74,13 @@ struct Options {
     // The lobby's command line (joined): when set, the running client's start
     // and a real connection in place of the scripted stand-in.
     std::string lobbyCommandLine;
+    // A game's lab: its table view in place of the plain CMainGame (named
+    // "MainGame" by the view), and the script steps it adds, asked first:
+    // isKnown false leaves the step to the session (false with a message in
+    // out when a known step fails).
+    std::function<std::unique_ptr<CMainGame>(Session&)> makeMainGame;
+    std::function<bool(Session&, const std::vector<std::string>&, std::string& out, bool& isKnown)> extraStep;
 };
-
-class Session;
 
 // The lab's root scene: the built packages, a side panel and a CMainGame;
 // events, boxes and missing images go to the session's trace.
@@ -116,6 +123,10 @@ public:
     void Down();
     void Up();
     void DoubleClick();
+    // The right button, and wheel steps at the pointer (null backend).
+    void RightDown();
+    void RightUp();
+    void Wheel(int steps);
     // One script step; false with a message in out when it cannot run.
     bool Step(const std::vector<std::string>& words, std::string& out);
     bool RunScript(const std::string& path, std::string& out);
