@@ -12,6 +12,7 @@
 #include "frame/GameConnection.h"
 #include "frame/GameState.h"
 #include "frame/ui/MainGame.h"
+#include "frame/ui/MatchPanel.h"
 #include "frame/ui/SplitterBar.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
@@ -67,6 +68,7 @@ int CGameFrame::OnCreate() {
     CreateFrameButtons();
     CreateTableBackground();
     CreateScenes();
+    if (App() != nullptr && App()->IsMatch()) CreateMatchPanel();
     return created;
 }
 
@@ -163,6 +165,7 @@ void CGameFrame::OnLayout() {
     if (subSystem_ != nullptr) subSystem_->SetRect(&side);
     if (mainGame_ != nullptr) mainGame_->SetRect(&main);
     CreateTableBackground();
+    if (match_ != nullptr) LayoutMatchPanel(main);
 }
 
 void CGameFrame::CreateTableBackground() {
@@ -473,6 +476,7 @@ void CGameFrame::OnReady() {
 }
 
 int CGameFrame::OnEvent(const EngineMessage& message) {
+    if (OnMatchEvent(message)) return 1;
     switch (message.code) {
         case FRAME_CMD_EXIT_REASON_OK: {
             char* reason = reinterpret_cast<char*>(message.param1);

@@ -71,6 +71,9 @@ void RemoveSessionClock(void* p) {
     if (isCurrent) platform::SetCurrentClock(c.live.empty() ? c.before : c.live.back());
 }
 
+// A chat line for the side panel: its text is traced too.
+constexpr uint32_t kChatTextEvent = 80000057;
+
 // The messages the lab's boxes send: traced as the root scene's events.
 constexpr uint32_t kLabBoxOk = 81000001;
 constexpr uint32_t kLabBoxCancel = 81000002;
@@ -104,6 +107,7 @@ public:
     Traced(Session& session, const char* name) : session_(session), name_(name) {}
     int OnEvent(const EngineMessage& m) override {
         session_.Trace("event " + name_ + " " + std::to_string(m.code) + " " + Param(m.param1) + " " + Param(m.param2));
+        if (m.code == kChatTextEvent && m.param1 != 0) session_.Trace("chat " + Utf8(reinterpret_cast<char*>(m.param1)));
         return Base::OnEvent(m);
     }
 
@@ -186,9 +190,18 @@ public:
     bool TakeSilverReward(std::string& text, int amount) override {
         return Answer("TakeSilverReward " + std::to_string(amount), text);
     }
+    bool MatchSignUp() override { return Traced("MatchSignUp"); }
+    bool MatchGiveUp() override { return Traced("MatchGiveUp"); }
+    bool SendMatchQuery() override { return Traced("SendMatchQuery"); }
+    bool EnterMatch(std::string&) override { return Traced("EnterMatch"); }
+    bool SendTableRequest(std::string& text) override { return Answer("SendTableRequest", text); }
 
 private:
     void Trace(const std::string& request) { session_.Trace("request " + request); }
+    bool Traced(const std::string& request) {
+        Trace(request);
+        return true;
+    }
     bool Answer(const std::string& request, std::string& text) {
         Trace(request);
         text = session_.requestText;
@@ -226,6 +239,7 @@ public:
         roomInfo_.roomOptions = options.roomOptions;
         isReplayMode_ = options.isReplayMode ? 1 : 0;
         cardCounter_ = options.isCardCounterEnabled;
+        if (options.isMatch) isMatch_ = 1;
         // The own user at chair 2 of table 5, so that the requests' heads fill.
         userId_ = kLabUserId;
         chairNo_ = 2;
