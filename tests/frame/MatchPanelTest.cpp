@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,16 @@ protected:
         return wanted.descriptor != nullptr && shown.descriptor == wanted.descriptor && sprite->IsShown();
     }
 
+    // The lobby's key, without which no text reaches the lobby.
+    void LoadLobbyKey() {
+        config_.Write("kpl.ini", "[LOBBY]\nKey=000102030405060708090a0b0c0d0e0f\n");
+        std::filesystem::permissions(config_.Path() + "kpl.ini",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        ASSERT_TRUE(App().GetLobbyKey().Load(config_.Path() + "kpl.ini"));
+    }
+
     testing_support::ScopedProgramDir dir_;
+    testing_support::TempDir config_;
     std::unique_ptr<framelab::Session> s_;
 };
 
@@ -280,6 +290,7 @@ TEST_F(MatchPanelTest, BeginRaisesPlaysTheStartFadesThenQueriesTheMatch) {
     LogIn({});
     s_->TakeTrace();
     Notify(211199, std::vector<uint8_t>(16));
+    s_->Wait(5);
     std::vector<std::string> lines = Lines("");
     EXPECT_EQ(Count(lines, "window raise"), 1);
     EXPECT_EQ(Count(lines, "event SubSystem 80000025"), 1);
@@ -292,9 +303,13 @@ TEST_F(MatchPanelTest, BeginRaisesPlaysTheStartFadesThenQueriesTheMatch) {
     EXPECT_DOUBLE_EQ(picture->GetZ(), 52000);
     EXPECT_FALSE(M().giveUpButton->IsShown());
     EXPECT_FALSE(M().waitAnimation->IsShown());
-    // The fade takes 50 steps of 30 ms, then the query goes out once.
-    s_->Wait(1400);
+    // The picture plays once, then the fade takes 50 steps of 30 ms, then
+    // the query goes out once.
+    const uint32_t played = picture->GetTotalDuration();
+    EXPECT_GT(played, 0u);
+    s_->Wait(played + 1400);
     EXPECT_EQ(Count(Lines("request "), "SendMatchQuery"), 0);
+    EXPECT_LT(picture->GetAlpha(), 0.2);
     s_->Wait(300);
     EXPECT_EQ(Count(Lines("request "), "SendMatchQuery"), 1);
     s_->Wait(100);
@@ -374,6 +389,7 @@ std::vector<uint8_t> Result(int userId, int awardId) {
 }
 
 TEST_F(MatchPanelTest, ResultsComeOneAtATimeAfterTheEnd) {
+    ASSERT_NO_FATAL_FAILURE(LoadLobbyKey());
     LogIn({.state = 500});
     s_->TakeTrace();
     Notify(211190, std::vector<uint8_t>(40));
@@ -439,6 +455,7 @@ TEST_F(MatchPanelTest, ResultsComeOneAtATimeAfterTheEnd) {
 }
 
 TEST_F(MatchPanelTest, ResultWithoutAnAwardOffersTheExchange) {
+    ASSERT_NO_FATAL_FAILURE(LoadLobbyKey());
     LogIn({.state = 500});
     Notify(211191, Result(framelab::kLabUserId, 0));
     s_->Wait(50);

@@ -493,6 +493,7 @@ void Session::FlushPlatformCalls() {
         for (const std::string& call : null_->Calls()) {
             // Presents and captures are every frame's; the trace keeps the window's own calls.
             if (call.rfind("place", 0) == 0 || call.rfind("minimise", 0) == 0 || call.rfind("flash", 0) == 0 ||
+                call.rfind("raise", 0) == 0 ||
                 call.rfind("create", 0) == 0)
                 Trace("window " + call);
         }
