@@ -339,6 +339,9 @@ public:
     void SetOwnMatchState(int state);
     int GetOwnMatchRank() const;
     void SetOwnMatchRank(int rank);
+    // The standings' qualifying marks (head +20) and the players still in (head +12).
+    int GetPlayerViewFlag() const { return playerViewFlag_; }
+    int GetPlayerViewRemaining() const { return playerViewRemaining_; }
     const RoundResultRecord& GetLastRoundResult() const { return lastRoundResult_; }
     int GetRoundResult(int chair, int position) const { return roundResults_[position][chair]; }
     int GetChairTotal(int chair) const { return chairTotals_[chair]; }
@@ -447,6 +450,7 @@ protected:
     int playerViewCount_ = 0;
     int playerViewFlaggedCount_ = 0;
     int playerViewFlag_ = 0;
+    int playerViewRemaining_ = 0;
     PlayerViewRow playerViewRows_[kPlayerViewRows]{};
 
     std::string skinIniPath_;

@@ -191,6 +191,8 @@ public:
         return Answer("TakeSilverReward " + std::to_string(amount), text);
     }
     bool MatchSignUp() override { return Traced("MatchSignUp"); }
+    bool SendUserAction(int value) override { return Traced("SendUserAction " + std::to_string(value)); }
+    bool CallPlayer(int userId) override { return Traced("CallPlayer " + std::to_string(userId)); }
     bool MatchGiveUp() override { return Traced("MatchGiveUp"); }
     bool SendMatchQuery() override { return Traced("SendMatchQuery"); }
     bool EnterMatch(std::string&) override { return Traced("EnterMatch"); }
