@@ -22,33 +22,15 @@
 #include "platform/WindowBackend.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/frame/tools/FrameSession.h"
+#include "tools/tableserver/MatchServerFlow.h"
 
 namespace {
 
-void Put(std::vector<uint8_t>& body, size_t offset, int32_t value) { std::memcpy(body.data() + offset, &value, 4); }
-
-struct Row {
-    int userId, score, rank, state, isOut;
-    const char* name;
-};
-
-// A standings body: the head, then the 64-byte rows.
-std::vector<uint8_t> Standings(const std::vector<Row>& rows, int qualifying, int remaining, int marks) {
-    std::vector<uint8_t> body(match::kStandingsHeadBytes + rows.size() * match::kRowBytes);
-    Put(body, match::kStandingsCount, static_cast<int32_t>(rows.size()));
-    Put(body, match::kStandingsQualifying, qualifying);
-    Put(body, match::kStandingsRemaining, remaining);
-    Put(body, match::kStandingsMarks, marks);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const size_t at = match::kStandingsHeadBytes + i * match::kRowBytes;
-        Put(body, at + match::kRowUserId, rows[i].userId);
-        Put(body, at + match::kRowScore, rows[i].score);
-        Put(body, at + match::kRowRank, rows[i].rank);
-        Put(body, at + match::kRowState, rows[i].state);
-        Put(body, at + match::kRowOut, rows[i].isOut);
-        std::memcpy(body.data() + at + match::kRowName, rows[i].name, std::strlen(rows[i].name));
-    }
-    return body;
+// A standings body as the loopback server builds it.
+std::vector<uint8_t> Standings(const std::vector<tableserver::StandingsRow>& rows, int qualifying, int remaining,
+                               int marks) {
+    const std::string body = tableserver::StandingsBody(rows, qualifying, remaining, marks);
+    return std::vector<uint8_t>(body.begin(), body.end());
 }
 
 class MatchListBarTest : public ::testing::Test {
