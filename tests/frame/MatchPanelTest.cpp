@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,27 @@ TEST_F(MatchPanelTest, CountdownStepsEachSecondAndBarsTheGiveUpInTheLastMinute) 
     const Rect r = MainRect();
     EXPECT_EQ(M().giveUpButton->GetLeft(), r.left);
     EXPECT_EQ(M().giveUpButton->GetBottom(), r.bottom);
+}
+
+// The dump lists each shown glyph text's frames: the characters' places in
+// the glyph set, a gap for a character the set lacks.
+TEST_F(MatchPanelTest, DumpListsTheGlyphFramesOfEachText) {
+    LogIn({.seconds = 3600});
+    std::vector<uint8_t> left(28);
+    Put(left, match::kTablesLeftCount, 3);
+    Put(left, match::kTablesLeftPromoted, 2);
+    App().SetMatchState(500);
+    Notify(211220, left);
+    testing_support::TempDir out;
+    ASSERT_TRUE(s_->Dump(out.Path() + "match.png"));
+    std::ifstream objects(out.Path() + "match.png.objects");
+    std::string text((std::istreambuf_iterator<char>(objects)), std::istreambuf_iterator<char>());
+    // 比赛倒计时:59分59秒 in the countdown's set 比赛倒计时:天时分秒小 (the later 时 wins),
+    // the digits from their own strip.
+    EXPECT_NE(text.find(" frames 0 1 2 3 7 5 5 9 8 5 9 9\n"), std::string::npos) << text;
+    // " 还有3桌游戏中，前2名晋级" in 还有桌游戏中前名晋级，: the leading space is a gap.
+    EXPECT_NE(text.find("MatchText tablesLeft"), std::string::npos) << text;
+    EXPECT_NE(text.find(" frames gap 0 1 3 2 3 4 5 10 6 2 7 8 9\n"), std::string::npos) << text;
 }
 
 TEST_F(MatchPanelTest, LastMinuteAndZeroCountdowns) {

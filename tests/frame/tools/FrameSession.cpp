@@ -16,6 +16,8 @@
 #include "engine/ResourceKey.h"
 #include "engine/ResourceModule.h"
 #include "engine/ZentrixWnd.h"
+#include "engine/controls/SpriteFontLayout.h"
+#include "engine/controls/SpriteFontText.h"
 #include "frame/ConnectionAppLink.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
@@ -23,6 +25,7 @@
 #include "frame/GameState.h"
 #include "frame/LobbyExchange.h"
 #include "frame/MainWnd.h"
+#include "frame/ui/MatchPanel.h"
 #include "frame/ui/SystemInputBox.h"
 #include "frame/ui/SystemRequestBoxes.h"
 #include "platform/Clock.h"
@@ -596,6 +599,24 @@ void Session::DoubleClick() {
     Up();
 }
 
+namespace {
+
+// A sprite-font text of the match panels: its box when shown, and the frame
+// of each character's glyph ("gap" for one its glyph set lacks).
+void MatchTextLine(std::ostream& out, const char* name, const SpriteFontText* text, const std::string& shown) {
+    if (text == nullptr || !text->IsShown()) return;
+    out << "MatchText " << name << " " << text->GetLeft() << " " << text->GetTop() << " " << text->GetRight() << " "
+        << text->GetBottom() << " frames";
+    for (const GlyphChar& c : SplitGlyphText(shown)) {
+        if (c.key == '\r' || c.key == '\n') continue;
+        const ImageRef* glyph = text->FindGlyph(c.key);
+        out << " " << (glyph != nullptr ? std::to_string(glyph->frame) : std::string("gap"));
+    }
+    out << "\n";
+}
+
+}  // namespace
+
 std::string Session::ObjectsText() {
     std::ostringstream out;
     const auto rect = [&out](const char* name, const Rect& r) {
@@ -605,6 +626,12 @@ std::string Session::ObjectsText() {
     Rect r;
     if (frame_->GetMainGame() != nullptr) frame_->GetMainGame()->GetRect(&r), rect("MainGame", r);
     if (frame_->GetSubSystem() != nullptr) frame_->GetSubSystem()->GetRect(&r), rect("SubSystem", r);
+    if (const MatchPanelState* m = frame_->GetMatchPanel()) {
+        MatchTextLine(out, "countdown", m->countdownText, m->countdownShown);
+        MatchTextLine(out, "fee", m->feeText, m->feeShown);
+        MatchTextLine(out, "round", m->roundText, m->roundShown);
+        MatchTextLine(out, "tablesLeft", m->tablesLeftText, m->tablesLeftShown);
+    }
     if (CSplitterBar* bar = frame_->GetSplitter(); bar != nullptr && bar->GetArrow() != nullptr) {
         const CanvasObject* a = bar->GetArrow();
         out << "SplitterArrow " << a->GetLeft() << " " << a->GetTop() << " " << a->GetRight() << " " << a->GetBottom()
