@@ -222,6 +222,16 @@ TEST_F(MatchPanelTest, LoginClearsTheChatThenWelcomesWithThePointsStillNeeded) {
                               "<c=527845>升入<z=bit_Duan,5><m=zxf加油>\r\n");
 }
 
+// The server's sign-up count reaches the scenes as the number, as the login's does.
+TEST_F(MatchPanelTest, SignUpCountNotificationPassesItsFirstWord) {
+    std::vector<uint8_t> body(8);
+    Put(body, 0, 17);
+    Notify(211242, body);
+    Notify(211242, std::vector<uint8_t>(3, 9));
+    const std::vector<std::string> lines = Lines("event ");
+    EXPECT_EQ(lines, (std::vector<std::string>{"event MainGame 80000028 17 0", "event SubSystem 80000028 17 0"}));
+}
+
 TEST_F(MatchPanelTest, NotSignedUpShowsTheButtonUnderTheAnimationAndTheFeeBesideIt) {
     const struct {
         int kind;
