@@ -35,14 +35,18 @@ std::vector<uint8_t> Standings(const std::vector<tableserver::StandingsRow>& row
 
 class MatchListBarTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Open(0)); }
+    // A new client (built before the old one goes) with the room's game options.
+    void Open(int gameOptions) {
         framelab::Options options;
         options.programDir = TRVK_PLAIN_SKIN_HOME;
         options.isNullBackend = true;
         options.isMatch = true;
-        s_ = std::make_unique<framelab::Session>(options);
+        options.gameOptions = gameOptions;
+        auto next = std::make_unique<framelab::Session>(options);
         std::string error;
-        ASSERT_TRUE(s_->Start(error)) << error;
+        ASSERT_TRUE(next->Start(error)) << error;
+        s_ = std::move(next);
         bar_ = CreateMatchListBar(*s_->Frame()->GetSubSystem());
         ASSERT_NE(bar_, nullptr);
         ASSERT_NE(bar_->GetList(), nullptr);
@@ -167,6 +171,20 @@ TEST_F(MatchListBarTest, RowClicksAskForDetailsCallAndCopy) {
     list.OnEvent(EngineMessage(list.GetId(), MATCH_LIST_DETAILS));
     list.OnEvent(EngineMessage(list.GetId(), MATCH_LIST_CALL));
     EXPECT_TRUE(Lines("request ").empty());
+}
+
+TEST_F(MatchListBarTest, NobodyIsCalledInARandomSeatRoom) {
+    ASSERT_NO_FATAL_FAILURE(Open(0x8));
+    FiveRows();
+    CMatchPlayerList& list = *bar_->GetList();
+    CMatchListBlock* row = Rows()[2];
+    App().ChairUser(1).userId = row->GetUserId();
+    list.OnEvent(EngineMessage(list.GetId(), MATCH_LIST_ROW_RIGHT, reinterpret_cast<uintptr_t>(row)));
+    EXPECT_TRUE(list.GetCallItem()->IsInputEnabled());
+    s_->TakeTrace();
+    list.OnEvent(EngineMessage(list.GetId(), MATCH_LIST_CALL));
+    EXPECT_TRUE(Lines("request ").empty());
+    EXPECT_FALSE(list.GetMenu()->IsShown());
 }
 
 TEST_F(MatchListBarTest, ClockAndSignUpCount) {
