@@ -1,5 +1,6 @@
 #include "frame/ui/MatchPanel.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
