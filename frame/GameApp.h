@@ -327,6 +327,22 @@ public:
     const TableStatePlayer& GetTablePlayer(int index) const { return tableStatePlayers_[index]; }
     const TableStateHead& GetTableStateHead() const { return tableStateHead_; }
     const MatchExtraRecord& GetMatchExtra() const { return matchExtra_; }
+    // ---- Match accessors: words of the match extra record (MatchRecords.h) ----
+    int32_t GetMatchExtraWord(size_t offset) const;
+    void SetMatchExtraWord(size_t offset, int32_t value);
+    int GetMatchSecondsToStart() const;
+    void SetMatchSecondsToStart(int seconds);
+    int GetMatchFee() const;
+    int GetMatchFeeKind() const;
+    int GetMatchSignUpCount() const;
+    int GetMatchElapsedSeconds() const;
+    int GetOwnMatchState() const;
+    void SetOwnMatchState(int state);
+    int GetOwnMatchRank() const;
+    void SetOwnMatchRank(int rank);
+    // The standings' qualifying marks (head +20) and the players still in (head +12).
+    int GetPlayerViewFlag() const { return playerViewFlag_; }
+    int GetPlayerViewRemaining() const { return playerViewRemaining_; }
     const RoundResultRecord& GetLastRoundResult() const { return lastRoundResult_; }
     int GetRoundResult(int chair, int position) const { return roundResults_[position][chair]; }
     int GetChairTotal(int chair) const { return chairTotals_[chair]; }
@@ -438,6 +454,7 @@ protected:
     int playerViewCount_ = 0;
     int playerViewFlaggedCount_ = 0;
     int playerViewFlag_ = 0;
+    int playerViewRemaining_ = 0;
     PlayerViewRow playerViewRows_[kPlayerViewRows]{};
 
     std::string skinIniPath_;

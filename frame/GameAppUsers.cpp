@@ -365,6 +365,7 @@ void CGameApp::SetPlayerView(const uint8_t* data, size_t length) {
     playerViewCount_ = body.Count(4, kRowsOffset, sizeof(PlayerViewRow), kPlayerViewRows);
     playerViewFlaggedCount_ = body.Word(8);
     playerViewFlag_ = body.Word(20);
+    playerViewRemaining_ = body.Word(12);
     for (int i = 0; i < kPlayerViewRows; ++i) {
         playerViewRows_[i] = PlayerViewRow{};
         if (i < playerViewCount_) {

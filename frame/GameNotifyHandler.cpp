@@ -158,8 +158,14 @@ void CGameNotifyHandler::OnChatMessage(const uint8_t* body, size_t length) {
 void CGameNotifyHandler::OnChatSelf(const uint8_t* body, size_t length) {
     ForwardToScenes(kChatSelfEvent, SceneOrder::kSubSystemOnly, body, length);
 }
-void CGameNotifyHandler::OnMatchListUpdate(const uint8_t* body, size_t length) {
-    ForwardToScenes(kMatchListEvent, SceneOrder::kMainGameThenSubSystem, body, length);
+// The sign-up count: the scenes take the number itself, as from the login.
+void CGameNotifyHandler::OnMatchListUpdate(const uint8_t* data, size_t length) {
+    const BoundedBody body(data, length, 4);
+    if (!body.Has(4)) return;
+    const auto count = static_cast<uintptr_t>(static_cast<uint32_t>(body.Word(0)));
+    const EngineMessage event(0, kMatchListEvent, count, 0);
+    if (SceneObject* scene = app_.GetMainGame()) scene->OnEvent(event);
+    if (SceneObject* scene = app_.GetSubSystem()) scene->OnEvent(event);
 }
 void CGameNotifyHandler::OnMemberSkill(const uint8_t* body, size_t length) {
     ForwardToScenes(kMemberSkillEvent, SceneOrder::kSubSystemThenMainGame, body, length);

@@ -68,6 +68,10 @@ void Window::Minimise() {
     if (IsAlive()) loop_.Backend().MinimiseNativeWindow(nativeId_);
 }
 
+void Window::Raise() {
+    if (IsAlive()) loop_.Backend().RaiseNativeWindow(nativeId_);
+}
+
 void Window::FlashUnlessFocused() {
     if (IsAlive() && !HasFocus()) loop_.Backend().FlashNativeWindow(nativeId_);
 }

@@ -67,6 +67,8 @@ public:
     bool HasFocus() const;
     // Flashes the window once, unless it has the focus.
     void FlashUnlessFocused();
+    // Brings the window to the front with the focus, even when it has it.
+    void Raise();
     void Show(bool isVisible);
     // The largest client size the user may give the window; empty: no limit.
     void SetMaximumSize(IntSize size);

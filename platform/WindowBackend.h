@@ -95,6 +95,9 @@ public:
     // Draws the user's attention to the window once, briefly (the taskbar
     // entry or frame flashes); nothing else changes.
     virtual void FlashNativeWindow(NativeWindowId id) = 0;
+    // Brings the window above the others and gives it the focus, as a
+    // program may do for its own window when something needs the user.
+    virtual void RaiseNativeWindow(NativeWindowId id) { Focus(id); }
     // The largest client size the user may give the window (maximising
     // included); an empty size lifts the limit.
     virtual void SetMaximumSize(NativeWindowId id, IntSize size) = 0;

@@ -207,6 +207,12 @@ void NullWindowBackend::Focus(NativeWindowId id) {
     Log("focus " + std::to_string(id));
 }
 
+void NullWindowBackend::RaiseNativeWindow(NativeWindowId id) {
+    if (Find(id) == nullptr) return;
+    focus_ = id;
+    Log("raise " + std::to_string(id));
+}
+
 void NullWindowBackend::FlashNativeWindow(NativeWindowId id) {
     if (Find(id) != nullptr) Log("flash " + std::to_string(id));
 }

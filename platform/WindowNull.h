@@ -85,6 +85,8 @@ public:
     bool HasFocus(NativeWindowId id) override { return focus_ == id && id != 0; }
     void Focus(NativeWindowId id) override;
     void FlashNativeWindow(NativeWindowId id) override;
+    // Logged as "raise ID"; the window takes the focus.
+    void RaiseNativeWindow(NativeWindowId id) override;
     void SetMaximumSize(NativeWindowId id, IntSize size) override;
     IntRect WorkArea() override { return workArea_; }
     // Logged as "place ID L T R B" and "minimise ID"; a new size queues the

@@ -148,6 +148,10 @@ public:
         if (SDL_Window* w = SDL_GetWindowFromID(id)) SDL_RaiseWindow(w);
     }
 
+    void RaiseNativeWindow(NativeWindowId id) override {
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) SDL_RaiseWindow(w);
+    }
+
     void FlashNativeWindow(NativeWindowId id) override {
         if (SDL_Window* w = SDL_GetWindowFromID(id)) SDL_FlashWindow(w, SDL_FLASH_BRIEFLY);
     }

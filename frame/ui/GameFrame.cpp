@@ -12,6 +12,7 @@
 #include "frame/GameConnection.h"
 #include "frame/GameState.h"
 #include "frame/ui/MainGame.h"
+#include "frame/ui/MatchPanel.h"
 #include "frame/ui/SoundButton.h"
 #include "frame/ui/SplitterBar.h"
 #include "platform/Clock.h"
@@ -68,6 +69,7 @@ int CGameFrame::OnCreate() {
     CreateFrameButtons();
     CreateTableBackground();
     CreateScenes();
+    if (App() != nullptr && App()->IsMatch()) CreateMatchPanel();
     return created;
 }
 
@@ -156,6 +158,7 @@ void CGameFrame::OnLayout() {
     if (subSystem_ != nullptr) subSystem_->SetRect(&side);
     if (mainGame_ != nullptr) mainGame_->SetRect(&main);
     CreateTableBackground();
+    if (match_ != nullptr) LayoutMatchPanel(main);
 }
 
 void CGameFrame::CreateTableBackground() {
@@ -466,6 +469,7 @@ void CGameFrame::OnReady() {
 }
 
 int CGameFrame::OnEvent(const EngineMessage& message) {
+    if (OnMatchEvent(message)) return 1;
     switch (message.code) {
         case FRAME_CMD_EXIT_REASON_OK: {
             char* reason = reinterpret_cast<char*>(message.param1);

@@ -6,9 +6,10 @@
 // requests reach the table's scenes through its relays and show their boxes
 // through it. The game derives its own root scene from it.
 //
-// The operations below are declared in slot order. The tournament's match
-// panels and the user list's player panels are not the frame's: they keep an
-// empty default here, so that callers and tests can already reach them.
+// The operations below are declared in slot order. The user list's player
+// panels are not the frame's: they keep an empty default here, so that
+// callers and tests can already reach them. The tournament's match panels
+// live in MatchPanel.cpp, made only in match mode.
 //
 // Layout: the top bar (25 high from "Frame_Top"), thin borders left, right
 // and bottom (3 from "Frame_Left", "Frame_Right", "Frame_Bottom"), the main
@@ -18,6 +19,7 @@
 // Thread rule: main thread, inside the engine lock.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/EngineMessage.h"
@@ -30,6 +32,7 @@ class ButtonControl;
 class CanvasObject;
 class CSplitterBar;
 class SceneObject;
+struct MatchPanelState;
 
 // Engine integer settings the root scene writes at creation for the bars.
 inline constexpr uint32_t FRAME_PROP_TAB_HEIGHT = 50007;
@@ -74,6 +77,24 @@ inline constexpr uint32_t FRAME_CMD_DRAG_MOVE = 80000096;
 inline constexpr uint32_t FRAME_CMD_DRAG_BEGIN = 80000097;
 inline constexpr uint32_t FRAME_CMD_DRAG_END = 80000098;
 
+// The match panels' events and commands.
+inline constexpr uint32_t FRAME_EVENT_ARRANGE_TABLE = 80000002;
+inline constexpr uint32_t FRAME_CMD_MATCH_QUERY = 80000006;
+inline constexpr uint32_t FRAME_CMD_MATCH_TABLE_REQUEST = 80000024;
+inline constexpr uint32_t FRAME_EVENT_MATCH_BEGIN = 80000025;
+inline constexpr uint32_t FRAME_CMD_MATCH_OVER_SHOW = 80000027;
+inline constexpr uint32_t FRAME_EVENT_SIGNUP_COUNT = 80000028;
+inline constexpr uint32_t FRAME_CMD_MATCH_RESULT_SHOW = 80000029;
+inline constexpr uint32_t FRAME_EVENT_BIND_OWN_BOARD = 80000030;
+inline constexpr uint32_t FRAME_CMD_SIGN_UP = 80000039;
+inline constexpr uint32_t FRAME_CMD_GIVE_UP = 80000040;
+inline constexpr uint32_t FRAME_CMD_COUNTDOWN_STEP = 80000045;
+inline constexpr uint32_t FRAME_EVENT_REFRESH_OWN_BOARD = 80000052;
+inline constexpr uint32_t FRAME_EVENT_STOP_TURN_CLOCK = 80000053;
+inline constexpr uint32_t FRAME_EVENT_CLEAR_CHAT = 80000083;
+inline constexpr uint32_t FRAME_CMD_AWARD_PAGE = 80000099;
+inline constexpr uint32_t FRAME_CMD_EXCHANGE_PAGE = 80000100;
+
 class CGameFrame : public PanelObject {
 public:
     static constexpr int kDefaultTopHeight = 25;
@@ -114,19 +135,19 @@ public:
     virtual void OnEnterResume();
     virtual void OnEnterRunning();
 
-    // Match panel states.
-    virtual void OnMatchLogin() {}
-    virtual void ShowNoSignUp() {}
-    virtual void ShowEliminated() {}
-    virtual void ShowMatchEnded() {}
-    virtual void ShowMatchLate() {}
-    virtual void ShowSystemCancelled() {}
-    virtual void ShowSelfCancelled() {}
-    virtual void ShowSignUpAwaitingCheck() {}
-    virtual void ShowSignUpRejected() {}
-    virtual void ShowMatchStarted() {}
-    virtual void ShowSignUpOk() {}
-    virtual void ShowQuitOk() {}
+    // Match panel states (MatchPanel.cpp); each does nothing outside match mode.
+    virtual void OnMatchLogin();
+    virtual void ShowNoSignUp();
+    virtual void ShowEliminated();
+    virtual void ShowMatchEnded();
+    virtual void ShowMatchLate();
+    virtual void ShowSystemCancelled();
+    virtual void ShowSelfCancelled();
+    virtual void ShowSignUpAwaitingCheck();
+    virtual void ShowSignUpRejected();
+    virtual void ShowMatchStarted();
+    virtual void ShowSignUpOk();
+    virtual void ShowQuitOk();
 
     virtual void RequestExit() {}
     // Leaves the table and closes the client, or shows the server's refusal.
@@ -134,9 +155,9 @@ public:
     // The shop page of a clothes id (nothing for a negative id).
     virtual void OpenShopPage(int clothesId);
     virtual void ReservedUserCommand(int /*userId*/) {}
-    // Match sign-up and give-up.
-    virtual void SignUp() {}
-    virtual void GiveUp() {}
+    // Match sign-up and give-up: the request, then the button rests 5 s.
+    virtual void SignUp();
+    virtual void GiveUp();
     // The player detail board from a player board.
     virtual void ShowPlayerCardAt(int /*userId*/, int /*x*/, int /*y*/) {}
     virtual void HidePlayerCard(int /*userId*/) {}
@@ -168,26 +189,28 @@ public:
                                const char* picture, const char* okImage, const char* cancelImage);
 
     // Match results and the player panels.
-    virtual void ShowMatchResult(const uint8_t* /*body*/) {}
-    virtual void ShowMatchOver(const uint8_t* /*body*/) {}
-    virtual void HideMatchEndText() {}
+    // The record is a whole result (224 bytes) or match-over (40 bytes) record.
+    virtual void ShowMatchResult(const uint8_t* record);
+    virtual void ShowMatchOver(const uint8_t* record);
+    virtual void HideMatchEndText();
     virtual void SendBoardUserAction(int /*userId*/, int /*action*/) {}
     virtual void ShowPlayerDetail(int /*userId*/) {}
     virtual void ShowPlayerDetailFromRecord(const UserRecord* /*user*/) {}
     // Re-asks the card of the user the player detail board shows.
     virtual void RefreshPlayerDetail() {}
-    virtual void ShowMatchWelcome() {}
+    virtual void ShowMatchWelcome();
 
     // A centred notice board with one line of text.
     virtual void ShowSystemBoard(const char* text, COLORREF colour, int size);
 
-    // Match notifications; each takes the notification's body.
-    virtual void ShowRoundBanner() {}
-    virtual void OnMatchBegin(const uint8_t* /*body*/) {}
-    virtual void ShowMatchTablesLeft(const uint8_t* /*body*/) {}
+    // Match notifications; each takes the notification's body, which the
+    // dispatch pads with zeros to at least the record's size.
+    virtual void ShowRoundBanner();
+    virtual void OnMatchBegin(const uint8_t* body);
+    virtual void ShowMatchTablesLeft(const uint8_t* body);
     virtual void OnMatchNotice(const uint8_t* /*body*/) {}
-    virtual void QueueMatchOver(const uint8_t* /*body*/) {}
-    virtual void QueueMatchNotice2(const uint8_t* /*body*/) {}
+    virtual void QueueMatchOver(const uint8_t* body);
+    virtual void QueueMatchNotice2(const uint8_t* body);
 
     // User and table events relayed to the child scenes. The records are the
     // application's own 320-byte user records.
@@ -227,6 +250,8 @@ public:
     FrameLinks& Links() { return links_; }
     // The shop site's root address (a setting); empty opens no page.
     void SetShopRoot(std::string root) { shopRoot_ = std::move(root); }
+    // The match panels' objects and state; none outside match mode.
+    MatchPanelState* GetMatchPanel() const { return match_.get(); }
 
 protected:
     // A game derives its splitter: it sets it before the frame buttons are made.
@@ -243,6 +268,10 @@ private:
     // `alsoUsersChanged` adds 80000019 to the side panel alone.
     void Relay(uint32_t code, uintptr_t param1, bool alsoUsersChanged);
     void PostClose();
+    // The match part of creation, layout and the event table (MatchPanel.cpp).
+    void CreateMatchPanel();
+    void LayoutMatchPanel(const Rect& main);
+    bool OnMatchEvent(const EngineMessage& message);
     ButtonControl* AddFrameButton(ButtonControl*& button, const char* image, uint32_t click);
     // Width and height of a skin image, 0 when it is missing.
     int ImageWidth(const char* name);
@@ -279,6 +308,7 @@ private:
     SceneObject* pendingExitBox_ = nullptr;
     FrameLinks links_;
     std::string shopRoot_;
+    std::unique_ptr<MatchPanelState> match_;
 };
 
 // The rectangle of the main window's root scene's main game scene (or side

@@ -146,7 +146,7 @@ std::vector<Row> FrameRows() {
         {211220, record, {"frame|ShowMatchTablesLeft|11,22"}},
         {211230, Body{}, {"chat| <z=vm系统通知>#r 游戏超时，本局结束!\r\n"}},
         {211241, record, {"frame|OnMatchNotice|11,22"}},
-        {211242, record, {"event|MainGame|80000028|11,22", "event|SubSystem|80000028|11,22"}},
+        {211242, record, {"event|MainGame|80000028|11", "event|SubSystem|80000028|11"}},
         {211243, Body().Text(24, "比赛开始"), {"board|比赛开始|16777215|16"}},
         {211400, Body().Text(32, "公告<c=255>"), {"event|SubSystem|80000060|公告<c=255>"}},
         {211410,

@@ -52,6 +52,8 @@ public:
         } else if (m.code == 80000060) {  // the announcement's copy is the receiver's
             log_.push_back(Join({"event", name_, std::to_string(m.code), Text(reinterpret_cast<char*>(m.param1))}));
             std::free(reinterpret_cast<void*>(m.param1));
+        } else if (m.code == 80000028) {  // the sign-up count is the number itself
+            log_.push_back(Join({"event", name_, std::to_string(m.code), std::to_string(m.param1)}));
         } else {
             log_.push_back(Join({"event", name_, std::to_string(m.code), Words(m.param1, 2)}));
         }

@@ -2,6 +2,7 @@
 //             [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play]
 //              [--bot-delay MS] [--client-clock S] [--chair C] [--room N] [--table N]
 //              [--trace FILE] [--capture FILE]]
+//             [--match SECONDS]   a tournament: sign-up, countdown, start, results
 //
 // Serves one client on the loopback addresses with the key row 2 and the
 // greeting of the secrets file's [KPL] (the client's kpl.ini by default),
@@ -13,12 +14,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
 #include "platform/Profile.h"
+#include "tools/tableserver/MatchServerFlow.h"
 #include "tools/tableserver/TableServer.h"
 #include "tools/tableserver/TrvkServerFlow.h"
 
@@ -32,7 +35,8 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "tableserver: %s\nusage: tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT]\n"
                  "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--bot-delay MS]\n"
-                 "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]]\n",
+                 "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]]\n"
+                 "       [--match SECONDS]\n",
                  why);
     return 2;
 }
@@ -147,6 +151,7 @@ bool ReadSecrets(const std::string& path, uint8_t* key, std::string& greeting, c
 
 int main(int argc, char** argv) {
     std::string secretsPath = platform::ConfigDir() + "kpl.ini", scriptPath, recordPath;
+    int matchSeconds = -1;
     GameArgs game;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -187,6 +192,10 @@ int main(int argc, char** argv) {
             long long n = 0;
             if (!ParseNumber(value, 0, 3600000, n)) return Usage("--bot-delay and --client-clock take 0 to 3600000");
             (arg == "--bot-delay" ? game.botDelayMs : game.clientClockSeconds) = static_cast<int>(n);
+        } else if (arg == "--match") {
+            long long n = 0;
+            if (!ParseNumber(value, 0, INT32_MAX, n)) return Usage("--match takes the seconds to the start");
+            matchSeconds = static_cast<int>(n);
         } else if (arg == "--trace") {
             game.tracePath = value;
         } else if (arg == "--capture") {
@@ -195,7 +204,8 @@ int main(int argc, char** argv) {
             return Usage("unknown option");
         }
     }
-    if (scriptPath.empty() && game.game.empty()) return Usage("--script or --game is required");
+    if (scriptPath.empty() && game.game.empty() && matchSeconds < 0)
+        return Usage("--script, --game or --match is required");
 
     std::optional<tableserver::TableScript> script = tableserver::TableScript{};
     if (!scriptPath.empty()) {
@@ -230,6 +240,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!game.game.empty()) return RunGame(server, game);
+    std::unique_ptr<tableserver::MatchServerFlow> matchFlow;
+    if (matchSeconds >= 0) {
+        tableserver::MatchFlowOptions options;
+        options.secondsToStart = matchSeconds;
+        matchFlow = std::make_unique<tableserver::MatchServerFlow>(server, options);
+        server.SetFlow(matchFlow.get());
+    }
     PrintListening(server.Port());
     while (!server.WaitForClientEnd(1000)) {}
     return server.IsGreetingRefused() ? 1 : 0;

@@ -17,6 +17,8 @@
 #include "engine/ResourceModule.h"
 #include "engine/ZentrixWnd.h"
 #include "engine/controls/ButtonControl.h"
+#include "engine/controls/SpriteFontLayout.h"
+#include "engine/controls/SpriteFontText.h"
 #include "frame/ConnectionAppLink.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
@@ -24,6 +26,7 @@
 #include "frame/GameState.h"
 #include "frame/LobbyExchange.h"
 #include "frame/MainWnd.h"
+#include "frame/ui/MatchPanel.h"
 #include "frame/ui/SystemInfoBox.h"
 #include "frame/ui/SystemInputBox.h"
 #include "frame/ui/SystemRequestBoxes.h"
@@ -74,6 +77,9 @@ void RemoveSessionClock(void* p) {
     if (isCurrent) platform::SetCurrentClock(c.live.empty() ? c.before : c.live.back());
 }
 
+// A chat line for the side panel: its text is traced too.
+constexpr uint32_t kChatTextEvent = 80000057;
+
 // The messages the lab's boxes send: traced as the root scene's events.
 constexpr uint32_t kLabBoxOk = 81000001;
 constexpr uint32_t kLabBoxCancel = 81000002;
@@ -107,6 +113,7 @@ public:
     Traced(Session& session, const char* name) : session_(session), name_(name) {}
     int OnEvent(const EngineMessage& m) override {
         session_.Trace("event " + name_ + " " + std::to_string(m.code) + " " + Param(m.param1) + " " + Param(m.param2));
+        if (m.code == kChatTextEvent && m.param1 != 0) session_.Trace("chat " + Utf8(reinterpret_cast<char*>(m.param1)));
         return Base::OnEvent(m);
     }
 
@@ -202,9 +209,20 @@ public:
     bool TakeSilverReward(std::string& text, int amount) override {
         return Answer("TakeSilverReward " + std::to_string(amount), text);
     }
+    bool MatchSignUp() override { return Traced("MatchSignUp"); }
+    bool SendUserAction(int value) override { return Traced("SendUserAction " + std::to_string(value)); }
+    bool CallPlayer(int userId) override { return Traced("CallPlayer " + std::to_string(userId)); }
+    bool MatchGiveUp() override { return Traced("MatchGiveUp"); }
+    bool SendMatchQuery() override { return Traced("SendMatchQuery"); }
+    bool EnterMatch(std::string&) override { return Traced("EnterMatch"); }
+    bool SendTableRequest(std::string& text) override { return Answer("SendTableRequest", text); }
 
 private:
     void Trace(const std::string& request) { session_.Trace("request " + request); }
+    bool Traced(const std::string& request) {
+        Trace(request);
+        return true;
+    }
     bool Answer(const std::string& request, std::string& text) {
         Trace(request);
         text = session_.requestText;
@@ -224,6 +242,7 @@ public:
         roomInfo_.roomOptions = options.roomOptions;
         isReplayMode_ = options.isReplayMode ? 1 : 0;
         cardCounter_ = options.isCardCounterEnabled;
+        if (options.isMatch) isMatch_ = 1;
         // The own user at chair 2 of table 5, so that the requests' heads fill.
         userId_ = kLabUserId;
         chairNo_ = 2;
@@ -480,6 +499,7 @@ void Session::FlushPlatformCalls() {
         for (const std::string& call : null_->Calls()) {
             // Presents and captures are every frame's; the trace keeps the window's own calls.
             if (call.rfind("place", 0) == 0 || call.rfind("minimise", 0) == 0 || call.rfind("flash", 0) == 0 ||
+                call.rfind("raise", 0) == 0 ||
                 call.rfind("create", 0) == 0)
                 Trace("window " + call);
         }
@@ -598,6 +618,24 @@ void Session::DoubleClick() {
     Up();
 }
 
+namespace {
+
+// A sprite-font text of the match panels: its box when shown, and the frame
+// of each character's glyph ("gap" for one its glyph set lacks).
+void MatchTextLine(std::ostream& out, const char* name, const SpriteFontText* text, const std::string& shown) {
+    if (text == nullptr || !text->IsShown()) return;
+    out << "MatchText " << name << " " << text->GetLeft() << " " << text->GetTop() << " " << text->GetRight() << " "
+        << text->GetBottom() << " frames";
+    for (const GlyphChar& c : SplitGlyphText(shown)) {
+        if (c.key == '\r' || c.key == '\n') continue;
+        const ImageRef* glyph = text->FindGlyph(c.key);
+        out << " " << (glyph != nullptr ? std::to_string(glyph->frame) : std::string("gap"));
+    }
+    out << "\n";
+}
+
+}  // namespace
+
 std::string Session::ObjectsText() {
     std::ostringstream out;
     const auto rect = [&out](const char* name, const Rect& r) {
@@ -607,6 +645,12 @@ std::string Session::ObjectsText() {
     Rect r;
     if (frame_->GetMainGame() != nullptr) frame_->GetMainGame()->GetRect(&r), rect("MainGame", r);
     if (frame_->GetSubSystem() != nullptr) frame_->GetSubSystem()->GetRect(&r), rect("SubSystem", r);
+    if (const MatchPanelState* m = frame_->GetMatchPanel()) {
+        MatchTextLine(out, "countdown", m->countdownText, m->countdownShown);
+        MatchTextLine(out, "fee", m->feeText, m->feeShown);
+        MatchTextLine(out, "round", m->roundText, m->roundShown);
+        MatchTextLine(out, "tablesLeft", m->tablesLeftText, m->tablesLeftShown);
+    }
     if (CSplitterBar* bar = frame_->GetSplitter(); bar != nullptr && bar->GetArrow() != nullptr) {
         const CanvasObject* a = bar->GetArrow();
         out << "SplitterArrow " << a->GetLeft() << " " << a->GetTop() << " " << a->GetRight() << " " << a->GetBottom()

@@ -66,6 +66,7 @@ struct Options {
     bool isCardCounterEnabled = false;
     bool isReplayMode = false;
     bool isOffline = false;  // no lobby: pages open directly
+    bool isMatch = false;    // match mode, as [Test] IsMatch = 1 gives
     std::string shopRoot = "http://shop.example.invalid/";
     // The table data's idle-kick seconds and the room's game options.
     int idleSeconds = 0;
