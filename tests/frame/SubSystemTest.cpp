@@ -68,13 +68,15 @@ TEST_F(SubSystemTest, BarsStackFromTheTopByTheirHeightsWhetherOrNotTheyExist) {
     EXPECT_EQ(RectOf(scene->FindBar(kUserListBarName)), (Rect{994, 196, 1276, 196 + users}));
     EXPECT_EQ(scene->GetChatBoxHeight(), 771 - 171 - users - scene->GetInputBarHeight() - 1);
 
-    // A bar that appears later takes the place the others left for it.
+    const Rect chat{994, 196 + users, 1276, 196 + users + scene->GetChatBoxHeight()};
+    EXPECT_EQ(RectOf(scene->FindBar(kChatBoxName)), chat);
+    EXPECT_EQ(RectOf(scene->FindBar(kInputBarName)), (Rect{994, 796 - scene->GetInputBarHeight(), 1276, 796}));
+
+    // Without the advert bar the others keep their places.
     s->Frame()->DestroyObject(scene->FindBar(kAdvertBarName), 0);
-    auto* chat = scene->AddObject(std::make_unique<PanelObject>());
-    chat->SetName(kChatBoxName);
     scene->SetRect(&side);
     EXPECT_EQ(RectOf(scene->FindBar(kUserListBarName)), (Rect{994, 196, 1276, 196 + users}));
-    EXPECT_EQ(RectOf(chat), (Rect{994, 196 + users, 1276, 196 + users + scene->GetChatBoxHeight()}));
+    EXPECT_EQ(RectOf(scene->FindBar(kChatBoxName)), chat);
 }
 
 TEST_F(SubSystemTest, EveryCodeIsAnsweredHandled) {

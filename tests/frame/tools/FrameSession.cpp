@@ -23,6 +23,7 @@
 #include "frame/GameState.h"
 #include "frame/LobbyExchange.h"
 #include "frame/MainWnd.h"
+#include "frame/ui/SubSystem.h"
 #include "frame/ui/SystemInputBox.h"
 #include "frame/ui/SystemRequestBoxes.h"
 #include "platform/Clock.h"
@@ -171,6 +172,10 @@ public:
     }
     bool AnswerExitRequest(int userId, int agree) override {
         Trace("AnswerExitRequest " + std::to_string(userId) + " " + std::to_string(agree));
+        return true;
+    }
+    bool SendInputChat(const char* text) override {
+        Trace("SendInputChat " + Utf8(text));
         return true;
     }
     bool CheckSilver(std::string& text) override { return Answer("CheckSilver", text); }
@@ -836,7 +841,11 @@ void LabFrame::CreateFrameButtons() {
 }
 
 void LabFrame::CreateScenes() {
-    SetSubSystem(AddObject(std::make_unique<Traced<PanelObject>>(session_, "SubSystem")));
+    if (session_.GetOptions().isChatPanel) {
+        SetSubSystem(AddObject(std::make_unique<Traced<CSubSystem>>(session_, "SubSystem")));
+    } else {
+        SetSubSystem(AddObject(std::make_unique<Traced<PanelObject>>(session_, "SubSystem")));
+    }
     SetMainGame(AddObject(std::make_unique<Traced<CMainGame>>(session_, "MainGame")));
 }
 

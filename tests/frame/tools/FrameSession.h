@@ -59,6 +59,7 @@ struct Options {
     bool isCardCounterEnabled = false;
     bool isReplayMode = false;
     bool isOffline = false;  // no lobby: pages open directly
+    bool isChatPanel = false;  // the side panel is the frame's CSubSystem with its chat
     std::string shopRoot = "http://shop.example.invalid/";
     // The table data's idle-kick seconds and the room's game options.
     int idleSeconds = 0;
