@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/CanvasObject.h"
 #include "engine/DrawState.h"
+#include "engine/EngineFiles.h"
 #include "engine/ImageRef.h"
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/TooltipControl.h"
@@ -32,6 +34,7 @@ constexpr const char* kBackdropImage = "bit_SystemBar";
 
 constexpr uint32_t FRAME_PROP_CHAT_TEXT_COLOR = 50015;
 constexpr int kButtonLayer = 4;
+constexpr int kJpegQuality = 75;
 constexpr int kTooltipWidth = 120;
 constexpr uint32_t kChatThrottleMs = 2000;
 constexpr size_t kChatLimit = 60;
@@ -116,6 +119,7 @@ CInputBar* CSubSystem::CreateSystemButtons() {
     auto* bar = AddObject(std::make_unique<CInputBar>());
     if (bar == nullptr) return nullptr;
     AddSystemButton(*bar, "vm清屏按钮", nullptr, BAR_EVENT_CLEAR_CHAT, "清除聊天");
+    AddSystemButton(*bar, "vm截屏按钮", nullptr, BAR_EVENT_SCREENSHOT, " 截图 ");
     AddSystemButton(*bar, "vm投诉按钮", nullptr, BAR_EVENT_COMPLAINT, " 投诉 ");
     AddQuickChatPhrases();
     return bar;
@@ -132,6 +136,7 @@ int CSubSystem::OnEvent(const EngineMessage& message) {
     auto* text = reinterpret_cast<char*>(message.param1);
     switch (message.code) {
         case BAR_EVENT_CLEAR_CHAT: ClearChat(); break;
+        case BAR_EVENT_SCREENSHOT: SaveScreenshot(); break;
         case BAR_EVENT_COMPLAINT: OpenComplaintPage(); break;
         case FRAME_EVENT_PLAYER_ENTER: AddPlayerEnterLine(user); break;
         case FRAME_EVENT_LOOKON_ENTER: AddLookOnEnterLine(user); break;
@@ -200,6 +205,33 @@ std::string CSubSystem::TitleOf(int userId) {
 
 void CSubSystem::ClearChat() {
     if (CChatBox* box = GetChatBox()) box->ClearView();
+}
+
+void CSubSystem::SaveScreenshot() {
+    CGameApp* app = GetGameApp();
+    if (app == nullptr) return;
+    const platform::CalendarTime t = platform::LocalNow();
+    const std::string name = FormatText("%s_%d_%d%d_%d", SafeFileNameComponent(app->GetAppName()).c_str(),
+                                        app->GetUserId(), t.year, t.month * 100 + t.day,
+                                        t.hour * 10000 + t.minute * 100 + t.second);
+    std::string folder = CGameApp::GetExeDir();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    folder += "temp/";
+    const std::string path = folder + name + ".jpg";
+    const bool isSaved = CreateDirectoryChain(folder, MissingFolder::Create) &&
+                         CaptureScreen(app->GetMainWindow(), path.c_str(), kJpegQuality) &&
+                         std::filesystem::is_regular_file(path);
+    if (!isSaved) {
+        AddLine(" <z=vm系统通知><c=255> 游戏截图保存失败\r\n");
+        return;
+    }
+    // A link's value ends at "," or ";" and the tag at ">": such a folder is
+    // shown as text instead.
+    if (folder.find_first_of(",;<>#") != std::string::npos) {
+        AddLine(FormatText(" <z=vm系统通知><c=255> 游戏截图已保存到%s<c=255>\r\n", EscapeMarkup(folder).c_str()));
+        return;
+    }
+    AddLine(FormatText(" <z=vm系统通知><c=255> 游戏截图已保存到<url_text=%s,临时目录><c=255>\r\n", folder.c_str()));
 }
 
 void CSubSystem::OpenComplaintPage() {

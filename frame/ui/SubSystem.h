@@ -100,6 +100,10 @@ public:
 
     // The chat view.
     virtual void ClearChat();
+    // A JPEG of the window into the program folder's temp/, and a line with a
+    // link to that folder (the folder as text when its path would break the
+    // link), or the failure line when nothing was written.
+    virtual void SaveScreenshot();
     virtual void OpenComplaintPage();
     // A face from the picker: inserted into the input (insertOnly, or the
     // input already holds text), else sent at once.

@@ -21,6 +21,7 @@
 #include "frame/ui/SubSystem.h"
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
+#include "platform/Paths.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/frame/tools/FrameSession.h"
 
@@ -300,6 +301,39 @@ TEST_F(ChatPanelTest, AFaceIsSentFromAnEmptyInputAndInsertedOtherwise) {
     Send(FRAME_EVENT_FACE_PICKED, face);
     EXPECT_TRUE(Requests().empty());
     EXPECT_TRUE(panel_->GetInputBar()->HasInputText());
+}
+
+TEST_F(ChatPanelTest, AScreenshotGoesIntoTempWithALinkOrItsFailureIsSaid) {
+    auto* clock = dynamic_cast<platform::ManualClock*>(&platform::CurrentClock());
+    ASSERT_NE(clock, nullptr);
+    clock->SetLocalTime(2024, 3, 5, 9, 7, 3);
+    s_->Wait(20);  // the window has presented a frame
+    testing_support::TempDir home;
+    platform::SetProgramDirOverride(home.Path());
+    Send(BAR_EVENT_SCREENSHOT, nullptr);
+    s_->Wait(10);
+    EXPECT_TRUE(home.Exists("temp/frame-lab_1001_2024305_90703.jpg"));
+    EXPECT_NE(view_->GetPlainText().find("游戏截图已保存到临时目录"), std::string::npos);
+    ASSERT_EQ(view_->GetLinkMap().size(), 1u);
+    auto* link = dynamic_cast<HyperlinkElement*>(view_->FindObjectById(view_->GetLinkMap().begin()->second));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetLinkText(), home.Path() + "temp/");
+
+    panel_->ClearChat();
+    home.Write("a,b/temp", "a file where the folder should be");
+    platform::SetProgramDirOverride(home.Path() + "a,b/");
+    Send(BAR_EVENT_SCREENSHOT, nullptr);
+    s_->Wait(10);
+    EXPECT_NE(view_->GetPlainText().find("游戏截图保存失败"), std::string::npos);
+
+    panel_->ClearChat();
+    platform::SetProgramDirOverride(home.Path() + "c,d/");
+    Send(BAR_EVENT_SCREENSHOT, nullptr);
+    s_->Wait(10);
+    EXPECT_TRUE(home.Exists("c,d/temp/frame-lab_1001_2024305_90703.jpg"));
+    EXPECT_NE(view_->GetPlainText().find("游戏截图已保存到" + home.Path() + "c,d/temp/"), std::string::npos);
+    EXPECT_TRUE(view_->GetLinkMap().empty());
+    platform::SetProgramDirOverride(TRVK_PLAIN_SKIN_HOME);
 }
 
 TEST_F(ChatPanelTest, UnknownCodesAndHeapTextsAreTakenWithoutLeaks) {
