@@ -451,7 +451,13 @@ bool CRichNoticeView::OpenLink(std::string_view target) {
 }
 
 void CRichNoticeView::LayoutView(int width, int height) {
+    // Showing the bar narrows the view and rewraps; when trimming then makes
+    // the bar unneeded, hiding it widens the view again, and so on without
+    // end. One change of the bar inside a layout is followed, a second is not.
+    if (layoutDepth_ >= kMaxLayoutDepth) return;
+    ++layoutDepth_;
     RichTextBox::LayoutView(width, height);
+    --layoutDepth_;
     if (vbar_ != nullptr && vbarShown_ && (boxFlags_ & RTB_SCROLL_BARS) != 0) vbar_->MoveBy(kVerticalBarShift, 0);
 }
 

@@ -73,6 +73,8 @@ private:
     // Turns the scan's output into runs, elements and link entries.
     void BuildRuns();
 
+    static constexpr int kMaxLayoutDepth = 2;
+    int layoutDepth_ = 0;  // LayoutView calls under way (a bar change lays out again)
     LinkRoutes routes_;
     Scan* scan_ = nullptr;  // the running ParseMarkup's state, on its stack
 };

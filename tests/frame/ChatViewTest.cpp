@@ -165,6 +165,21 @@ TEST_F(ChatViewTest, LinksOpenOnlyWebPagesThroughTheRouteAndSignOnlyAllowedHosts
                                                 "https://pay.example/b signed"}));
 }
 
+// A bar that trimming makes unneeded right after it was shown used to turn
+// layout and scroll-bar updates into endless recursion.
+TEST_F(ChatViewTest, AScrollBarThatComesAndGoesEndsTheLayout) {
+    auto s = Open();
+    auto* view = s->Frame()->AddObject(std::make_unique<CRichNoticeView>());
+    view->Create(120, 60, CChatBox::kViewFlags, 512);
+    view->SetMaxFontSize(CChatBox::kMaxFontSize);
+    view->SetMaxLines(8);
+    const std::string text("<=l>http:/e01&5c<,=b,s=480Ex<\xff\xff\xff\xff\xff>y\xd6<>", 39);
+    view->ResetFont();
+    view->AppendText(text);
+    s->Wait(20);
+    EXPECT_GT(view->GetRunCount(), 0);
+}
+
 TEST_F(ChatViewTest, AFocusLossDropsTheSelection) {
     auto s = Open();
     CRichNoticeView* view = MakeView(*s);
