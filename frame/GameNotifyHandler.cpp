@@ -125,9 +125,9 @@ void CGameNotifyHandler::SendToMainGame(uint32_t code, const void* param) {
     }
 }
 
-void CGameNotifyHandler::SendToSubSystem(uint32_t code, const void* param) {
+void CGameNotifyHandler::SendToSubSystem(uint32_t code, const void* param, size_t length) {
     if (SceneObject* scene = app_.GetSubSystem()) {
-        scene->OnEvent(EngineMessage(0, code, reinterpret_cast<uintptr_t>(param), 0));
+        scene->OnEvent(EngineMessage(0, code, reinterpret_cast<uintptr_t>(param), length));
     }
 }
 
@@ -138,14 +138,14 @@ void CGameNotifyHandler::ForwardToScenes(uint32_t code, SceneOrder order, const 
     switch (order) {
         case SceneOrder::kMainGameThenSubSystem:
             SendToMainGame(code, body.Data());
-            SendToSubSystem(code, body.Data());
+            SendToSubSystem(code, body.Data(), body.Length());
             break;
         case SceneOrder::kSubSystemThenMainGame:
-            SendToSubSystem(code, body.Data());
+            SendToSubSystem(code, body.Data(), body.Length());
             SendToMainGame(code, body.Data());
             break;
         case SceneOrder::kMainGameOnly: SendToMainGame(code, body.Data()); break;
-        case SceneOrder::kSubSystemOnly: SendToSubSystem(code, body.Data()); break;
+        case SceneOrder::kSubSystemOnly: SendToSubSystem(code, body.Data(), body.Length()); break;
     }
 }
 

@@ -122,7 +122,8 @@ protected:
     CGameApp& App() { return app_; }
     // Sends {0, code, body, 0} to the scene now; nothing when it is missing.
     void SendToMainGame(uint32_t code, const void* param);
-    void SendToSubSystem(uint32_t code, const void* param);
+    // param2 carries the body's length, so the side panel reads every field inside it.
+    void SendToSubSystem(uint32_t code, const void* param, size_t length = 0);
     enum class SceneOrder {
         kMainGameThenSubSystem,
         kSubSystemThenMainGame,

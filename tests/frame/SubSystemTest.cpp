@@ -5,7 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/CanvasObject.h"
 #include "engine/PanelObject.h"
+#include "engine/controls/ButtonControl.h"
+#include "frame/ui/ChatBox.h"
+#include "frame/ui/InputBar.h"
 #include "frame/ui/SubSystem.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/frame/tools/FrameSession.h"
@@ -36,8 +40,9 @@ Rect RectOf(SceneObject* object) {
 
 class SubSystemTest : public ::testing::Test {
 protected:
-    std::unique_ptr<framelab::Session> Open() {
+    std::unique_ptr<framelab::Session> Open(bool isChatPanel = false) {
         framelab::Options options;
+        options.isChatPanel = isChatPanel;
         options.programDir = TRVK_PLAIN_SKIN_HOME;
         options.isNullBackend = true;
         auto session = std::make_unique<framelab::Session>(options);
@@ -68,13 +73,49 @@ TEST_F(SubSystemTest, BarsStackFromTheTopByTheirHeightsWhetherOrNotTheyExist) {
     EXPECT_EQ(RectOf(scene->FindBar(kUserListBarName)), (Rect{994, 196, 1276, 196 + users}));
     EXPECT_EQ(scene->GetChatBoxHeight(), 771 - 171 - users - scene->GetInputBarHeight() - 1);
 
-    // A bar that appears later takes the place the others left for it.
+    const Rect chat{994, 196 + users, 1276, 196 + users + scene->GetChatBoxHeight()};
+    EXPECT_EQ(RectOf(scene->FindBar(kChatBoxName)), chat);
+    EXPECT_EQ(RectOf(scene->FindBar(kInputBarName)), (Rect{994, 796 - scene->GetInputBarHeight(), 1276, 796}));
+
+    // Without the advert bar the others keep their places.
     s->Frame()->DestroyObject(scene->FindBar(kAdvertBarName), 0);
-    auto* chat = scene->AddObject(std::make_unique<PanelObject>());
-    chat->SetName(kChatBoxName);
     scene->SetRect(&side);
     EXPECT_EQ(RectOf(scene->FindBar(kUserListBarName)), (Rect{994, 196, 1276, 196 + users}));
-    EXPECT_EQ(RectOf(chat), (Rect{994, 196 + users, 1276, 196 + users + scene->GetChatBoxHeight()}));
+    EXPECT_EQ(RectOf(scene->FindBar(kChatBoxName)), chat);
+}
+
+// At 1280 x 800 with the stand-in's bars: the advert bar's 171 and the user
+// list's 22 + 5 rows of 30 + 16 are counted before those bars exist.
+TEST_F(SubSystemTest, TheFramesStackPlacesTheChatBoxAndTheInputBar) {
+    auto s = Open(true);
+    auto* panel = dynamic_cast<CSubSystem*>(s->Frame()->GetSubSystem());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetUserListBarHeight(), 188);
+    EXPECT_EQ(RectOf(panel->GetChatBox()), (Rect{994, 384, 1276, 725}));
+    CInputBar* bar = panel->GetInputBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(RectOf(bar), (Rect{994, 726, 1276, 796}));
+    // Buttons centred from x = L + 20, each step the width + 10, at y = T + h / 2 + 6.
+    const auto& buttons = bar->GetButtons();
+    ASSERT_NE(buttons[0], nullptr);
+    ASSERT_NE(buttons[1], nullptr);
+    EXPECT_EQ(buttons[0]->GetX(), 1014);
+    EXPECT_EQ(buttons[0]->GetY(), 726 + 12 + 6);
+    EXPECT_EQ(buttons[1]->GetX(), 1014 + 24 + 10);
+    EXPECT_EQ(bar->GetInputBack()->GetY(), 726 + 12 + 32);
+    EXPECT_EQ(bar->GetSendButton()->GetX(), 1276 - 24 - 10);
+}
+
+TEST_F(SubSystemTest, ATwentyFirstSystemButtonIsRefused) {
+    auto s = Open(true);
+    auto* panel = dynamic_cast<CSubSystem*>(s->Frame()->GetSubSystem());
+    ASSERT_NE(panel, nullptr);
+    CInputBar* bar = panel->GetInputBar();
+    int taken = 0;
+    for (ButtonControl* b : bar->GetButtons()) taken += b != nullptr;
+    for (int i = taken; i < 20; ++i) EXPECT_TRUE(bar->AddSystemButton(panel->AddObject(std::make_unique<ButtonControl>())));
+    auto* extra = panel->AddObject(std::make_unique<ButtonControl>());
+    EXPECT_FALSE(bar->AddSystemButton(extra));
 }
 
 TEST_F(SubSystemTest, EveryCodeIsAnsweredHandled) {

@@ -27,6 +27,7 @@
 #include "frame/LobbyExchange.h"
 #include "frame/MainWnd.h"
 #include "frame/ui/MatchPanel.h"
+#include "frame/ui/SubSystem.h"
 #include "frame/ui/SystemInfoBox.h"
 #include "frame/ui/SystemInputBox.h"
 #include "frame/ui/SystemRequestBoxes.h"
@@ -194,6 +195,10 @@ public:
     }
     bool AnswerExitRequest(int userId, int agree) override {
         Trace("AnswerExitRequest " + std::to_string(userId) + " " + std::to_string(agree));
+        return true;
+    }
+    bool SendInputChat(const char* text) override {
+        Trace("SendInputChat " + Utf8(text));
         return true;
     }
     bool CheckSilver(std::string& text) override { return Answer("CheckSilver", text); }
@@ -968,7 +973,11 @@ void LabFrame::CreateFrameButtons() {
 }
 
 void LabFrame::CreateScenes() {
-    SetSubSystem(AddObject(std::make_unique<Traced<PanelObject>>(session_, "SubSystem")));
+    if (session_.GetOptions().isChatPanel) {
+        SetSubSystem(AddObject(std::make_unique<Traced<CSubSystem>>(session_, "SubSystem")));
+    } else {
+        SetSubSystem(AddObject(std::make_unique<Traced<PanelObject>>(session_, "SubSystem")));
+    }
     if (session_.GetOptions().makeMainGame) {
         SetMainGame(AddObject(session_.GetOptions().makeMainGame(session_)));
     } else {

@@ -67,6 +67,7 @@ struct Options {
     bool isReplayMode = false;
     bool isOffline = false;  // no lobby: pages open directly
     bool isMatch = false;    // match mode, as [Test] IsMatch = 1 gives
+    bool isChatPanel = false;  // the side panel is the frame's CSubSystem with its chat
     std::string shopRoot = "http://shop.example.invalid/";
     // The table data's idle-kick seconds and the room's game options.
     int idleSeconds = 0;
