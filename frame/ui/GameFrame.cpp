@@ -12,6 +12,7 @@
 #include "frame/GameConnection.h"
 #include "frame/GameState.h"
 #include "frame/ui/MainGame.h"
+#include "frame/ui/PlayerPanels.h"
 #include "frame/ui/SplitterBar.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
@@ -505,7 +506,9 @@ int CGameFrame::OnEvent(const EngineMessage& message) {
             return 1;
         }
         case FRAME_CMD_DRAG_END: EndDrag(); return 1;
-        default: break;
+        default:
+            if (PlayerPanels().OnEvent(message)) return 1;
+            break;
     }
     return PanelObject::OnEvent(message);
 }
