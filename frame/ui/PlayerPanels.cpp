@@ -77,13 +77,12 @@ bool CPlayerPanels::PrepareBoard(BoardKind kind, int userId, int clothes) {
         board_->SetDraggable(1);
         board_->SetName("PlayerDetailBoard");
         board_->BindEvent(EVT_RCLICK, frame_.GetId(), FRAME_CMD_DETAIL_CLOSE);
-        if (kind == BoardKind::MatchCard) {
-            board_->BindEvent(EVT_MOUSE_ENTER, frame_.GetId(), FRAME_CMD_DETAIL_ENTER);
-            board_->BindEvent(EVT_MOUSE_LEAVE, frame_.GetId(), FRAME_CMD_DETAIL_LEAVE);
-        }
-        kind_ = kind;
-        CreateButtons(kind);
+        // Hover fades only a match card (OnEvent asks which card is shown).
+        board_->BindEvent(EVT_MOUSE_ENTER, frame_.GetId(), FRAME_CMD_DETAIL_ENTER);
+        board_->BindEvent(EVT_MOUSE_LEAVE, frame_.GetId(), FRAME_CMD_DETAIL_LEAVE);
+        CreateButtons();
     }
+    kind_ = kind;
     shownUserId_ = userId;
     shownClothes_ = clothes;
     board_->Clear();
@@ -95,7 +94,7 @@ bool CPlayerPanels::PrepareBoard(BoardKind kind, int userId, int clothes) {
     return true;
 }
 
-void CPlayerPanels::CreateButtons(BoardKind kind) {
+void CPlayerPanels::CreateButtons() {
     const auto make = [this](const char* image, uint32_t code) {
         ButtonControl* button = frame_.AddObject(std::make_unique<ButtonControl>());
         if (button == nullptr) return button;
@@ -110,7 +109,6 @@ void CPlayerPanels::CreateButtons(BoardKind kind) {
     };
     closeButton_ = make("btn_redcrossEx", FRAME_CMD_DETAIL_CLOSE);
     shopButton_ = make("btn_buycharacter", FRAME_CMD_OPEN_SHOWN_CLOTHES);
-    (void)kind;
 }
 
 // The buttons follow the board: the close button at its top-right corner, the
@@ -262,13 +260,13 @@ bool CPlayerPanels::OnEvent(const EngineMessage& message) {
                 HidePlayerCard(static_cast<int>(message.param1));
             return true;
         case FRAME_CMD_DETAIL_ENTER:
-            if (board_ != nullptr && !isPinned_) {
+            if (board_ != nullptr && !isPinned_ && kind_ == BoardKind::MatchCard) {
                 frame_.CancelObjectActions(board_->GetId());
                 frame_.FadeAction(board_, kFadeStep, 1.0, kFadeIntervalMs, nullptr);
             }
             return true;
         case FRAME_CMD_DETAIL_LEAVE: {
-            if (board_ == nullptr || isPinned_) return true;
+            if (board_ == nullptr || isPinned_ || kind_ != BoardKind::MatchCard) return true;
             InputState now;
             if (input == nullptr) input = frame_.GetInputState(&now);
             if (input != nullptr && board_->HitTest(input->x, input->y)) return true;

@@ -77,10 +77,11 @@ public:
 private:
     enum class BoardKind { MatchCard, LobbyCard };
     // Creates the board on first use, clears it and draws the background and
-    // the character picture.
+    // the character picture. The shop button and the hover fades follow the
+    // kind of card shown.
     bool PrepareBoard(BoardKind kind, int userId, int clothes);
     void DrawTexts(const std::vector<BoardText>& texts);
-    void CreateButtons(BoardKind kind);
+    void CreateButtons();
     void PlaceButtons();
     void ShowAt(int centreX, int centreY);
     int ImageHeight(const char* name);
