@@ -28,8 +28,7 @@ public:
     bool CheckReplayCommandLine(const std::string& commandLine, const std::string& programPath);
     const std::string& GetReplayFilePath() const { return replayFilePath_; }
     // The process's command line as the program received it.
-    void SetProcessCommandLine(const std::string& commandLine) { processCommandLine_ = commandLine; }
-    const std::string& GetProcessCommandLine() const { return processCommandLine_; }
+    const std::string& GetProcessCommandLine() const { return GetCommandLine(); }
 
     // Set when another player left and the game ended; never cleared.
     int IsPlayerLeft() const { return isPlayerLeft_; }
@@ -53,14 +52,12 @@ public:
     int CanRecordReplay() override { return 0; }
 
 protected:
-    // The frame's own start-up (log, command line, sockets, communication
-    // thread, connection, version check), which the main-window branch
-    // provides; until it does, start-up goes on.
-    virtual bool StartFrame() { return true; }
+    // The frame's own start-up: log, command line, sockets, communication
+    // thread, connection and version check.
+    virtual bool StartFrame() { return CGameApp::InitInstance(); }
 
 private:
     std::string replayFilePath_;
-    std::string processCommandLine_;
     int isPlayerLeft_ = 0;
     int isLargeLayout_ = 0;
 };

@@ -201,7 +201,8 @@ public:
     virtual bool EnterMatch();
     virtual bool EnterTable();
     virtual bool CreateMainWindow() { return false; }
-    virtual bool CreateGameFrame() { return false; }
+    // The root scene the main window hands to the engine; the game's.
+    virtual std::unique_ptr<CGameFrame> CreateGameFrame();
     virtual int GetChairCount() = 0;
     virtual CGameNotifyHandler* GetNotifyHandler() { return nullptr; }
     virtual CGameConnection* GetConnection() { return nullptr; }
@@ -356,6 +357,7 @@ public:
     // thread stopped; returns the exit status.
     virtual int ExitInstance();
     void SetCommandLine(std::string commandLine) { commandLine_ = std::move(commandLine); }
+    const std::string& GetCommandLine() const { return commandLine_; }
     // Unless offline: the wait text, the connection through the
     // communication thread, the version check; on failure the text a while,
     // then the lobby's leave notice without a window.

@@ -10,6 +10,7 @@
 #include "frame/GameConnection.h"
 #include "frame/LobbyLinkChannel.h"
 #include "frame/MainWnd.h"
+#include "frame/ui/GameFrame.h"
 #include "kpl/KplLog.h"
 #include "kpl/KplUtils.h"
 #include "platform/MessageBox.h"
@@ -106,6 +107,8 @@ bool CGameApp::ConnectServer() {
     NotifyLobbyLeave(0);
     return false;
 }
+
+std::unique_ptr<CGameFrame> CGameApp::CreateGameFrame() { return nullptr; }
 
 bool CGameApp::EnterTable() { return EnterThroughServer(false); }
 

@@ -1,9 +1,14 @@
 #include "game/TrvkApp.h"
 
 #include <climits>
+#include <memory>
 #include <string>
 
+#include "frame/ClientProgram.h"
+#include "frame/MainWnd.h"
 #include "frame/PlatformUtils.h"
+#include "frame/ui/GameFrame.h"
+#include "game/ui/TrvkGameFrame.h"
 #include "game/TrvkRules.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -70,9 +75,14 @@ int CTrvkApp::ExitInstance() {
 }
 
 bool CTrvkApp::CreateMainWindow() {
-    // The game's main window and root scene come with the main-window and
-    // root-scene branches; until then there is none to create.
-    return CCardGameApp::CreateMainWindow();
+    if (loop_ == nullptr) return CCardGameApp::CreateMainWindow();
+    return OpenMainWindow(*this, *loop_, std::make_unique<CGameFrameWnd>(*loop_), CreateGameFrame());
+}
+
+std::unique_ptr<CGameFrame> CTrvkApp::CreateGameFrame() { return std::make_unique<CTrvkGameFrame>(); }
+
+CGameFrame* CTrvkApp::GetGameFrame() {
+    return GetFrameWnd() != nullptr ? dynamic_cast<CGameFrame*>(GetFrameWnd()->GetRootScene()) : nullptr;
 }
 
 int CTrvkApp::GetWorkAreaWidth() {

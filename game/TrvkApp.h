@@ -7,6 +7,7 @@
 //
 // Thread rule: main thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@
 #include "game/TrvkConnection.h"
 #include "game/TrvkGameData.h"
 #include "game/TrvkNotifyHandler.h"
+
+class CGameFrame;
+namespace platform {
+class EventLoop;
+}
 
 class CTrvkApp : public CCardGameApp {
 public:
@@ -36,7 +42,12 @@ public:
     bool InitInstance() override;
     // The settings saved, then the frame's exit.
     int ExitInstance() override;
+    // The main window on the program's loop (none without one).
     bool CreateMainWindow() override;
+    CGameFrame* GetGameFrame() override;
+    std::unique_ptr<CGameFrame> CreateGameFrame() override;
+    // The loop the main window runs on (not owned; it outlives the application).
+    void SetEventLoop(platform::EventLoop* loop) { loop_ = loop; }
     int GetChairCount() override { return kTrvkChairs; }
     CGameNotifyHandler* GetNotifyHandler() override { return &handler_; }
     CGameConnection* GetConnection() override { return &connection_; }
@@ -80,6 +91,7 @@ private:
     static constexpr int kSmallWorkAreaWidth = 1024;
     static constexpr int kSmallWindowWidth = 800;
 
+    platform::EventLoop* loop_ = nullptr;
     GameSettings settings_;
     int soundEffectChoice_ = 0;  // the settings board's choice, once applied
     CTrvkConnection connection_;

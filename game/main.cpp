@@ -1,8 +1,15 @@
-#include <cstdio>
+// trvk: the game client. The lobby starts it with its command line as the
+// last argument; it connects to the game server the line names, enters the
+// table and runs until its window closes.
+#include <memory>
 
-// The client's window and table are not built yet; the libraries below it are,
-// and their test suites exercise them.
-int main() {
-    std::puts("trvk: the game client is not built yet; run ./scripts/test.sh to test its libraries.");
-    return 0;
+#include "frame/ClientProgram.h"
+#include "game/TrvkApp.h"
+
+int main(int argc, char** argv) {
+    return RunClientProgram("trvk", argc - 1, argv + 1, [](platform::EventLoop& loop) {
+        auto app = std::make_unique<CTrvkApp>();
+        app->SetEventLoop(&loop);
+        return app;
+    });
 }

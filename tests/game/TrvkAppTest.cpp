@@ -3,10 +3,14 @@
 // line and the small work area.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "cardgame/ReplayRegistry.h"
+#include "game/ui/TrvkGameFrame.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "tests/game/GameTestSupport.h"
@@ -109,6 +113,34 @@ TEST_F(GameFixture, TheWorkAreaIsSmallUpTo1024PixelsWhileTheBankerSetsTheTrump) 
         EXPECT_EQ(app_.IsSmallWorkArea(), c.isSmall) << c.width << " 0x" << std::hex << c.status;
     }
     EXPECT_FALSE(app_.IsSmallWindow());  // no main window yet
+}
+
+}  // namespace
+
+namespace {
+
+// The game's packages in load order: the card counter's fifth and the
+// replay's ninth only when those are on.
+TEST(TrvkGameFrameTest, PackagesLoadInOrderWithTheOptionalOnesOnlyWhenOn) {
+    const std::vector<std::string> all = {"skins\\frame.zxr",       "skins\\common.zxr",     "skins\\FemaleSound.zxr",
+                                          "skins\\MaleSound.zxr",   "skins\\cardmaster.zxr", "skins\\聊天框资源包.zxr",
+                                          "skins\\zxface_pabo.zxr", "skins\\zxfaces_pabo.zxr", "skins\\replay.zxr",
+                                          "skins\\大分辨率对应.zxr"};
+    const auto without = [&](std::initializer_list<const char*> left) {
+        std::vector<std::string> out;
+        for (const std::string& p : all) {
+            if (std::find(left.begin(), left.end(), p) == left.end()) out.push_back(p);
+        }
+        return out;
+    };
+    const auto got = [](bool counter, bool replay) {
+        const std::vector<const char*> packages = CTrvkGameFrame::SkinPackages(counter, replay);
+        return std::vector<std::string>(packages.begin(), packages.end());
+    };
+    EXPECT_EQ(got(true, true), all);
+    EXPECT_EQ(got(false, true), without({"skins\\cardmaster.zxr"}));
+    EXPECT_EQ(got(true, false), without({"skins\\replay.zxr"}));
+    EXPECT_EQ(got(false, false), without({"skins\\cardmaster.zxr", "skins\\replay.zxr"}));
 }
 
 }  // namespace

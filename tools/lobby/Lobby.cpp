@@ -8,8 +8,10 @@
 //   lobby [--secrets FILE] [--handle H] [--dump DIR]
 //         [--cmdline TEXT | --gid N --server ADDR --port N --room N --uid N
 //          --table N --chair N --look N --title TEXT]
-//         --script FILE -- CLIENT [ARG...]
+//         [--client-seconds S] --script FILE -- CLIENT [ARG...]
 //
+// After the script the client has S seconds (30 unless given) to end before
+// it is stopped; 0 lets it run until its window closes, as a user's does.
 // FILE holds [LOBBY] Key (the configuration folder's kpl.ini unless given)
 // and is refused when others can read it. H is a random free handle unless
 // given; "%H" in --cmdline stands for it. --dump writes each copy-data
@@ -52,6 +54,7 @@ namespace {
 
 constexpr const char* kFrameClass = "ZereZezaFrame";
 constexpr int kClientEndSeconds = 30;  // after the script, before the client is stopped
+constexpr int kMaxClientSeconds = 24 * 3600;
 constexpr int kScriptFailedStatus = 3;
 
 const auto startTime = std::chrono::steady_clock::now();
@@ -131,9 +134,15 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return clientWindow_;
     }
-    std::optional<int> WaitClientEnd(std::chrono::steady_clock::time_point deadline) {
+    // Waits until the client ends, or until `deadline` when one is given.
+    std::optional<int> WaitClientEnd(std::optional<std::chrono::steady_clock::time_point> deadline) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait_until(lock, deadline, [&] { return clientStatus_.has_value(); });
+        const auto ended = [&] { return clientStatus_.has_value(); };
+        if (deadline) {
+            changed_.wait_until(lock, *deadline, ended);
+        } else {
+            changed_.wait(lock, ended);
+        }
         return clientStatus_;
     }
 
@@ -152,6 +161,7 @@ struct Options {
     std::string cmdline;  // UTF-8, "%H" for the handle
     std::map<std::string, std::string> fields;
     std::string script;
+    int clientSeconds = kClientEndSeconds;  // 0: no limit
     std::vector<std::string> client;
 };
 
@@ -177,6 +187,9 @@ bool ReadOptions(int argc, char** argv, Options& options) {
             options.cmdline = value;
         } else if (name == "script") {
             options.script = value;
+        } else if (name == "client-seconds") {
+            if (!lobby::ParseNumber(value, number) || number < 0 || number > kMaxClientSeconds) return false;
+            options.clientSeconds = static_cast<int>(number);
         } else if (std::find(std::begin(kFieldFlags), std::end(kFieldFlags), name) != std::end(kFieldFlags)) {
             options.fields[name] = value;
         } else {
@@ -384,7 +397,8 @@ int main(int argc, char** argv) {
     if (!ReadOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: lobby [--secrets FILE] [--handle H] [--dump DIR] [--cmdline TEXT | --gid N --server ADDR "
-                     "--port N --room N --uid N --table N --chair N --look N --title TEXT] --script FILE -- CLIENT "
+                     "--port N --room N --uid N --table N --chair N --look N --title TEXT] [--client-seconds S] --script FILE -- "
+                     "CLIENT "
                      "[ARG...]\n");
         return 2;
     }
@@ -455,11 +469,13 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    auto end = inbox.WaitClientEnd(std::chrono::steady_clock::now() + std::chrono::seconds(kClientEndSeconds));
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (options.clientSeconds != 0) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.clientSeconds);
+    auto end = inbox.WaitClientEnd(deadline);
     if (!end) {
-        Print("client still running after %d s: stopped", kClientEndSeconds);
+        Print("client still running after %d s: stopped", options.clientSeconds);
         kill(pid, SIGTERM);
-        end = inbox.WaitClientEnd(std::chrono::steady_clock::time_point::max());
+        end = inbox.WaitClientEnd(std::nullopt);
     }
     reaper.join();
     endpoint.reset();

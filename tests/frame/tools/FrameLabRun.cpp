@@ -7,14 +7,13 @@
 // root scene shows the boxes as engine message boxes, and a tip's button or
 // its countdown's end closes the window. Exit status 0 after a normal end,
 // 1 when the start fails.
-#include <atomic>
-#include <cstdio>
-#include <vector>
+#include <memory>
 
 #include "engine/EngineMessage.h"
 #include "engine/RecordingMusicModule.h"
 #include "engine/controls/MessageBoxObject.h"
 #include "engine/controls/TextButton.h"
+#include "frame/ClientProgram.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
 #include "frame/GameNotifyHandler.h"
@@ -22,8 +21,6 @@
 #include "frame/ui/GameFrame.h"
 #include "kpl/KplLog.h"
 #include "platform/EventLoop.h"
-#include "platform/Signals.h"
-#include "platform/WindowMessages.h"
 
 namespace {
 
@@ -91,20 +88,12 @@ public:
     CGameFrame* GetGameFrame() override {
         return GetFrameWnd() != nullptr ? dynamic_cast<CGameFrame*>(GetFrameWnd()->GetRootScene()) : nullptr;
     }
-
+    bool InitInstance() override {
+        SetOffline(0);
+        return CGameApp::InitInstance() && CreateMainWindow();
+    }
     bool CreateMainWindow() override {
-        auto frame = std::make_unique<LabWnd>(loop_);
-        const platform::IntRect requested = loop_.Backend().WorkArea();
-        if (!frame->Create(GetGameTitle(), 0x23080000, 0, requested)) return false;
-        frame->InitEngine(std::make_unique<LabFrame>());
-        platform::Window* window = frame->GetWindow();
-        window->Show(true);
-        window->SetFocus();
-        window->InvalidateAll();
-        const uint32_t handle = frame->GetHandle();
-        SetFrameWnd(std::move(frame));
-        NotifyLobbyGameWnd(handle);
-        return true;
+        return OpenMainWindow(*this, loop_, std::make_unique<LabWnd>(loop_), std::make_unique<LabFrame>());
     }
 
 private:
@@ -116,31 +105,6 @@ private:
 }  // namespace
 
 int RunFrameLabClient(int argc, const char* const* argv) {
-    platform::MessageQueue queue;
-    // Before any other thread starts, so that every thread leaves the two
-    // signals to the watcher; a signal closes the main window as the user would.
-    std::atomic<void*> mainWindow{nullptr};
-    auto signals = platform::CloseSignals::Watch([&](int signal) {
-        KplLog("signal %d: closing", signal);
-        (void)queue.Post(mainWindow.load(), platform::WM_CLOSE, 0, 0);
-    });
-    std::unique_ptr<platform::WindowBackend> backend = platform::CreateSdlWindowBackend();
-    if (backend == nullptr) return 1;
-    platform::EventLoop loop(std::move(backend), queue);
-    LabApp app(loop);
-    std::vector<const char*> args = {"frame-lab"};
-    for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-    app.SetCommandLine(CGameApp::JoinArguments(static_cast<int>(args.size()), args.data()));
-    app.SetMainQueue(&queue);
-    app.SetOffline(0);
-    if (!app.InitInstance() || !app.CreateMainWindow()) {
-        app.ExitInstance();
-        return 1;
-    }
-    mainWindow.store(app.GetMainWindow());
-    const int code = loop.Run();
-    mainWindow.store(nullptr);
-    app.ExitInstance();
-    app.SetFrameWnd(nullptr);  // the window goes before its loop
-    return code;
+    return RunClientProgram("frame-lab", argc, argv,
+                            [](platform::EventLoop& loop) { return std::make_unique<LabApp>(loop); });
 }
