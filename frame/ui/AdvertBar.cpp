@@ -28,6 +28,12 @@ CAdvertBar::CAdvertBar(std::unique_ptr<IAdvertPageView> page) : page_(std::move(
 
 CAdvertBar::~CAdvertBar() = default;
 
+Rect CAdvertBar::BarRect() const {
+    Rect rect;
+    GetRect(&rect);
+    return rect;
+}
+
 bool CAdvertBar::IsRandomSeatPlayer() const {
     const CGameApp* app = App();
     return app != nullptr && app->IsRandomSeatRoom() && app->IsLookOn() == 0;
@@ -57,7 +63,7 @@ ButtonControl* CAdvertBar::MakeTab(const char* image, uint32_t code) {
 }
 
 int CAdvertBar::OnCreate() {
-    const int created = ControlObject::OnCreate();
+    const int created = PanelObject::OnCreate();
     SetName("AdvertBar");
     if (page_ != nullptr) {
         page_->SetFilterEnabled(true);
@@ -116,7 +122,7 @@ void CAdvertBar::OnLayout() {
     const ScoreTableMetrics m = Metrics();
     const int tabH = GetIntSetting(FRAME_PROP_TAB_HEIGHT), scrollH = GetIntSetting(FRAME_PROP_SCROLLBAR_HEIGHT);
     const int tableH = m.TableHeight();
-    const int l = rect_.left, t = rect_.top, w = rect_.right - rect_.left;
+    const int l = BarRect().left, t = BarRect().top, w = BarRect().right - BarRect().left;
     const auto tabCentreY = [&](ButtonControl* b) {
         return t + tabH - static_cast<int>(b->GetHeight()) / 2 + (tableH % 2 != 0 ? 1 : 0);
     };
@@ -132,7 +138,7 @@ void CAdvertBar::OnLayout() {
     }
     if (page_ != nullptr) page_->Place(l, t + tabH, w, tableH + scrollH);
     if (scoreCanvas_ == nullptr) return;
-    scoreCanvas_->SetClipRect(l, t + tabH, rect_.right, rect_.bottom);
+    scoreCanvas_->SetClipRect(l, t + tabH, BarRect().right, BarRect().bottom);
     scoreCanvas_->MoveTo(l + scoreCanvas_->GetWidth() / 2, t + tabH + tableH / 2);
     scoreCanvas_->Redraw();
     if (scrollBar_ != nullptr) {
@@ -165,7 +171,7 @@ void CAdvertBar::DrawScoreTab() {
     CGameApp* app = App();
     if (scoreCanvas_ == nullptr || app == nullptr) return;
     const ScoreTableMetrics m = Metrics();
-    layout_ = LayoutScoreTable(ScoreTableDataFrom(*app, m.rows), m, rect_.right - rect_.left);
+    layout_ = LayoutScoreTable(ScoreTableDataFrom(*app, m.rows), m, BarRect().right - BarRect().left);
     scoreCanvas_->Resize(layout_.width, layout_.height);
     scoreCanvas_->SetSize(layout_.width, layout_.height);
     scoreCanvas_->SetFillColor(app->GetAdvertBackColor());
@@ -191,12 +197,12 @@ void CAdvertBar::DrawScoreTab() {
         }
     }
     scoreCanvas_->Redraw();
-    if (scrollBar_ != nullptr) SetScrollState(0, rect_.right - rect_.left);
+    if (scrollBar_ != nullptr) SetScrollState(0, BarRect().right - BarRect().left);
 }
 
 void CAdvertBar::RefreshScoreTab() {
     DrawScoreTab();
-    if (scrollBar_ != nullptr) SetScrollState(0, rect_.right - rect_.left);
+    if (scrollBar_ != nullptr) SetScrollState(0, BarRect().right - BarRect().left);
 }
 
 void CAdvertBar::SetScrollState(int position, int visible) {
@@ -207,25 +213,25 @@ void CAdvertBar::SetScrollState(int position, int visible) {
 
 int CAdvertBar::GetScrollPosition() const {
     if (scoreCanvas_ == nullptr) return 0;
-    return static_cast<int>(std::trunc(rect_.left - scoreCanvas_->GetLeft()));
+    return static_cast<int>(std::trunc(BarRect().left - scoreCanvas_->GetLeft()));
 }
 
 void CAdvertBar::OnScroll(const double* state) {
     if (state == nullptr || scoreCanvas_ == nullptr) return;
-    scoreCanvas_->MoveTo(rect_.left - state[0] + state[2] / 2, scoreCanvas_->GetY());
+    scoreCanvas_->MoveTo(BarRect().left - state[0] + state[2] / 2, scoreCanvas_->GetY());
     scoreCanvas_->Redraw();
 }
 
 void CAdvertBar::ScrollLeft() {
     if (scoreCanvas_ == nullptr) return;
     const int colW = GetIntSetting(FRAME_PROP_SCORE_COLUMN_WIDTH);
-    SetScrollState(ScrollLeftPosition(GetScrollPosition(), colW), rect_.right - rect_.left);
+    SetScrollState(ScrollLeftPosition(GetScrollPosition(), colW), BarRect().right - BarRect().left);
 }
 
 void CAdvertBar::ScrollRight() {
     if (scoreCanvas_ == nullptr) return;
     const int colW = GetIntSetting(FRAME_PROP_SCORE_COLUMN_WIDTH);
-    const int w = rect_.right - rect_.left;
+    const int w = BarRect().right - BarRect().left;
     SetScrollState(ScrollRightPosition(GetScrollPosition(), colW, static_cast<int>(scoreCanvas_->GetWidth()), w), w);
 }
 
@@ -280,7 +286,7 @@ void CAdvertBar::OnCycleTimer() {
     GetInputState(&input);
     int delayMs = 0;
     const bool isOver = HitTest(input.x, input.y) ||
-                        (input.x >= rect_.left && input.x < rect_.right && input.y >= rect_.top && input.y < rect_.bottom);
+                        (input.x >= BarRect().left && input.x < BarRect().right && input.y >= BarRect().top && input.y < BarRect().bottom);
     if (cycle_.OnDelayEnded(isScoreTabShown_, isOver, delayMs)) {
         ShowAdvertTab();
     } else {
@@ -310,5 +316,5 @@ int CAdvertBar::OnEvent(const EngineMessage& message) {
         case FRAME_EVENT_REFRESH_ADVERT: RefreshScoreTab(); break;
         default: break;
     }
-    return ControlObject::OnEvent(message);
+    return PanelObject::OnEvent(message);
 }

@@ -9,15 +9,15 @@
 // The page goes through IAdvertPageView, which the web capability's view
 // fills; without one the bar shows only the score table.
 //
-// Construct, give it the page view, add it to a scene (OnCreate), then
-// SetBarRect and OnLayout.
+// Construct with the page view, add it to a scene (OnCreate); SetRect places
+// it (OnLayout).
 //
 // Thread rule: main thread, inside the engine lock.
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "engine/ControlObject.h"
+#include "engine/PanelObject.h"
 #include "engine/Rect.h"
 #include "frame/ui/AdvertScoreTable.h"
 
@@ -46,7 +46,7 @@ public:
     virtual bool ClickElementByText(const std::string& text) = 0;
 };
 
-class CAdvertBar : public ControlObject {
+class CAdvertBar : public PanelObject {
 public:
     explicit CAdvertBar(std::unique_ptr<IAdvertPageView> page = nullptr);
     ~CAdvertBar() override;
@@ -58,7 +58,7 @@ public:
     // The page of [ADVERT] WWW3 or of the room's advert host; an address
     // longer than 259 characters is refused whole (logged), never cut.
     virtual void LoadAdvertPage();
-    virtual void OnLayout();
+    void OnLayout() override;
     virtual void ClickPageButton(const std::string& text);
     virtual void ReloadPage();
     virtual void OpenAnnouncement(const std::string& url);
@@ -74,8 +74,6 @@ public:
     virtual void HideAdvertWindow();
     virtual void RestoreAdvertWindow();
 
-    void SetBarRect(const Rect& rect) { rect_ = rect; }
-    const Rect& GetBarRect() const { return rect_; }
     // The advert address ([ADVERT] WWW3 or the advert host's page); the
     // running client sets where it comes from.
     void SetAdvertUrl(std::string url) { advertUrl_ = std::move(url); }
@@ -97,6 +95,7 @@ private:
     ButtonControl* MakeTab(const char* image, uint32_t code);
     void SetScrollState(int position, int visible);
     void ArmCycle(int delayMs);
+    Rect BarRect() const;
 
     std::unique_ptr<IAdvertPageView> page_;
     ButtonControl* scoreTab_ = nullptr;  // scene objects: the object module owns them
@@ -105,7 +104,6 @@ private:
     bool isScoreTabShown_ = false;
     CanvasObject* scoreCanvas_ = nullptr;
     CUserListScrollBar* scrollBar_ = nullptr;
-    Rect rect_{};
     std::string advertUrl_;
     ScoreTableLayout layout_;
 };

@@ -342,7 +342,7 @@ int CUserListBlock::OnEvent(const EngineMessage& message) {
 // ---- CUserListBar ----
 
 int CUserListBar::OnCreate() {
-    const int created = ControlObject::OnCreate();
+    const int created = PanelObject::OnCreate();
     SetName("UserListBar");
     return created;
 }
@@ -409,42 +409,48 @@ void CUserListBar::Create() {
 
 void CUserListBar::PlaceBlock() {
     if (block_ == nullptr || block_->GetCanvas() == nullptr) return;
+    Rect box;
+    GetRect(&box);
     const int v = VerticalBarWidth(), b = HorizontalBarHeight();
-    block_->GetCanvas()->SetClipRect(rect_.left, rect_.top + headerHeight_, rect_.right - v, rect_.bottom - b);
-    PlaceTopLeft(block_->GetCanvas(), rect_.left, rect_.top + headerHeight_);
+    block_->GetCanvas()->SetClipRect(box.left, box.top + headerHeight_, box.right - v, box.bottom - b);
+    PlaceTopLeft(block_->GetCanvas(), box.left, box.top + headerHeight_);
 }
 
 void CUserListBar::SetScrollSettings() {
+    Rect box;
+    GetRect(&box);
     const int v = VerticalBarWidth(), b = HorizontalBarHeight();
-    const int width = rect_.right - rect_.left, height = rect_.bottom - rect_.top;
+    const int width = box.right - box.left, height = box.bottom - box.top;
     CanvasObject* rows = block_ != nullptr ? block_->GetCanvas() : nullptr;
     if (horizontal_ != nullptr) {
         horizontal_->SetSize(width - v, b);
-        PlaceTopLeft(horizontal_, rect_.left, rect_.bottom - b);
+        PlaceTopLeft(horizontal_, box.left, box.bottom - b);
         horizontal_->SetScroll(horizontal_->GetPosition(), width - v, Width(rows), -1.0);
     }
     if (vertical_ != nullptr) {
         vertical_->SetSize(v, height - headerHeight_ - b);
-        PlaceTopLeft(vertical_, rect_.right - v, rect_.top + headerHeight_);
+        PlaceTopLeft(vertical_, box.right - v, box.top + headerHeight_);
         vertical_->SetScroll(vertical_->GetPosition(), height - headerHeight_ - b, Height(rows), -1.0);
     }
 }
 
 void CUserListBar::Layout() {
-    if (rect_.right - rect_.left < 0 || header_ == nullptr) return;
+    Rect box;
+    GetRect(&box);
+    if (box.right - box.left < 0 || header_ == nullptr) return;
     const int v = VerticalBarWidth();
-    const int width = rect_.right - rect_.left;
+    const int width = box.right - box.left;
     if (width - v > totalWidth_) {
         totalWidth_ = width - v;
         header_->Resize(totalWidth_, headerHeight_);
         header_->SetSize(totalWidth_, headerHeight_);
     }
-    header_->SetClipRect(rect_.left, rect_.top, rect_.right, rect_.top + headerHeight_);
-    PlaceTopLeft(header_, rect_.left, rect_.top);
-    PlaceTopLeft(filler_, rect_.right - Width(filler_), rect_.top);
+    header_->SetClipRect(box.left, box.top, box.right, box.top + headerHeight_);
+    PlaceTopLeft(header_, box.left, box.top);
+    PlaceTopLeft(filler_, box.right - Width(filler_), box.top);
     PlaceBlock();
     SetScrollSettings();
-    PlaceTopLeft(corner_, rect_.right - Width(corner_), rect_.bottom - Height(corner_));
+    PlaceTopLeft(corner_, box.right - Width(corner_), box.bottom - Height(corner_));
     DrawHeader();
     FillRows();
 }
@@ -519,11 +525,13 @@ void CUserListBar::OnScroll(const double* state, bool isVertical) {
     if (state == nullptr || block_ == nullptr || block_->GetCanvas() == nullptr) return;
     CanvasObject* rows = block_->GetCanvas();
     const int position = static_cast<int>(state[0]);
+    Rect box;
+    GetRect(&box);
     if (isVertical) {
-        PlaceTopLeft(rows, static_cast<int>(rows->GetLeft()), rect_.top + headerHeight_ - position);
+        PlaceTopLeft(rows, static_cast<int>(rows->GetLeft()), box.top + headerHeight_ - position);
     } else {
-        PlaceTopLeft(rows, rect_.left - position, static_cast<int>(rows->GetTop()));
-        PlaceTopLeft(header_, rect_.left - position, rect_.top);
+        PlaceTopLeft(rows, box.left - position, static_cast<int>(rows->GetTop()));
+        PlaceTopLeft(header_, box.left - position, box.top);
     }
     rows->Redraw();
     if (header_ != nullptr) header_->Redraw();
@@ -544,5 +552,5 @@ int CUserListBar::OnEvent(const EngineMessage& message) {
             break;
         default: break;
     }
-    return ControlObject::OnEvent(message);
+    return PanelObject::OnEvent(message);
 }

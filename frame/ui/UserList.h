@@ -7,7 +7,7 @@
 // adds its columns and places it; the application refreshes it with 80000055
 // (refill) and 80000056 (the permission set emptied).
 //
-// Construct, add to a scene, AddColumn, SetBarRect, then Create.
+// Construct, add to a scene, AddColumn, then Create; SetRect places it.
 //
 // Thread rule: main thread, inside the engine lock.
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/ControlObject.h"
+#include "engine/PanelObject.h"
 #include "engine/Rect.h"
 #include "engine/controls/ScrollBarControl.h"
 #include "frame/ui/UserListRows.h"
@@ -118,10 +119,11 @@ private:
     UserListLinks links_;
 };
 
-class CUserListBar : public ControlObject {
+class CUserListBar : public PanelObject {
 public:
     int OnCreate() override;
     int OnEvent(const EngineMessage& message) override;
+    void OnLayout() override { Layout(); }
 
     virtual void Create();
     virtual void Layout();
@@ -137,9 +139,6 @@ public:
     virtual void ScrollDownRow();
     virtual void OnScroll(const double* state, bool isVertical);
 
-    // The bar's place in the window; Layout follows it.
-    void SetBarRect(const Rect& rect) { rect_ = rect; }
-    const Rect& GetBarRect() const { return rect_; }
     const std::vector<UserListColumn>& GetColumns() const { return columns_; }
     int GetTotalWidth() const { return totalWidth_; }
     int GetHeaderHeight() const { return headerHeight_; }
@@ -157,7 +156,6 @@ private:
     std::vector<UserListColumn> columns_;
     int totalWidth_ = 0;
     int headerHeight_ = 0;
-    Rect rect_{};
     CUserListBlock* block_ = nullptr;  // scene objects: the object module owns them
     CanvasObject* header_ = nullptr;
     CanvasObject* filler_ = nullptr;

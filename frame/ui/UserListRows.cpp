@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/controls/RichTextMarkup.h"
 #include "frame/GameApp.h"
 #include "frame/PlatformUtils.h"
 #include "frame/TextFormat.h"
+#include "frame/ui/MarkupEscape.h"
 #include "frame/ui/PlayerPanelCard.h"
 
 namespace {
@@ -96,11 +96,11 @@ UserMenuState UserMenuStateFor(CGameApp& app, const UserRecord& user, const std:
 }
 
 std::string CardViewLine(const std::string& ownName, bool allow, const std::string& watcherName) {
-    return FormatText(" <c=%u>%s%s%s看牌 \r\n", kCardViewLineColour, LiteralRichMarkup(ownName).c_str(),
-                      allow ? "允许" : "禁止", LiteralRichMarkup(watcherName).c_str());
+    return FormatText(" <c=%u>%s%s%s看牌 \r\n", kCardViewLineColour, EscapeMarkup(ownName).c_str(),
+                      allow ? "允许" : "禁止", EscapeMarkup(watcherName).c_str());
 }
 
-std::string ChatMentionText(const std::string& name) { return LiteralRichMarkup(name) + "，"; }
+std::string ChatMentionText(const std::string& name) { return EscapeMarkup(name) + "，"; }
 
 std::vector<uint8_t> CallNoticeBody(CGameApp& app, int calledUserId) {
     std::vector<uint8_t> body(40, 0);

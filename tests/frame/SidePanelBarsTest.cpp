@@ -14,6 +14,7 @@
 #include "frame/ui/AdvertBar.h"
 #include "frame/ui/PlayerPanels.h"
 #include "frame/ui/UserList.h"
+#include "frame/ui/UserListBarSlots.h"
 #include "frame/ui/UserPopupMenu.h"
 #include "tests/frame/tools/FrameSession.h"
 
@@ -153,8 +154,9 @@ protected:
         bar_ = Frame().GetSubSystem()->AddObject(std::make_unique<CUserListBar>());
         ASSERT_NE(bar_, nullptr);
         for (const UserListColumn& c : DefaultUserListColumns(false)) bar_->AddColumnEntry(c);
-        bar_->SetBarRect({994, 192, 1276, 376});
         bar_->Create();
+        const Rect place{994, 192, 1276, 376};
+        bar_->SetRect(&place);
         ASSERT_NE(bar_->GetBlock(), nullptr);
         bar_->GetBlock()->Links().appendToInput = [this](const std::string& s) { input_text_ += s; };
         bar_->GetBlock()->Links().setClipboard = [this](const std::string& s) {
@@ -239,8 +241,8 @@ protected:
     CAdvertBar* MakeBar() {
         auto* bar = Frame().GetSubSystem()->AddObject(std::make_unique<CAdvertBar>(std::make_unique<RecordingPage>(log_)));
         if (bar == nullptr) return nullptr;
-        bar->SetBarRect({994, 25, 1276, 192});
-        bar->OnLayout();
+        const Rect place{994, 25, 1276, 192};
+        bar->SetRect(&place);
         return bar;
     }
     bool Has(const std::string& line) { return std::find(log_.begin(), log_.end(), line) != log_.end(); }
@@ -317,6 +319,30 @@ TEST_F(AdvertBarTest, TheScoreTableScrollsByColumns) {
     EXPECT_EQ(bar->GetScrollPosition(), 110 + 31 * 70 - 282) << "the right end";
     bar->RefreshScoreTab();
     EXPECT_EQ(bar->GetScrollPosition(), 0);
+}
+
+TEST_F(SidePanelBarsTest, TheSidePanelSceneStacksItsBars) {
+    Seat(0, 2002, "张三");
+    std::vector<std::string> log;
+    auto* scene = Frame().AddObject(std::make_unique<CBarsSubSystem>([&log] { return std::make_unique<RecordingPage>(log); }));
+    ASSERT_NE(scene, nullptr);
+    const Rect side = GetSubSystemRect();
+    scene->SetRect(&side);
+    auto* advert = dynamic_cast<CAdvertBar*>(scene->FindBar(kAdvertBarName));
+    auto* users = dynamic_cast<CUserListBar*>(scene->FindBar(kUserListBarName));
+    ASSERT_NE(advert, nullptr);
+    ASSERT_NE(users, nullptr);
+    Rect a, u;
+    advert->GetRect(&a);
+    users->GetRect(&u);
+    EXPECT_EQ(a.left, side.left);
+    EXPECT_EQ(a.right - a.left, side.right - side.left);
+    EXPECT_EQ(u.top, a.bottom) << "the user list under the advert bar";
+    EXPECT_EQ(u.right - u.left, side.right - side.left);
+    EXPECT_TRUE(advert->IsScoreTabShown());
+    ASSERT_NE(users->GetBlock(), nullptr);
+    EXPECT_EQ(users->GetBlock()->GetRowCount(), 7);
+    EXPECT_EQ(users->GetBlock()->GetRowUserId(0), 2002);
 }
 
 class RandomSeatAdvertBarTest : public AdvertBarTest {
