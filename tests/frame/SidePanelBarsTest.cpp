@@ -197,6 +197,26 @@ TEST_F(UserListBarTest, RowsHeaderAndScrollBars) {
 }
 
 
+TEST_F(UserListBarTest, UnterminatedTextsStayInsideTheirFields) {
+    // Every text field full, no NUL anywhere: the sanitizers see a read past one.
+    UserRecord& user = Seat(1, 5005, "");
+    std::memset(user.userName, 'n', sizeof user.userName);
+    std::memset(user.nickname, 'k', sizeof user.nickname);
+    std::memset(user.levelTitle, 't', sizeof user.levelTitle);
+    UserRecord& watcher = Watch(1, 6006, "", 1);
+    std::memset(watcher.userName, 'w', sizeof watcher.userName);
+    std::memset(watcher.levelTitle, 't', sizeof watcher.levelTitle);
+    bar_->FillRows();
+    EXPECT_EQ(Block().GetRowName(1), std::string(32, 'n'));
+    EXPECT_EQ(Block().GetRowLevel(1), std::string(16, 't'));
+    EXPECT_EQ(UserListCellText(App(), watcher, kColumnWatched), std::string(8, 'n') + "..");
+    Frame().ShowPlayerDetailFromRecord(&user);
+    EXPECT_EQ(Frame().PlayerPanels().GetShownUserId(), 5005);
+    Block().OnEvent(At(Block().GetId(), USERLIST_MSG_RIGHT_DOWN, 0, 1000, RowY(1)));
+    EXPECT_EQ(Block().GetMenu()->GetItem(0)->GetText(), std::string(32, 'n'));
+    EXPECT_EQ(Block().GetMenu()->GetItem(4)->GetText(), "级别：" + std::string(16, 't'));
+}
+
 TEST_F(UserListBarTest, ClicksMenuAndCommands) {
     // A left click mentions the user in the chat input, escaped.
     Seat(0, 2002, "<c=255>x");
