@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/CanvasObject.h"
 #include "engine/controls/ButtonControl.h"
@@ -182,10 +183,14 @@ void CAdvertBar::DrawScoreTab() {
     scoreCanvas_->SetTextColor(app->GetAdvertGridColor(), 1.0);
     for (int x : layout_.gridX) scoreCanvas_->DrawLine(x, 0, x, layout_.height);
     for (int y : layout_.gridY) scoreCanvas_->DrawLine(0, y, layout_.width, y);
+    // The dividers in one batch: a colour-key pass per image would cost a
+    // pass over the whole table for each column.
     ImageRef divider;
     if (GetImage(&divider, "jf_line", 0)->descriptor != nullptr) {
         const int y = std::max(0, (m.headerHeight - divider.height) / 2 + 1);
-        for (int x : layout_.dividerX) scoreCanvas_->DrawImage(&divider, x, y, divider.width, divider.height, 0, 1.0);
+        std::vector<CanvasObject::ImagePlacement> dividers;
+        for (int x : layout_.dividerX) dividers.push_back({&divider, x, y, divider.width, divider.height});
+        scoreCanvas_->DrawImages(dividers.data(), dividers.size());
     }
     scoreCanvas_->SetFont(12, 400, "宋体");
     for (const ScoreTableText& text : layout_.texts) {

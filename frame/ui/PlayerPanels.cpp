@@ -52,6 +52,12 @@ int CPlayerPanels::ImageHeight(const char* name) {
 bool CPlayerPanels::IsBoardShown() const { return board_ != nullptr && board_->IsShown(); }
 
 std::string CPlayerPanels::GetAvatarImage(int character, int type) {
+    const auto known = avatars_.find({character, type});
+    if (known != avatars_.end()) return known->second;
+    return avatars_[{character, type}] = FindAvatarImage(character, type);
+}
+
+std::string CPlayerPanels::FindAvatarImage(int character, int type) {
     const std::string name = FormatText("Character%dType%d", character, type);
     if (frame_.GetResourceData(name.c_str()) != nullptr) return name;
     ImageRef existing;
@@ -62,7 +68,7 @@ std::string CPlayerPanels::GetAvatarImage(int character, int type) {
     if (!path.empty() && std::filesystem::is_regular_file(path, error) &&
         frame_.AddResourceFile(path.c_str(), name.c_str()) != 0)
         return name;
-    return character != 0 ? GetAvatarImage(0, type) : std::string();
+    return character != 0 ? FindAvatarImage(0, type) : std::string();
 }
 
 bool CPlayerPanels::PrepareBoard(BoardKind kind, int userId, int clothes) {

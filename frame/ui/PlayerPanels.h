@@ -12,7 +12,9 @@
 // Thread rule: main thread, inside the engine lock.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/EngineMessage.h"
@@ -85,6 +87,7 @@ private:
     void PlaceButtons();
     void ShowAt(int centreX, int centreY);
     int ImageHeight(const char* name);
+    std::string FindAvatarImage(int character, int type);
 
     CGameFrame& frame_;
     CanvasObject* board_ = nullptr;  // the scene's objects: the object module owns them
@@ -94,6 +97,9 @@ private:
     int shownUserId_ = -1;
     int shownClothes_ = -1;
     bool isPinned_ = false;
+    // The picture names found, by character and type: the folders are
+    // searched once each (every row of the user list asks on each fill).
+    std::map<std::pair<int, int>, std::string> avatars_;
 };
 
 // The main window's root scene's character picture name; empty without one.

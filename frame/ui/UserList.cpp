@@ -186,45 +186,72 @@ void CUserListBlock::SetBlockSize(int width, int height) {
     canvas_->SetSize(std::max(width, 1), std::max(height, 1));
 }
 
+// The rows' pictures go in one batch (the canvas makes one colour-key pass
+// over itself per batch), then their texts.
 void CUserListBlock::DrawAllRows() {
     if (canvas_ == nullptr) return;
     canvas_->Clear();
-    for (int i = 0; i < GetRowCount(); ++i) DrawRow(i);
+    DrawRows(0, GetRowCount());
     canvas_->Redraw();
 }
 
 void CUserListBlock::DrawRow(int index) {
-    if (canvas_ == nullptr || !IsRow(index) || bar_ == nullptr) return;
-    CGameApp* app = App();
-    const UserListRecord& row = GetRow(index);
-    const int h = rowHeight_, y = index * h, width = Width(canvas_);
+    if (canvas_ == nullptr || !IsRow(index)) return;
     canvas_->SetFillColor(kColourKey);
-    canvas_->FillRect(0, y, width, y + h);
-    canvas_->SetTextColor(app != nullptr ? app->GetPlayerViewTextColor() : 0, 1.0);
-    ImageRef back;
-    const int frame = row.isHovered ? 0 : row.stripe == 1 ? 2 : 1;
-    if (GetImage(&back, "UserListBlock", frame)->descriptor != nullptr)
-        canvas_->DrawImage(&back, 0, y, width, h, 0, 1.0);
-    if (row.user.userId == 0 || app == nullptr) return;
-    canvas_->SetFont(12, row.user.userId == app->GetUserId() ? 700 : 400, "宋体");
-    int x = 0;
-    for (const UserListColumn& column : bar_->GetColumns()) {
-        if (column.id == kColumnName) {
-            ImageRef picture;
+    canvas_->FillRect(0, index * rowHeight_, Width(canvas_), (index + 1) * rowHeight_);
+    DrawRows(index, index + 1);
+}
+
+void CUserListBlock::DrawRows(int first, int end) {
+    CGameApp* app = App();
+    if (canvas_ == nullptr || bar_ == nullptr) return;
+    const int h = rowHeight_, width = Width(canvas_);
+    // Two pictures a row at most; the placements point into `pictures`.
+    std::vector<ImageRef> pictures(static_cast<size_t>(std::max(end - first, 0)) * 2);
+    std::vector<CanvasObject::ImagePlacement> placements;
+    for (int index = first; index < end; ++index) {
+        const UserListRecord& row = GetRow(index);
+        const int y = index * h;
+        ImageRef& back = pictures[static_cast<size_t>(index - first) * 2];
+        ImageRef& picture = pictures[static_cast<size_t>(index - first) * 2 + 1];
+        const int frame = row.isHovered ? 0 : row.stripe == 1 ? 2 : 1;
+        if (GetImage(&back, "UserListBlock", frame)->descriptor != nullptr) placements.push_back({&back, 0, y, width, h});
+        if (row.user.userId == 0 || app == nullptr) continue;
+        int x = 0;
+        for (const UserListColumn& column : bar_->GetColumns()) {
+            if (column.id != kColumnName) {
+                x += column.width;
+                continue;
+            }
             if (app->IsLookOnUser(row.user.userId)) {
                 if (GetImage(&picture, "bit_LookOn", 0)->descriptor != nullptr)
-                    canvas_->DrawImage(&picture, x + 1 + (32 - picture.width) / 2, y + 3 + (30 - picture.height) / 2,
-                                       picture.width, picture.height, 0, 1.0);
+                    placements.push_back({&picture, x + 1 + (32 - picture.width) / 2,
+                                          y + 3 + (30 - picture.height) / 2, picture.width, picture.height});
             } else {
                 const std::string avatar = GetAvatarPath(row.user.character, 1);
                 if (!avatar.empty() && GetImage(&picture, avatar.c_str(), 0)->descriptor != nullptr)
-                    canvas_->DrawImage(&picture, x + 1, y + 1, 32, 30, 0, 1.0);
+                    placements.push_back({&picture, x + 1, y + 1, 32, 30});
             }
-            canvas_->DrawText(x + 34, y + 12, RecordUserName(row.user));
-        } else {
-            canvas_->DrawText(x + 4, y + 12, UserListCellText(*app, row.user, column.id));
+            break;
         }
-        x += column.width;
+    }
+    canvas_->DrawImages(placements.data(), placements.size());
+    if (app == nullptr) return;
+    canvas_->SetTextColor(app->GetPlayerViewTextColor(), 1.0);
+    for (int index = first; index < end; ++index) {
+        const UserListRecord& row = GetRow(index);
+        if (row.user.userId == 0) continue;
+        const int y = index * h;
+        canvas_->SetFont(12, row.user.userId == app->GetUserId() ? 700 : 400, "宋体");
+        int x = 0;
+        for (const UserListColumn& column : bar_->GetColumns()) {
+            if (column.id == kColumnName) {
+                canvas_->DrawText(x + 34, y + 12, RecordUserName(row.user));
+            } else {
+                canvas_->DrawText(x + 4, y + 12, UserListCellText(*app, row.user, column.id));
+            }
+            x += column.width;
+        }
     }
 }
 

@@ -105,6 +105,8 @@ private:
     bool IsUserRow(int index) const { return IsRow(index) && GetRow(index).user.userId != 0; }
     int RowUnderMouse(const EngineMessage& message);
     void SetHovered(int index);
+    // Rows first to end - 1, on a strip already cleared.
+    void DrawRows(int first, int end);
     void CallSelected();
     void AnswerCardViewOfSelected();
 
