@@ -194,38 +194,38 @@ void BM_Ours(benchmark::State& state) {
     for (auto _ : state) (table.*Ours)();
 }
 
+// The table drawn once by ours, then the peer's page of the same texts,
+// drawn once; null (the benchmark skipped) when either cannot run.
 template <std::unique_ptr<PeerPage> (*MakePeer)(Table&), void (Table::*Ours)()>
-void BM_Peer(benchmark::State& state) {
+std::unique_ptr<PeerPage> WarmPeer(benchmark::State& state) {
     Table& table = TheTable();
     if (!table.IsReady()) {
         state.SkipWithError("the lab's client did not start");
-        return;
+        return nullptr;
     }
     (table.*Ours)();
-    const std::unique_ptr<PeerPage> peer = MakePeer(table);
+    std::unique_ptr<PeerPage> peer = MakePeer(table);
     if (!peer->IsReady()) {
         state.SkipWithError("SDL2_ttf could not open the font");
-        return;
+        return nullptr;
     }
     peer->Draw();
+    return peer;
+}
+
+template <std::unique_ptr<PeerPage> (*MakePeer)(Table&), void (Table::*Ours)()>
+void BM_Peer(benchmark::State& state) {
+    const std::unique_ptr<PeerPage> peer = WarmPeer<MakePeer, Ours>(state);
+    if (peer == nullptr) return;
     for (auto _ : state) peer->Draw();
     state.counters["texts"] = double(peer->TextCount());
 }
 
 template <std::unique_ptr<PeerPage> (*MakePeer)(Table&), void (Table::*Ours)()>
 void BM_Interleaved(benchmark::State& state) {
+    const std::unique_ptr<PeerPage> peer = WarmPeer<MakePeer, Ours>(state);
+    if (peer == nullptr) return;
     Table& table = TheTable();
-    if (!table.IsReady()) {
-        state.SkipWithError("the lab's client did not start");
-        return;
-    }
-    (table.*Ours)();
-    const std::unique_ptr<PeerPage> peer = MakePeer(table);
-    if (!peer->IsReady()) {
-        state.SkipWithError("SDL2_ttf could not open the font");
-        return;
-    }
-    peer->Draw();
     bench::RunInterleaved(state, bench::Side{[&] { (table.*Ours)(); }}, bench::Side{[&] { peer->Draw(); }}, 1);
 }
 

@@ -173,8 +173,10 @@ void CAdvertBar::DrawScoreTab() {
     if (scoreCanvas_ == nullptr || app == nullptr) return;
     const ScoreTableMetrics m = Metrics();
     layout_ = LayoutScoreTable(ScoreTableDataFrom(*app, m.rows), m, BarRect().right - BarRect().left);
-    scoreCanvas_->Resize(layout_.width, layout_.height);
-    scoreCanvas_->SetSize(layout_.width, layout_.height);
+    if (scoreCanvas_->GetImageWidth() != layout_.width || scoreCanvas_->GetImageHeight() != layout_.height) {
+        scoreCanvas_->Resize(layout_.width, layout_.height);
+        scoreCanvas_->SetSize(layout_.width, layout_.height);
+    }
     scoreCanvas_->SetFillColor(app->GetAdvertBackColor());
     scoreCanvas_->Clear();
     ImageRef title;
