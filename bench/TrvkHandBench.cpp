@@ -2,19 +2,28 @@
 // images in the same order, and one drag step over a 54-card hand as a
 // share of the engine's 5 ms tick.
 //
-// Measured here: the relayout's arithmetic (216 card looks and the own
-// hand's regrouping); the composed frame that follows it is the landed
-// ComposeFrameBench's subject.
+// The relayout is the game view's: 216 card sprites each sized for the
+// width (UpdateSize) and drawn from their fields (Refresh), the own hand of
+// 54 regrouped around a trump card (ArrangeHandBySuit), then one engine turn
+// that composes the whole 1280 x 800 frame, on the offscreen display. The
+// arithmetic alone (216 card looks and the regrouping) is printed beside it.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "bench/KplBench.h"
+#include "game/TrvkApp.h"
 #include "game/ui/TrvkCardPlacement.h"
+#include "game/ui/TrvkCardSprite.h"
 #include "game/ui/TrvkHand.h"
+#include "game/ui/TrvkTableView.h"
 #include "rules/CardCodes.h"
+#include "tests/engine/tools/ZentrixLabRig.h"
+#include "tests/fixtures/TempDir.h"
+#include "tests/game/CardImages.h"
 
 namespace {
 
@@ -69,6 +78,49 @@ void BM_Relayout(benchmark::State& state) {
     }
 }
 
+// The game view on the lab rig, resized to the benchmark's frame, dealt as above.
+struct ViewTable {
+    ViewTable() {
+        rig.paint->Resize(kW, kH);
+        rig.objects->SetViewOrigin(kW / 2, kH / 2);
+        rig.objects->SetViewSize(kW, kH);
+        rig.scene->SetSize(kW, kH);
+        rig.scene->MoveTo(kW / 2, kH / 2);
+        game_test::AddCardImages(rig);
+        view = rig.scene->AddObject(std::make_unique<CTrvkTableView>());
+        const Rect rect{0, 0, kW, kH};
+        view->SetRect(&rect);
+        const DealtTable& dealt = Table();
+        for (int i = 0; i < 216; ++i) {
+            TrvkCardState& card = view->Card(i)->TrvkFields();
+            card = dealt.cards[i];
+            card.ownerChair = (dealt.cards[i].ownerChair + app.GetChairNo()) % 4;
+        }
+        view->OnLayout();
+        rig.Wait(20);
+    }
+    testing_support::ScopedProgramDir dir;
+    testing_support::ScopedManualClock clock;
+    CTrvkApp app;
+    display_test::NullWindowRig win{{0, 0, kW, kH}};
+    lab::LabRig rig{win.window.get(), *clock};
+    CTrvkTableView* view = nullptr;
+};
+
+void BM_ViewRelayout(benchmark::State& state) {
+    static ViewTable t;
+    const int spacing = GetCardSpacing(t.view->Geometry().sizes);
+    std::vector<CardSpriteState*> fields;
+    for (int i = 0; i < 216; ++i) fields.push_back(&t.view->Card(i)->Fields());
+    for (auto _ : state) {
+        for (int i = 0; i < 216; ++i) t.view->Card(i)->UpdateSize(kW);
+        ArrangeHandBySuit(fields, t.app.GetChairNo(), false, 155, {3, 12}, spacing);
+        for (int i = 0; i < 216; ++i) t.view->Card(i)->Refresh();
+        t.view->RedrawAll();  // the whole frame, not only what moved
+        t.rig.Wait(5);
+    }
+}
+
 void BM_DragStep(benchmark::State& state) {
     DealtTable& t = Table();
     DragSelection drag;
@@ -105,6 +157,7 @@ void BM_SdlBlitSurface(benchmark::State& state) {
     SDL_FreeSurface(target);
 }
 
+BENCHMARK(BM_ViewRelayout)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Relayout)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SdlBlitSurface)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -113,9 +166,15 @@ BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAgg
 
 int main(int argc, char** argv) {
     return kpl_bench::RunAndReport(argc, argv, [](const kpl_bench::MedianReporter& r) {
+        const double view = r.Ns("BM_ViewRelayout/");
         const double relayout = r.Ns("BM_Relayout/");
         const double sdl = r.Ns("BM_SdlBlitSurface/");
         const double drag = r.Ns("BM_DragStep/");
+        if (view > 0 && sdl > 0) {
+            std::printf(
+                "view relayout with the composed frame / SDL_BlitSurface of the 216 cards: %.3fx (target <= 1.2)\n",
+                view / sdl);
+        }
         if (relayout > 0 && sdl > 0) {
             std::printf("relayout (without the frame) / SDL_BlitSurface of the 216 cards: %.3fx\n", relayout / sdl);
         }

@@ -394,6 +394,8 @@ public:
 protected:
     // How the communication thread is made (tests change its hooks).
     virtual CGameCommThread::Options CommThreadOptions();
+    // Closes the log, first of the end's steps (tests watch its place).
+    virtual void CloseLog();
 
     static constexpr int kServerAddressSize = 32;
     static constexpr int kGameTitleSize = 128;

@@ -51,8 +51,10 @@ bool CGameApp::InitInstance() {
     return ConnectServer();
 }
 
+void CGameApp::CloseLog() { KplLogClose(); }
+
 int CGameApp::ExitInstance() {
-    KplLogClose();
+    CloseLog();
     KplUnregisterSocketWindowClass();
     StopCommThread();
     return 0;

@@ -11,7 +11,7 @@
 #include "cardgame/CardTableView.h"
 #include "game/TrvkMessages.h"
 
-class ITrvkTableView : public ICardTableView {
+class ITrvkTableView : public virtual ICardTableView {
 public:
     // The view sets status 0x21 here when it starts the deal.
     virtual void OnGameStart() {}

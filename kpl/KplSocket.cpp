@@ -94,6 +94,7 @@ int CKplSocket::Start(const KplStartParams& p) {
     mode_ = p.mode;
     isStopping_ = false;
     hasEnded_ = false;
+    isInputOpen_ = true;
     workerReady_.Clear();
     fd_ = p.socketHandle;
     SetId(KplNextSocketId());
@@ -102,6 +103,7 @@ int CKplSocket::Start(const KplStartParams& p) {
     bool ok = fd_.load() >= 0 && wake_->IsValid() && ConnectSocket(p.host, p.port, p.connectTimeoutS, p.skipConnect) &&
               AddPeer(p.host, p.port);
     if (ok && mode_ == KPL_MODE_CLIENT) ok = SendRaw(p.greeting, p.greetingLength);
+    ok = ok && OpenWorkerPoll();
     if (ok) {
         try {
             worker_ = std::thread([this] { WorkerLoop(); });
@@ -133,9 +135,12 @@ void CKplSocket::Stop() {
     WakePeers();
     if (worker_.joinable()) worker_.join();
     {
-        // A sender still inside a send sees the stop (its poll watches the
-        // wake descriptor) and leaves before the descriptor goes.
+        // A sender still inside a send, or a request reading for its answer,
+        // sees the stop (its poll watches the wake descriptor) and leaves
+        // before the descriptors go.
+        std::lock_guard<std::mutex> readGuard(readLock_);
         std::lock_guard<std::mutex> guard(sendLock_);
+        CloseWorkerPoll();
         platform::TcpClose(fd_.exchange(-1));
     }
     SetId(0);

@@ -6,7 +6,10 @@
 // Thread rule: the owner's thread calls Connect, Attach, Start, Stop,
 // SetCodec and Request (one sending thread at a time); Stop may also come
 // from another thread while a request waits, and ends that wait at once.
-// The worker thread reads, parses, decodes, stores responses and posts.
+// The worker thread reads, parses, decodes, stores responses and posts;
+// while a request waits for its answer, that request's thread does the
+// reading in the worker's stead (one reader at a time, under the read lock),
+// so the answer reaches it with no second thread to wake.
 // GetId, GetHandle and IsConnected may be called from any thread.
 //
 // Delivery: each message (and each closed or error notice) reaches the owner
@@ -98,7 +101,6 @@ struct KplPeer {
     std::condition_variable changed;  // a response stored, data for mode 1, or stop
     int32_t awaitedId = 0;            // guarded by messageLock: the request waiting, 0 none
     int32_t responseId = 0;           // guarded by messageLock: the stored response's id, 0 none
-    std::atomic<int32_t> readyId{0};  // responseId, readable without the lock for a short spin
     KplMessage response;              // guarded by messageLock
     bool hasSeenData = false;         // guarded by messageLock: the first read of mode 1 went by
     bool hasFirstData = false;        // guarded by messageLock: mode 1's signal, not yet taken
@@ -168,7 +170,22 @@ private:
 
     // Worker.
     void WorkerLoop();
+    // The worker's read of a readable socket, unless a waiting request took
+    // the bytes meanwhile or the input ended.
+    void ReadForWorker();
+    // The worker's wait set: the wake descriptor and the socket.
+    bool OpenWorkerPoll();
+    void CloseWorkerPoll();
+    // Puts the socket into the worker's wait set or takes it out (readLock_
+    // held). A request waiting for its answer takes it out, so the answer
+    // wakes that request alone, and puts it back after.
+    void WatchSocket(bool watch);
+    // Reads and parses what arrived (readLock_ held); once the input ended
+    // the socket leaves the wait set for good, so a closed stream cannot
+    // wake the worker again and again.
+    void ReadSocket();
     // Reads what the socket has and parses it; false when the input ended.
+    // The reader (worker or waiting request) holds readLock_.
     bool OnReadable();
     void HandleOutcome(const PeerPtr& peer, KplReceiveOutcome& outcome, bool& stopParsing);
     bool IsAcceptable(const KplReceiveOutcome& outcome) const;
@@ -185,6 +202,12 @@ private:
     void PostBatch();
     // The connection ended: only the first caller posts its notice.
     void EndConnection(int32_t noticeId);
+    // A request's wait for the response to messageId until the deadline: it
+    // reads the socket itself, taking what arrives as the worker would.
+    bool AwaitResponse(KplPeer& peer, int32_t messageId, uint64_t generation, uint64_t deadline,
+                       KplMessage& response);
+    // Moves the stored response to messageId into `response`, if there is one.
+    static bool TakeResponse(KplPeer& peer, int32_t messageId, KplMessage& response);
     bool WaitPeerEvent(int waitMs, const char* host, int port);
 
     // Sending (sendLock_ held).
@@ -218,7 +241,13 @@ private:
     std::atomic<uint64_t> generation_{0};  // one more per Stop: ends the waits of the run before
     std::atomic<int32_t> bytesReceived_{0};
     std::atomic<int32_t> readEvents_{0};
-    std::vector<platform::Message> batch_;  // worker only: what one read produced, posted after it
+    // Held by whoever reads and parses the socket: the worker, or a request
+    // waiting for its answer. Guards the peers' receivers and batch_.
+    std::mutex readLock_;
+    std::atomic<bool> isInputOpen_{false};  // written under readLock_: the socket has not ended yet
+    int workerPollFd_ = -1;                 // the worker's wait set; set before the worker runs
+    bool isSocketWatched_ = false;          // guarded by readLock_: the socket is in that set
+    std::vector<platform::Message> batch_;  // what one read produced, posted after it
 
     mutable std::mutex socketLock_;
     std::map<std::string, PeerPtr> peers_;  // guarded by socketLock_

@@ -1,6 +1,4 @@
 // The sending half of CKplSocket: raw frames, fragment frames and requests.
-#include <chrono>
-
 #include "kpl/KplByteBuffer.h"
 #include "kpl/KplEndian.h"
 #include "kpl/KplPackets.h"
@@ -10,28 +8,13 @@
 
 namespace {
 
-// How long a request spins for its answer before it sleeps. An answer that is
-// already on its way in (the worker deciphering it) comes within this and
-// saves the wake-up of a sleeping thread; a longer spin would hold a core
-// through most of a round trip, which on a busy machine is the core the
-// worker and the server wait for.
-constexpr auto kResponseSpin = std::chrono::microseconds(4);
-// Pauses between two looks at the clock.
-constexpr int kPausesPerClockRead = 16;
-
-// Spins until `isDone` or the spin's time is up. The bound is real time on
-// purpose, not the injectable clock: it limits the machine's time spent
-// burning a core, and a test's manual clock must not stretch it.
-template <class Done>
-void SpinBriefly(const Done& isDone) {
-    const auto end = std::chrono::steady_clock::now() + kResponseSpin;
-    for (;;) {
-        for (int i = 0; i < kPausesPerClockRead; ++i) {
-            if (isDone()) return;
-            __builtin_ia32_pause();
-        }
-        if (std::chrono::steady_clock::now() >= end) return;
-    }
+// A poll's time-out while a request waits: until the deadline, but with a
+// test's clock installed a look at that clock every millisecond, as the
+// program's other timed waits do.
+int PollMsUntil(uint64_t deadline) {
+    const int ms = platform::TcpMsUntil(deadline);
+    if (&platform::CurrentClock() != &platform::SystemClock() && (ms < 0 || ms > 1)) return 1;
+    return ms;
 }
 
 }  // namespace
@@ -89,7 +72,6 @@ bool CKplSocket::SendMessage(const PeerPtr& peer, const CKplByteBuffer& composed
             std::lock_guard<std::mutex> peerGuard(peer->messageLock);
             peer->awaitedId = messageId;
             peer->responseId = 0;
-            peer->readyId.store(0, std::memory_order_relaxed);
             KplFreeMessageBody(peer->response);
         }
         peer->receiver.ExpectResponse(messageId);
@@ -134,25 +116,66 @@ int CKplSocket::Request(const KplEnvelope& envelope, const KplMessage& request, 
     if (!isWanted) return 1;
 
     const uint64_t deadline = platform::DeadlineAfterMs(timeoutMs > 0 ? static_cast<uint32_t>(timeoutMs) : 0u);
-    SpinBriefly([&] {
-        return peer->readyId.load(std::memory_order_acquire) == messageId ||
-               isStopping_.load(std::memory_order_relaxed);
-    });
-    std::unique_lock<std::mutex> lock(peer->messageLock);
-    for (;;) {
-        if (peer->responseId == messageId) {
-            response = std::move(peer->response);
-            peer->response = KplMessage();
-            peer->responseId = 0;
-            peer->readyId.store(0, std::memory_order_relaxed);
-            peer->awaitedId = 0;
-            return 1;
-        }
-        if (generation_.load() != generation || isStopping_.load() || peer->awaitedId != messageId ||
-            platform::MonotonicNs() >= deadline)
-            break;
-        platform::WaitOnceUntil(peer->changed, lock, deadline);
-    }
+    if (AwaitResponse(*peer, messageId, generation, deadline, response)) return 1;
     timedOut = 1;
     return 0;
+}
+
+bool CKplSocket::TakeResponse(KplPeer& peer, int32_t messageId, KplMessage& response) {
+    std::lock_guard<std::mutex> guard(peer.messageLock);
+    if (peer.responseId != messageId) return false;
+    response = std::move(peer.response);
+    peer.response = KplMessage();
+    peer.responseId = 0;
+    peer.awaitedId = 0;
+    return true;
+}
+
+bool CKplSocket::AwaitResponse(KplPeer& peer, int32_t messageId, uint64_t generation, uint64_t deadline,
+                               KplMessage& response) {
+    const auto isOver = [&] {
+        if (generation_.load() != generation || isStopping_.load() || platform::MonotonicNs() >= deadline) return true;
+        std::lock_guard<std::mutex> guard(peer.messageLock);
+        return peer.awaitedId != messageId;
+    };
+    {
+        // The answer comes on the socket: this thread reads it itself, with
+        // the socket out of the worker's wait set meanwhile, so the bytes
+        // wake the one thread that waits for them instead of the worker and
+        // then this thread. What else the read brings is delivered as the
+        // worker would. An answer that came before the socket left the set
+        // is the worker's to store. Stop signals the wake descriptor this
+        // poll watches and takes the lock before the descriptors go, after
+        // it moved the generation on.
+        std::unique_lock<std::mutex> reading(readLock_);
+        if (generation_.load() != generation) return false;
+        WatchSocket(false);
+        bool isAnswered = false, isEnded = false;
+        for (;;) {
+            isAnswered = TakeResponse(peer, messageId, response);
+            if (isAnswered || isOver()) break;
+            if (!isInputOpen_.load()) {
+                isEnded = true;
+                break;
+            }
+            const platform::TcpPollResult r =
+                platform::TcpPoll(fd_.load(), true, false, wake_->Fd(), PollMsUntil(deadline));
+            if (r.woken) break;
+            if (r.readable || r.hangup) ReadSocket();
+        }
+        if (generation_.load() == generation && isInputOpen_.load()) WatchSocket(true);
+        if (!isEnded) return isAnswered;
+    }
+    // The input ended: only a stop or the deadline ends the wait, as before
+    // the end.
+    std::unique_lock<std::mutex> lock(peer.messageLock);
+    for (;;) {
+        if (peer.responseId == messageId) break;
+        if (generation_.load() != generation || isStopping_.load() || peer.awaitedId != messageId ||
+            platform::MonotonicNs() >= deadline)
+            return false;
+        platform::WaitOnceUntil(peer.changed, lock, deadline);
+    }
+    lock.unlock();
+    return TakeResponse(peer, messageId, response);
 }

@@ -1,4 +1,8 @@
 // The worker of CKplSocket: reading, parsing, responses and delivery.
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <vector>
 
 #include "kpl/KplSocket.h"
@@ -9,20 +13,78 @@ namespace {
 
 // The room each receive is offered at the least: a few whole frames.
 constexpr size_t kReadRoom = 16384;
+// The tags of the worker's wait set.
+constexpr uint32_t kWakeTag = 0;
+constexpr uint32_t kSocketTag = 1;
 
 }  // namespace
 
+bool CKplSocket::OpenWorkerPoll() {
+    workerPollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    if (workerPollFd_ < 0) return false;
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.u32 = kWakeTag;
+    if (epoll_ctl(workerPollFd_, EPOLL_CTL_ADD, wake_->Fd(), &wake) != 0) return false;
+    std::lock_guard<std::mutex> guard(readLock_);
+    WatchSocket(true);
+    return isSocketWatched_;
+}
+
+void CKplSocket::CloseWorkerPoll() {
+    if (workerPollFd_ >= 0) close(workerPollFd_);
+    workerPollFd_ = -1;
+    isSocketWatched_ = false;
+}
+
+void CKplSocket::WatchSocket(bool watch) {
+    if (watch == isSocketWatched_ || workerPollFd_ < 0) return;
+    // Added and removed rather than switched off: a socket left in the set
+    // with no events would still report a hang-up, again and again.
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u32 = kSocketTag;
+    if (epoll_ctl(workerPollFd_, watch ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, fd_.load(), &e) == 0) isSocketWatched_ = watch;
+}
+
+void CKplSocket::ReadSocket() {
+    if (OnReadable()) return;
+    isInputOpen_ = false;
+    WatchSocket(false);
+}
+
 void CKplSocket::WorkerLoop() {
-    const int wakeFd = wake_->Fd();
     workerReady_.Set();
-    bool isInputOpen = true;
+    epoll_event events[2];
     while (!isStopping_.load()) {
-        // Once the input ended the socket is left out, so a closed stream
-        // cannot wake the loop again and again.
-        const platform::TcpPollResult r = platform::TcpPoll(isInputOpen ? fd_.load() : -1, true, false, wakeFd, -1);
-        if (r.woken || isStopping_.load()) break;
-        if (isInputOpen && (r.readable || r.hangup)) isInputOpen = OnReadable();
+        const int n = epoll_wait(workerPollFd_, events, 2, -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        bool isReadable = false;
+        for (int i = 0; i < n; ++i) {
+            if (events[i].data.u32 == kWakeTag) return;
+            isReadable = true;
+        }
+        if (isStopping_.load()) break;
+        if (isReadable) ReadForWorker();
     }
+}
+
+void CKplSocket::ReadForWorker() {
+    std::unique_lock<std::mutex> guard(readLock_, std::try_to_lock);
+    bool wasContended = false;
+    if (!guard.owns_lock()) {
+        guard.lock();
+        wasContended = true;
+    }
+    if (isStopping_.load() || !isInputOpen_.load()) return;
+    // A request waiting for its answer held the lock, and has most likely
+    // read the bytes the wait saw: only what is still there is read.
+    if (wasContended) {
+        const platform::TcpPollResult r = platform::TcpPoll(fd_.load(), true, false, -1, 0);
+        if (!r.readable && !r.hangup) return;
+    }
+    ReadSocket();
 }
 
 bool CKplSocket::OnReadable() {
@@ -119,7 +181,6 @@ void CKplSocket::DeliverResponse(const PeerPtr& peer, KplReceiveOutcome& outcome
         if (id == 0 || id != peer->awaitedId) return;
         peer->response = std::move(*outcome.message);
         peer->responseId = id;
-        peer->readyId.store(id, std::memory_order_release);
     }
     // After the unlock, so the woken request does not find the lock still
     // held and sleep a second time. The waiter reads the stored id under the

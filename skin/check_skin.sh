@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# check_skin.sh <skinpack> <skins dir> [<manifest>]: the built package holds
+# check_skin.sh <skinpack> <skins dir> [<manifest>...]: the built package holds
 # the card images with one frame per card, the backs, the animation and the
 # paletted image, and the widget images, under the names the game and the
-# engine's settings ask for; with a manifest, every resource it lists is in
-# its package at its size and frame count.
+# engine's settings ask for; with manifests, every resource they list is in
+# its package at its size and frame count, the ten packages the game loads
+# are there, and every voice sounds at a pitch no other voice has.
 set -euo pipefail
 skinpack=$1
 colour_type=$(dirname "$0")/../tools/skinpack/png_colour_type.sh
@@ -46,7 +47,7 @@ for part in "ScrollBar_VertBack 0, -15" "ScrollBar_VertBtn 0, -11" "ScrollBar_Ho
 done
 # png_size <file>: "W x H" from the PNG header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%d x %d", $3 * 256 + $4, $7 * 256 + $8 }'; }
-if [ -n "${3:-}" ]; then
+for manifest in "${@:3}"; do
   while read -r package name size frames extra; do
     case "$package" in ''|'#'*|loose) continue ;; esac
     zxr=$2/$package.zxr
@@ -62,6 +63,31 @@ if [ -n "${3:-}" ]; then
           [ "$frames" = 1 ] && [ "$(png_size "$work/image")" = "$want" ] || { echo "$name: not $want"; exit 1; }
         fi ;;
     esac
-  done < "$3"
+  done < "$manifest"
+done
+if [ $# -ge 3 ]; then
+  for package in frame common FemaleSound MaleSound cardmaster 聊天框资源包 zxface_pabo zxfaces_pabo replay 大分辨率对应; do
+    [ -f "$2/$package.zxr" ] || { echo "no package $package.zxr"; exit 1; }
+  done
+  # The voices: each one's pitch (zero crossings of its tone) differs from every other voice's.
+  voices=$(cat "${@:3}" | awk '$3 == "tone" && ($2 ~ /^Female_/ || $2 ~ /^Male_/) { print $1, $2 }')
+  if [ -n "$voices" ]; then
+    while read -r package name; do
+      "$skinpack" extract "$2/$package.zxr" "$name.sound" "$work/voice-$name.wav"
+    done <<<"$voices"
+    python3 - "$work"/voice-*.wav <<'PY' || exit 1
+import sys, wave, struct
+pitches = []
+for path in sys.argv[1:]:
+    with wave.open(path) as w:
+        samples = struct.unpack('<%dh' % w.getnframes(), w.readframes(w.getnframes()))
+        hz = sum(1 for a, b in zip(samples, samples[1:]) if a < 0 <= b) * w.getframerate() / len(samples)
+    pitches.append((hz, path.rsplit('voice-', 1)[1]))
+pitches.sort()
+for (low, a), (high, b) in zip(pitches, pitches[1:]):
+    if high - low < 12:
+        sys.exit('voices %s and %s: %.0f and %.0f Hz' % (a, b, low, high))
+PY
+  fi
 fi
 echo "skin: all checks passed"

@@ -6,6 +6,11 @@ only) into skin/common/:
                   diamonds, clubs, hearts, spades, each 2..A; 52 small joker,
                   53 big joker (sizes 50x68, 71x96, 82x110, 98x132)
   牌背面WxH.png   card backs of the same sizes
+  牌角.png        52 card corners (20x26) for the game-info board's trump
+                  call, frame suit x 13 + rank - 1 with the ace first in each
+                  suit (rank 1, and rank 14 wraps onto it): diamonds, clubs,
+                  hearts, spades
+  牌_标记.png     the mark over an own card's lower left corner (14x14)
   demo_table.png  a table background
   demo_chip.png   a paletted image with a transparent key index
   demo_spin.png   a 4-frame animation strip
@@ -170,6 +175,39 @@ def card_back(w, h):
     return c
 
 
+def card_corner(frame):
+    """The top-left corner of a card: the rank over a small suit sign."""
+    w, h = 20, 26
+    c = Canvas(w, h)
+    rounded(c, 3, lambda x, y: (250, 250, 246), (60, 60, 70))
+    suit, rank = SUITS[frame // 13], (['A'] + RANKS[:-1])[frame % 13]
+    colour = RED if suit in ('diamond', 'heart') else BLACK
+    text(c, rank, 3 if len(rank) == 1 else 2, 3, 2 if len(rank) == 1 else 1, colour)
+    pip(c, suit, w / 2, 19, 4.5, colour)
+    return c
+
+
+def card_mark():
+    """A gold tag with a white tick: the mark of a drag-marked own card."""
+    c = Canvas(14, 14)
+    for y in range(14):
+        for x in range(14):
+            d = abs(x - 6.5) + abs(y - 6.5)
+            if d <= 7:
+                c.set(x, y, ((150, 100, 30, 255) if d > 5.8 else (235, 180, 50, 255)))
+    for x in range(3, 11):
+        y = 7 + (x - 3) if x < 6 else 10 - (x - 6)
+        c.set(x, y, (255, 255, 255, 255))
+        c.set(x, y - 1, (255, 255, 255, 255))
+    return c
+
+
+def card_marks():
+    png(os.path.join(OUT, '牌角.png'), *strip([card_corner(f) for f in range(52)]))
+    mark = card_mark()
+    png(os.path.join(OUT, '牌_标记.png'), 14, 14, mark.rows())
+
+
 def strip(frames):
     w, h = frames[0].w, frames[0].h
     rows = []
@@ -184,6 +222,8 @@ def main():
         png(os.path.join(OUT, '牌正面%dx%d.png' % (w, h)), *strip([card_face(w, h, f) for f in range(54)]))
         back = card_back(w, h)
         png(os.path.join(OUT, '牌背面%dx%d.png' % (w, h)), w, h, back.rows())
+
+    card_marks()
 
     table = Canvas(800, 600)
     for y in range(600):

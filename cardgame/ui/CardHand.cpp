@@ -238,3 +238,9 @@ bool HoverCard(CardList cards, CardSpriteState& card, int ownChair, int64_t nowM
     card.hoverLit = nowMs - card.selectTime > kHoverDelayMs ? 1 : 0;
     return true;
 }
+
+void UnlightCards(CardList cards, int state) {
+    for (CardSpriteState* card : cards) {
+        if (card->state == state) card->reviewLit = 0;
+    }
+}

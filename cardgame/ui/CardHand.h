@@ -58,6 +58,10 @@ std::string FormatHandMismatch(const HandCheck& check);
 void AddPlayedCard(CardList pool, int chair, int seat, int code);
 void SortPlayedCards(CardList pool, int chair, const CardKey& key);
 
+// The end of a review display: the lit cards in that state are unlit, which
+// hides them (their state stays).
+void UnlightCards(CardList cards, int state);
+
 // Selection input. The anchor is the index the press started on, -1 for none.
 struct DragSelection {
     int anchor = -1;

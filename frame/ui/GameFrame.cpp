@@ -13,6 +13,7 @@
 #include "frame/GameState.h"
 #include "frame/ui/MainGame.h"
 #include "frame/ui/PlayerPanels.h"
+#include "frame/ui/SoundButton.h"
 #include "frame/ui/SplitterBar.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
@@ -111,15 +112,7 @@ CanvasObject* CGameFrame::BorderCanvas(CanvasObject*& canvas, const char* image,
 }
 
 ButtonControl* CGameFrame::AddFrameButton(ButtonControl*& button, const char* image, uint32_t click) {
-    if (button != nullptr) return button;
-    button = AddObject(std::make_unique<ButtonControl>());
-    if (button == nullptr) return nullptr;
-    ImageRef ref;
-    GetImage(&ref, image, 0);
-    const EngineMessage message(GetId(), click);
-    button->Create(&ref, &message, 0, OBJ_PIXEL_HIT);
-    button->SetStateSound(BTN_SOUND_ENTER, "SndTouchButton");
-    button->SetStateSound(BTN_SOUND_PRESS, "SndHitButton");
+    if (button == nullptr) button = AddSoundButton(*this, image, click);
     return button;
 }
 

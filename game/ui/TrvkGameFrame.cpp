@@ -9,6 +9,7 @@
 #include "engine/ImageRef.h"
 #include "frame/GameApp.h"
 #include "frame/ui/MainGame.h"
+#include "frame/ui/SubSystem.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void CTrvkGameFrame::InitLayoutProperties() {
 }
 
 void CTrvkGameFrame::CreateScenes() {
-    SetSubSystem(AddObject(std::make_unique<PanelObject>()));
+    SetSubSystem(AddObject(std::make_unique<CSubSystem>()));
     SetMainGame(AddObject(std::make_unique<CMainGame>()));
 }
 

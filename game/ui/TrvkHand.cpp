@@ -108,12 +108,6 @@ void LightPoolPoints(CardList cards, CardList pool) {
     }
 }
 
-void UnlightCards(CardList cards, int state) {
-    for (CardSpriteState* card : cards) {
-        if (card->state == state) card->reviewLit = 0;
-    }
-}
-
 int GetTrickPointCount(const TrvkTableInfo& table) { return std::clamp(table.trickPointCount, 0, kPointCards); }
 
 bool AddCaughtPoints(TrvkTableInfo& table, int code) {

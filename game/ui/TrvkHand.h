@@ -26,8 +26,7 @@ void ArrangeHandBySuit(CardList cards, int ownChair, bool lookOn, int trumpCard,
 // lighting the pool unlights the last trick.
 void LightLastTrick(CardList cards, CardList pool, int playerCount);
 void LightPoolPoints(CardList cards, CardList pool);
-// Their ends: the lit cards are unlit and hidden (state stays).
-void UnlightCards(CardList cards, int state);
+// Their ends: UnlightCards.
 
 // The trick's point-card count of a record, kept to the list's length
 // however the record was built.

@@ -228,8 +228,13 @@ public:
     bool hasConnection = true;
     std::shared_ptr<WaitTexts> waitTexts = std::make_shared<WaitTexts>();
     std::function<void(CGameCommThread::Options&)> changeThread;
+    std::function<void()> onCloseLog;
 
 protected:
+    void CloseLog() override {
+        if (onCloseLog) onCloseLog();
+        CGameApp::CloseLog();
+    }
     CGameCommThread::Options CommThreadOptions() override {
         CGameCommThread::Options options = CGameApp::CommThreadOptions();
         options.output = WaitDialogOutput::kMemoryOnly;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "frame/CommThread.h"
 #include "kpl/KplUtils.h"
@@ -118,7 +120,7 @@ TEST_F(GameAppStartTest, StoppingTwiceDoesNothingTheSecondTime) {
     EXPECT_EQ(GetCommThread(), nullptr);
 }
 
-TEST_F(GameAppStartTest, ExitInstanceUnregistersTheSocketClassAndStopsTheThread) {
+TEST_F(GameAppStartTest, ExitInstanceClosesTheLogUnregistersTheSocketClassThenStopsTheThread) {
     // What the thread sees when it takes its quit: the class already gone.
     auto registeredAtQuit = std::make_shared<std::atomic<int>>(-1);
     app_.changeThread = [registeredAtQuit](CGameCommThread::Options& options) {
@@ -126,8 +128,17 @@ TEST_F(GameAppStartTest, ExitInstanceUnregistersTheSocketClassAndStopsTheThread)
             if (message.id == WM_COMM_QUIT) registeredAtQuit->store(KplIsSocketWindowClassRegistered() ? 1 : 0);
         };
     };
+    // What the log's close sees: the class still there, the thread running.
+    std::vector<std::string> atLogClose;
+    app_.onCloseLog = [&] {
+        atLogClose.push_back(std::string("class ") + (KplIsSocketWindowClassRegistered() ? "registered" : "gone"));
+        atLogClose.push_back(std::string("thread ") + (GetCommThread() != nullptr ? "running" : "stopped"));
+        atLogClose.push_back("quit " + std::to_string(registeredAtQuit->load()));
+    };
     ASSERT_TRUE(app_.InitInstance());
     EXPECT_EQ(app_.ExitInstance(), 0);
+    EXPECT_EQ(atLogClose, (std::vector<std::string>{"class registered", "thread running", "quit -1"}))
+        << "the log closes first";
     EXPECT_EQ(registeredAtQuit->load(), 0) << "the class is unregistered before the thread is stopped";
     EXPECT_EQ(GetCommThread(), nullptr);
     EXPECT_EQ(KplRegisterSocketWindowClass(), 1) << "it was unregistered";

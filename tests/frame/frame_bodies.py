@@ -33,8 +33,8 @@ def body(size, *fields):
     return bytes(b)
 
 
-def seat():
-    return [(0, "i", UID), (4, "i", ROOM), (8, "i", TABLE), (12, "i", CHAIR)]
+def seat(uid=UID, room=ROOM, table=TABLE, chair=CHAIR):
+    return [(0, "i", uid), (4, "i", room), (8, "i", table), (12, "i", chair)]
 
 
 def server_user():
@@ -63,11 +63,22 @@ def safebox_move(amount, answer, kind):
                 (20, "i", amount), (24, "i", answer), (48, "bytes", MACHINE), (80, "i", SILVER), (84, "i", kind))
 
 
-def allowance(value, kind, size, machine):
-    fields = seat() + [(16, "bytes", NAME), (52, "i", value), (56, "i", kind)]
+def allowance(value, kind, size, machine, name=NAME, place=None):
+    """214000 (104 bytes) and 214001 (136, `machine` the identifier or True
+    for the fixture's); `place` the seat's (uid, room, table, chair)."""
+    fields = seat(*(place or ())) + [(16, "bytes", name), (52, "i", value), (56, "i", kind)]
     if machine:
-        fields.append((72, "bytes", MACHINE))
+        fields.append((72, "bytes", MACHINE if machine is True else machine))
     return body(size, *fields)
+
+
+def allowance_config(value, place=None):
+    return body(320, *seat(*(place or ())), (16, "i", value))
+
+
+def take_reward(amount, uid=UID, game=GAME, room=ROOM, table=TABLE, chair=CHAIR, machine=MACHINE):
+    return body(192, (0, "i", uid), (4, "i", game), (8, "i", room), (12, "i", table), (16, "i", chair),
+                (20, "i", amount), (28, "bytes", machine))
 
 
 SEAT32 = body(32, *seat())
@@ -97,13 +108,12 @@ BODIES = {
     "match_query": (body(32, (0, "i", UID), (4, "i", TABLE_STATE), (8, "i", ROOM), (12, "i", ROOM_WORD)), 0),
     "sign_up": (body(56, (0, "i", UID), (4, "i", GAME), (8, "i", ROOM)), 0),
     "give_up": (body(56, (0, "i", UID), (4, "i", GAME), (8, "i", ROOM)), 0),
-    "take_reward": (body(192, (0, "i", UID), (4, "i", GAME), (8, "i", ROOM), (12, "i", TABLE), (16, "i", CHAIR),
-                         (20, "i", 500), (28, "bytes", MACHINE)), 1),
+    "take_reward": (take_reward(500), 1),
     "safebox_open": (body(76, (0, "i", UID), (4, "i", GAME), (12, "bytes", MACHINE)), 1),
     "safebox_key": (body(76, (0, "i", UID), (4, "i", GAME), (12, "bytes", MACHINE)), 1),
     "safebox_take": (safebox_move(800, 4321, 2), 1),
     "safebox_save": (safebox_move(700, 0, 1), 1),
-    "allowance_config": (body(320, *seat(), (16, "i", 6)), 1),
+    "allowance_config": (allowance_config(6), 1),
     "allowance": (allowance(6, 1, 104, False), 1),
     "allowance2": (allowance(6, 0, 136, True), 1),
     "net_stats": (body(16, (0, "i", UID)), 0),

@@ -8,6 +8,7 @@
 #include "engine/SpriteObject.h"
 #include "game/ui/TrvkCardSprite.h"
 #include "tests/engine/tools/ZentrixLabFixture.h"
+#include "tests/game/CardImages.h"
 #include "tests/fixtures/rules/ScopedCardCallbacks.h"
 
 namespace {
@@ -15,12 +16,7 @@ namespace {
 class TrvkCardSpriteTest : public WidgetTest {
 protected:
     TrvkCardSpriteTest() {
-        for (const auto& [w, h] : {std::pair{50, 68}, {71, 96}, {82, 110}, {98, 132}}) {
-            const std::string size = std::to_string(w) + "x" + std::to_string(h);
-            rig_.AddImage("牌正面" + size, display_test::MakeImage(w, h, 54));
-            rig_.AddImage("牌背面" + size, display_test::MakeImage(w, h));
-        }
-        rig_.AddImage("牌_标记", display_test::MakeImage(12, 12));
+        game_test::AddCardImages(rig_);
         rig_.owner->SetName("MainGame");
         table_.width = 800;
         table_.height = 600;

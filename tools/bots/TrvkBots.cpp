@@ -1,7 +1,6 @@
 #include "tools/bots/TrvkBots.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 
@@ -14,6 +13,10 @@ TrvkBot::TrvkBot(uint32_t seed, int chair) : chair_(chair) {
     std::seed_seq words{seed, static_cast<uint32_t>(chair), 0x5eedu};
     random_.seed(words);
 }
+
+TrvkBot::~TrvkBot() = default;
+TrvkBot::TrvkBot(TrvkBot&&) noexcept = default;
+TrvkBot& TrvkBot::operator=(TrvkBot&&) noexcept = default;
 
 std::optional<DealCallMessage> TrvkBot::ChooseDealCall(CTrvkTable& table, int dealtCards) {
     if (random_() % 40 != 0) return std::nullopt;
@@ -74,22 +77,24 @@ TrvkBot::Lead TrvkBot::ChooseLead(CTrvkTable& table) {
     // A class the hand holds, then one of its combinations: singles, sets
     // and tractors as the hand breaks up.
     const int cls = table.SuitClassOfCard(hand[random_() % n], ts, tr);
-    std::vector<std::array<int, kKindCount>> candidates;
-    auto lists = std::make_unique<CombinationLists>();
+    if (!lists_) {
+        lists_ = std::make_unique<CombinationLists>();
+    } else {
+        lists_->Clear();
+    }
     int counts[kKindCount];
     std::memcpy(counts, table.GetHand(chair_), sizeof(counts));
-    table.DecomposeCounts(counts, cls, lists.get(), ts, tr);
-    for (int i = 0; i < kCombinationListCount; ++i) {
-        for (int p = 0; p < lists->Size(i); ++p) {
-            std::array<int, kKindCount> c;
-            std::memcpy(c.data(), lists->At(i, p), sizeof(int) * kKindCount);
-            candidates.push_back(c);
-        }
-    }
-    if (candidates.empty()) return {{hand[0]}, false};
-    const auto& pick = candidates[random_() % candidates.size()];
+    table.DecomposeCounts(counts, cls, lists_.get(), ts, tr);
+    // The candidates are the lists' combinations in list order; the draw
+    // picks one by its place in that order.
+    int candidates = 0;
+    for (int i = 0; i < kCombinationListCount; ++i) candidates += lists_->Size(i);
+    if (candidates == 0) return {{hand[0]}, false};
+    int place = static_cast<int>(random_() % static_cast<unsigned>(candidates));
+    int list = 0;
+    for (; place >= lists_->Size(list); ++list) place -= lists_->Size(list);
     int cards[kPlayCards];
-    const int taken = table.PickCardsByCounts(pick.data(), cards, chair_);
+    const int taken = table.PickCardsByCounts(lists_->At(list, place), cards, chair_);
     return {std::vector<int>(cards, cards + taken), false};
 }
 

@@ -8,6 +8,7 @@
 // play: the rules' self-play and the loopback table server link this one
 // library and play the same games.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -15,10 +16,14 @@
 #include "rules/TrvkRecords.h"
 
 class CTrvkTable;
+class CombinationLists;
 
 class TrvkBot {
 public:
     TrvkBot(uint32_t seed, int chair);
+    ~TrvkBot();
+    TrvkBot(TrvkBot&&) noexcept;
+    TrvkBot& operator=(TrvkBot&&) noexcept;
 
     int Chair() const { return chair_; }
 
@@ -48,6 +53,9 @@ public:
 private:
     int chair_;
     std::mt19937 random_;
+    // The lead's breakdown of the hand, kept from lead to lead: a set of
+    // lists is some kilobytes, too much to allocate and clear for every lead.
+    std::unique_ptr<CombinationLists> lists_;
 };
 
 // The follow the table suggests for the chair against the trick's lead: a

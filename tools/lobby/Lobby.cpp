@@ -2,8 +2,10 @@
 // lobby frame's class), starts the client as the lobby does, with the lobby's
 // command line as its last argument, plays a script against it (see
 // LobbyScript.h) and prints one stamped line for every message it receives
-// and every action it takes. It ends with the client's exit status, or 3
-// when an "on" of the script timed out.
+// and every action it takes (stamped in microseconds since its start; a
+// "clock" line first gives that start on the steady clock, in microseconds,
+// so the lines merge with other programs' records). It ends with the client's
+// exit status, or 3 when an "on" of the script timed out.
 //
 //   lobby [--secrets FILE] [--handle H] [--dump DIR]
 //         [--cmdline TEXT | --gid N --server ADDR --port N --room N --uid N
@@ -443,6 +445,8 @@ int main(int argc, char** argv) {
     std::vector<char*> argvOut;
     for (std::string& arg : args) argvOut.push_back(arg.data());
     argvOut.push_back(nullptr);
+    const auto startUs = std::chrono::duration_cast<std::chrono::microseconds>(startTime.time_since_epoch());
+    Print("clock %lld", static_cast<long long>(startUs.count()));
     pid_t pid = 0;
     const int spawnError = posix_spawn(&pid, argvOut.front(), nullptr, nullptr, argvOut.data(), environ);
     if (spawnError != 0) {

@@ -1,7 +1,9 @@
 // skingen: draws the stand-in skin that a manifest lists, in one of two looks.
 //
-//   skingen <manifest> <out dir> [--look table|plain] [--loose DIR]
+//   skingen <manifest> <out dir> [--look table|plain] [--loose DIR] [--manifest MORE]...
 //
+// Further manifests (the game's beside the frame's) add their lines to the
+// first one's, in the same packages.
 // Each image goes to <out dir>/<package>/<name>.png (frames stacked
 // downwards, with a line "<name>.png <frames> [ms]" in <out dir>/<package>.frames
 // for skin/build_skin.sh), each sound to <name>.wav, each text to
@@ -35,10 +37,9 @@ struct Entry {
     bool isLanded = false;
 };
 
-std::vector<Entry> ReadManifest(const std::string& path, bool& ok) {
+bool ReadManifest(const std::string& path, std::vector<Entry>& entries) {
     std::ifstream in(path);
-    ok = static_cast<bool>(in);
-    std::vector<Entry> entries;
+    if (!in) return false;
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream words(line);
@@ -50,7 +51,7 @@ std::vector<Entry> ReadManifest(const std::string& path, bool& ok) {
         if (!e.isLanded && !extra.empty()) e.frameMs = std::stoi(extra);
         entries.push_back(e);
     }
-    return entries;
+    return true;
 }
 
 bool WritePng(const skingen::Picture& picture, const std::filesystem::path& path) {
@@ -86,22 +87,25 @@ std::string FaceIndex(const std::vector<Entry>& entries) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: skingen <manifest> <out dir> [--look table|plain] [--loose DIR]\n";
+        std::cerr << "usage: skingen <manifest> <out dir> [--look table|plain] [--loose DIR] [--manifest MORE]...\n";
         return 2;
     }
     skingen::Look look = skingen::Look::Table;
     std::filesystem::path loose;
+    std::vector<std::string> manifests = {argv[1]};
     for (int i = 3; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--look")
             look = std::string(argv[i + 1]) == "plain" ? skingen::Look::Plain : skingen::Look::Table;
         if (option == "--loose") loose = argv[i + 1];
+        if (option == "--manifest") manifests.push_back(argv[i + 1]);
     }
-    bool ok = false;
-    const std::vector<Entry> entries = ReadManifest(argv[1], ok);
-    if (!ok) {
-        std::cerr << "skingen: cannot read " << argv[1] << "\n";
-        return 1;
+    std::vector<Entry> entries;
+    for (const std::string& manifest : manifests) {
+        if (!ReadManifest(manifest, entries)) {
+            std::cerr << "skingen: cannot read " << manifest << "\n";
+            return 1;
+        }
     }
     const std::filesystem::path out = argv[2];
     std::filesystem::remove_all(out);

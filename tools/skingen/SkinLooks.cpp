@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "engine/TextRenderer.h"
 
@@ -121,10 +122,43 @@ uint32_t PlainColour(const std::string& gbkName) {
     return channel(24) << 16 | channel(16) << 8 | channel(8);
 }
 
+int VoicePitch(const std::string& gbkName) {
+    // Female voices sit above 700 Hz and male ones below, 25 Hz apart: the
+    // levels 1-10 are takes 1-10, the second takes of 7, 8 and 10 are 11-13,
+    // the quick-chat phrases 1-9 are 14-22.
+    int base = 0;
+    std::string rest;
+    if (gbkName.rfind("Female_", 0) == 0) base = 700, rest = gbkName.substr(7);
+    if (gbkName.rfind("Male_", 0) == 0) base = 150, rest = gbkName.substr(5);
+    if (base == 0) return 0;
+    int take = 0;
+    if (rest.rfind("Chat_", 0) == 0) {
+        const std::string number = rest.substr(5);
+        if (number.size() != 1 || number[0] < '1' || number[0] > '9') return 0;
+        take = 13 + (number[0] - '0');
+    } else {
+        size_t digits = 0;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+        if (digits == 0 || digits > 2 || rest.compare(digits, 2, "档") != 0) return 0;
+        const int level = std::stoi(rest.substr(0, digits));
+        const std::string tail = rest.substr(digits + 2);
+        if (level < 1 || level > 10) return 0;
+        if (tail.empty()) {
+            take = level;
+        } else if (tail == "_2" && (level == 7 || level == 8 || level == 10)) {
+            take = level == 7 ? 11 : level == 8 ? 12 : 13;
+        } else {
+            return 0;
+        }
+    }
+    return base + 25 * take;
+}
+
 std::string ToneWav(const std::string& gbkName) {
     constexpr uint32_t kRate = 22050;
     constexpr uint32_t kSamples = kRate / 10;  // 100 ms
-    const double pitch = 300.0 + Crc(gbkName) % 900;
+    const int voice = VoicePitch(gbkName);
+    const double pitch = voice > 0 ? voice : 300.0 + Crc(gbkName) % 900;
     std::string wav;
     const auto u32 = [&wav](uint32_t v) {
         for (int i = 0; i < 4; ++i) wav += char((v >> (8 * i)) & 0xFF);
@@ -258,6 +292,177 @@ void DrawPanel(Frame& f) {
     f.Line(6, 26, f.W() - 6, 26, 1, kGoldDark);
 }
 
+// The captions of the table's buttons, looked up by the whole name.
+std::string GameCaptionOf(const std::string& name) {
+    static const std::map<std::string, std::string> kCaptions = {
+        {"btn_StartGame", "开始"},     {"btnSetBottom", "扣底"},     {"btnExchange", "交换"},
+        {"btnNotExchange", "不换"},    {"btnThrow", "出牌"},         {"btnRemind", "提示"},
+        {"btn_AutoPlay", "托管"},      {"btn_CancelAutoPlay", "取消托管"}, {"btn_CheckResult", "成绩"},
+        {"btn_AskCardView", "看牌"},   {"btn_KanDi", "看底"},        {"btn_LastThrow", "上轮"},
+        {"btn_KanFen", "看分"},        {"btn_Cardmaster", "记牌器"}, {"btnAdvertTab", "排行"},
+        {"叫分框叫档", "叫档"},        {"叫分框不叫", "不叫"},       {"结果框确定", "确定"},
+        {"手机二维码_按钮", "手机版"}, {"手机二维码_前去官网", "前去官网"}, {"定主黑桃", "黑桃"},
+        {"定主红桃", "红桃"},         {"定主草花", "草花"},         {"定主方块", "方块"},
+        {"btn_popmenu", "▼"},
+    };
+    const auto found = kCaptions.find(name);
+    return found != kCaptions.end() ? found->second : std::string();
+}
+
+// The character a single-glyph image stands for, or empty.
+std::string GlyphOf(const std::string& name, int k) {
+    if (name.rfind("sz_bottom_", 0) == 0) return name.substr(10);
+    if (name == "word_zhang") return "张";
+    if (Has(name, "ScoreUnite") || name == "score_分") return "分";
+    if (name == "score_庄闲") return k == 0 ? "庄" : "闲";
+    if (name == "digitPlus") return "+";
+    return {};
+}
+
+bool IsDigitStrip(const std::string& name) {
+    return name.rfind("digit", 0) == 0 || name.rfind("数字", 0) == 0 || name.rfind("ScoreDigit", 0) == 0 ||
+           name == "bitGameInfoBaseScore";
+}
+
+Rgb DigitInk(const std::string& name) {
+    if (Has(name, "green")) return {90, 230, 110};
+    if (Has(name, "red")) return {240, 70, 60};
+    if (Has(name, "yellow") || Has(name, "Clock")) return {255, 214, 60};
+    if (name == "数字2") return {150, 144, 136};
+    return kCream;
+}
+
+// A glyph as large as the cell allows, with a dark outline so it reads on felt.
+void CellGlyph(TextRenderer& renderer, Frame& f, const std::string& text, Rgb ink) {
+    const int size = std::max(8, std::min(f.H() - 2, text.size() == 1 ? f.W() * 2 - 2 : f.W() - 2));
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (dx != 0 || dy != 0) CentredText(renderer, f, size, 700, kInk, text, dx, dy);
+    CentredText(renderer, f, size, 700, ink, text);
+}
+
+// A round badge with a one- or two-character caption.
+void Badge(TextRenderer& renderer, Frame& f, Rgb fill, const std::string& text, double glow) {
+    const double r = std::min(f.W(), f.H()) / 2.0 - 1;
+    f.Disc(f.W() / 2.0, f.H() / 2.0, r, kGoldDark);
+    f.Disc(f.W() / 2.0, f.H() / 2.0, r - 1.5, Scale(fill, glow));
+    CentredText(renderer, f, std::max(8, int(r * 1.2)), 700, kCream, text);
+}
+
+// A lacquer plate with rounded corners and a gold rim.
+void Plate(Frame& f, double radius, double alpha = 1.0) {
+    f.RoundRect(0.5, 0.5, f.W() - 0.5, f.H() - 0.5, radius, kGoldDark, alpha);
+    for (int y = 1; y < f.H() - 1; ++y) {
+        const Rgb c = Mix(kLacquerTop, kLacquerBottom, double(y) / f.H());
+        Frame row(f.Pixels() + 4 * size_t(y) * f.W(), f.W(), 1);
+        row.Shape(c, alpha, [&](double x, double) {
+            const double qx = std::max(std::abs(x - f.W() / 2.0) - (f.W() / 2.0 - 1.5 - radius), 0.0);
+            const double qy = std::max(std::abs(y + 0.5 - f.H() / 2.0) - (f.H() / 2.0 - 1.5 - radius), 0.0);
+            return std::hypot(qx, qy) - radius;
+        });
+    }
+}
+
+std::string LevelName(int level) {
+    static const char* const kNames[] = {"A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A"};
+    return level >= 1 && level <= 14 ? kNames[level - 1] : "?";
+}
+
+// The game's pictures in the designed look; false for a name it does not know.
+bool DrawGameTable(TextRenderer& renderer, Frame& f, const std::string& name, int k) {
+    const std::string caption = GameCaptionOf(name);
+    const std::string glyph = GlyphOf(name, k);
+    if (name == "结果框关闭" || name == "手机二维码_关闭" || name == "btn_redcross") {
+        ButtonFace(f, k, 4);
+        DrawFrameGlyph(f, "Close", k);
+    } else if (name == "复选框") {
+        f.RoundRect(1.5, 1.5, f.W() - 1.5, f.H() - 1.5, 2, kGoldDark);
+        f.RoundRect(2.5, 2.5, f.W() - 2.5, f.H() - 2.5, 1.5, kCream);
+        if (k == 1) {
+            f.Line(4, f.H() / 2.0, f.W() / 2.0 - 1, f.H() - 4.5, 2, {150, 30, 24});
+            f.Line(f.W() / 2.0 - 1, f.H() - 4.5, f.W() - 3.5, 3.5, 2, {150, 30, 24});
+        }
+    } else if (!caption.empty()) {
+        ButtonFace(f, k, 5);
+        const int size = f.H() >= 30 ? (f.W() >= 60 ? 16 : 14) : 12;
+        CentredText(renderer, f, size, 700, k == 3 ? Rgb{170, 164, 156} : kCream, caption, k == 2 ? 1 : 0,
+                    k == 2 ? 1 : 0);
+    } else if (!glyph.empty()) {
+        CellGlyph(renderer, f, glyph, name.rfind("sz_bottom_", 0) == 0 ? Rgb{90, 230, 110} : kGold);
+    } else if (IsDigitStrip(name)) {
+        CellGlyph(renderer, f, k < 10 ? std::string(1, char('0' + k)) : k == 10 ? "+" : "-", DigitInk(name));
+    } else if (name.rfind("等待", 0) == 0) {
+        Plate(f, f.H() / 2.0 - 1, 0.85);
+        CentredText(renderer, f, 20, 700, k == 0 ? kCream : kGold, name + (k == 0 ? "" : "…"));
+    } else if (name.rfind("文字", 0) == 0) {
+        CellGlyph(renderer, f, Has(name, "不叫") ? "不叫" : "叫分", kGold);
+    } else if (name == "slogan") {
+        CentredText(renderer, f, 16, 700, kGold, "文明游戏  快乐升级");
+    } else if (name == "PlayerBoardSmall") {
+        Plate(f, 8, k == 0 ? 0.6 : 1.0);
+        // The slot of the 32 x 32 picture the board draws at x 95, one pixel above the bottom.
+        f.RoundRect(93.5, f.H() - 35.5, 128.5, f.H() - 0.5, 3, kGoldDark);
+        f.RoundRect(94.5, f.H() - 34.5, 127.5, f.H() - 1.5, 2, kLacquerBottom);
+        if (k == 1) f.Line(6, f.H() - 3.5, 88, f.H() - 3.5, 1, kGold);
+    } else if (name == "聊天泡泡背景") {
+        // The tail points at the seat's board: down for frames 0-2, left for 3, up for 4.
+        const double w = f.W(), h = f.H();
+        f.RoundRect(6, 14, w - 6, h - 14, 14, kGoldDark);
+        const auto tail = [&](double grow) {
+            return [&, grow](double x, double y) {
+                if (k == 3) return std::max({std::abs(y - h / 2) - 8 * (x - 1) / 15, 1 - x, x - 16}) - grow;
+                if (k == 4) return std::max({std::abs(x - w / 2) - 8 * (y - 1) / 15, 1 - y, y - 16}) - grow;
+                return std::max({std::abs(x - w / 3) - 8 * (h - 1 - y) / 15, y - (h - 1), (h - 16) - y}) - grow;
+            };
+        };
+        f.Shape(kGoldDark, 1, tail(1.2));
+        f.RoundRect(7.5, 15.5, w - 7.5, h - 15.5, 12.5, {252, 246, 228});
+        f.Shape({252, 246, 228}, 1, tail(0));
+    } else if (name == "bit_Duan") {
+        Badge(renderer, f, {60, 90, 170}, std::to_string(k + 1), 1.0);
+    } else if (name.rfind("animation_", 0) == 0 || name == "waitsolo" || name.rfind("ani_", 0) == 0 ||
+               Has(name, "animation_shuffle")) {
+        const double glow = 0.8 + 0.1 * (k % 4);
+        if (Has(name, "Ready")) {
+            Plate(f, f.H() / 2.0 - 1);
+            CentredText(renderer, f, 16, 700, Scale(kGold, glow), "准备");
+        } else if (Has(name, "Banker")) {
+            Badge(renderer, f, {170, 30, 30}, "庄", glow);
+        } else if (Has(name, "AutoPlay")) {
+            Badge(renderer, f, {40, 110, 170}, "托", glow);
+        } else if (Has(name, "Offline")) {
+            Badge(renderer, f, {110, 110, 110}, "断", glow);
+        } else if (Has(name, "shuffle")) {
+            for (int i = 0; i < 5; ++i) {  // a fan of card backs that opens frame by frame
+                const double spread = (i - 2) * (6 + 4 * k);
+                f.RoundRect(f.W() / 2.0 - f.W() / 6.0 + spread, f.H() / 6.0, f.W() / 2.0 + f.W() / 6.0 + spread,
+                            f.H() * 5 / 6.0, 4, {230, 230, 240});
+                f.RoundRect(f.W() / 2.0 - f.W() / 6.0 + spread + 2, f.H() / 6.0 + 2,
+                            f.W() / 2.0 + f.W() / 6.0 + spread - 2, f.H() * 5 / 6.0 - 2, 3, {30, 50, 140});
+            }
+        } else {
+            Plate(f, 8, 0.9);
+            const std::string text = name == "waitsolo"               ? "等待其他玩家"
+                                     : Has(name, "autoplaying")       ? "托管中"
+                                     : Has(name, "tractor")           ? "拖拉机"
+                                                                      : "五十K";
+            CentredText(renderer, f, 18, 700, Scale(kGold, glow), text + std::string(size_t(k % 4), '.'));
+        }
+    } else if (name == "bit_BkgPattern") {
+        for (int y = 0; y < f.H(); ++y)
+            for (int x = 0; x < f.W(); ++x) f.Put(x, y, Mix(kFeltDark, kFelt, 0.75 + 0.25 * Noise(x, y)));
+        f.Shape(Rgb{60, 150, 100}, 0.35, [&](double x, double y) {
+            return std::abs(std::abs(x - f.W() / 2.0) + std::abs(y - f.H() / 2.0) - f.W() / 3.0) - 2;
+        });
+    } else if (name.rfind("bitGameInfoMain", 0) == 0) {
+        Plate(f, f.H() / 2.0 - 1);
+        CentredText(renderer, f, 14, 700, Has(name, "Main1") ? kGold : kCream, "打" + LevelName(k + 1));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void DrawTable(TextRenderer& renderer, Frame& f, const std::string& name, int k, int n) {
     if (name == "Frame_Top" || Has(name, "FramePattern")) {
         f.GradientV(kLacquerTop, kLacquerBottom);
@@ -329,7 +534,7 @@ void DrawTable(TextRenderer& renderer, Frame& f, const std::string& name, int k,
         const double cx = f.W() / 2.0, u = f.W() / 8.0;
         f.Disc(cx, f.H() * 0.3, 1.6 * u, kInk, 0.8);
         f.RoundRect(cx - 2.6 * u, f.H() * 0.3 + 2 * u, cx + 2.6 * u, f.H() - 1, 2 * u, kInk, 0.8);
-    } else {
+    } else if (!DrawGameTable(renderer, f, name, k)) {
         DrawPanel(f);
         (void)n;
     }

@@ -37,7 +37,12 @@ struct Picture {
 // The plain look's colour of a GBK name, as 0xRRGGBB.
 uint32_t PlainColour(const std::string& gbkName);
 
-// A 100 ms mono 16-bit WAV tone whose pitch follows the name's CRC-32.
+// The pitch in Hz of a voice ("Female_"/"Male_" with a level "N档", "N档_2"
+// or "Chat_N"), distinct for every voice; 0 for any other name.
+int VoicePitch(const std::string& gbkName);
+
+// A 100 ms mono 16-bit WAV tone: a voice at its own pitch, any other name at
+// a pitch that follows its CRC-32.
 std::string ToneWav(const std::string& gbkName);
 
 class Painter {

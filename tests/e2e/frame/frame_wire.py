@@ -17,17 +17,20 @@ import tempfile
 sys.dont_write_bytecode = True  # no cache beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_client import (CHAIR, USER, TABLE, await_server, check, client_log, ended_with, finish,  # noqa: E402
-                        leave_notices, platform_fixture, server_lines, start_server)
+                        frame_bodies, leave_notices, machine_id, platform_fixture, server_lines, start_server)
 
 NO_ESCAPE = "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)"
 IDLE_TIP = "box ShowTip [由于您长时间没有开始游戏，系统请您离开游戏] 10 48 zxf抱歉"
 CLOSE_CLICK = "move 1265 13\ndown\nup\nwait 50\n"
 
 
-def run(case, tables, lobby, lab, skins, server_script, lobby_script, lab_script):
+def run(case, tables, lobby, lab, skins, server_script, lobby_script, lab_script, keep=None):
     """One run; returns the server's records, the lobby's lines (the client's
-    trace among them), the client's log and its whole output."""
+    trace among them), the client's log and its whole output. keep, when a
+    dict, gets the work folder."""
     work = tempfile.mkdtemp(prefix="frame-wire-%s-" % case)
+    if keep is not None:
+        keep["work"] = work
     secrets, program, env = platform_fixture(work)
     env["SDL_VIDEODRIVER"] = "dummy"  # the wait window; the main window is the null backend's
     for part in ("skins", "fonts", "Share"):
@@ -115,17 +118,22 @@ def main():
     held = "".join("reply %d %s delay 600\n" % (request, answer) for request, answer in
                    ((214010, "10 hex:" + "00" * 124), (214000, "10 hex:dc050000"), (214001, "10 hex:dc050000"),
                     (201303, "229604 hex:30750000")))
-    server_script = "reply 200110 210200 hex:%s\n%sreply 201125 10\n" % (table, held)
+    # Two QR-code notices once the state query is in: an empty text at +32,
+    # then one with a text.
+    qr = "".join("push 211920 hex:%s after 201302\n" % (("00" * 32 + text.hex()).ljust(128, "0"))
+                 for text in (b"", b"qr-text"))
+    server_script = "reply 200110 210200 hex:%s\n%s%sreply 201125 10\n" % (table, held, qr)
     lab_script = ("call MainGame ArmIdleTimer\ncall MainGame ArmIdleTimer\nwait 2985\nwait 40\n"
                   "call MainGame QueryAllowance 6\ncall MainGame TakeAllowance 6 1\n"
                   "call MainGame TakeAllowanceEx 6 1\ncall MainGame TakeSilverReward 10\n"
-                  "call MainGame SendStateQuery\n"
+                  "call MainGame SendStateQuery\nawait OnQrCodeNotice\n"
                   "call GameFrame SetPendingExitBox\ncall GameFrame ShowExitState\n"
                   "send GameFrame 80000008 heap:有事\ncall GameFrame ShowExitState\n"
                   "send GameFrame 80000010 1002 1\n"
                   "send GameFrame 80000090\nwait 100\n")
+    work = {}
     records, lines, log, text = run("table", tables, lobby, lab, skins, server_script,
-                                      enter % ("options 0xC2 ", USER, CHAIR) + "on 2 30000\n", lab_script)
+                                      enter % ("options 0xC2 ", USER, CHAIR) + "on 2 30000\n", lab_script, keep=work)
     out = "\n".join(lines)
     # The second arm replaces the first: one kick, 3000 ms after it.
     check(step_trace(lines, "wait 2985") == [], "table: no idle kick before 3000 ms", out)
@@ -137,6 +145,23 @@ def main():
     ids = [i for i in sequence[first:] if i in ("214010", "214000", "214001", "201303", "201302")]
     check(ids == ["214010", "214000", "214001", "201303", "201302"], "table: the main-game requests in order",
           " ".join(r[1] for r in records))
+    # The bodies byte for byte: the lobby's seat (user 1001, room 3, table 5,
+    # chair 2, game 7), its name for the own user and this host's identifier.
+    machine = machine_id(work["work"])
+    name = ("P%d" % USER).encode("gbk")
+    wanted_bodies = {"214010": frame_bodies.allowance_config(6),
+                     "214000": frame_bodies.allowance(6, 1, 104, False, name=name),
+                     "214001": frame_bodies.allowance(6, 1, 136, machine, name=name),
+                     "201303": frame_bodies.take_reward(10, machine=machine)}
+    for request, golden in wanted_bodies.items():
+        sent = received(records, request)
+        check(len(sent) == 1 and sent[0][4] == golden.hex(), "table: %s carries the body of its layout" % request,
+              "wire   %s\ngolden %s" % (" ".join(sent[0][3:]) if sent else "none", golden.hex()))
+    # The empty text reaches the main game and calls nothing; the text calls the handler.
+    qr_trace = step_trace(lines, "call MainGame SendStateQuery") + step_trace(lines, "await OnQrCodeNotice")
+    qr_lines = [l for l in qr_trace if l.startswith("event MainGame 80000063") or l.startswith("OnQrCodeNotice")]
+    check(len(qr_lines) == 3 and qr_lines[0].startswith("event") and qr_lines[1].startswith("event")
+          and qr_lines[2] == "OnQrCodeNotice qr-text", "table: 80000063 with an empty text calls nothing", out)
     waits = [l for l in log.splitlines() if "wait dialog" in l]
     texts = [re.sub(r"^.*wait dialog ", "", l) for l in waits]
     wanted = []
@@ -160,7 +185,64 @@ def main():
     check(len(received(records, 201125)) == 1, "table: the exit asks to leave once", " ".join(r[1] for r in records))
     check(len(leave_notices(lines)) == 1 and ended_with(lines, 0), "table: exactly one leave notice, exit 0", out)
 
-    finish("the close button, a refused leave, the idle kick, the held requests, the exit request, one leave")
+    # 4. Another player's exit request pushed by the server (once the state
+    # query is in): one for a user not at the table opens nothing; the seated
+    # user's slides in at the bottom right with its sound and the window's
+    # flash, and a click on its agree button answers 201213 (+20 = 1); a
+    # second request (pushed once that answer is in) left alone answers
+    # +20 = 0 when its countdown runs out.
+    def exit_request(user, reason):
+        return "hex:" + frame_bodies.body(84, (0, "i", user), (20, "bytes", reason.encode("gbk"))).hex()
+    server_script = ("push 201212 %s after 201302\npush 201212 %s after 201302\npush 201212 %s after 201213\n"
+                     "reply 201125 10\n" % (exit_request(4242, "x"), exit_request(1002, "有事先走"),
+                                             exit_request(1002, "再见")))
+    lab_script = ("blur\ncall MainGame SendStateQuery\nawait sound SndHi\nfind ExitRequestBox4242\n"
+                  "wait 3000\nfind ExitRequestBox1002\nclick ExitRequestBox1002 ok\nawait sound SndHi\n"
+                  "wait 30900\nfind ExitRequestBox1002\nwait 400\nfind ExitRequestBox1002\n"
+                  "send GameFrame 80000090\nwait 100\n")
+    records, lines, log, text = run("pushed", tables, lobby, lab, skins, server_script,
+                                      "on 37125 10000\nsend 1 enter options 0xC2 player %d %d player 1002 1\n"
+                                      "on 2 60000\n" % (USER, CHAIR), lab_script)
+    out = "\n".join(lines)
+    opened = step_trace(lines, "call MainGame SendStateQuery") + step_trace(lines, "await sound SndHi")
+    check(opened.count("sound SndHi") == 1 and len([l for l in opened if l.startswith("window flash ")]) == 1,
+          "pushed: one box with its sound and the window's flash", out)
+    check(step_trace(lines, "find ExitRequestBox4242") == ["object ExitRequestBox4242 none"],
+          "pushed: a user not at the table opens nothing", out)
+    placed = step_trace(lines, "find ExitRequestBox1002")
+    match = re.fullmatch(r"object ExitRequestBox1002 at (\d+) (\d+) size (\d+) (\d+)", placed[0]) if placed else None
+    x, y, w, h = map(int, match.groups()) if match else (0, 0, 0, 0)
+    check(match is not None and x == 1280 - w // 2 - 4 and y == 800 - h // 2 - 4,
+          "pushed: the box slid in at the bottom right", "\n".join(placed))
+    states = [l.strip() for l in lines if l.strip().startswith("object ExitRequestBox1002")]
+    check(len(states) == 3 and states[1].startswith("object ExitRequestBox1002 at") and
+          states[2] == "object ExitRequestBox1002 none", "pushed: the second box goes when its countdown ends", out)
+    answers = received(records, 201213)
+    check([(word(a, 16), word(a, 20)) for a in answers] == [(1002, 1), (1002, 0)],
+          "pushed: 201213 agreed by the click, then refused by the expiry", " ".join(" ".join(a) for a in answers))
+    check(len(leave_notices(lines)) == 1 and ended_with(lines, 0), "pushed: one leave notice, exit 0", out)
+
+    # 5. A seated user's silver ran out (211110, pushed once the state query
+    # is in): the tip names the user for 5 s, flags 1; left alone, its expiry
+    # presses OK at 6000 ms, whose 80000090 asks the server to leave (201125).
+    server_script = "push 211110 hex:ea030000 after 201302\nreply 201125 10\n"
+    lab_script = "call MainGame SendStateQuery\nawait box ShowTip\nwait 5990\nwait 300\n"
+    records, lines, log, text = run("silver", tables, lobby, lab, skins, server_script,
+                                      "on 37125 10000\nsend 1 enter options 0xC2 player %d %d player 1002 1\n"
+                                      "on 2 30000\n" % (USER, CHAIR), lab_script)
+    out = "\n".join(lines)
+    tip = [l for l in step_trace(lines, "call MainGame SendStateQuery") + step_trace(lines, "await box ShowTip")
+           if l.startswith("box ")]
+    check(tip == ["box ShowTip [P1002的银子不够了，这一桌游戏结束。] 5 1 (null)"], "silver: the tip names the user, 5 s, flags 1",
+          out)
+    check(not any("80000090" in l for l in step_trace(lines, "wait 5990")) and
+          "event GameFrame 80000090 0 0" in step_trace(lines, "wait 300"), "silver: the expiry presses OK at 6000 ms",
+          out)
+    check(len(received(records, 201125)) == 1 and len(leave_notices(lines)) == 1 and ended_with(lines, 0),
+          "silver: the server records 201125, one leave notice, exit 0", " ".join(r[1] for r in records) + "\n" + out)
+
+    finish("the close button, a refused leave, the idle kick, the held requests, the exit request, one leave,"
+           " the pushed exit requests, the silver tip's expiry")
 
 
 if __name__ == "__main__":

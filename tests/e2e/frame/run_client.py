@@ -24,7 +24,8 @@ import time
 if os.environ.get("SDL_VIDEODRIVER") == "x11":
     os.environ["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "frame"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "frame"))
 import frame_bodies  # noqa: E402  the connection's goldens, written from the layouts alone
 
 KEY_ROW = "000102030405060708090a0b0c0d0e0f"  # fixture values, never real ones
@@ -115,15 +116,25 @@ def finish(summary):
 
 
 def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, with_server=True, on_log=None,
-        keep=None):
+        keep=None, env_change=None, proxy_port=None):
     """Runs one case; returns the server's records, the lobby's lines, the
     client's log and the lobby's status (the client's). on_log runs on a
     thread of its own with the client's program folder while the client runs;
-    keep, when a dict, gets the work folder."""
+    keep, when a dict, gets the work folder; env_change sets variables (None
+    removes one); proxy_port, when given, is the lobby's SOCKS5 proxy on the
+    loopback host."""
     work = tempfile.mkdtemp(prefix="run-client-%s-" % case)
     if keep is not None:
         keep["work"] = work
     secrets, program, env = platform_fixture(work)
+    if proxy_port is not None:
+        with open(os.path.join(work, "platform", "ZereZeza.ini"), "w") as f:
+            f.write("[PROXY]\nNeed=1\nHost=127.0.0.1\nPort=%d\n" % proxy_port)
+    for name, value in (env_change or {}).items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
     record = os.path.join(work, "srv.log")
     server = None
     port = closed_port()
@@ -146,9 +157,14 @@ def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, wi
         watcher = threading.Thread(target=on_log, args=(program,), daemon=True)
         watcher.start()
     lines = []
+    stamped = keep.setdefault("stamped", []) if keep is not None else []
     for raw in proc.stdout:
-        line = re.sub(r"^\s*\d+ ", "", raw.decode("utf-8", "replace").rstrip("\n"))
+        text = raw.decode("utf-8", "replace").rstrip("\n")
+        line = re.sub(r"^\s*\d+ ", "", text)
         lines.append(line)
+        stamp = re.match(r"^\s*(\d+) ", text)
+        if stamp:
+            stamped.append((int(stamp.group(1)), line))  # microseconds since the lobby started
         if on_start is not None:
             on_start(line)
     status = proc.wait(timeout=60)
@@ -197,6 +213,31 @@ def leave_notices(lines):
     return [l for l in lines if re.match(r"copy-data [25] bytes 188 ", l)]
 
 
+def crop(image, rect, out):
+    left, top, right, bottom = rect
+    subprocess.run(["convert", image, "-alpha", "off", "-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top),
+                    "+repage", out], check=True)
+
+
+def tip_shot_matches(shots, shown, dumps):
+    """The tip's box in the screenshot equals the box in the headless dump of
+    a number the log showed while the shot was taken."""
+    if not shown.get("ok"):
+        return False
+    crop(os.path.join(shots, "shot.png"), shown["rect"], os.path.join(shots, "shot-box.png"))
+    for n in set(shown["numbers"]):
+        dump = os.path.join(shots, "dump-%d.png" % n)
+        if n not in dumps or not os.path.exists(dump):
+            continue
+        crop(dump, dumps[n], os.path.join(shots, "dump-box.png"))
+        diff = subprocess.run(["compare", "-metric", "AE", os.path.join(shots, "shot-box.png"),
+                               os.path.join(shots, "dump-box.png"), "null:"], capture_output=True, text=True)
+        if diff.stderr.strip() == "0":
+            return True
+        print("tip %d differs from its dump in %s pixels" % (n, diff.stderr.strip()))
+    return False
+
+
 def main():
     tables, lobby, lab = sys.argv[1:4]
 
@@ -227,9 +268,8 @@ def main():
             time.sleep(0.1)
     start_work = {}
     records, lines, log, status = run(
-        "start", tables, lobby, lab, "# the server's default answers\n",
-        "on 37125 10000\nsend 1 enter player %d %d\nwait 1500\nexit\n" % (USER, CHAIR), on_start=find_window,
-        keep=start_work)
+        "start", tables, lobby, lab, open(os.path.join(HERE, "enter.tss")).read(),
+        open(os.path.join(HERE, "enter.lobby")).read(), on_start=find_window, keep=start_work)
     if use_xdotool:
         check(len(windows) == 1 and "Position: 0,0" in windows[0] and "Geometry: 1280x800" in windows[0],
               "start: one 1280 x 800 window at (0, 0) named 测试", "\n".join(windows) or "none")
@@ -248,6 +288,19 @@ def main():
     check(len(post) == 1 and post[0].endswith("lparam %d" % TABLE), "start: 37125 with the table as lparam", out)
     check(any(re.match(r"act send 1 .*delivered, answer 1", l) for l in lines), "start: command 1 delivered", out)
     check(ended_with(lines, 0), "start: the client ends with 0 once the lobby is gone", out)
+    # Both logs merged on the steady clock: the lobby's "clock" line gives its
+    # start, the server stamps its records with the same clock.
+    clock = [int(l.split()[1]) for _, l in start_work["stamped"] if re.fullmatch(r"clock \d+", l)]
+    merged = sorted([(int(r[0]), r[1]) for r in records if r[1] in ("greeting", "201001", "200110")] +
+                    [(clock[0] + us, "post 37125") for us, l in start_work["stamped"] if l.startswith("post 37125 ")] +
+                    [(clock[0] + us, "command 1") for us, l in start_work["stamped"]
+                     if re.match(r"act send 1 .*delivered, answer 1", l)] if clock else [])
+    check([what for _, what in merged] == ["greeting", "201001", "post 37125", "command 1", "200110"],
+          "start: the greeting, 201001, 37125, command 1, then 200110 in time", "\n".join(map(str, merged)))
+    gone = [us for us, l in start_work["stamped"] if l.startswith("act exit")]
+    ended = [us for us, l in start_work["stamped"] if l.startswith("client ended")]
+    check(len(gone) == 1 and len(ended) == 1 and 0 <= ended[0] - gone[0] <= 2000000,
+          "start: the client ends within 2 s of the lobby's going", out)
     check(not leave_notices(lines), "start: no leave notice after the lobby went", out)
     check("wait dialog shows: 正在连接游戏服务器......" in log, "start: the connecting text shows", log)
 
@@ -309,24 +362,59 @@ def main():
     # 3d. The server closes during a game: the tip with the room and the
     # place; its button (pressed by xdotool on a display, else the countdown
     # ends it) leaves through the root scene: command 5 with the lost flag.
-    use_display = bool(os.environ.get("DISPLAY")) and subprocess.run(["sh", "-c", "command -v xdotool"],
+    # On a display the tip is first shown headless, its frame dumped for each
+    # number of its countdown; the screenshot of the real tip, taken once its
+    # buttons have faded in (from its second number on), equals the dump of
+    # the number it showed.
+    use_display = bool(os.environ.get("DISPLAY")) and subprocess.run(["sh", "-c", "command -v xdotool && command -v import"],
                                                                      capture_output=True).returncode == 0
+    lost_server = "reply 200110 210220\nclose after 200110\n"
+    lost_lobby = "on 37125 10000\nsend 1 enter place 东区 player %d %d\non 5 45000\n" % (USER, CHAIR)
+    shots = tempfile.mkdtemp(prefix="run-client-tip-")
+    dumps = {}
+    if use_display:
+        def pid_of(line):
+            match = re.match(r"start \S+ pid (\d+)", line)
+            if match:
+                dumps["pid"] = int(match.group(1))
+
+        def end_after_three_numbers(program):
+            # Three numbers dumped: the headless client is closed as the user would.
+            for _ in range(300):
+                if len(re.findall(r"tip countdown \d+ at", client_log(program))) >= 3 and "pid" in dumps:
+                    os.kill(dumps["pid"], signal.SIGTERM)
+                    return
+                time.sleep(0.1)
+        _, _, headless_log, _ = run(
+            "lost-headless", tables, lobby, lab, lost_server, lost_lobby, on_start=pid_of,
+            on_log=end_after_three_numbers,
+            env_change={"DISPLAY": None, "SDL_VIDEODRIVER": "dummy",
+                        "FRAME_LAB_TIP_DUMP": os.path.join(shots, "dump-")})
+        for n, rect in re.findall(r"tip countdown (\d+) at (-?\d+ -?\d+ -?\d+ -?\d+)", headless_log):
+            dumps[int(n)] = tuple(map(int, rect.split()))
     pressed = []
+    shown = {}
 
     def press_tip_button(program):
-        for _ in range(200):
-            match = re.search(r"tip button at (-?\d+) (-?\d+)", client_log(program))
-            if match:
-                time.sleep(0.5)  # the box fades in
-                x, y = match.groups()
+        for _ in range(300):
+            log = client_log(program)
+            button = re.search(r"tip button at (-?\d+) (-?\d+)", log)
+            numbers = re.findall(r"tip countdown (\d+) at (-?\d+ -?\d+ -?\d+ -?\d+)", log)
+            if button and len(numbers) >= 2:
+                done = subprocess.run(["import", "-window", "root", os.path.join(shots, "shot.png")],
+                                      capture_output=True)
+                # The numbers on screen while the shot was taken: the last
+                # one before it and any that came meanwhile.
+                after = re.findall(r"tip countdown (\d+) at", client_log(program))
+                shown.update(ok=done.returncode == 0, numbers=[int(n) for n in after[len(numbers) - 1:]],
+                             rect=tuple(map(int, numbers[-1][1].split())))
+                x, y = button.groups()
                 done = subprocess.run(["xdotool", "mousemove", x, y, "click", "1"], capture_output=True, text=True)
                 pressed.append(done.returncode == 0)
                 return
             time.sleep(0.1)
-    records, lines, log, status = run(
-        "lost", tables, lobby, lab, "reply 200110 210220\nclose after 200110\n",
-        "on 37125 10000\nsend 1 enter place 东区 player %d %d\non 5 45000\n" % (USER, CHAIR),
-        on_log=press_tip_button if use_display else None)
+    records, lines, log, status = run("lost", tables, lobby, lab, lost_server, lost_lobby,
+                                      on_log=press_tip_button if use_display else None)
     out = "\n".join(lines)
     check("tip: 断线了！请尽快重入房间续玩。\r\n\r\n您的位置【测试房间_东区】。" in log, "lost: the tip with the room and the place",
           log)
@@ -339,6 +427,8 @@ def main():
         elapsed = float(lines[-1].split()[1])
         check(pressed == [True] and elapsed < 20, "lost: xdotool pressed the tip's button, before its countdown ended",
               "pressed %s, %.1f s\n%s" % (pressed, elapsed, out))
+        check(tip_shot_matches(shots, shown, dumps), "lost: the tip on screen equals its headless dump",
+              "shown %s, dumps %s" % (shown, sorted(k for k in dumps if k != "pid")))
 
     # 4. A refused version: its text 3 s, command 2 without a window and +16 = 22, status 1.
     records, lines, log, status = run(
@@ -358,8 +448,17 @@ def main():
     check(len(notice) == 1 and "game-wnd 0 " in notice[0], "closed: command 2 with handle 0", out)
     check(ended_with(lines, 1), "closed: exit status 1", out)
 
+    # 5b. The lobby's proxy on a closed port: its own text, then the same end.
+    records, lines, log, status = run("proxy", tables, lobby, lab, "", "on 2 15000\n", with_server=False,
+                                      proxy_port=closed_port())
+    out = "\n".join(lines)
+    check("wait dialog shows: 无法连接代理服务器【127.0.0.1】，请检查设置是否正确。" in log, "proxy: the proxy's text shows", log)
+    notice = [l for l in lines if l.startswith("  leave ")]
+    check(len(notice) == 1 and "game-wnd 0 " in notice[0], "proxy: command 2 with handle 0", out)
+    check(ended_with(lines, 1), "proxy: exit status 1", out)
+
     finish("start-up, lobby gone, leave-table, SIGTERM, refused leave, unseated, lost during a game, refused version,"
-           " closed port")
+           " closed port, closed proxy port")
 
 
 if __name__ == "__main__":

@@ -7,7 +7,15 @@
 // root scene shows the boxes as engine message boxes, and a tip's button or
 // its countdown's end closes the window. Exit status 0 after a normal end,
 // 1 when the start fails.
+//
+// While a tip shows, each number of its countdown is logged once it is on
+// screen, with the box's rectangle ("tip countdown N at L T R B"); with
+// FRAME_LAB_TIP_DUMP=PREFIX the window's picture then goes to PREFIX<N>.png,
+// the frames a screenshot of a real window is held against.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "engine/EngineMessage.h"
 #include "engine/RecordingMusicModule.h"
@@ -21,6 +29,7 @@
 #include "frame/ui/GameFrame.h"
 #include "kpl/KplLog.h"
 #include "platform/EventLoop.h"
+#include "platform/WindowSurface.h"
 
 namespace {
 
@@ -54,6 +63,7 @@ public:
             const TextButton* button = shownBox_->GetOkButton();
             KplLog("tip button at %d %d", static_cast<int>(button->GetX()), static_cast<int>(button->GetY()));
         }
+        if (shownBox_ != nullptr) WatchTip();
     }
     using CGameFrame::AddObject;
     SceneObject* AddObject(std::unique_ptr<SceneObject> object) override {
@@ -67,7 +77,46 @@ public:
     }
 
 private:
+    static constexpr uintptr_t kTipWatchTimer = 77;  // beside the main window's own timers
+    static constexpr uint32_t kTipWatchMs = 20;
+    static constexpr const char* kTipName = "LabTip";
+
+    // Looks at the tip every 20 ms (by name: the box destroys itself). A new
+    // number is logged (and dumped) one look after it was seen, so the turn
+    // that drew it has painted.
+    void WatchTip() {
+        shownBox_->SetName(kTipName);
+        CGameApp* app = GetGameApp();
+        platform::Window* window = app != nullptr ? app->GetMainWindow() : nullptr;
+        if (window == nullptr) return;
+        seenSeconds_ = loggedSeconds_ = -1;
+        window->SetTimer(kTipWatchTimer, kTipWatchMs, [this](platform::Window& w, uintptr_t id) {
+            auto* box = dynamic_cast<MessageBoxObject*>(FindObjectByName(kTipName));
+            if (box == nullptr || box->IsClosing()) {
+                (void)w.KillTimer(id);
+                return;
+            }
+            if (seenSeconds_ != loggedSeconds_) LogTip(w, *box, seenSeconds_);
+            seenSeconds_ = box->GetSecondsLeft();
+        });
+    }
+    void LogTip(platform::Window& window, const MessageBoxObject& box, int seconds) {
+        loggedSeconds_ = seconds;
+        const int left = static_cast<int>(box.GetX() - box.GetWidth() / 2);
+        const int top = static_cast<int>(box.GetY() - box.GetHeight() / 2);
+        KplLog("tip countdown %d at %d %d %d %d", seconds, left, top, left + static_cast<int>(box.GetWidth()),
+               top + static_cast<int>(box.GetHeight()));
+        const char* prefix = std::getenv("FRAME_LAB_TIP_DUMP");
+        platform::WindowSurface surface;
+        if (prefix == nullptr || !window.ReadPresented(surface)) return;
+        if (!platform::SaveFramePng(surface.View(), std::string(prefix) + std::to_string(seconds) + ".png",
+                                    platform::PngAlpha::Opaque))
+            KplLog("tip countdown %d: cannot dump", seconds);
+    }
+
     MessageBoxObject* shownBox_ = nullptr;  // the box just made, only while it is made
+    int seenSeconds_ = -1;
+    int loggedSeconds_ = -1;
 };
 
 class LabWnd final : public CGameFrameWnd {

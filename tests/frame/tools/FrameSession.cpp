@@ -16,6 +16,7 @@
 #include "engine/ResourceKey.h"
 #include "engine/ResourceModule.h"
 #include "engine/ZentrixWnd.h"
+#include "engine/controls/ButtonControl.h"
 #include "frame/ConnectionAppLink.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
@@ -23,6 +24,7 @@
 #include "frame/GameState.h"
 #include "frame/LobbyExchange.h"
 #include "frame/MainWnd.h"
+#include "frame/ui/SystemInfoBox.h"
 #include "frame/ui/SystemInputBox.h"
 #include "frame/ui/SystemRequestBoxes.h"
 #include "platform/Clock.h"
@@ -33,6 +35,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/WindowNull.h"
 #include "platform/WindowSurface.h"
+#include "tests/frame/NotifyRig.h"
 
 namespace framelab {
 namespace {
@@ -107,9 +110,22 @@ public:
         return Base::OnEvent(m);
     }
 
-private:
+protected:
     Session& session_;
+
+private:
     std::string name_;
+};
+
+// The main game: its QR-code handler, empty in the base, says when it is called.
+class LabMainGame final : public Traced<CMainGame> {
+public:
+    using Traced<CMainGame>::Traced;
+    void OnQrCodeNotice(const uint8_t* body) override {
+        // The scenes' records are 1024 bytes; the lab reads its text well inside.
+        const char* text = reinterpret_cast<const char*>(body) + kQrTextOffset;
+        session_.Trace("OnQrCodeNotice " + Utf8(std::string(text, strnlen(text, 256)).c_str()));
+    }
 };
 
 class LabSplitter final : public CSplitterBar {
@@ -197,24 +213,6 @@ private:
     Session& session_;
 };
 
-// The game state's exit-request bookkeeping; the table words are the game's.
-class LabGameState final : public IGameState {
-public:
-    bool IsRunning() override { return false; }
-    int GetStatusValue() override { return 0; }
-    bool IsChairReady(int) override { return false; }
-    uint32_t GetStatus() override { return 0; }
-    void SetStatus(uint32_t) override {}
-    int32_t GetRecordField32() override { return 0; }
-    int32_t GetBaseSilver() override { return 0; }
-    int32_t GetRecordField40() override { return 0; }
-    int GetCurrentChair() override { return -1; }
-    int GetBankerChair() override { return -1; }
-    void ClearTableRecord() override {}
-    void SetInfoValue(int) override {}
-    void SetChairReady(const uint8_t*) override {}
-};
-
 }  // namespace
 
 class Session::App final : public CGameApp {
@@ -266,7 +264,7 @@ private:
     Session& session_;
     LabLobby lobby_{session_};
     LabConnection connection_{session_};
-    LabGameState state_;
+    notify_test::RigState state_;  // the exit-request bookkeeping of its base
     CGameNotifyHandler handler_{*this};
     bool cardCounter_ = false;
 };
@@ -472,7 +470,10 @@ CMainGame* Session::MainGame() const {
     return frame_ != nullptr ? dynamic_cast<CMainGame*>(frame_->GetMainGame()) : nullptr;
 }
 
-void Session::Trace(const std::string& line) { trace_.push_back(line); }
+void Session::Trace(const std::string& line) {
+    trace_.push_back(line);
+    unawaited_.push_back(line);
+}
 
 void Session::FlushPlatformCalls() {
     if (null_ != nullptr) {
@@ -565,6 +566,24 @@ void Session::Down() {
     Wait(10);
 }
 
+void Session::RightDown() {
+    if (null_ == nullptr || !IsAlive()) return;
+    null_->Press(Window()->NativeId(), platform::MouseButton::Right, x_, y_);
+    Wait(10);
+}
+
+void Session::RightUp() {
+    if (null_ == nullptr || !IsAlive()) return;
+    null_->Release(Window()->NativeId(), platform::MouseButton::Right, x_, y_);
+    Wait(10);
+}
+
+void Session::Wheel(int steps) {
+    if (null_ == nullptr || !IsAlive()) return;
+    null_->Wheel(Window()->NativeId(), x_, y_, steps);
+    Wait(10);
+}
+
 void Session::Up() {
     if (null_ == nullptr || !IsAlive()) return;
     isHeld_ = false;
@@ -613,14 +632,47 @@ bool Session::Dump(const std::string& path) {
     return static_cast<bool>(objects);
 }
 
+// The line may have come in an earlier step: the lines since the last
+// await's match count, and a match passes over those before it.
+bool Session::AwaitLine(const std::string& words) {
+    const auto seen = [&] {
+        FlushPlatformCalls();
+        for (size_t i = 0; i < unawaited_.size(); ++i) {
+            const std::string& line = unawaited_[i];
+            if (line.rfind(words, 0) != 0 || (line.size() > words.size() && line[words.size()] != ' ')) continue;
+            unawaited_.erase(unawaited_.begin(), unawaited_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return true;
+        }
+        return false;
+    };
+    // The manual clock stands still meanwhile: the scenes' timers keep their time.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!seen()) {
+        if (HasEnded() || std::chrono::steady_clock::now() >= giveUp) return false;
+        if (clock_ == nullptr) {
+            Turn();
+            continue;
+        }
+        if (loop_->RunOnce(platform::EventLoop::Wait::Never) == platform::EventLoop::TurnResult::Quit) hasQuit_ = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool Session::Step(const std::vector<std::string>& w, std::string& out) {
     const auto arg = [&w](size_t i) { return i < w.size() ? std::stoi(w[i]) : 0; };
     const auto fail = [&out](const std::string& why) {
         out += "error: " + why + "\n";
         return false;
     };
+    if (options_.extraStep) {
+        bool isKnown = false;
+        const bool ok = options_.extraStep(*this, w, out, isKnown);
+        if (isKnown) return ok;
+    }
     const std::string& op = w[0];
-    const bool isPointer = op == "move" || op == "down" || op == "up" || op == "dblclick" || op == "key";
+    const bool isPointer = op == "move" || op == "down" || op == "up" || op == "dblclick" || op == "key" ||
+                           op == "rdown" || op == "rup" || op == "wheel";
     if (isPointer && null_ == nullptr) return fail(op + " needs the null backend");
     if (op == "move") {
         Move(arg(1), arg(2));
@@ -630,12 +682,48 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
         Up();
     } else if (op == "dblclick") {
         DoubleClick();
+    } else if (op == "rdown") {
+        RightDown();
+    } else if (op == "rup") {
+        RightUp();
+    } else if (op == "wheel") {
+        Wheel(arg(1));
     } else if (op == "wait") {
         Wait(static_cast<uint32_t>(arg(1)));
     } else if (op == "key") {
         null_->KeyDown(Window()->NativeId(), static_cast<uint16_t>(arg(1)));
         null_->KeyUp(Window()->NativeId(), static_cast<uint16_t>(arg(1)));
         Wait(10);
+    } else if (op == "blur") {
+        // The player turns to another window.
+        if (null_ == nullptr) return fail("blur needs the null backend");
+        null_->SetFocusWindow(0);
+    } else if (op == "await") {
+        // await WORDS...: the loop runs in real time (the server's and the
+        // lobby's messages arrive meanwhile) until a trace line begins with
+        // the whole words WORDS, at most 10 s.
+        if (w.size() < 2) return fail("await WORDS...");
+        std::string wanted;
+        for (size_t i = 1; i < w.size(); ++i) wanted += (i > 1 ? " " : "") + w[i];
+        if (!AwaitLine(wanted)) return fail("no trace line " + wanted);
+    } else if (op == "find") {
+        // find NAME: whether the object is there, with its centre and size.
+        if (w.size() < 2 || frame_ == nullptr) return fail("find NAME");
+        SceneObject* found = frame_->FindObjectByName(Gbk(w[1]).c_str());
+        const auto number = [](double v) { return std::to_string(static_cast<int>(v)); };
+        Trace("object " + w[1] +
+              (found == nullptr ? std::string(" none")
+                                : " at " + number(found->GetX()) + " " + number(found->GetY()) + " size " +
+                                      number(found->GetWidth()) + " " + number(found->GetHeight())));
+    } else if (op == "click") {
+        // click BOX ok|cancel: a press and release where the box's button is drawn.
+        if (w.size() < 3 || frame_ == nullptr || null_ == nullptr) return fail("click BOX ok|cancel (null backend)");
+        auto* box = dynamic_cast<CSystemInfoBox*>(frame_->FindObjectByName(Gbk(w[1]).c_str()));
+        ButtonControl* button = box == nullptr ? nullptr : w[2] == "ok" ? box->GetOkButton() : box->GetCancelButton();
+        if (button == nullptr) return fail("no button " + w[2] + " on " + w[1]);
+        Move(static_cast<int>(button->GetX()), static_cast<int>(button->GetY()));
+        Down();
+        Up();
     } else if (op == "shot") {
         if (w.size() < 2 || !Dump(w[1])) return fail("cannot dump");
     } else if (op == "send") {
@@ -837,7 +925,11 @@ void LabFrame::CreateFrameButtons() {
 
 void LabFrame::CreateScenes() {
     SetSubSystem(AddObject(std::make_unique<Traced<PanelObject>>(session_, "SubSystem")));
-    SetMainGame(AddObject(std::make_unique<Traced<CMainGame>>(session_, "MainGame")));
+    if (session_.GetOptions().makeMainGame) {
+        SetMainGame(AddObject(session_.GetOptions().makeMainGame(session_)));
+    } else {
+        SetMainGame(AddObject(std::make_unique<LabMainGame>(session_, "MainGame")));
+    }
 }
 
 ImageRef* LabFrame::GetImage(ImageRef* out, const char* name, int frame) {

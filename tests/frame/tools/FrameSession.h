@@ -13,15 +13,20 @@
 //
 // Script steps (one a line, '#' starts a comment): the zentrix-lab steps
 // `move X Y`, `down`, `up`, `key VK`, `wait MS`, `shot FILE.png`, plus
-// `dblclick`, `send OBJECT CODE [P1 [P2]]`, `seat CHAIR USERID NAME` and
-// `call OBJECT OPERATION ARGS`; `call GameFrame` opens the boxes with
-// ShowMessageBox TEXT [FLAGS [SECONDS [PICTURE]]], ShowTip TEXT [SECONDS
+// `dblclick`, `send OBJECT CODE [P1 [P2]]`, `seat CHAIR USERID NAME`,
+// `blur` (the window loses the focus), `await WORDS...` (real time, the
+// manual clock standing, until a trace line beginning with the whole words
+// WORDS has come since the last await's, at most 10 s), `find NAME` (traces
+// the object's centre and size, or none), `click BOX ok|cancel` (where the
+// box's button is drawn) and `call OBJECT OPERATION ARGS`; `call GameFrame`
+// opens the boxes with ShowMessageBox TEXT [FLAGS [SECONDS [PICTURE]]], ShowTip TEXT [SECONDS
 // [FLAGS [PICTURE]]], ShowExitRequestBox USERID [REASON],
 // ShowViewCardsRequestBox NAME [PICTURE] and OpenExitReasonBox (their OK and
 // cancel send 81000001 and 81000002 to the root scene, the exit-reason box
 // 80000008 and 80000009). A parameter written heap:TEXT is a heap copy of
 // TEXT (GBK) that the receiver frees. Pointer steps need the null backend.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +54,8 @@ namespace framelab {
 // The lab's own user, seated at chair 2 of table 5.
 inline constexpr int kLabUserId = 1001;
 
+class Session;
+
 struct Options {
     std::string programDir;  // holds skins/ and fonts/; empty: build/game/
     int workWidth = 1280;
@@ -67,9 +74,13 @@ struct Options {
     // The lobby's command line (joined): when set, the running client's start
     // and a real connection in place of the scripted stand-in.
     std::string lobbyCommandLine;
+    // A game's lab: its table view in place of the plain CMainGame (named
+    // "MainGame" by the view), and the script steps it adds, asked first:
+    // isKnown false leaves the step to the session (false with a message in
+    // out when a known step fails).
+    std::function<std::unique_ptr<CMainGame>(Session&)> makeMainGame;
+    std::function<bool(Session&, const std::vector<std::string>&, std::string& out, bool& isKnown)> extraStep;
 };
-
-class Session;
 
 // The lab's root scene: the built packages, a side panel and a CMainGame;
 // events, boxes and missing images go to the session's trace.
@@ -112,6 +123,10 @@ public:
     void Down();
     void Up();
     void DoubleClick();
+    // The right button, and wheel steps at the pointer (null backend).
+    void RightDown();
+    void RightUp();
+    void Wheel(int steps);
     // One script step; false with a message in out when it cannot run.
     bool Step(const std::vector<std::string>& words, std::string& out);
     bool RunScript(const std::string& path, std::string& out);
@@ -163,6 +178,8 @@ private:
     bool StartClient(std::string& error);
     void Turn();
     void RealTimeTurn();
+    // The `await` step: true once a trace line begins with the whole words.
+    bool AwaitLine(const std::string& words);
     void FlushPlatformCalls();
     void SetLinks();
     std::string ObjectsText();
@@ -181,6 +198,7 @@ private:
     std::unique_ptr<CGameConnection> serverConnection_;  // the running client's
     LabFrame* frame_ = nullptr;  // owned by the object module
     std::vector<std::string> trace_;
+    std::vector<std::string> unawaited_;  // the trace since the last `await` found its line
     std::vector<uint8_t> tableData_;
     int x_ = -50, y_ = -50;  // the pointer in client pixels
     bool isHeld_ = false;

@@ -1,0 +1,101 @@
+#pragma once
+// The game's table scene, "MainGame": the 216 game cards (one per card
+// code), the point-card pool of 48 and the shown cards, the own hand's
+// order around the trump, the review buttons with their timed ends, the
+// trick points and the trump turn-up. The boards, the deal, the bidding,
+// the trick play and the result are later pieces: their slots are the
+// base's until they fill them.
+//
+// Thread rule: main thread, inside the engine lock.
+#include <cstddef>
+#include <cstdint>
+
+#include "cardgame/ui/CardTableView.h"
+#include "game/TrvkTableView.h"
+#include "game/ui/TrvkCardPlacement.h"
+#include "game/ui/TrvkHand.h"
+
+class CTrvkApp;
+class CTrvkCardSprite;
+class CTrvkGameData;
+struct TrvkTableInfo;
+
+inline constexpr int kTrvkCardSprites = 216;
+inline constexpr int kTrvkPoolSprites = 48;
+// How long the review buttons light their cards.
+inline constexpr uint32_t kTrvkLastTrickMs = 6000;
+inline constexpr uint32_t kTrvkViewPointsMs = 4000;
+
+class CTrvkTableView : public CCardTableView, public ITrvkTableView {
+public:
+    CTrvkTableView() = default;
+    ~CTrvkTableView() override = default;
+
+    // The clock, the table images, the hand area, the boards, the cards and
+    // the buttons, in that order.
+    int OnCreate() override;
+    // Sizes and places every card for the view's rectangle.
+    void OnLayout() override;
+
+    const void* GetTrickRecord() override;
+    const void* GetChairBlock(int chair) override;
+    int GetCardSpriteCount() override { return kTrvkCardSprites; }
+    int GetPlayedSpriteCount() override { return kTrvkPoolSprites; }
+    int GetBottomCardCount() override { return 0; }
+    int OnCardEvent(const EngineMessage& message) override;
+    void CreateCardSprites() override;
+    void CreateButtons() override;
+    void CreateTableImages() override;
+    void OnViewScoreButton() override;
+    void OnLastTrickButton() override;
+    // The base part of a shown hand (the card-view requests) is a later
+    // piece's; then the hand order a look-on user watching the chair sees.
+    void OnCardsShown(const uint8_t* body, size_t length) override;
+    virtual void OnCardsShownBase(const uint8_t* /*body*/, size_t /*length*/) {}
+    void PlaceHandCards(int chair) override;
+    void ArrangeHand(int type) override;
+    void ArrangeHandBySuit(int card) override;
+    int GetCardDisplayOrder(int card, int trumpSuit, int trumpRank) override;
+    int FindTrumpCard(int suit, int value) override;
+    int IsTrumpRankCard(int code) override;
+    uint32_t GetTurnEvent(uint32_t tableStatus) override;
+    void CheckBankerTurn() override;
+    void RepaintBidBoxArea(int left, int top, int right, int bottom) override;
+    void RedrawCards() override;
+    int OwnCardWidth() override;
+
+    // Both bases declare these; the later pieces fill them.
+    void OnGameStart() override {}
+    void ResetTable() override {}
+    void RefreshPlayerBoards() override {}
+
+    void OnTrumpTurned(const TrumpTurnedNotice& turned) override;
+    // A caught card of the trick being played; its points show on "digit_turnScore".
+    virtual void AddCaughtPoints(int code);
+    virtual void ShowPointDigits();
+
+    // The game's records; null without the game's application.
+    CTrvkGameData* GameData();
+    CTrvkCardSprite* Card(int i) const { return cards_[i]; }
+    CTrvkCardSprite* Pool(int i) const { return pool_[i]; }
+    CTrvkCardSprite* Shown(int i) const { return shown_[i]; }
+    NumberDisplay* TurnScore() const { return turnScore_; }
+    const CardTableGeometry& Geometry() const { return geometry_; }
+    uint64_t LastTrickActionId() const { return lastTrickActionId_; }
+    uint64_t ViewPointsActionId() const { return viewPointsActionId_; }
+
+protected:
+    CTrvkApp* TrvkApp();
+    HandTrump CurrentTrump();
+    int CardSpacing();
+
+private:
+    CTrvkCardSprite* NewCard(int state);
+    void DisableReviewButtons();
+
+    CTrvkCardSprite* cards_[kTrvkCardSprites] = {};  // the engine's
+    CTrvkCardSprite* pool_[kTrvkPoolSprites] = {};
+    CTrvkCardSprite* shown_[kTrvkPoolSprites] = {};
+    NumberDisplay* turnScore_ = nullptr;  // "digit_turnScore"
+    CardTableGeometry geometry_;
+};
