@@ -403,6 +403,22 @@ void CanvasObject::DrawImage(const ImageRef* image, int x, int y, int w, int h, 
     ApplyColorKey();
 }
 
+void CanvasObject::DrawImages(const ImagePlacement* images, size_t count) {
+    bool isDrawn = false;
+    for (size_t i = 0; i < count; ++i) {
+        const ImageRef* image = images[i].image;
+        if (image == nullptr || image->descriptor == nullptr) continue;
+        int w = images[i].w, h = images[i].h;
+        if (w == 0) w = Width();
+        if (w < 0) w = image->width;
+        if (h == 0) h = Height();
+        if (h < 0) h = image->height;
+        DrawPart(*image, image->x, image->y, image->width, image->height, images[i].x, images[i].y, w, h, 0, 1.0);
+        isDrawn = true;
+    }
+    if (isDrawn) ApplyColorKey();
+}
+
 void CanvasObject::DrawThreeParts(const ImageRef* top, const ImageRef* middle, const ImageRef* bottom) {
     const int H = Height();
     const int a = top != nullptr ? top->height : 0;

@@ -7,6 +7,7 @@
 //
 // Coordinates outside the buffer are clipped; nothing writes outside it.
 // Drawing operations redraw only where noted.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -83,6 +84,20 @@ public:
     virtual void GetFontState(FontState& out) const { out = font_; }
 
     TextRenderer* GetTextRenderer() const { return renderer_; }
+
+    // One image of a batch: drawn as DrawImage draws it (w or h 0: the
+    // canvas's, negative: the image's).
+    struct ImagePlacement {
+        const ImageRef* image = nullptr;
+        int x = 0;
+        int y = 0;
+        int w = -1;
+        int h = -1;
+    };
+    // The images in order at full opacity, then one colour-key pass over the
+    // canvas (DrawImage makes one per image: a table of many small images
+    // on a large canvas pays it once here).
+    void DrawImages(const ImagePlacement* images, size_t count);
 
 private:
     int Width() const { return descriptor_ != nullptr ? descriptor_->width : 0; }

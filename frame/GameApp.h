@@ -358,6 +358,9 @@ public:
     void SetAnnouncement(const std::string& text);
     // 37127 to the lobby window with the main window's handle and `word`.
     bool PostLobbyNotify(uint32_t word);
+    // 37128 to the lobby window with the main window's handle and the user
+    // id: the lobby answers with the user's card (GameAppSidePanel.cpp).
+    bool PostLobbyShowUser(int userId);
     // An asset change of a user at the chair named at `chairOffset`: this
     // game's silver or score; false when the chair does not hold the user.
     bool TakeAssetChange(const BoundedBody& body, size_t chairOffset);

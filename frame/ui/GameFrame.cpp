@@ -13,6 +13,7 @@
 #include "frame/GameState.h"
 #include "frame/ui/MainGame.h"
 #include "frame/ui/MatchPanel.h"
+#include "frame/ui/PlayerPanels.h"
 #include "frame/ui/SoundButton.h"
 #include "frame/ui/SplitterBar.h"
 #include "platform/Clock.h"
@@ -502,7 +503,9 @@ int CGameFrame::OnEvent(const EngineMessage& message) {
             return 1;
         }
         case FRAME_CMD_DRAG_END: EndDrag(); return 1;
-        default: break;
+        default:
+            if (PlayerPanels().OnEvent(message)) return 1;
+            break;
     }
     return PanelObject::OnEvent(message);
 }

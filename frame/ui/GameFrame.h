@@ -30,6 +30,7 @@
 
 class ButtonControl;
 class CanvasObject;
+class CPlayerPanels;
 class CSplitterBar;
 class SceneObject;
 struct MatchPanelState;
@@ -159,8 +160,8 @@ public:
     virtual void SignUp();
     virtual void GiveUp();
     // The player detail board from a player board.
-    virtual void ShowPlayerCardAt(int /*userId*/, int /*x*/, int /*y*/) {}
-    virtual void HidePlayerCard(int /*userId*/) {}
+    virtual void ShowPlayerCardAt(int userId, int x, int y);
+    virtual void HidePlayerCard(int userId);
 
     // Window operations of the captionless window.
     virtual void ToggleMaximize();
@@ -175,8 +176,9 @@ public:
     virtual int GetFittedWidth();
     virtual int GetFittedHeight() { return 600; }
 
-    virtual void ShowPlayerBoardAt(int /*userId*/, int /*x*/, int /*y*/) {}
-    virtual void PlacePlayerBoard() {}
+    virtual void ShowPlayerBoardAt(int userId, int x, int y);
+    // Places the board at the table's right edge, keeping its pinned state.
+    virtual void PlacePlayerBoard();
     virtual void ShowAutoPlayAnimation(int /*on*/) {}
 
     // System message boxes. Button messages are engine messages sent when the
@@ -193,11 +195,13 @@ public:
     virtual void ShowMatchResult(const uint8_t* record);
     virtual void ShowMatchOver(const uint8_t* record);
     virtual void HideMatchEndText();
-    virtual void SendBoardUserAction(int /*userId*/, int /*action*/) {}
+    // While the detail board is shown: the connection's user action with the
+    // shown user.
+    virtual void SendBoardUserAction(int userId, int action);
     virtual void ShowPlayerDetail(int /*userId*/) {}
-    virtual void ShowPlayerDetailFromRecord(const UserRecord* /*user*/) {}
+    virtual void ShowPlayerDetailFromRecord(const UserRecord* user);
     // Re-asks the card of the user the player detail board shows.
-    virtual void RefreshPlayerDetail() {}
+    virtual void RefreshPlayerDetail();
     virtual void ShowMatchWelcome();
 
     // A centred notice board with one line of text.
@@ -208,7 +212,8 @@ public:
     virtual void ShowRoundBanner();
     virtual void OnMatchBegin(const uint8_t* body);
     virtual void ShowMatchTablesLeft(const uint8_t* body);
-    virtual void OnMatchNotice(const uint8_t* /*body*/) {}
+    // Its first 160 bytes are read.
+    virtual void OnMatchNotice(const uint8_t* body);
     virtual void QueueMatchOver(const uint8_t* body);
     virtual void QueueMatchNotice2(const uint8_t* body);
 
@@ -246,6 +251,11 @@ public:
     int GetFittedY() const { return fittedY_; }
     SceneObject* GetPendingExitBox() const { return pendingExitBox_; }
     void SetPendingExitBox(SceneObject* box) { pendingExitBox_ = box; }
+    // The player detail board and the character pictures (PlayerPanels.h),
+    // made on first use.
+    CPlayerPanels& PlayerPanels();
+    // The lobby's user card: the detail board at the cursor.
+    void ShowLobbyUserCard(const UserRecord& user);
     // The requests and services around the frame (FrameLinks.h).
     FrameLinks& Links() { return links_; }
     // The shop site's root address (a setting); empty opens no page.
@@ -309,6 +319,8 @@ private:
     FrameLinks links_;
     std::string shopRoot_;
     std::unique_ptr<MatchPanelState> match_;
+    // Defined where CPlayerPanels is complete (the destructor is out of line).
+    std::unique_ptr<CPlayerPanels> playerPanels_;
 };
 
 // The rectangle of the main window's root scene's main game scene (or side
