@@ -46,7 +46,7 @@ void OpenUrlThreadProc(std::unique_ptr<PageOpenJob> job, std::string logTarget,
     if (mailbox != nullptr) {
         auto payload = platform::MakePayload<PageOpenJob>(std::move(*job));
         const uintptr_t wparam = reinterpret_cast<uintptr_t>(payload.get());
-        (void)mailbox->Post(WM_BROWSER_DONE, wparam, std::move(payload));
+        (void)mailbox->Post(WM_BROWSER_DONE, wparam, 0, std::move(payload));
     }
     OpenUrlThreads& threads = Threads();
     std::lock_guard<std::mutex> lock(threads.mutex);

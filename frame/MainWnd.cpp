@@ -56,8 +56,8 @@ bool CGameFrameWnd::Create(const char* nameGbk, uint32_t /*style*/, uint32_t exS
     SetWantsDoubleClicks(true);
     if (!CZentrixWnd::Create(nameGbk, kStyle, exStyle, loop_.Backend().WorkArea())) return false;
     mailbox_ = std::make_shared<WindowMailbox>(
-        [window = GetWindow()](uint32_t id, uintptr_t wparam, std::unique_ptr<platform::Payload> payload) {
-            return window != nullptr && window->Post(id, wparam, 0, std::move(payload));
+        [window = GetWindow()](uint32_t id, uintptr_t wparam, intptr_t lparam, std::unique_ptr<platform::Payload> payload) {
+            return window != nullptr && window->Post(id, wparam, lparam, std::move(payload));
         });
     if (CGameApp* app = GetGameApp()) {
         app->SetLobbyHooks(this);

@@ -97,7 +97,7 @@ void NotifyDownloadThreadProc(std::shared_ptr<NoticeJob> job, std::string fileBa
     if (isWritten) job->done.store(1);
     const uintptr_t wparam = reinterpret_cast<uintptr_t>(job.get());
     const bool isPosted = isWritten && mailbox != nullptr &&
-                          mailbox->Post(WM_NOTIFY_FILE_READY, wparam,
+                          mailbox->Post(WM_NOTIFY_FILE_READY, wparam, 0,
                                         platform::MakePayload<std::shared_ptr<NoticeJob>>(job));
     if (!isPosted) ::unlink(file.c_str());
 }

@@ -15,14 +15,15 @@
 class WindowMailbox {
 public:
     // How a message reaches the window (its platform window's Post).
-    using Poster = std::function<bool(uint32_t id, uintptr_t wparam, std::unique_ptr<platform::Payload> payload)>;
+    using Poster = std::function<bool(uint32_t id, uintptr_t wparam, intptr_t lparam,
+                                      std::unique_ptr<platform::Payload> payload)>;
 
     explicit WindowMailbox(Poster poster) : poster_(std::move(poster)) {}
     WindowMailbox(const WindowMailbox&) = delete;
     WindowMailbox& operator=(const WindowMailbox&) = delete;
 
     // False once closed, or when the window refuses it; the payload is then freed.
-    [[nodiscard]] bool Post(uint32_t id, uintptr_t wparam, std::unique_ptr<platform::Payload> payload);
+    [[nodiscard]] bool Post(uint32_t id, uintptr_t wparam, intptr_t lparam, std::unique_ptr<platform::Payload> payload);
     void Close();
     bool IsOpen();
 

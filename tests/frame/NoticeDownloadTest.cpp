@@ -69,7 +69,7 @@ class NoticeDownloadTest : public ::testing::Test {
 protected:
     NoticeDownloadTest()
         : mailbox_(std::make_shared<WindowMailbox>(
-              [this](uint32_t id, uintptr_t, std::unique_ptr<platform::Payload> payload) {
+              [this](uint32_t id, uintptr_t, intptr_t, std::unique_ptr<platform::Payload> payload) {
                   auto* box = dynamic_cast<platform::ValuePayload<std::shared_ptr<NoticeJob>>*>(payload.get());
                   std::lock_guard<std::mutex> lock(mutex_);
                   posted_.push_back({id, box != nullptr ? box->value : nullptr});
