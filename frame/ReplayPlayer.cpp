@@ -15,6 +15,8 @@
 #include "frame/UserRecords.h"
 #include "kpl/KplLog.h"
 #include "platform/Clock.h"
+#include "platform/FileNames.h"
+#include "platform/Gbk.h"
 #include "platform/LinkOpener.h"
 #include "platform/Paths.h"
 #include "platform/RunOutput.h"
@@ -206,12 +208,16 @@ bool CReplayPlayer::SaveFile(std::string& path, bool write) {
     // Only an application that may record writes anything (the card layer
     // asked already: both checks stay).
     if (!write || !app->CanRecordReplay()) return false;
-    if (!platform::MakeDirectories(paths.folder)) return false;
+    // The paths are the system's (GBK): the folder is made under its native
+    // name, and the engine's file functions convert on their own.
+    if (!platform::MakeDirectories(platform::NativePath(paths.folder))) return false;
     const std::vector<uint8_t> file = BuildReplayFile(variant_, header_, body);
     if (file.empty() || !WriteWholeFile(paths.file, file.data(), file.size())) return false;
     const std::string userFile = root + "replays/" + std::to_string(app->GetUserId()) + "/user.text";
     const std::string name = app->GetUserName(app->GetUserId());
     (void)WriteWholeFile(userFile, name.data(), name.size());
+    // The saved-replay line links the folder: the opener's second root.
+    platform::SetLinkReplayRoot(platform::NativePath(root + "replays/"));
     return true;
 }
 
@@ -370,5 +376,8 @@ std::optional<std::string> CReplayPlayer::ChooseFile(const std::string& startFol
     struct stat info {};
     const bool isReplay = chosen.size() > 6 && EqualsNoCase(chosen.substr(chosen.size() - 6), ".vmrep");
     if (!isReplay || ::stat(chosen.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return chosen;
+    // The loader takes the system's (GBK) path: a name GBK cannot spell is refused.
+    std::string gbk = platform::Utf8ToGbk(chosen, platform::Unmappable::Question);
+    if (platform::GbkToUtf8(gbk) != chosen) return std::nullopt;
+    return gbk;
 }

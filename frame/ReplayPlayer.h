@@ -49,7 +49,8 @@ public:
 
     // Loading and playback.
     // False, with the application's message, for a file of another game;
-    // a version other than the client's warns and goes on.
+    // a version other than the client's warns and goes on. The path is a
+    // system (GBK) path.
     bool LoadFromFile(const std::string& path);
     bool LoadFile(const std::string& bytes);
     bool IsLoaded() const { return isLoaded_; }
@@ -75,8 +76,9 @@ public:
     // Variant A: an operation that may not be stepped back over.
     void SetNoGoingBack(bool isSet) { isNoGoingBack_ = isSet; }
 
-    // A ".vmrep" file picked by the user (zenity when installed): an existing
-    // regular file with that extension, else none (and one log line).
+    // A ".vmrep" file picked by the user (zenity when installed, started in
+    // the native `startFolder`): an existing regular file with that
+    // extension, as a system path, else none (one log line without zenity).
     static std::optional<std::string> ChooseFile(const std::string& startFolder);
 
     // Drawing suspended (true) and resumed around a seek.
