@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "frame/FtpUpload.h"
 #include "frame/WindowMailbox.h"
@@ -36,16 +37,23 @@ int FreePort() {
 // once it says it is starting.
 class FtpServer {
 public:
-    explicit FtpServer(const std::string& root) : port_(FreePort()) {
+    explicit FtpServer(const std::string& root) : FtpServer(PlainArgs(root)) {}
+    // argv with "%PORT%" standing for the port; ready once it prints a line
+    // holding "starting FTP" or "ready".
+    explicit FtpServer(std::vector<std::string> argv) : port_(FreePort()) {
+        for (std::string& a : argv) {
+            if (a == "%PORT%") a = std::to_string(port_);
+        }
         int err[2];
         if (::pipe(err) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(err[1], 2);
             ::close(err[0]);
-            const std::string port = std::to_string(port_);
-            ::execl("/usr/bin/python3", "python3", "-u", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", port.c_str(), "-d",
-                    root.c_str(), "-w", "-D", static_cast<char*>(nullptr));
+            std::vector<char*> args;
+            for (std::string& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
             ::_exit(127);
         }
         ::close(err[1]);
@@ -55,7 +63,7 @@ public:
         while (::read(err[0], &c, 1) == 1) {
             log_ += c;
             if (c == '\n') {
-                if (line.find("starting FTP") != std::string::npos) break;
+                if (line.find("starting FTP") != std::string::npos || line == "ready") break;
                 line.clear();
             } else {
                 line += c;
@@ -64,6 +72,9 @@ public:
         fd_ = err[0];
     }
     ~FtpServer() { Stop(); }
+    static std::vector<std::string> PlainArgs(const std::string& root) {
+        return {"/usr/bin/python3", "-u", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", "%PORT%", "-d", root, "-w", "-D"};
+    }
     void Stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
