@@ -1,6 +1,8 @@
 // The notice download against Python's own HTTP server on loopback.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,6 +161,30 @@ TEST_F(NoticeDownloadTest, ClosedWindowGetsNoPostAndTheFileGoes) {
     mailbox_->Close();
     const std::shared_ptr<NoticeJob> job = Run();
     EXPECT_EQ(job->done.load(), 1);
+    EXPECT_TRUE(posted_.empty());
+    EXPECT_EQ(FilesInTemp(), 0u);
+}
+
+TEST_F(NoticeDownloadTest, SilentServerEndsAtTheTimeOutAfterTheWindowWent) {
+    // A server that accepts and never answers.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    auto job = std::make_shared<NoticeJob>();
+    job->host = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    job->path = "/notify/game/7.txt";
+    std::thread download(NotifyDownloadThreadProc, job, temp_.Path() + "1_7.txt", mailbox_,
+                         platform::HttpGetOptions{500, 800, kNoticeMaxBytes});
+    mailbox_->Close();  // the window ends while the request hangs
+    mailbox_.reset();
+    download.join();
+    ::close(listener);
+    EXPECT_EQ(job->done.load(), 0);
     EXPECT_TRUE(posted_.empty());
     EXPECT_EQ(FilesInTemp(), 0u);
 }
