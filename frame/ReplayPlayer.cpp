@@ -47,7 +47,11 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-CReplayPlayer::CReplayPlayer(ReplayVariant variant) : variant_(variant) {}
+CReplayPlayer::CReplayPlayer(ReplayVariant variant) : variant_(variant) {
+    // Saved-replay lines of earlier sessions link folders there too.
+    const std::string root = GetPlatformRoot();
+    if (!root.empty()) platform::SetLinkReplayRoot(platform::NativePath(root + "replays/"));
+}
 
 bool CReplayPlayer::IsRecordedId(uint32_t id) {
     return std::find(std::begin(kRecordedIds), std::end(kRecordedIds), id) != std::end(kRecordedIds);
