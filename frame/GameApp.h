@@ -261,7 +261,8 @@ public:
     virtual void SetPlayersFromTable(const uint8_t* body, size_t length);
     virtual std::string GetPortraitDir();
     virtual std::string GetCharacterDir(int id);
-    virtual void BuildSignedUrl(const char* /*url*/, std::string& /*signedUrl*/) {}
+    // The address signed as BuildSignedUrl (address, true) signs it.
+    virtual void BuildSignedUrl(const char* url, std::string& signedUrl);
     virtual void ResetRoundResults();
     // One value per chair below the chair count; returns the new round count.
     virtual int AddRoundResult(const int32_t* values);
@@ -407,6 +408,32 @@ public:
     void SetSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
     void Sleep(uint32_t ms);
 
+
+    // Pages and signed addresses (GameAppWeb.cpp).
+    // The address opened in the user's browser: the wait text for 15 s, the
+    // address signed (when `isSigned`) and checked by the link opener on a
+    // thread of its own, then WM_BROWSER_DONE to the main window.
+    void OpenUrl(const std::string& url, bool isSigned);
+    // The lobby's "uid=%d&sign=%s" appended, only when `isSigned` and the
+    // address is an http(s) one whose host the allowed-host file names; any
+    // other address comes back unchanged. A signed address is never logged.
+    std::string BuildSignedUrl(const std::string& url, bool isSigned);
+    // The query after "?", or after "&" when the address has a "?" already.
+    static std::string AppendUrlQuery(const std::string& url, const std::string& query);
+    std::string GetAdvertUrl() const;
+    std::string GetPayUrl() const;
+    std::string GetWebHost() const;
+    // The address against the allowed-host file under [WEB] DomainKey; false
+    // without the file or the key.
+    bool IsUrlAllowed(const std::string& url);
+    // [WEB] DomainKey of kpl.ini, loaded on first use unless loaded before.
+    CLobbyKey& GetWebDomainKey() { return webDomainKey_; }
+    // Where signatures come from: RequestLobbySign unless replaced.
+    using SignSource = std::function<std::string()>;
+    void SetSignSource(SignSource source) { signSource_ = std::move(source); }
+    // Waits for the page-opening threads started so far, at most `timeoutMs`.
+    static bool WaitForOpenUrlJobs(int timeoutMs);
+
 protected:
     // How the communication thread is made (tests change its hooks).
     virtual CGameCommThread::Options CommThreadOptions();
@@ -495,6 +522,9 @@ private:
     std::unique_ptr<CGameFrameWnd> frameWnd_;
 
     CLobbyKey lobbyKey_;
+    CLobbyKey webDomainKey_;
+    bool isWebKeyTried_ = false;
+    SignSource signSource_;
     LobbyChannel* lobbyChannel_ = nullptr;                // not owned
     LobbyFrameHooks* lobbyHooks_ = &NoLobbyFrameHooks();  // not owned
     uint32_t gameWnd_ = 0;

@@ -27,12 +27,14 @@ bool CLobbyKey::Refuse(const std::string& path, const char* reason) {
     return false;
 }
 
-bool CLobbyKey::Load(const std::string& path) {
+bool CLobbyKey::Load(const std::string& path) { return LoadEntry(path, "LOBBY", "Key"); }
+
+bool CLobbyKey::LoadEntry(const std::string& path, const char* section, const char* name) {
     const std::string file = path.empty() ? platform::ConfigDir() + "kpl.ini" : path;
     std::string text;
     const platform::PrivateFileStatus status = platform::ReadPrivateFile(file, text);
     if (status != platform::PrivateFileStatus::kOk) return Refuse(file, platform::PrivateFileStatusText(status));
-    std::optional<std::string> value = platform::FindProfileValue(text, "LOBBY", "Key");
+    std::optional<std::string> value = platform::FindProfileValue(text, section, name);
     Wipe(text.data(), text.size());
     bool ok = value && value->size() == 2 * kBytes;
     for (int i = 0; ok && i < kBytes; ++i) {
@@ -43,7 +45,11 @@ bool CLobbyKey::Load(const std::string& path) {
     }
     const bool isPresent = value.has_value();
     if (value) Wipe(value->data(), value->size());
-    if (!ok) return Refuse(file, isPresent ? "[LOBBY] Key is not 32 hex digits" : "[LOBBY] Key is missing");
+    if (!ok) {
+        const std::string reason = "[" + std::string(section) + "] " + name +
+                                   (isPresent ? " is not 32 hex digits" : " is missing");
+        return Refuse(file, reason.c_str());
+    }
     isLoaded_ = true;
     return true;
 }

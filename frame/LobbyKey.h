@@ -19,6 +19,9 @@ public:
     // False, with one log line naming the path and the reason, when the file
     // is refused or the key is missing or malformed; the key is then cleared.
     [[nodiscard]] bool Load(const std::string& path = {});
+    // The same for another key of the file (the web domain key is
+    // [WEB] DomainKey), under the same rules.
+    [[nodiscard]] bool LoadEntry(const std::string& path, const char* section, const char* name);
     bool IsLoaded() const { return isLoaded_; }
     // The 16 key bytes; null until a load succeeded.
     const uint8_t* Bytes() const { return isLoaded_ ? bytes_ : nullptr; }

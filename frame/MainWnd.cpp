@@ -44,6 +44,7 @@ CGameFrameWnd::CGameFrameWnd(platform::EventLoop& loop, std::unique_ptr<EngineCl
     : CZentrixWnd(loop, std::move(clock)), loop_(loop) {}
 
 CGameFrameWnd::~CGameFrameWnd() {
+    if (mailbox_ != nullptr) mailbox_->Close();
     if (CGameApp* app = GetGameApp()) {
         app->SetLobbyHooks(nullptr);
         if (CGameNotifyHandler* handler = app->GetNotifyHandler()) handler->SetWindowHooks(nullptr);
@@ -54,6 +55,10 @@ bool CGameFrameWnd::Create(const char* nameGbk, uint32_t /*style*/, uint32_t exS
                            const platform::IntRect& /*rect*/) {
     SetWantsDoubleClicks(true);
     if (!CZentrixWnd::Create(nameGbk, kStyle, exStyle, loop_.Backend().WorkArea())) return false;
+    mailbox_ = std::make_shared<WindowMailbox>(
+        [window = GetWindow()](uint32_t id, uintptr_t wparam, intptr_t lparam, std::unique_ptr<platform::Payload> payload) {
+            return window != nullptr && window->Post(id, wparam, lparam, std::move(payload));
+        });
     if (CGameApp* app = GetGameApp()) {
         app->SetLobbyHooks(this);
         if (CGameNotifyHandler* handler = app->GetNotifyHandler()) handler->SetWindowHooks(this);
@@ -151,6 +156,7 @@ void CGameFrameWnd::OnGetMinMaxInfo() {
 }
 
 void CGameFrameWnd::OnDestroy() {
+    if (mailbox_ != nullptr) mailbox_->Close();
     for (uintptr_t id : {kLobbyWatchTimer, kNoticeTimer, kCloseTimer, kStatsTimer}) KillTimer(id);
 }
 
@@ -345,6 +351,10 @@ intptr_t CGameFrameWnd::WindowProc(platform::Window& window, platform::Message& 
             return answer;
         }
         case WM_GAME_INIT_DONE: OnGameInitDone(); return 0;
+        case WM_NOTIFY_FILE_READY:
+            if (auto* job = platform::PayloadAs<std::shared_ptr<NoticeJob>>(message)) OnNotifyFileReady(**job);
+            return 0;
+        case WM_BROWSER_DONE: OnBrowserDone(); return 0;  // the job goes with the message
         case KPL_WM_SOCKET_MESSAGE:
             if (auto* delivery = platform::PayloadAs<KplDelivery>(message)) OnSocketNotify(*delivery);
             return 0;  // both records go with the message

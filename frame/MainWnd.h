@@ -14,10 +14,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ZentrixWnd.h"
 #include "frame/GameNotifyHandler.h"
 #include "frame/LobbyExchange.h"
+#include "frame/NoticeDownload.h"
+#include "frame/WindowMailbox.h"
 
 class CGameApp;
 struct KplDelivery;
@@ -105,6 +108,17 @@ public:
     // exchange, then to the root scene.
     void OnCopyData(platform::Message& message);
 
+    // The notice and the page opener (NoticeDownload.cpp). A done job's text
+    // goes to the side panel; the job stays in the list.
+    void OnNotifyFileReady(NoticeJob& job);
+    // The page-opening job is freed with its message; the wait text is hidden.
+    void OnBrowserDone();
+    // Where the window's workers post; closed when the window ends.
+    std::shared_ptr<WindowMailbox> Mailbox() const { return mailbox_; }
+    const std::vector<std::shared_ptr<NoticeJob>>& NoticeJobs() const { return noticeJobs_; }
+    // The notice transfer's time-outs and cap (tests shorten them).
+    void SetNoticeOptions(const platform::HttpGetOptions& options) { noticeOptions_ = options; }
+
 protected:
     int OnCreate() override;
     intptr_t WindowProc(platform::Window& window, platform::Message& message) override;
@@ -122,8 +136,9 @@ protected:
     // without one.
     virtual uint32_t GetExitRequestTick();
     virtual void RequestForceQuit() {}
-    // Timer 2: the notice download (the web views build it).
-    virtual void StartNotifyDownload() {}
+    // Timer 2 and the welcome line: a notice-download job of its own on a
+    // thread of its own (NoticeDownload.cpp).
+    virtual void StartNotifyDownload();
 
 private:
     void OnDestroy();
@@ -135,4 +150,7 @@ private:
     uint32_t lastNotifyTick_ = 0;
     bool isAtTable_ = true;
     bool hasPainted_ = false;
+    std::shared_ptr<WindowMailbox> mailbox_;
+    std::vector<std::shared_ptr<NoticeJob>> noticeJobs_;
+    platform::HttpGetOptions noticeOptions_{5000, 15000, kNoticeMaxBytes};
 };

@@ -28,6 +28,7 @@ constexpr const char* kDefaultOpener = "xdg-open";
 
 std::mutex openerMutex;
 std::string openerProgram;  // guarded by openerMutex; empty: the default
+std::string replayRoot;     // guarded by openerMutex; empty: no second root
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -120,12 +121,12 @@ LinkCheck CheckFolder(std::string_view gbk) {
     const std::optional<std::string> real = RealPath(ResolvePathCase(native));
     struct stat info {};
     if (!real || stat(real->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {LinkVerdict::NotAFolder, {}};
-    const std::optional<std::string> temp = RealPath(ResolvePathCase(ProgramDir() + "temp"));
-    if (!temp) return {LinkVerdict::OutsideTemp, {}};
-    const bool isInside =
-        *real == *temp ||
-        (real->size() > temp->size() && real->compare(0, temp->size(), *temp) == 0 && (*real)[temp->size()] == '/');
-    if (!isInside) return {LinkVerdict::OutsideTemp, {}};
+    auto isInside = [&real](const std::string& root) {
+        const std::optional<std::string> base = root.empty() ? std::nullopt : RealPath(ResolvePathCase(root));
+        return base && (*real == *base || (real->size() > base->size() && real->compare(0, base->size(), *base) == 0 &&
+                                           (*real)[base->size()] == '/'));
+    };
+    if (!isInside(ProgramDir() + "temp") && !isInside(LinkReplayRoot())) return {LinkVerdict::OutsideTemp, {}};
     return {LinkVerdict::Accepted, *real};
 }
 
@@ -218,6 +219,16 @@ void SetLinkOpenerProgram(const std::string& program) {
 std::string LinkOpenerProgram() {
     std::lock_guard<std::mutex> lock(openerMutex);
     return openerProgram.empty() ? kDefaultOpener : openerProgram;
+}
+
+void SetLinkReplayRoot(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(openerMutex);
+    replayRoot = folder;
+}
+
+std::string LinkReplayRoot() {
+    std::lock_guard<std::mutex> lock(openerMutex);
+    return replayRoot;
 }
 
 bool WaitForLinkOpeners(int timeoutMs) { return WaitForSpawnedPrograms(timeoutMs); }

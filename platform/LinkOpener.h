@@ -56,6 +56,11 @@ using LinkRefusalSink = std::function<void(const std::string& line)>;
 // started.
 [[nodiscard]] bool OpenLinkTarget(std::string_view gbkTarget, const LinkRefusalSink& onRefused = {});
 
+// The second and last folder root a link may open, beside temp/: the replay
+// folder (empty: none). The same real-path check applies.
+void SetLinkReplayRoot(const std::string& folder);
+std::string LinkReplayRoot();
+
 // The opener program (a name looked up in PATH, or a path); empty restores
 // "xdg-open".
 void SetLinkOpenerProgram(const std::string& program);

@@ -29,6 +29,8 @@ packages=(
   libssl-dev openssl python3 python3-cryptography
   # real proxies the proxy socket is tested against
   microsocks python3-twisted tinyproxy
+  # HTTP and FTP transfers (the notice, replay uploads) and their test servers
+  libcurl4-openssl-dev python3-pyftpdlib python3-openssl
 )
 
 missing=()

@@ -90,6 +90,7 @@ int RunCmdline(int argc, const char* const* argv) {
 int RunFrameLabClient(int argc, const char* const* argv);  // FrameLabRun.cpp
 int RunFrame(int argc, const char* const* argv);  // FrameLabFrame.cpp
 int RunFrameLabMarkup(int argc, const char* const* argv);  // FrameLabMarkup.cpp
+int RunFrameLabUrl(int argc, const char* const* argv);  // FrameLabUrl.cpp
 
 int main(int argc, char** argv) {
     if (const char* home = std::getenv("FRAME_LAB_HOME")) platform::SetProgramDirOverride(home);
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strncmp(argv[1], "notify-", 7) == 0) return RunFrameLabNotify(argc - 1, argv + 1);
     if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return RunFrameLabClient(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "markup") == 0) return RunFrameLabMarkup(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "url") == 0) return RunFrameLabUrl(argc - 2, argv + 2);
     std::fprintf(stderr, "usage: frame-lab cmdline [--answer yes|no] ARG...\n");
     return 2;
 }
