@@ -92,7 +92,6 @@ inline constexpr uint32_t FRAME_CMD_GIVE_UP = 80000040;
 inline constexpr uint32_t FRAME_CMD_COUNTDOWN_STEP = 80000045;
 inline constexpr uint32_t FRAME_EVENT_REFRESH_OWN_BOARD = 80000052;
 inline constexpr uint32_t FRAME_EVENT_STOP_TURN_CLOCK = 80000053;
-inline constexpr uint32_t FRAME_EVENT_CLEAR_CHAT = 80000083;
 inline constexpr uint32_t FRAME_CMD_AWARD_PAGE = 80000099;
 inline constexpr uint32_t FRAME_CMD_EXCHANGE_PAGE = 80000100;
 

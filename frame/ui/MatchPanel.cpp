@@ -17,6 +17,7 @@
 #include "frame/GameConnection.h"
 #include "frame/TextFormat.h"
 #include "frame/ui/GameFrame.h"
+#include "frame/ui/SubSystem.h"
 #include "platform/Window.h"
 
 namespace {
