@@ -1,10 +1,12 @@
-// The loopback table server: its script language, and the program as the
-// frame's end-to-end runs start it (secrets file, script, record, greeting).
+// The loopback table server: its script language, its record of what it sends
+// on every send path, and the program as the frame's end-to-end runs start it
+// (secrets file, script, both records, greeting).
 #include "tools/tableserver/TableServer.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "tests/fixtures/ServerProgram.h"
 #include "tests/frame/ConnectionFixture.h"
@@ -17,6 +19,20 @@ using tableserver::ScriptAction;
 
 // Script files are UTF-8; the narrow literals here are GBK.
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+std::vector<std::string> FileLines(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
+// An answers line split at its stamp: the stamp, and the rest.
+std::pair<uint64_t, std::string> Stamped(const std::string& line) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) return {0, line};
+    return {std::stoull(line.substr(0, space)), line.substr(space + 1)};
+}
 
 TEST(TableScriptTest, ReadsEveryRule) {
     testing_support::TempDir dir;
@@ -57,6 +73,109 @@ TEST(TableScriptTest, RefusesBadLines) {
     }
 }
 
+// A game flow of its own: it answers 200043 and sends a notification behind
+// the answer, in the same write, as the game's flow does.
+class AnswerAndNotifyFlow final : public tableserver::TableFlow {
+public:
+    explicit AnswerAndNotifyFlow(tableserver::TableServer& server) : server_(server) {}
+    std::optional<tableserver::Answer> OnRequest(const kpl_test::ServerRequest& request) override {
+        if (request.requestId != 200043) return std::nullopt;
+        return tableserver::Answer{10, "flow"};
+    }
+    bool SendAnswer(const kpl_test::ServerRequest& request, const std::vector<kpl_test::Frame>& answer) override {
+        if (request.requestId != 200043) return false;
+        std::vector<kpl_test::Frame> frames = answer;
+        const std::vector<kpl_test::Frame> note = server_.NotificationFrames(211001, "behind");
+        frames.insert(frames.end(), note.begin(), note.end());
+        return server_.Wire().PushAll(frames);
+    }
+
+private:
+    tableserver::TableServer& server_;
+};
+
+class TableServerAnswersTest : public conn_test::ConnectionTest {
+protected:
+    bool Ask(int32_t requestId) {
+        std::string text;
+        int length = 0, result = 0;
+        CGameConnection::Reply reply;
+        return connection_.Request(text, requestId, length, nullptr, result, reply, kWaitReply);
+    }
+};
+
+// Every way a message leaves the server writes its line, in the order the
+// client gets them: the push at the connection, the immediate answers, one
+// pushed by the program's own thread, a delayed one, a held one released by
+// a later request (its client long timed out), and the flow's answer with
+// the notification behind it in one write.
+TEST_F(TableServerAnswersTest, RecordsEverySendPathInOrder) {
+    tableserver::TableScript script;
+    script.actions.push_back({ScriptAction::Kind::kPush, 211000, std::string("", 2), tableserver::kAtOnce});
+    script.replies[201300] = tableserver::ReplyRule{10, "late", 50};
+    script.held.insert(201125);
+    script.actions.push_back({ScriptAction::Kind::kRelease, 201125, "", 201165});
+    StartServer(script);
+    ASSERT_TRUE(server_->RecordTo(dir_.Path() + "record.txt"));
+    ASSERT_TRUE(server_->AnswersTo(dir_.Path() + "answers.txt"));
+    AnswerAndNotifyFlow flow(*server_);
+    server_->SetFlow(&flow);
+    Connect();
+    std::string text;
+    int major = 0, minor = 0;
+    ASSERT_TRUE(connection_.CheckVersion(text, major, minor)) << text;
+    ASSERT_TRUE(server_->Push(211002, "x"));
+    EXPECT_TRUE(Ask(201130));
+    EXPECT_TRUE(Ask(201300));
+    connection_.timeoutScale = 0.01;
+    EXPECT_FALSE(Ask(201125));  // held: the client gives up
+    connection_.timeoutScale = 1.0;
+    EXPECT_TRUE(Ask(201165));
+    EXPECT_TRUE(Ask(200043));
+    server_->SetFlow(nullptr);
+    server_.reset();  // every sender has finished its line
+
+    std::vector<std::pair<uint64_t, std::string>> answers;
+    for (const std::string& line : FileLines(dir_.Path() + "answers.txt")) answers.push_back(Stamped(line));
+    const std::vector<std::string> wanted = {
+        "notify - 211000 2 0102",
+        "answer 201001 0 28 15000000" + std::string(48, '0'),
+        "notify - 211002 1 78",
+        "answer 201130 10 4 00000000",
+        "answer 201300 10 4 6c617465",
+        "answer 201165 10 0 ",
+        "answer 201125 10 0 ",
+        "answer 200043 10 4 666c6f77",
+        "notify - 211001 6 626568696e64",
+    };
+    ASSERT_EQ(answers.size(), wanted.size());
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        EXPECT_EQ(answers[i].second, wanted[i]) << i;
+        if (i > 0) {
+            EXPECT_LE(answers[i - 1].first, answers[i].first) << i;
+        }
+    }
+    EXPECT_EQ(answers[7].first, answers[8].first);  // one write
+
+    // On the record's clock, each answer follows its request, and the delayed
+    // one by its delay.
+    std::map<std::string, uint64_t> received;
+    for (const std::string& line : FileLines(dir_.Path() + "record.txt")) {
+        std::istringstream fields(line);
+        uint64_t us = 0;
+        std::string id;
+        fields >> us >> id;
+        received.emplace(id, us);
+    }
+    const std::pair<size_t, const char*> answered[] = {{1, "201001"}, {3, "201130"}, {4, "201300"},
+                                                       {5, "201165"}, {6, "201165"}, {7, "200043"}};
+    for (const auto& [line, id] : answered) {
+        ASSERT_EQ(received.count(id), 1u) << id;
+        EXPECT_GE(answers[line].first, received[id]) << id;
+    }
+    EXPECT_GE(answers[4].first, received["201300"] + 50000);
+}
+
 // The program, run as a child with its standard output on a pipe.
 class TableServerProgramTest : public conn_test::ConnectionTest {
 protected:
@@ -72,7 +191,7 @@ TEST_F(TableServerProgramTest, AnswersFromItsScriptPushesAndRecords) {
                "reply 201001 0 hex:15000000000000000000000000000000000000000000000000000000\n"
                "push 211000 hex:0102 after 201001\n");
     const int port = Run({"--secrets", dir_.Path() + "kpl.ini", "--script", dir_.Path() + "script.txt", "--port", "0",
-                          "--record", dir_.Path() + "record.txt"});
+                          "--record", dir_.Path() + "record.txt", "--answers", dir_.Path() + "answers.txt"});
     ASSERT_GT(port, 0);
     connection_.UseBuiltInKey();
     connection_.SetOwnerThread(&queue_);
@@ -87,12 +206,15 @@ TEST_F(TableServerProgramTest, AnswersFromItsScriptPushesAndRecords) {
     EXPECT_EQ(pushed->message->bodyLength, 2);
     connection_.Disconnect();
     EXPECT_EQ(Reap(), 0);
-    std::ifstream record(dir_.Path() + "record.txt");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(record, line);) lines.push_back(line);
+    const std::vector<std::string> lines = FileLines(dir_.Path() + "record.txt");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(" greeting 0 21 "), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find(" 201001 1 0 "), std::string::npos) << lines[1];
+    const std::vector<std::string> sent = FileLines(dir_.Path() + "answers.txt");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(Stamped(sent[0]).second, "answer 201001 0 28 15" + std::string(54, '0'));
+    EXPECT_EQ(Stamped(sent[1]).second, "notify - 211000 2 0102");
+    EXPECT_GE(Stamped(sent[0]).first, Stamped(lines[1]).first);  // one clock for both
 }
 
 TEST_F(TableServerProgramTest, AWrongGreetingEndsTheConnection) {

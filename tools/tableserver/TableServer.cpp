@@ -30,14 +30,8 @@ std::string Words(std::initializer_list<int32_t> words, size_t size) {
 }  // namespace
 
 std::string RecordLine(const RecordedMessage& m) {
-    std::string line = std::to_string(m.monotonicUs) + " " + (m.isGreeting ? "greeting" : std::to_string(m.requestId)) +
-                       " " + std::to_string(m.responseWanted) + " " + std::to_string(m.body.size()) + " ";
-    static const char digits[] = "0123456789abcdef";
-    for (unsigned char c : m.body) {
-        line.push_back(digits[c >> 4]);
-        line.push_back(digits[c & 15]);
-    }
-    return line;
+    return std::to_string(m.monotonicUs) + " " + (m.isGreeting ? "greeting" : std::to_string(m.requestId)) + " " +
+           std::to_string(m.responseWanted) + " " + std::to_string(m.body.size()) + " " + HexBytes(m.body);
 }
 
 std::optional<Answer> DefaultAnswer(int32_t requestId) {
@@ -89,6 +83,12 @@ bool TableServer::RecordTo(const std::string& path) {
     return true;
 }
 
+bool TableServer::AnswersTo(const std::string& path) {
+    if (!answers_.Open(path)) return false;
+    wire_.ReportSends();
+    return true;
+}
+
 void TableServer::SetFlow(TableFlow* flow) {
     std::lock_guard<std::mutex> guard(mutex_);
     flow_ = flow;
@@ -126,8 +126,7 @@ bool TableServer::IsGreetingRefused() const {
 }
 
 void TableServer::Record(RecordedMessage message) {
-    message.monotonicUs = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count());
+    message.monotonicUs = MonotonicUs(Clock::now());
     std::lock_guard<std::mutex> guard(mutex_);
     if (record_ != nullptr) {
         std::fprintf(record_, "%s\n", RecordLine(message).c_str());
@@ -157,6 +156,7 @@ void TableServer::OnGreeting(const std::string& bytes) {
 
 void TableServer::OnRequest(const kpl_test::ServerRequest& request) {
     if (IsGreetingRefused()) return;
+    if (request.responseWanted != 0) answers_.Expect(request.frameMessageId, request.requestId);
     RecordedMessage message;
     message.requestId = request.requestId;
     message.responseWanted = request.responseWanted;
@@ -177,6 +177,8 @@ void TableServer::OnRequest(const kpl_test::ServerRequest& request) {
     if ((flow == nullptr || !flow->SendAnswer(request, frames)) && !frames.empty()) (void)wire_.PushAll(frames);
     RunActions(request.requestId);
 }
+
+void TableServer::OnSent(const kpl_test::SentMessage& message) { answers_.Write(message); }
 
 std::vector<kpl_test::Frame> TableServer::AnswerFrames(const kpl_test::ServerRequest& request, int& delayMs) {
     std::optional<Answer> answer;

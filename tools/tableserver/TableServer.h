@@ -4,7 +4,8 @@
 // recorded with its bytes and answered by the script, then by the table flow
 // when one is plugged in, then by the frame's default answers. It pushes
 // notifications, holds, delays or drops answers, stops reading and closes,
-// as the script says or the program that embeds it asks.
+// as the script says or the program that embeds it asks. What it sends may
+// be recorded too, on the same clock.
 //
 // Thread rule: the server's thread answers; any thread may call the public
 // operations.
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/tableserver/AnswersRecord.h"
 #include "tools/tableserver/TableScript.h"
 #include "tools/testserver/KplTestServer.h"
 
@@ -73,6 +75,9 @@ public:
     // Appends one line per received message to the file: false when it
     // cannot be opened.
     bool RecordTo(const std::string& path);
+    // Writes one line per message sent to the client, by whatever path
+    // (AnswersRecord.h), to the file: false when it cannot be opened.
+    bool AnswersTo(const std::string& path);
     void SetFlow(TableFlow* flow);  // not owned
     // Replaces or adds a reply rule.
     void SetReply(int32_t requestId, const ReplyRule& rule);
@@ -98,6 +103,7 @@ private:
 
     void OnGreeting(const std::string& bytes) override;
     void OnRequest(const kpl_test::ServerRequest& request) override;
+    void OnSent(const kpl_test::SentMessage& message) override;
     void Record(RecordedMessage message);
     // The frames answering the request, none when it gets no answer.
     std::vector<kpl_test::Frame> AnswerFrames(const kpl_test::ServerRequest& request, int& delayMs);
@@ -122,6 +128,7 @@ private:
     std::FILE* record_ = nullptr;                           // guarded by mutex_
     int32_t nextNotifySequence_ = 0;                        // guarded by mutex_
     std::thread delayThread_;
+    AnswersRecord answers_;
     // Last, so that it goes first: its thread, which calls into this object,
     // ends while everything above still stands.
     kpl_test::KplTestServer wire_;

@@ -1,4 +1,4 @@
-// tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT]
+// tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT] [--answers OUT]
 //             [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play]
 //              [--bot-delay MS] [--client-clock S] [--chair C] [--room N] [--table N]
 //              [--trace FILE] [--capture FILE]]
@@ -9,7 +9,8 @@
 // answers from the script, then from the game's table (--game), then with
 // the frame's answers, prints "listening 127.0.0.1:PORT" once it takes
 // connections and ends when the client is gone, or with a game once its
-// games are played. No secret is ever printed.
+// games are played. --record writes what it receives, --answers what it
+// sends, on the same steady clock. No secret is ever printed.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,7 @@ constexpr int64_t kClientCheckMs = 100;
 int Usage(const char* why) {
     std::fprintf(stderr,
                  "tableserver: %s\nusage: tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT]\n"
+                 "       [--answers OUT]\n"
                  "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--bot-delay MS]\n"
                  "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]]\n"
                  "       [--match SECONDS]\n",
@@ -150,7 +152,7 @@ bool ReadSecrets(const std::string& path, uint8_t* key, std::string& greeting, c
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string secretsPath = platform::ConfigDir() + "kpl.ini", scriptPath, recordPath;
+    std::string secretsPath = platform::ConfigDir() + "kpl.ini", scriptPath, recordPath, answersPath;
     int matchSeconds = -1;
     GameArgs game;
     for (int i = 1; i < argc; ++i) {
@@ -171,6 +173,8 @@ int main(int argc, char** argv) {
             scriptPath = value;
         } else if (arg == "--record") {
             recordPath = value;
+        } else if (arg == "--answers") {
+            answersPath = value;
         } else if (arg == "--port") {
             if (value != "0") return Usage("only --port 0 (a free port) is served");
         } else if (arg == "--game") {
@@ -237,6 +241,10 @@ int main(int argc, char** argv) {
     }
     if (!recordPath.empty() && !server.RecordTo(recordPath)) {
         std::fprintf(stderr, "tableserver: cannot write %s\n", recordPath.c_str());
+        return 1;
+    }
+    if (!answersPath.empty() && !server.AnswersTo(answersPath)) {
+        std::fprintf(stderr, "tableserver: cannot write %s\n", answersPath.c_str());
         return 1;
     }
     if (!game.game.empty()) return RunGame(server, game);

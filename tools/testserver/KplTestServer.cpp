@@ -13,8 +13,52 @@
 
 namespace kpl_test {
 
+namespace {
+
+// The next whole length-prefixed frame of `bytes` from `at` (moved past it):
+// its start and its length word, false while it is not all there.
+bool NextFrame(const std::vector<uint8_t>& bytes, size_t& at, const uint8_t*& frame, int32_t& n) {
+    const size_t avail = bytes.size() - at;
+    if (avail < 4) return false;
+    frame = bytes.data() + at;
+    n = KplLoadI32(frame);
+    if (n < 0 || avail < static_cast<size_t>(n) + 4) return false;
+    at += static_cast<size_t>(n) + 4;
+    return true;
+}
+
+// Reassembles one message's frames and decodes it into r: the frames'
+// headers and piece lengths, and once it decodes the message's id, body and
+// cipher flags (false when it does not).
+bool DecodeParts(const std::vector<Frame>& parts, int32_t frameMessageId, CKplCodec& codec, ServerRequest& r) {
+    CKplByteBuffer reassembled;
+    KplEnvelope env;
+    env.messageId = frameMessageId;
+    env.Store(reassembled.Grow(KplEnvelope::kWireSize));
+    for (const Frame& f : parts) {
+        r.headers.push_back(KplFragmentHeader::Load(f.data() + 4));
+        r.pieceLengths.push_back(KplLoadI32(f.data() + KplFragmentHeader::kPieceLengthAt));
+        reassembled.Append(f.data() + KplFragmentHeader::kPieceLengthAt, f.size() - KplFragmentHeader::kPieceLengthAt);
+    }
+    std::unique_ptr<KplEnvelope> envelope;
+    std::unique_ptr<KplMessage> message;
+    KplDecodeTrace trace;
+    if (!KplDecodeMessage(reassembled.GetData(), reassembled.GetSize(), envelope, message, codec, KPL_MAX_PIECE_SIZE,
+                          &trace))
+        return false;
+    r.requestId = message->header.messageId;
+    if (message->body) r.body.assign(reinterpret_cast<const char*>(message->body.get()), message->bodyLength);
+    r.cipherFlags = static_cast<uint32_t>(trace.cipher.stepFlags);
+    return true;
+}
+
+}  // namespace
+
 KplTestServer::KplTestServer(const uint8_t* key)
-    : key_(key), decodeCodec_(key, 128, KPL_CIPHER_AES, 0), encodeCodec_(key, 128, KPL_CIPHER_AES, 0) {
+    : key_(key),
+      decodeCodec_(key, 128, KPL_CIPHER_AES, 0),
+      encodeCodec_(key, 128, KPL_CIPHER_AES, 0),
+      sentCodec_(key, 128, KPL_CIPHER_AES, 0) {
     if (listener_.IsListening()) thread_ = std::thread([this] { Run(); });
 }
 
@@ -79,13 +123,9 @@ void KplTestServer::Notify() {
 }
 
 void KplTestServer::Parse() {
-    for (;;) {
-        const size_t avail = received_.size() - parsed_;
-        if (avail < 4) return;
-        const uint8_t* p = received_.data() + parsed_;
-        const int32_t n = KplLoadI32(p);
-        if (n < 0 || avail < static_cast<size_t>(n) + 4) return;
-        parsed_ += static_cast<size_t>(n) + 4;
+    const uint8_t* p = nullptr;
+    int32_t n = 0;
+    while (NextFrame(received_, parsed_, p, n)) {
         if (!greetingSeen_) {  // the raw greeting frame
             greetingSeen_ = true;
             if (observer_.load() != nullptr) newGreetings_.emplace_back(reinterpret_cast<const char*>(p + 4), n);
@@ -101,26 +141,8 @@ void KplTestServer::Parse() {
         r.frameMessageId = h.messageId;
         r.responseWanted = h.responseWanted;
         r.frames = static_cast<int>(parts.size());
-        CKplByteBuffer reassembled;
-        KplEnvelope env;
-        env.messageId = h.messageId;
-        env.Store(reassembled.Grow(KplEnvelope::kWireSize));
-        for (const Frame& f : parts) {
-            r.headers.push_back(KplFragmentHeader::Load(f.data() + 4));
-            r.pieceLengths.push_back(KplLoadI32(f.data() + KplFragmentHeader::kPieceLengthAt));
-            reassembled.Append(f.data() + KplFragmentHeader::kPieceLengthAt,
-                               f.size() - KplFragmentHeader::kPieceLengthAt);
-        }
+        (void)DecodeParts(parts, h.messageId, decodeCodec_, r);
         pending_.erase(h.messageId);
-        std::unique_ptr<KplEnvelope> envelope;
-        std::unique_ptr<KplMessage> message;
-        KplDecodeTrace trace;
-        if (KplDecodeMessage(reassembled.GetData(), reassembled.GetSize(), envelope, message, decodeCodec_,
-                             KPL_MAX_PIECE_SIZE, &trace)) {
-            r.requestId = message->header.messageId;
-            if (message->body) r.body.assign(reinterpret_cast<const char*>(message->body.get()), message->bodyLength);
-            r.cipherFlags = static_cast<uint32_t>(trace.cipher.stepFlags);
-        }
         requests_.push_back(r);
         if (observer_.load() != nullptr) newRequests_.push_back(r);
         auto it = script_.find(r.requestId);
@@ -170,6 +192,9 @@ std::vector<Frame> KplTestServer::Frames(int32_t frameMessageId, int32_t message
 bool KplTestServer::Push(const Frame& bytes) {
     std::unique_lock<std::mutex> guard(sendMutex_);
     accepted_.wait_for(guard, std::chrono::seconds(2), [this] { return clientFd_ >= 0; });
+    // Stamped before the first byte goes: the client may read it before
+    // send returns.
+    const auto writtenAt = std::chrono::steady_clock::now();
     size_t sent = 0;
     while (sent < bytes.size()) {
         if (clientFd_ < 0) return false;
@@ -177,7 +202,36 @@ bool KplTestServer::Push(const Frame& bytes) {
         if (n <= 0) return false;
         sent += static_cast<size_t>(n);
     }
+    if (isReportingSends_.load()) ReportSent(bytes, writtenAt);
     return true;
+}
+
+void KplTestServer::ReportSent(const Frame& bytes, std::chrono::steady_clock::time_point writtenAt) {
+    ServerObserver* observer = observer_.load();
+    if (observer == nullptr) return;
+    sent_.insert(sent_.end(), bytes.begin(), bytes.end());
+    size_t at = 0;
+    const uint8_t* p = nullptr;
+    int32_t n = 0;
+    while (NextFrame(sent_, at, p, n)) {
+        if (n < KPL_FRAME_OVERHEAD) continue;
+        const KplFragmentHeader h = KplFragmentHeader::Load(p + 4);
+        std::vector<Frame>& parts = sentParts_[h.messageId];
+        parts.emplace_back(p, p + n + 4);
+        if (!h.lastFlag) continue;
+        ServerRequest decoded;
+        const bool isDecoded = DecodeParts(parts, h.messageId, sentCodec_, decoded);
+        sentParts_.erase(h.messageId);
+        if (!isDecoded) continue;
+        SentMessage message;
+        message.writtenAt = writtenAt;
+        message.type = h.type;
+        message.frameMessageId = h.messageId;
+        message.messageId = decoded.requestId;
+        message.body = std::move(decoded.body);
+        observer->OnSent(message);
+    }
+    sent_.erase(sent_.begin(), sent_.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 bool KplTestServer::PushAll(const std::vector<Frame>& frames) {

@@ -6,6 +6,7 @@
 // injects faults. Every wait is bounded and wakes on the event, never by
 // sleeping.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -50,15 +51,28 @@ struct FrameOptions {
     int32_t responseWanted = 0;
 };
 
-// What a program built on the server does with its connection: called on
-// the server's thread, outside the server's lock, in arrival order, so it may
-// push, close or stop reading.
+// One message the server wrote whole to its client, decoded back from its
+// frames.
+struct SentMessage {
+    std::chrono::steady_clock::time_point writtenAt;  // the start of the write that ended it
+    int32_t type = 0;                                 // of its frames: KPL_FRAG_RESPONSE or KPL_FRAG_MESSAGE
+    int32_t frameMessageId = 0;                       // a response's request's, or the notification's own
+    int32_t messageId = 0;                            // the message header's id: a result or a notification id
+    std::string body;
+};
+
+// What a program built on the server does with its connection: OnGreeting
+// and OnRequest are called on the server's thread, outside the server's
+// lock, in arrival order, so they may push, close or stop reading.
 class ServerObserver {
 public:
     virtual ~ServerObserver() = default;
     // The raw greeting frame's bytes.
     virtual void OnGreeting(const std::string& /*bytes*/) {}
     virtual void OnRequest(const ServerRequest& /*request*/) {}
+    // Once ReportSends was called: on the writing thread, in write order,
+    // with the send lock held, so it must not write to the connection.
+    virtual void OnSent(const SentMessage& /*message*/) {}
 };
 
 class KplTestServer {
@@ -77,6 +91,10 @@ public:
     void SetSmallReceiveBuffer();
     // Before the client connects (not owned).
     void SetObserver(ServerObserver* observer) { observer_.store(observer); }
+    // From now on every message written whole to the client (whatever thread
+    // pushes it) is decoded back and handed to the observer's OnSent; frames
+    // that do not decode are left out.
+    void ReportSends() { isReportingSends_.store(true); }
     // Answers every request with this request id without being asked.
     void Script(int32_t requestId, const ScriptedAnswer& answer);
     // The frames of one message (a response to frameMessageId, or a
@@ -104,6 +122,8 @@ private:
     void Run();
     void Parse();   // mutex_ held
     void Notify();  // mutex_ not held: hands what Parse found to the observer
+    // sendMutex_ held: the frames of a finished write, to the observer.
+    void ReportSent(const Frame& bytes, std::chrono::steady_clock::time_point writtenAt);
 
     const uint8_t* key_;
     LoopbackListener listener_;
@@ -131,6 +151,10 @@ private:
     std::atomic<ServerObserver*> observer_{nullptr};  // not owned
     std::vector<std::string> newGreetings_;           // guarded by mutex_: for the observer
     std::vector<ServerRequest> newRequests_;          // guarded by mutex_: for the observer
+    std::atomic<bool> isReportingSends_{false};
+    Frame sent_;                                       // guarded by sendMutex_: written bytes not yet a whole frame
+    std::map<int32_t, std::vector<Frame>> sentParts_;  // guarded by sendMutex_: written frames by message id
+    CKplCodec sentCodec_;                              // guarded by sendMutex_: decodes what was written
 };
 
 }  // namespace kpl_test

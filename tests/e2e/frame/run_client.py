@@ -3,7 +3,8 @@
 its end: the loopback table server and the lobby stand-in on a fixture
 platform (its own configuration folder with the secrets file, the platform
 settings and the lobby's settings without a proxy). Each case is judged by
-the server's record, the lobby's lines, the client's log and its status.
+the server's records (what it received, and what it sent), the lobby's lines,
+the client's log and its status.
 
 Usage: run_client.py TABLESERVER LOBBY FRAME_LAB
 """
@@ -85,11 +86,14 @@ def server_lines(record):
     return [line.split() for line in open(record) if line.strip()]
 
 
-def start_server(case, tables, secrets, script, record, env):
-    """Starts the table server on its script; returns it with its port, or
+def start_server(case, tables, secrets, script, record, env, answers=None):
+    """Starts the table server on its script, recording what it receives and,
+    when answers names a file, what it sends; returns it with its port, or
     (None, None) when it does not listen."""
-    server = subprocess.Popen([tables, "--secrets", secrets, "--script", script, "--record", record],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
+    command = [tables, "--secrets", secrets, "--script", script, "--record", record]
+    if answers is not None:
+        command += ["--answers", answers]
+    server = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
     first = server.stdout.readline().decode()
     match = re.search(r"listening 127\.0\.0\.1:(\d+)", first)
     if not match:
@@ -120,7 +124,9 @@ def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, wi
     """Runs one case; returns the server's records, the lobby's lines, the
     client's log and the lobby's status (the client's). on_log runs on a
     thread of its own with the client's program folder while the client runs;
-    keep, when a dict, gets the work folder; env_change sets variables (None
+    keep, when a dict, gets the work folder and the lines of what the server
+    sent ("answers": stamp, answer or notify, the answered request or -, the
+    result or id, length, hex); env_change sets variables (None
     removes one); proxy_port, when given, is the lobby's SOCKS5 proxy on the
     loopback host."""
     work = tempfile.mkdtemp(prefix="run-client-%s-" % case)
@@ -136,13 +142,14 @@ def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, wi
         else:
             env[name] = value
     record = os.path.join(work, "srv.log")
+    answers = os.path.join(work, "answers.log")
     server = None
     port = closed_port()
     if with_server:
         script = os.path.join(work, "server.tss")
         with open(script, "w") as f:
             f.write(server_script)
-        server, port = start_server(case, tables, secrets, script, record, env)
+        server, port = start_server(case, tables, secrets, script, record, env, answers=answers)
         if server is None:
             return [], [], "", -1
     script = os.path.join(work, "lobby.script")
@@ -173,6 +180,8 @@ def run(case, tables, lobby, lab, server_script, lobby_script, on_start=None, wi
     lines.append("elapsed %.1f" % (time.monotonic() - started))
     if server is not None:
         await_server(case, server)
+    if keep is not None:
+        keep["answers"] = server_lines(answers)
     return server_lines(record), lines, client_log(program), status
 
 
@@ -288,15 +297,27 @@ def main():
     check(len(post) == 1 and post[0].endswith("lparam %d" % TABLE), "start: 37125 with the table as lparam", out)
     check(any(re.match(r"act send 1 .*delivered, answer 1", l) for l in lines), "start: command 1 delivered", out)
     check(ended_with(lines, 0), "start: the client ends with 0 once the lobby is gone", out)
-    # Both logs merged on the steady clock: the lobby's "clock" line gives its
-    # start, the server stamps its records with the same clock.
+    # What the server sent: one answer each to 201001 (the version 21.0) and
+    # to 200110 (the table entered, 210200).
+    sent = start_work["answers"]
+    version = [a for a in sent if a[1:3] == ["answer", "201001"]]
+    check(len(version) == 1 and version[0][3] == "0" and version[0][5][:16] == "1500000000000000",
+          "start: 201001 answered once with the version 21.0", "\n".join(map(" ".join, sent)))
+    entered = [a for a in sent if a[1:3] == ["answer", "200110"]]
+    check(len(entered) == 1 and entered[0][3] == "210200", "start: 200110 answered once with 210200",
+          "\n".join(map(" ".join, sent)))
+    # The logs merged on the steady clock: the lobby's "clock" line gives its
+    # start, the server stamps both its records with the same clock.
     clock = [int(l.split()[1]) for _, l in start_work["stamped"] if re.fullmatch(r"clock \d+", l)]
     merged = sorted([(int(r[0]), r[1]) for r in records if r[1] in ("greeting", "201001", "200110")] +
+                    [(int(a[0]), "answer " + a[3]) for a in version + entered] +
                     [(clock[0] + us, "post 37125") for us, l in start_work["stamped"] if l.startswith("post 37125 ")] +
                     [(clock[0] + us, "command 1") for us, l in start_work["stamped"]
                      if re.match(r"act send 1 .*delivered, answer 1", l)] if clock else [])
-    check([what for _, what in merged] == ["greeting", "201001", "post 37125", "command 1", "200110"],
-          "start: the greeting, 201001, 37125, command 1, then 200110 in time", "\n".join(map(str, merged)))
+    check([what for _, what in merged] == ["greeting", "201001", "answer 0", "post 37125", "command 1", "200110",
+                                           "answer 210200"],
+          "start: the greeting, 201001, its answer, 37125, command 1, 200110, then the 210200 answer in time",
+          "\n".join(map(str, merged)))
     gone = [us for us, l in start_work["stamped"] if l.startswith("act exit")]
     ended = [us for us, l in start_work["stamped"] if l.startswith("client ended")]
     check(len(gone) == 1 and len(ended) == 1 and 0 <= ended[0] - gone[0] <= 2000000,
