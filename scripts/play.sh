@@ -86,7 +86,13 @@ lobby_pid=
 # The server ends once its client is gone.
 for _ in $(seq 50); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$server_pid" 2>/dev/null; then kill "$server_pid"; fi
-wait "$server_pid" 2>/dev/null || true
+server_status=0
+wait "$server_pid" 2>/dev/null || server_status=$?
 server_pid=
+if [[ $status -eq 0 && $server_status -ne 0 ]]; then
+    echo "play.sh: the table server ended with status $server_status:" >&2
+    cat "$server_out" >&2
+    status=$server_status
+fi
 rm -rf "$work"
 exit "$status"

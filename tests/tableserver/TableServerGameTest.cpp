@@ -332,3 +332,22 @@ TEST(TableServerProgramGameTest, PlaysAWholeGameWithTheClientAndEndsAfterIt) {
 }
 
 }  // namespace
+
+// A table that plays on until its client leaves ends with 0 when it does; one
+// with games still to play reports the early leave.
+TEST(TableServerProgramGameTest, TheClientsLeaveEndsATableOfEndlessGamesWithZero) {
+    testing_support::TempDir dir;
+    for (const auto& [games, status] : {std::pair<const char*, int>{"0", 0}, {"2", 1}}) {
+        testing_support::ServerProgram server;
+        const int port = server.Run(TRVK_TABLESERVER_PATH, {"--secrets", WriteSettings(dir), "--game", "trvk", "--bots",
+                                                            "3", "--games", games, "--chair", "0", "--room",
+                                                            std::to_string(kRoom), "--table", std::to_string(kTable),
+                                                            "--port", "0"});
+        ASSERT_GT(port, 0);
+        RawClient client;
+        ASSERT_TRUE(client.Connect(port));
+        EXPECT_EQ(client.Ask(REQ_ENTER_GAME, EnterBody(0)).result, RC_ENTER_WAITING);
+        client.Close();
+        EXPECT_EQ(server.Reap(10000), status) << "--games " << games << ": " << server.Rest();
+    }
+}

@@ -68,7 +68,8 @@ struct GameArgs {
 };
 
 // Serves the game's table until its games are played: 0, or 1 when the
-// client left a table that waits for it.
+// client left a table that waits for it with games still to play (with
+// --games 0 the client's leave is the end).
 int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     std::ofstream trace, capture;
     if (!args.tracePath.empty()) {
@@ -110,9 +111,12 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
         if (flow.Finished()) break;
         const int64_t due = flow.NextDueInMs();
         if (isClientGone && due < 0) {
-            // Nobody is left to start the next game.
-            std::fprintf(stderr, "tableserver: the client left before the games were played\n");
-            status = 1;
+            // Nobody is left to start the next game: the normal end of a
+            // table that plays on until its client leaves.
+            if (args.games > 0) {
+                std::fprintf(stderr, "tableserver: the client left before the games were played\n");
+                status = 1;
+            }
             break;
         }
         flow.Wait(due < 0 ? kClientCheckMs : std::min(due, kClientCheckMs));

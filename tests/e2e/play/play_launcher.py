@@ -146,7 +146,7 @@ def main():
         launcher.wait()
         check(False, "closing the window ends the launcher within 15 s")
     text = "\n".join(lines)
-    check(launcher.returncode == 0, "the launcher ends with the client's status 0", text)
+    check(launcher.returncode == 0, "the launcher ends with 0: the client and the server ended with 0", text)
     check(re.search(r"client ended, status 0$", text, re.M) is not None, "the client ended with status 0", text)
     leaves = [l for l in lines if re.search(r"copy-data [25] bytes 188 ", l)]
     check(len(leaves) == 1, "the lobby hears of the leave once (a 188-byte notice)", text)
