@@ -273,8 +273,13 @@ void CTrvkTable::SetCardState(int code, int owner, int state) {
 
 namespace {
 
+// A trick's end moves a quarter of the records at most: found eight at a
+// time, and only those written.
 void MoveStates(TrvkTableInfo& own, int from, int to) {
-    for (CardRecord& r : own.cards) r.state = r.state == from ? to : r.state;
+    MatchStates(own.cards, from).ForEach([&](int record) {
+        own.cards[record].state = to;
+        return true;
+    });
 }
 
 }  // namespace
