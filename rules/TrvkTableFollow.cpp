@@ -192,12 +192,14 @@ int CTrvkTable::LowestSingle(const int* cards, int trumpSuit, int trumpRank, int
     int counts[kKindCount] = {};
     CountCardKinds(cards, kHandCards, counts, kKindCount, 0);
     int best = -1;
+    int bestKind = -1;  // the kind of cards[best], kept rather than looked up for each comparison
     for (int i = 0; i < kHandCards; ++i) {
         if (cards[i] < 0) continue;
         const int kind = GetCardKindIndex(cards[i], 0);
         if (kind <= 0 || kind >= kKindCount || counts[kind] != 1) continue;
-        if (best < 0 || CompareKinds(kind, GetCardKindIndex(cards[best], 0), 0, 0, trumpSuit, trumpRank) < 0) {
+        if (best < 0 || CompareKinds(kind, bestKind, 0, 0, trumpSuit, trumpRank) < 0) {
             best = i;
+            bestKind = kind;
         }
     }
     if (index) *index = best;
