@@ -223,7 +223,6 @@ int CTrvkTable::AfterPlay(ThrowMessage* notification) {
 }
 
 int CTrvkTable::GetChairHand(int chair, int* result) {
-    FillInvalidCards(result, kHandCards);
     const int most = std::min(handSize_, kHandCards);
     const CardRecord* records = GetOwnRecord()->cards;
     int n = 0;
@@ -232,6 +231,8 @@ int CTrvkTable::GetChairHand(int chair, int* result) {
         result[n++] = records[record].code;
         return true;
     });
+    // The entries past the hand's cards, written once.
+    FillInvalidCards(result + n, kHandCards - n);
     return n;
 }
 
