@@ -46,8 +46,13 @@ struct RecordMatches {
     }
 };
 
-// The records whose state and owner words are `wanted`.
-inline RecordMatches MatchRecords(const CardRecord* records, uint64_t wanted) {
+namespace hand_records_detail {
+
+// The records whose state and owner words are `wanted`; with kStateOnly,
+// the records whose state word is.
+template <bool kStateOnly>
+inline RecordMatches MatchWords(const CardRecord* records, uint64_t wanted) {
+    constexpr uint64_t kMask = kStateOnly ? 0xffffffffu : ~uint64_t{0};
     RecordMatches matches{};
     int i = 0;
 #if defined(__SSE2__)
@@ -57,7 +62,9 @@ inline RecordMatches MatchRecords(const CardRecord* records, uint64_t wanted) {
     auto pair = [&](int at) {
         const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&records[at].state));
         const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&records[at + 1].state));
-        return _mm_cmpeq_epi32(_mm_unpacklo_epi64(low, high), want);
+        __m128i words = _mm_unpacklo_epi64(low, high);
+        if constexpr (kStateOnly) words = _mm_and_si128(words, _mm_set1_epi64x(static_cast<long long>(kMask)));
+        return _mm_cmpeq_epi32(words, want);
     };
     for (; i + 8 <= kTrvkCards; i += 8) {
         // Eight records' state and owner answers as sixteen bytes, then bits.
@@ -69,7 +76,19 @@ inline RecordMatches MatchRecords(const CardRecord* records, uint64_t wanted) {
     }
 #endif
     for (; i < kTrvkCards; ++i) {
-        matches.words[i / 32] |= static_cast<uint64_t>(StateAndOwner(records[i]) == wanted) << (2 * (i % 32));
+        matches.words[i / 32] |= static_cast<uint64_t>((StateAndOwner(records[i]) & kMask) == wanted) << (2 * (i % 32));
     }
     return matches;
+}
+
+}  // namespace hand_records_detail
+
+// The records whose state and owner words are `wanted`.
+inline RecordMatches MatchRecords(const CardRecord* records, uint64_t wanted) {
+    return hand_records_detail::MatchWords<false>(records, wanted);
+}
+
+// The records in `state`, whoever owns them.
+inline RecordMatches MatchStates(const CardRecord* records, int state) {
+    return hand_records_detail::MatchWords<true>(records, static_cast<uint32_t>(state));
 }

@@ -192,12 +192,14 @@ int CTrvkTable::LowestSingle(const int* cards, int trumpSuit, int trumpRank, int
     int counts[kKindCount] = {};
     CountCardKinds(cards, kHandCards, counts, kKindCount, 0);
     int best = -1;
+    int bestKind = -1;  // the kind of cards[best], kept rather than looked up for each comparison
     for (int i = 0; i < kHandCards; ++i) {
         if (cards[i] < 0) continue;
         const int kind = GetCardKindIndex(cards[i], 0);
         if (kind <= 0 || kind >= kKindCount || counts[kind] != 1) continue;
-        if (best < 0 || CompareKinds(kind, GetCardKindIndex(cards[best], 0), 0, 0, trumpSuit, trumpRank) < 0) {
+        if (best < 0 || CompareKinds(kind, bestKind, 0, 0, trumpSuit, trumpRank) < 0) {
             best = i;
+            bestKind = kind;
         }
     }
     if (index) *index = best;
@@ -254,7 +256,23 @@ int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
     FillInvalidCards(hint, handLength);
     const int wanted = std::clamp(n, 0, length);
     int given = 0;
-    auto inHint = [&](int card) { return ContainsCard(hint, given, card) != 0; };
+    // The hint's cards as bits by code: whether a card is in the hint yet is
+    // asked of every hand card, so a test rather than a walk of the hint
+    // (codes outside the deck are looked up in the hint itself).
+    uint64_t hinted[(kTrvkCards + 63) / 64] = {};
+    auto startHint = [&] {
+        FillInvalidCards(hint, handLength);
+        given = 0;
+        std::fill(std::begin(hinted), std::end(hinted), 0);
+    };
+    auto addToHint = [&](int card) {
+        hint[given++] = card;
+        if (card >= 0 && card < kTrvkCards) hinted[card / 64] |= uint64_t{1} << (card % 64);
+    };
+    auto inHint = [&](int card) {
+        if (card >= 0 && card < kTrvkCards) return ((hinted[card / 64] >> (card % 64)) & 1) != 0;
+        return ContainsCard(hint, given, card) != 0;
+    };
     const int8_t* classes = CardClasses(trumpSuit, trumpRank);
     auto classOf = [&](int card) {
         return classes && card >= 0 && card < kTrvkCards ? classes[card] : SuitClassOfCard(card, trumpSuit, trumpRank);
@@ -278,9 +296,8 @@ int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
         // are first drawn from the kinds the hint already holds, and then
         // from kinds it does not, and the first hint that passes stands.
         for (int variant = 0; variant < 3; ++variant) {
-            FillInvalidCards(hint, handLength);
-            given = 0;
-            for (int i = 0; i < got; ++i) hint[given++] = demanded[i];
+            startHint();
+            for (int i = 0; i < got; ++i) addToHint(demanded[i]);
             int rest[kHandCards];
             FillInvalidCards(rest, kHandCards);
             for (int i = 0; i < length; ++i) {
@@ -300,18 +317,18 @@ int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
                 for (int index = -1; given < wanted;) {
                     const int card = LowestSingle(preferred, trumpSuit, trumpRank, &index);
                     if (card < 0) break;
-                    hint[given++] = card;
+                    addToHint(card);
                     preferred[index] = rest[index] = -1;
                 }
             }
             for (int index = -1; given < wanted;) {
                 const int card = LowestSingle(rest, trumpSuit, trumpRank, &index);
                 if (card < 0) break;
-                hint[given++] = card;
+                addToHint(card);
                 rest[index] = -1;
             }
             for (int i = 0; i < length && given < wanted; ++i) {
-                if (rest[i] >= 0) hint[given++] = rest[i];
+                if (rest[i] >= 0) addToHint(rest[i]);
             }
             if (!(options_ & TABLE_OPT_FOLLOW_STRUCTURE) ||
                 IsLegalFollow(hand, handLength, hint, given, leadClass, n, lead, trumpSuit, trumpRank)) {
@@ -328,7 +345,7 @@ int CTrvkTable::SuggestFollow(const int* hand, int handLength, int* hint, int le
             if (card < 0 || inHint(card)) continue;
             const int c = classOf(card);
             const bool take = pass == 0 ? c == leadClass : pass == 1 ? c != leadClass && c != trumpSuit : true;
-            if (take) hint[given++] = card;
+            if (take) addToHint(card);
         }
     }
     return 1;

@@ -223,7 +223,6 @@ int CTrvkTable::AfterPlay(ThrowMessage* notification) {
 }
 
 int CTrvkTable::GetChairHand(int chair, int* result) {
-    FillInvalidCards(result, kHandCards);
     const int most = std::min(handSize_, kHandCards);
     const CardRecord* records = GetOwnRecord()->cards;
     int n = 0;
@@ -232,6 +231,8 @@ int CTrvkTable::GetChairHand(int chair, int* result) {
         result[n++] = records[record].code;
         return true;
     });
+    // The entries past the hand's cards, written once.
+    FillInvalidCards(result + n, kHandCards - n);
     return n;
 }
 
@@ -273,8 +274,13 @@ void CTrvkTable::SetCardState(int code, int owner, int state) {
 
 namespace {
 
+// A trick's end moves a quarter of the records at most: found eight at a
+// time, and only those written.
 void MoveStates(TrvkTableInfo& own, int from, int to) {
-    for (CardRecord& r : own.cards) r.state = r.state == from ? to : r.state;
+    MatchStates(own.cards, from).ForEach([&](int record) {
+        own.cards[record].state = to;
+        return true;
+    });
 }
 
 }  // namespace

@@ -108,10 +108,9 @@ std::vector<int> SuggestedFollow(CTrvkTable& table, int chair) {
     int hint[kHandCards];
     table.SuggestFollow(hand, kHandCards, hint, own.leadKey, lead.count, lead.cards, table.GetTrumpSuit(),
                         table.GetTrumpRank());
-    std::vector<int> cards;
-    for (int card : hint) {
-        if (card >= 0) cards.push_back(card);
-    }
+    // Sized once: the hint's cards, in its order.
+    std::vector<int> cards(static_cast<size_t>(CountValidCards(hint, kHandCards)));
+    std::copy_if(std::begin(hint), std::end(hint), cards.begin(), [](int card) { return card >= 0; });
     return cards;
 }
 
