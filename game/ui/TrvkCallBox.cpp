@@ -184,7 +184,9 @@ void CTrvkTableView::OnTrumpCallShown(const DealCallMessage& call) {
     CTrvkGameData* data = GameData();
     if (data == nullptr) return;
     data->SetDealCall(call);
-    const int card = FindTrumpCard(call.suit, call.value);
+    // A suit or rank the server should not send names no card.
+    int card = IsSuit(call.suit) ? FindTrumpCard(call.suit, call.value) : -1;
+    if (card < 0 || card >= kTrvkCards) card = -1;
     data->SetCalledCard(card);
     PlaySound("Snd_callmain", 0, nullptr);
     DeselectAllCards();
@@ -196,7 +198,7 @@ void CTrvkTableView::OnTrumpCallShown(const DealCallMessage& call) {
         return;
     }
     CreateCallCards();
-    const bool isOwn = call.chair == OwnChair() && !IsLookOn();
+    const bool isOwn = call.chair == OwnChair() && !IsLookOn() && card >= 0;
     for (int i = 0; i < call.count; ++i) {
         CTrvkCardSprite* sprite = callCards_[i];
         if (sprite == nullptr) continue;

@@ -151,7 +151,7 @@ void CTrvkTableView::OnCallWindowEnd() {
 }
 
 void CTrvkTableView::SendGameData(int32_t subId, const void* data, int length) {
-    if (CTrvkApp* app = TrvkApp()) app->Connection().SendGameData(subId, length, data, 0);
+    if (CTrvkApp* app = TrvkApp()) app->Connection().SendGameData(subId, length, data, kNoWait);
 }
 
 void CTrvkTableView::ResumeDeal(double remainingMs) {

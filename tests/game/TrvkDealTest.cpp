@@ -385,6 +385,13 @@ TEST_F(TrvkDealTest, AnAnnouncedCallShowsItsCardsBeforeTheCaller) {
     view_->HideCallCards();
     for (int i = 0; i < kTrvkCallSprites; ++i) EXPECT_EQ(view_->CallCard(i)->TrvkFields().state, SPRITE_FREE);
 
+    // A suit outside 0-3 names no card: the own call shows backs.
+    Announce(kOwnChair, 7, 2);
+    EXPECT_EQ(Data().GetCalledCard(), -1);
+    EXPECT_EQ(view_->CallCard(0)->TrvkFields().state, SPRITE_SHOWN);
+    EXPECT_EQ(view_->CallCard(0)->TrvkFields().faceUp, 0);
+    view_->HideCallCards();
+
     // A kind the table does not show, and counts outside 1-4, show no cards.
     for (const auto& [kind, count] : {std::pair{0, 2}, {4, 2}, {1, 0}, {1, 5}}) {
         Announce(1, kSpades, count, kind);
