@@ -19,12 +19,20 @@ class CTrvkApp;
 class CTrvkCardSprite;
 class CTrvkGameData;
 struct TrvkTableInfo;
+struct DealCallMessage;
 
 inline constexpr int kTrvkCardSprites = 216;
 inline constexpr int kTrvkPoolSprites = 48;
 // How long the review buttons light their cards.
 inline constexpr uint32_t kTrvkLastTrickMs = 6000;
 inline constexpr uint32_t kTrvkViewPointsMs = 4000;
+// The deal and the trump calls during it (TrvkDeal.cpp, TrvkCallBox.cpp).
+inline constexpr int kTrvkDealSteps = 54;
+inline constexpr int kTrvkCallSprites = 4;
+inline constexpr uint32_t TRVK_EVENT_DEAL_DONE = 80000194;
+inline constexpr uint32_t TRVK_EVENT_CALL_BUTTON = 80000198;  // param1 the suit
+// How long the calling window stays open after the deal unless a call of 4 closed it.
+inline constexpr uint32_t kTrvkCallWindowMs = 4000;
 
 class CTrvkTableView : public CCardTableView, public ITrvkTableView {
 public:
@@ -84,6 +92,36 @@ public:
     uint64_t LastTrickActionId() const { return lastTrickActionId_; }
     uint64_t ViewPointsActionId() const { return viewPointsActionId_; }
 
+    // --- the deal and the trump calls during it (TrvkDeal.cpp, TrvkCallBox.cpp) ---
+    // 80000194 (the calling window's end) and 80000198 (a call box button).
+    int OnEvent(const EngineMessage& message) override;
+    void PlayShuffle() override;
+    void OnDealStart() override;
+    void OnDealStep() override;
+    void OnDealEnd() override;
+    // A deal entered under way, r the calling time left in milliseconds.
+    virtual void ResumeDeal(double remainingMs);
+    void ShowTrumpBoxTurn() override;
+    void CreateTrumpBox() override;
+    // Enables each suit the own first `dealt` cards could call now.
+    virtual void UpdateCallButtons(int dealt);
+    virtual void OnDealCallButton(int suit);
+    void OnTrumpCallShown(const DealCallMessage& call) override;
+    virtual void HideCallCards();
+    // 80000194: the end of the own deal, while the table still calls.
+    virtual void OnCallWindowEnd();
+    // The own trump-rank cards of the suit among the first `dealt` dealt.
+    int CountCallableCards(int suit, int dealt);
+    // The call through the game's connection; its result code.
+    virtual int SendDealCall(DealCallMessage& record);
+    void SendGameData(int32_t subId, const void* data, int length) override;
+    int DealStep() const { return dealStep_; }
+    bool IsDealRunning() const { return dealRunning_ != 0; }
+    uint32_t DealStartTick() const { return dealStartTick_; }
+    CTrvkCardSprite* CallCard(int i) const { return callCards_[i]; }
+    ButtonControl* CallButton(int suit) const { return callButtons_[suit]; }
+    CanvasObject* CallBox() const { return trumpBox_; }
+
 protected:
     CTrvkApp* TrvkApp();
     HandTrump CurrentTrump();
@@ -98,4 +136,24 @@ private:
     CTrvkCardSprite* shown_[kTrvkPoolSprites] = {};
     NumberDisplay* turnScore_ = nullptr;  // "digit_turnScore"
     CardTableGeometry geometry_;
+
+    // --- the deal and the trump calls during it ---
+    void CreateCallCards();
+    // Every card reset into the deck's two piles, index i of 216.
+    void LayDeck();
+    // Step k's card for chair c (or every card of a finished deal): in its
+    // hand at index k of `rowCount`, face up only for the own seated chair.
+    void GiveDealtCard(CTrvkCardSprite* card, int chair, int k, int rowCount);
+    void PlaceAllHands();
+    // The turn event of the call box and the repeating steps still to come.
+    void StartDealTimer(int steps, uint32_t interval);
+    void CancelDealTimer();
+    void CloseCallWindow();
+    int dealStep_ = 0;
+    int dealRunning_ = 0;
+    uint32_t dealStartTick_ = 0;
+    uint64_t dealRepeatId_ = 0;
+    uint64_t callWindowId_ = 0;
+    CTrvkCardSprite* callCards_[kTrvkCallSprites] = {};
+    ButtonControl* callButtons_[4] = {};  // by suit: 0 diamonds .. 3 spades
 };
