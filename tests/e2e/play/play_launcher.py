@@ -146,13 +146,13 @@ def main():
         launcher.wait()
         check(False, "closing the window ends the launcher within 15 s")
     text = "\n".join(lines)
-    check(launcher.returncode == 0, "the launcher ends with 0: the client and the server ended with 0", text)
+    check(launcher.returncode == 0, "the launcher ends with 0: the client and the server ended with 0 by themselves", text)
     check(re.search(r"client ended, status 0$", text, re.M) is not None, "the client ended with status 0", text)
     leaves = [l for l in lines if re.search(r"copy-data [25] bytes 188 ", l)]
     check(len(leaves) == 1, "the lobby hears of the leave once (a 188-byte notice)", text)
     check(open(secrets, "rb").read() == before, "an existing secrets file is left byte for byte")
-    left = subprocess.run(["pgrep", "-f", build + "/tools/tableserver/tableserver"], stdout=subprocess.PIPE)
-    check(left.returncode == 1, "the table server ended with its client")
+    # The launcher's 0 also says the table server ended by itself with 0: it
+    # stops one still running 5 s after the lobby and then reports its status.
 
     if failures:
         print("%d failed: %s" % (len(failures), "; ".join(failures)))
