@@ -18,6 +18,7 @@
 class CTrvkApp;
 class CTrvkCardSprite;
 class CTrvkGameData;
+class CTrvkPlayerBoard;
 struct TrvkTableInfo;
 
 inline constexpr int kTrvkCardSprites = 216;
@@ -67,7 +68,6 @@ public:
     // Both bases declare these; the later pieces fill them.
     void OnGameStart() override {}
     void ResetTable() override {}
-    void RefreshPlayerBoards() override {}
 
     void OnTrumpTurned(const TrumpTurnedNotice& turned) override;
     // A caught card of the trick being played; its points show on "digit_turnScore".
@@ -84,6 +84,31 @@ public:
     uint64_t LastTrickActionId() const { return lastTrickActionId_; }
     uint64_t ViewPointsActionId() const { return viewPointsActionId_; }
 
+    // --- seats, boards and the start prompt (TrvkTableViewSeats.cpp) ---
+    // One board per seat, made once; a board binds to the chair seated there.
+    void CreatePlayerBoards() override;
+    // Each chair's board shows its user, or clears when nobody sits there.
+    void RefreshPlayerBoards() override;
+    // Re-places every board for the view's rectangle.
+    void ArrangePlayerBoards() override;
+    // Clears every board but the own one, whatever the own chair.
+    void OnRoundReset() override;
+    // The start button and the slogan; shown by ShowStartButton.
+    void CreateStartPrompt();
+    // Shows the button and slogan at the layout's place; with the
+    // player-left flag set they stay hidden.
+    void ShowStartButton() override;
+    void HideStartPrompt();
+    void PlaceStartButton() override;
+    void PlaceSlogan() override;
+    // Hides the prompt and asks to start: 201165 in a room with options
+    // 0x40 and 0x80, whose refusal only shows the button again, else 201160,
+    // whose refusal text shows in a box and closes the window.
+    void OnStartButton() override;
+    CTrvkPlayerBoard* Board(int seat) const { return seat >= 0 && seat < 4 ? boards_[seat] : nullptr; }
+    SpriteObject* Slogan() const { return slogan_; }
+    // --- end of seats, boards and the start prompt ---
+
 protected:
     CTrvkApp* TrvkApp();
     HandTrump CurrentTrump();
@@ -98,4 +123,5 @@ private:
     CTrvkCardSprite* shown_[kTrvkPoolSprites] = {};
     NumberDisplay* turnScore_ = nullptr;  // "digit_turnScore"
     CardTableGeometry geometry_;
+    CTrvkPlayerBoard* boards_[4] = {};  // by seat; the engine's
 };
