@@ -65,6 +65,7 @@ int CTrvkTableView::OnCreate() {
     CreatePlayerBoards();
     CreateCardSprites();
     CreateButtons();
+    ApplySoundSetting();
     return 1;
 }
 

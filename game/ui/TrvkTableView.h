@@ -26,6 +26,8 @@ inline constexpr int kTrvkPoolSprites = 48;
 // How long the review buttons light their cards.
 inline constexpr uint32_t kTrvkLastTrickMs = 6000;
 inline constexpr uint32_t kTrvkViewPointsMs = 4000;
+// From the shuffle sound to the deal's first step.
+inline constexpr uint32_t kTrvkShuffleMs = 300;
 
 class CTrvkTableView : public CCardTableView, public ITrvkTableView {
 public:
@@ -65,9 +67,6 @@ public:
     void RedrawCards() override;
     int OwnCardWidth() override;
 
-    // Both bases declare these; the later pieces fill them.
-    void OnGameStart() override {}
-    void ResetTable() override {}
 
     void OnTrumpTurned(const TrumpTurnedNotice& turned) override;
     // A caught card of the trick being played; its points show on "digit_turnScore".
@@ -108,6 +107,19 @@ public:
     CTrvkPlayerBoard* Board(int seat) const { return seat >= 0 && seat < 4 ? boards_[seat] : nullptr; }
     SpriteObject* Slogan() const { return slogan_; }
     // --- end of seats, boards and the start prompt ---
+
+    // --- the game start and the sound setting (TrvkTableViewStart.cpp) ---
+    // A 211040: the prompt goes, the chat line opens the game, the table is
+    // reset, the status becomes 0x21 and the shuffle begins the deal.
+    void OnGameStart() override;
+    // Every board back to its resting state.
+    void ResetTable() override;
+    // "Snd_shuffle", then the deal's first step after kTrvkShuffleMs.
+    void PlayShuffle() override;
+    // The [GAMESET] SoundEffect the application loaded (on by default); the
+    // settings board's own choice stays 0 until applied and would mute all.
+    void ApplySoundSetting() override;
+    // --- end of the game start ---
 
 protected:
     CTrvkApp* TrvkApp();

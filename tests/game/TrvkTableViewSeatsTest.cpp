@@ -11,6 +11,7 @@
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "frame/GameConnection.h"
+#include "game/TrvkGameData.h"
 #include "game/ui/TrvkPlayerBoard.h"
 #include "game/ui/TrvkTableView.h"
 #include "platform/MessageBox.h"
@@ -55,6 +56,13 @@ public:
 class SeatsView final : public CTrvkTableView {
 public:
     explicit SeatsView(CGameApp& app) : app_(app) {}
+    int OnEvent(const EngineMessage& message) override {
+        if (message.code == TABLE_EVENT_DEAL_START) ++dealStarts;
+        return CTrvkTableView::OnEvent(message);
+    }
+    void AddChatText(const char* text) override { chat += text; }
+    std::string chat;
+    int dealStarts = 0;
 
 protected:
     CGameApp* App() override { return &app_; }
@@ -171,6 +179,35 @@ TEST_F(TrvkTableViewSeatsTest, TheStartButtonSendsTheRoomsRequestAndHandlesItsRe
     EXPECT_FALSE(Start()->IsShown());
     view_->OnStartButton();
     EXPECT_TRUE(app_.connection.sent.empty());
+}
+
+// A 211040: the chat opens the game with its number and base score, the
+// boards rest, the status turns to calling and the shuffle leads to the
+// deal's first step 300 ms later.
+TEST_F(TrvkTableViewSeatsTest, AGameStartOpensTheChatResetsTheTableAndShufflesIntoTheDeal) {
+    for (int chair = 0; chair < 4; ++chair) app_.Seat(chair);
+    view_->RefreshPlayerBoards();
+    view_->Board(1)->ShowReady();
+    view_->ShowStartButton();
+    TrvkDealInfo deal{};
+    deal.gamesPlayed = 1;
+    deal.baseScore = 7;
+    app_.GameData().StartNewGame(deal);
+    rig_.music->ClearCalls();
+    view_->OnGameStart();
+    EXPECT_EQ(view_->chat, "\r\n<size=12>【第1局】基础分：<c=255>7<>分\r\n");
+    EXPECT_EQ(app_.GameData().GetStatus(), 0x21u);
+    EXPECT_FALSE(Start()->IsShown());
+    EXPECT_FALSE(view_->Slogan()->IsShown());
+    ASSERT_NE(view_->Board(1)->GetReadyMark(), nullptr);
+    EXPECT_FALSE(view_->Board(1)->GetReadyMark()->IsShown());
+    rig_.Wait(50);
+    bool shuffled = false;
+    for (const std::string& call : rig_.music->Calls()) shuffled |= call.find("Snd_shuffle") != std::string::npos;
+    EXPECT_TRUE(shuffled);
+    EXPECT_EQ(view_->dealStarts, 0);
+    rig_.Wait(300);
+    EXPECT_EQ(view_->dealStarts, 1);
 }
 
 }  // namespace
