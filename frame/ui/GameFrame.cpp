@@ -376,6 +376,14 @@ void CGameFrame::ToggleMaximize() {
     }
 }
 
+void CGameFrame::ShowFitButtonImage(const char* image) {
+    if (fitButton_ == nullptr) return;
+    ImageRef picture;
+    GetImage(&picture, image, 0);
+    fitButton_->SetImage(&picture, 0);
+    fitButton_->Redraw();
+}
+
 void CGameFrame::Minimize() {
     platform::Window* window = App() != nullptr ? App()->GetMainWindow() : nullptr;
     if (window != nullptr) window->Minimise();

@@ -271,6 +271,13 @@ protected:
     platform::IntRect WorkArea();
     platform::IntRect MainWindowRect();
     platform::IntPoint CursorPosition();
+    // A game's maximise branch: the maximised state with its side-panel width,
+    // and the fit button's picture.
+    void SetMaximizedSidePanel(int width) {
+        isMaximized_ = true;
+        sidePanelWidth_ = visibleSidePanelWidth_ = width;
+    }
+    void ShowFitButtonImage(const char* image);
 
 private:
     // Sends the event to the main game scene, then to the side panel;

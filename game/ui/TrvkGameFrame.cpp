@@ -8,8 +8,8 @@
 #include "engine/EngineFiles.h"
 #include "engine/ImageRef.h"
 #include "frame/GameApp.h"
-#include "frame/ui/MainGame.h"
 #include "frame/ui/SubSystem.h"
+#include "game/ui/TrvkTableView.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void CTrvkGameFrame::InitLayoutProperties() {
 
 void CTrvkGameFrame::CreateScenes() {
     SetSubSystem(AddObject(std::make_unique<CSubSystem>()));
-    SetMainGame(AddObject(std::make_unique<CMainGame>()));
+    SetMainGame(AddObject(std::make_unique<CTrvkTableView>()));
 }
 
 int CTrvkGameFrame::GetDefaultSidePanelWidth() {
@@ -57,4 +57,17 @@ int CTrvkGameFrame::GetDefaultSidePanelWidth() {
 int CTrvkGameFrame::GetMaximizedSidePanelWidth() {
     const int w = WorkArea().Width();
     return w >= kWideWorkArea ? kWideSidePanel : std::max(kFittedSidePanel, 2 * w / 9);
+}
+
+// Maximising is the game's: the window takes the work area and the side
+// panel its maximised width; restoring is the frame's.
+void CTrvkGameFrame::ToggleMaximize() {
+    if (IsMaximized()) {
+        CGameFrame::ToggleMaximize();
+        return;
+    }
+    SetMaximizedSidePanel(GetMaximizedSidePanelWidth());
+    const platform::IntRect area = WorkArea();
+    PlaceMainWindow(area.left, area.top, area.Width(), area.Height());
+    ShowFitButtonImage("btnFrameFit");
 }

@@ -17,12 +17,16 @@ public:
     // and the replay's only when those are on.
     static std::vector<const char*> SkinPackages(bool isCardCounterEnabled, bool isReplayMode);
 
+    // Fitted: the window takes the work area, the side panel its maximised
+    // width and the fit button its restore picture. Maximised: the frame's.
+    void ToggleMaximize() override;
+
 protected:
     void LoadSkinPackages() override;
     // The frame's values, then the advert tab's height (50007) from its
     // image, made even.
     void InitLayoutProperties() override;
-    // The side panel, then the table.
+    // The side panel (the frame's until the game's lands), then the game's table view.
     void CreateScenes() override;
     // The fitted width unless the window has the work area's size now.
     int GetDefaultSidePanelWidth() override;

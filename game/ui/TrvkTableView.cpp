@@ -65,6 +65,7 @@ int CTrvkTableView::OnCreate() {
     CreatePlayerBoards();
     CreateCardSprites();
     CreateButtons();
+    ApplySoundSetting();
     return 1;
 }
 
@@ -106,6 +107,7 @@ void CTrvkTableView::CreateButtons() {
     buttons_.throwCards = CreateImageButton("btnThrow", CARD_BUTTON_THROW, nullptr, 1, nullptr, nullptr);
     buttons_.lastTrick = CreateImageButton("btn_LastThrow", CARD_BUTTON_LAST_TRICK, nullptr, 1, nullptr, nullptr);
     buttons_.viewPoints = CreateImageButton("btn_KanFen", CARD_BUTTON_VIEW_POINTS, nullptr, 1, nullptr, nullptr);
+    CreateStartPrompt();
 }
 
 void CTrvkTableView::OnLayout() {
@@ -131,6 +133,10 @@ void CTrvkTableView::OnLayout() {
         if (card != nullptr) card->UpdateSize(geometry_.width);
     }
     RedrawCards();
+    // The seats' part of the layout.
+    ArrangePlayerBoards();
+    PlaceStartButton();
+    PlaceSlogan();
 }
 
 void CTrvkTableView::RedrawCards() {

@@ -18,6 +18,7 @@
 class CTrvkApp;
 class CTrvkCardSprite;
 class CTrvkGameData;
+class CTrvkPlayerBoard;
 struct TrvkTableInfo;
 struct DealCallMessage;
 
@@ -33,6 +34,8 @@ inline constexpr uint32_t TRVK_EVENT_DEAL_DONE = 80000194;
 inline constexpr uint32_t TRVK_EVENT_CALL_BUTTON = 80000198;  // param1 the suit
 // How long the calling window stays open after the deal unless a call of 4 closed it.
 inline constexpr uint32_t kTrvkCallWindowMs = 4000;
+// From the shuffle sound to the deal's first step.
+inline constexpr uint32_t kTrvkShuffleMs = 300;
 
 class CTrvkTableView : public CCardTableView, public ITrvkTableView {
 public:
@@ -72,10 +75,6 @@ public:
     void RedrawCards() override;
     int OwnCardWidth() override;
 
-    // Both bases declare these; the later pieces fill them.
-    void OnGameStart() override {}
-    void ResetTable() override {}
-    void RefreshPlayerBoards() override {}
 
     void OnTrumpTurned(const TrumpTurnedNotice& turned) override;
     // A caught card of the trick being played; its points show on "digit_turnScore".
@@ -121,6 +120,41 @@ public:
     CTrvkCardSprite* CallCard(int i) const { return callCards_[i]; }
     ButtonControl* CallButton(int suit) const { return callButtons_[suit]; }
     CanvasObject* CallBox() const { return trumpBox_; }
+    // --- seats, boards and the start prompt (TrvkTableViewSeats.cpp) ---
+    // One board per seat, made once; a board binds to the chair seated there.
+    void CreatePlayerBoards() override;
+    // Each chair's board shows its user, or clears when nobody sits there.
+    void RefreshPlayerBoards() override;
+    // Re-places every board for the view's rectangle.
+    void ArrangePlayerBoards() override;
+    // Clears every board but the own one, whatever the own chair.
+    void OnRoundReset() override;
+    // The start button and the slogan; shown by ShowStartButton.
+    void CreateStartPrompt();
+    // Shows the button and slogan at the layout's place; with the
+    // player-left flag set they stay hidden.
+    void ShowStartButton() override;
+    void HideStartPrompt();
+    void PlaceStartButton() override;
+    void PlaceSlogan() override;
+    // Hides the prompt and asks to start: 201165 in a room with options
+    // 0x40 and 0x80, whose refusal only shows the button again, else 201160,
+    // whose refusal text shows in a box and closes the window.
+    void OnStartButton() override;
+    CTrvkPlayerBoard* Board(int seat) const { return seat >= 0 && seat < 4 ? boards_[seat] : nullptr; }
+    SpriteObject* Slogan() const { return slogan_; }
+    // --- end of seats, boards and the start prompt ---
+
+    // --- the game start and the sound setting (TrvkTableViewStart.cpp) ---
+    // A 211040: the prompt goes, the chat line opens the game, the table is
+    // reset, the status becomes 0x21 and the shuffle begins the deal.
+    void OnGameStart() override;
+    // Every board back to its resting state.
+    void ResetTable() override;
+    // The [GAMESET] SoundEffect the application loaded (on by default); the
+    // settings board's own choice stays 0 until applied and would mute all.
+    void ApplySoundSetting() override;
+    // --- end of the game start ---
 
 protected:
     CTrvkApp* TrvkApp();
@@ -156,4 +190,5 @@ private:
     uint64_t callWindowId_ = 0;
     CTrvkCardSprite* callCards_[kTrvkCallSprites] = {};
     ButtonControl* callButtons_[4] = {};  // by suit: 0 diamonds .. 3 spades
+    CTrvkPlayerBoard* boards_[4] = {};  // by seat; the engine's
 };
