@@ -401,3 +401,8 @@ void CGameFrameWnd::OnLookOnEnter(const UserRecord& record) {
         root->OnLookOnEnter(const_cast<UserRecord*>(&record));
     }
 }
+
+void CGameFrameWnd::ShowUserCard(const UserRecord& record) {
+    CGameApp* app = GetGameApp();
+    if (CGameFrame* root = app != nullptr ? app->GetGameFrame() : nullptr) root->ShowLobbyUserCard(record);
+}

@@ -96,6 +96,9 @@ public:
     void ShowWaitText(const char* text) override;
     void RequestLeaveGame(int userId, int chairNo) override;
     void OnLookOnEnter(const UserRecord& record) override;
+    // The lobby's answer to a details request (command 7): the root scene's
+    // detail board shows the record.
+    void ShowUserCard(const UserRecord& record) override;
     void StartNoticeTimer(int seconds) override;
 
     // NotifyWindowHooks.

@@ -91,7 +91,11 @@ int CMatchListBar::OnCreate() {
     CGameApp* app = App();
     const uintptr_t own = app != nullptr ? static_cast<uintptr_t>(static_cast<uint32_t>(app->GetUserId())) : 0;
     if (portrait_ != nullptr) {
-        if (SceneObject* side = FindObjectByName("SubSystem")) {
+        // The side panel is still being made (and not yet named) when it
+        // makes the bar: then the scene holding the bar is the panel.
+        SceneObject* side = FindObjectByName("SubSystem");
+        if (side == nullptr) side = GetScene();
+        if (side != nullptr) {
             for (uint32_t input : {EVT_LBUTTON_DOWN, EVT_RBUTTON_DOWN, EVT_MOUSE_MOVE})
                 portrait_->BindEvent(input, side->GetId(), MATCH_BAR_OWN_USER_ACTION, own);
         }
@@ -127,6 +131,11 @@ int CMatchListBar::OnEvent(const EngineMessage& message) {
         return 1;
     }
     return SceneObject::OnEvent(message);
+}
+
+void CMatchListBar::MoveTo(double x, double y) {
+    ControlObject::MoveTo(x, y);
+    OnLayout();
 }
 
 void CMatchListBar::OnLayout() {

@@ -29,6 +29,9 @@ public:
     int OnCreate() override;
     int OnEvent(const EngineMessage& message) override;
 
+    // The side panel places the bar by size and centre: each move lays out
+    // its parts again.
+    void MoveTo(double x, double y) override;
     virtual void OnLayout();
     virtual void RefreshRankList();
     virtual void PlaceRankDigits();

@@ -61,7 +61,9 @@ std::string CPlayerPanels::FindAvatarImage(int character, int type) {
     const std::string name = FormatText("Character%dType%d", character, type);
     if (frame_.GetResourceData(name.c_str()) != nullptr) return name;
     ImageRef existing;
-    if (frame_.GetImage(&existing, name.c_str(), 0)->descriptor != nullptr) return name;
+    // A probe, whose miss is expected: the frame's own look-up, which a
+    // derived frame's missing-image report does not see.
+    if (frame_.CGameFrame::GetImage(&existing, name.c_str(), 0)->descriptor != nullptr) return name;
     const char* file = type == 1 ? "32x32.png" : type == 2 ? "48x48.png" : "135x270.png";
     const std::string path = App() != nullptr ? App()->GetCharacterDir(character) + file : std::string();
     std::error_code error;

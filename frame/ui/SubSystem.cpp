@@ -548,7 +548,7 @@ void CSubSystem::AddTaskRewardFailedLine(const uint8_t* body, size_t length) {
     AddLine(FormatText(" <z=vm系统通知> 任务领奖失败：<c=255>%s<>\r\n", record.Text(8).c_str()));
 }
 
-void CSubSystem::AddBar(PanelObject* bar, const char* name) {
+void CSubSystem::AddBar(SceneObject* bar, const char* name) {
     if (bar != nullptr) bar->SetName(name);
 }
 

@@ -90,7 +90,9 @@ public:
     virtual PanelObject* CreateAdvertBar() { return nullptr; }
     virtual PanelObject* CreateOperateBar() { return nullptr; }
     virtual PanelObject* CreateUserListBar() { return nullptr; }
-    virtual PanelObject* CreateMatchListBar() { return nullptr; }
+    // Any scene object: the match list bar is a control, which the layout
+    // moves and sizes (a panel slot still overrides it, returning a panel).
+    virtual SceneObject* CreateMatchListBar() { return nullptr; }
 
     // Chat box and input bar creation (the scene names what they return).
     virtual CChatBox* CreateChatBox();
@@ -167,7 +169,7 @@ protected:
 private:
     void CreateBackdrop();
     void DrawBackdrop(int width, int height);
-    void AddBar(PanelObject* bar, const char* name);
+    void AddBar(SceneObject* bar, const char* name);
     ButtonControl* AddSystemButton(CInputBar& bar, const char* image, const char* name, uint32_t click,
                                    const char* tip);
 

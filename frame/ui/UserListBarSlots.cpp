@@ -1,6 +1,8 @@
 #include "frame/ui/UserListBarSlots.h"
 
 #include "frame/GameApp.h"
+#include "frame/GameConnection.h"
+#include "frame/ui/MatchListBar.h"
 #include "platform/Clipboard.h"
 
 CUserListBar* AddUserListBar(PanelObject& scene) {
@@ -17,4 +19,32 @@ CUserListBar* AddUserListBar(PanelObject& scene) {
 
 CAdvertBar* AddAdvertBar(PanelObject& scene, std::unique_ptr<IAdvertPageView> page) {
     return scene.AddObject(std::make_unique<CAdvertBar>(std::move(page)));
+}
+
+SceneObject* CBarsSubSystem::CreateMatchListBar() { return ::CreateMatchListBar(*this); }
+
+CMatchListBar* CBarsSubSystem::GetMatchListBar() { return dynamic_cast<CMatchListBar*>(FindBar(kMatchListBarName)); }
+
+int CBarsSubSystem::OnEvent(const EngineMessage& message) {
+    switch (message.code) {
+        case BAR_EVENT_USER_ACTION: {
+            CGameApp* app = GetGameApp();
+            CGameConnection* connection = app != nullptr ? app->GetConnection() : nullptr;
+            if (connection != nullptr) (void)connection->SendUserAction(static_cast<int>(message.param1));
+            return 1;
+        }
+        case FRAME_EVENT_PLAYER_VIEW_SORTED:
+        case FRAME_EVENT_MATCH_BEGIN:
+        case FRAME_EVENT_MATCH_OVER:
+        case FRAME_EVENT_SIGNUP_COUNT: {
+            CMatchListBar* bar = GetMatchListBar();
+            if (bar == nullptr) return 1;
+            if (message.code == FRAME_EVENT_PLAYER_VIEW_SORTED) bar->RefreshRankList();
+            if (message.code == FRAME_EVENT_MATCH_BEGIN) bar->StartClock();
+            if (message.code == FRAME_EVENT_MATCH_OVER) bar->StopClock();
+            if (message.code == FRAME_EVENT_SIGNUP_COUNT) bar->ShowSignUpCount(static_cast<int>(message.param1));
+            return 1;
+        }
+        default: return CSubSystem::OnEvent(message);
+    }
 }

@@ -1,15 +1,25 @@
 #pragma once
 // The side panel scene with its user list and advert bars: the bars made,
 // given their columns and page, and added to the scene, for the slots of
-// CSubSystem (which names and places them).
+// CSubSystem (which names and places them). In match mode the match list
+// bar takes their place, and the scene drives it.
 //
 // Thread rule: main thread, inside the engine lock.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "frame/ui/AdvertBar.h"
+#include "frame/ui/GameFrame.h"
 #include "frame/ui/SubSystem.h"
 #include "frame/ui/UserList.h"
+
+class CMatchListBar;
+
+// The side panel's match events the frame does not name (with 80000025 and
+// 80000028 of GameFrame.h), which the match list bar acts on.
+inline constexpr uint32_t FRAME_EVENT_PLAYER_VIEW_SORTED = 80000022;
+inline constexpr uint32_t FRAME_EVENT_MATCH_OVER = 80000026;
 
 // The user list with the room's columns, built; its block copies names to
 // the desktop clipboard.
@@ -24,8 +34,15 @@ public:
 
     explicit CBarsSubSystem(PageFactory pages = {}) : pages_(std::move(pages)) {}
 
+    // The match events go to the match list bar, a user action (the
+    // portrait's, param1 the user id) to the server; the rest as the scene's.
+    int OnEvent(const EngineMessage& message) override;
+
     PanelObject* CreateAdvertBar() override { return AddAdvertBar(*this, pages_ ? pages_() : nullptr); }
     PanelObject* CreateUserListBar() override { return AddUserListBar(*this); }
+    SceneObject* CreateMatchListBar() override;
+
+    CMatchListBar* GetMatchListBar();
 
 private:
     PageFactory pages_;

@@ -207,6 +207,10 @@ def check(shot, width, height, state, sizes, work_width):
                 continue
             if halo[0] <= x < halo[0] + m or sx <= x < sx + split_w:
                 continue
+            # The side panel's bars (advert, user list, chat, input) cover it
+            # from its top to its bottom: no pattern shows there.
+            if shown and x >= x0:
+                continue
             free.append((x, y))
     for x, y in free[::max(1, len(free) // 6)]:
         c.expect('pattern "TablePatten"', x, y, [plain_colour('TablePatten')])

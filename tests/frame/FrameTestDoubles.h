@@ -203,7 +203,7 @@ public:
     int GetChairCount() override { return 4; }
     CGameConnection* GetConnection() override { return hasConnection ? &connection : nullptr; }
     CGameNotifyHandler* GetNotifyHandler() override { return &handler; }
-    CGameFrame* GetGameFrame() override { return &frame; }
+    CGameFrame* GetGameFrame() override { return rootFrame != nullptr ? rootFrame : &frame; }
     IGameState* GetGameState() override { return &state; }
     SceneObject* GetSubSystem() override { return &subSystem; }
     int IsLostDuringGame() const { return isLostDuringGame_; }
@@ -223,6 +223,7 @@ public:
     FakeConnection connection;
     FakeHandler handler{*this};
     SpyFrame frame;
+    CGameFrame* rootFrame = nullptr;  // set: the window's root scene is the game frame
     notify_test::RigState state;  // the exit-request bookkeeping of its base
     SpySubSystem subSystem;
     bool hasConnection = true;

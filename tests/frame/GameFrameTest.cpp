@@ -157,7 +157,9 @@ TEST_F(FrameTest, TheCardCounterAndReplayPackagesLoadOnlyWhenEnabled) {
 }
 
 TEST_F(FrameTest, TheMaximisedLayoutPlacesEveryRegion) {
-    auto s = Open();
+    framelab::Options bars;  // the real side panel, whose bars cover it: the pattern shows beside the table
+    bars.isBarsPanel = true;
+    auto s = Open(1280, 800, TRVK_PLAIN_SKIN_HOME, bars);
     EXPECT_EQ(MainRect(*s), (Rect{4, 25, 986, 796}));
     EXPECT_EQ(SideRect(*s), (Rect{994, 25, 1276, 796}));
     const struct {
@@ -170,7 +172,7 @@ TEST_F(FrameTest, TheMaximisedLayoutPlacesEveryRegion) {
         {"Frame_Right", 1278, 400}, {"Frame_Bottom", 640, 798},      {"左右分隔条_bg", 990, 179},
         {"箭头右", 991, 431},       {"TableHalo", 688, 603},         {"TableCornerLT", 34, 55},
         {"TableCornerRT", 976, 55}, {"TableCornerLB", 34, 786},      {"TableCornerRB", 976, 786},
-        {"TablePatten", 1072, 112},
+        {"TablePatten", 60, 400},
     };
     for (const auto& sample : samples) {
         SCOPED_TRACE(sample.name);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "frame/CommThread.h"
+#include "frame/ui/PlayerPanels.h"
 #include "kpl/KplSocket.h"
 #include "platform/LobbyLink.h"
 #include "platform/WindowMessages.h"
@@ -464,4 +465,16 @@ TEST_F(MainWndRootSceneTest, AnExitThroughTheRootSceneStopsTheThreadAndTellsTheL
     EXPECT_TRUE(app_->frame.boxes.empty()) << "no penalty box from the close handler";
     ASSERT_EQ(channel_.sent.size(), 1u);
     EXPECT_EQ(channel_.sent[0].command, LOBBY_CD_GAME_CLOSED);
+}
+
+TEST_F(MainWndRootSceneTest, TheLobbysUserCardOpensTheRootScenesDetailBoard) {
+    ASSERT_NE(frame_, nullptr);
+    app_->rootFrame = frame_;
+    UserRecord user{};
+    user.userId = 2002;
+    LobbyFrameHooks& hooks = *wnd_;
+    hooks.ShowUserCard(user);
+    EXPECT_TRUE(frame_->PlayerPanels().IsBoardShown());
+    EXPECT_EQ(frame_->PlayerPanels().GetShownUserId(), 2002);
+    app_->rootFrame = nullptr;
 }

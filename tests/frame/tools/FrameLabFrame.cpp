@@ -24,6 +24,7 @@
 int RunFrame(int argc, const char* const* argv) {
     framelab::Options options;
     options.programDir = platform::ProgramDir() + "../../game/";
+    options.isBarsPanel = true;  // the window shows the real side panel
     std::string script, dump;
     double seconds = 0;
     bool isWindowAsked = false;

@@ -28,6 +28,7 @@
 #include "frame/MainWnd.h"
 #include "frame/ui/MatchPanel.h"
 #include "frame/ui/SubSystem.h"
+#include "frame/ui/UserListBarSlots.h"
 #include "frame/ui/SystemInfoBox.h"
 #include "frame/ui/SystemInputBox.h"
 #include "frame/ui/SystemRequestBoxes.h"
@@ -533,6 +534,13 @@ std::vector<std::string> Session::TakeTrace() {
     return lines;
 }
 
+std::vector<std::string> Session::TakeTraceLines(const std::string& prefix) {
+    std::vector<std::string> kept;
+    for (std::string& line : TakeTrace())
+        if (line.rfind(prefix, 0) == 0) kept.push_back(std::move(line));
+    return kept;
+}
+
 // One turn of the loop; the manual clock moves 5 ms first.
 void Session::Turn() {
     if (clock_ != nullptr) clock_->AdvanceMs(5);
@@ -973,7 +981,9 @@ void LabFrame::CreateFrameButtons() {
 }
 
 void LabFrame::CreateScenes() {
-    if (session_.GetOptions().isChatPanel) {
+    if (session_.GetOptions().isBarsPanel) {
+        SetSubSystem(AddObject(std::make_unique<Traced<CBarsSubSystem>>(session_, "SubSystem")));
+    } else if (session_.GetOptions().isChatPanel) {
         SetSubSystem(AddObject(std::make_unique<Traced<CSubSystem>>(session_, "SubSystem")));
     } else {
         SetSubSystem(AddObject(std::make_unique<Traced<PanelObject>>(session_, "SubSystem")));

@@ -68,6 +68,9 @@ struct Options {
     bool isOffline = false;  // no lobby: pages open directly
     bool isMatch = false;    // match mode, as [Test] IsMatch = 1 gives
     bool isChatPanel = false;  // the side panel is the frame's CSubSystem with its chat
+    // The side panel with its bars: the user list and advert bar (the match
+    // list bar in match mode) over the chat; frame-lab's window shows it.
+    bool isBarsPanel = false;
     std::string shopRoot = "http://shop.example.invalid/";
     // The table data's idle-kick seconds and the room's game options.
     int idleSeconds = 0;
@@ -149,6 +152,8 @@ public:
 
     // Trace lines since the last call.
     std::vector<std::string> TakeTrace();
+    // The trace taken, keeping the lines that start with `prefix`.
+    std::vector<std::string> TakeTraceLines(const std::string& prefix);
     void Trace(const std::string& line);
 
     LabFrame* Frame() const { return frame_; }
