@@ -220,7 +220,10 @@ void CSafeBoxDlg::Draw() {
     ClearBody();
     ImageRef picture;
     if (GetImage(&picture, "保险箱广告", 0)->descriptor != nullptr && body_ != nullptr)
-        body_->DrawImage(&picture, 0, 0, 0, 0, 0, 1.0);
+        body_->DrawImage(&picture, 10, 6, 0, 0, 0, 1.0);
+    ImageRef line;
+    if (GetImage(&line, "保险箱框线", 0)->descriptor != nullptr && body_ != nullptr)
+        body_->DrawImage(&line, 10, 104, 0, 0, 0, 1.0);
     DrawLine(20, 110, "您在保险箱存有现银：" + std::to_string(balance_));
     DrawLine(20, 140, "您可以在游戏开始之前取出银子划拨到某个游戏，或者从游戏中划出银子存入到保险箱中，确保安全。");
 }
