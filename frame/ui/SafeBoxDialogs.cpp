@@ -502,3 +502,53 @@ CNumKeyPadDlg* OpenKeyPad(EngineObject& scene, int32_t challenge, int mode) {
     pad->Redraw();
     return pad;
 }
+
+// ---- the quick setting ----------------------------------------------------------
+
+bool CSetDepositDlg::Setup() {
+    if (!Build("快速设银", kWidth, kHeight, safebox::kQuickClose)) return false;
+    DrawLine(10, 10, "你可以直接把游戏当前银子设置为下面六个设定值中的一个。");
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        const int y = 50 + static_cast<int>(row) * 25;
+        DrawLine(40, y + 3, std::to_string(row + 1) + ".");
+        DrawLine(160, y + 3, "两");
+        rows_[row] = AddAmountInput(62, y, 90, 8);
+    }
+    AddButton("确定", safebox::kQuickOk, 80, kHeight - 24);
+    AddButton("取消", safebox::kQuickClose, 180, kHeight - 24);
+    return true;
+}
+
+void CSetDepositDlg::SetAmounts(const std::array<int, 6>& amounts) {
+    amounts_ = amounts;
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        if (rows_[row] == nullptr) continue;
+        rows_[row]->Clear();
+        rows_[row]->AppendText(std::to_string(amounts_[row]));
+        rows_[row]->Redraw();
+    }
+}
+
+int CSetDepositDlg::OnEvent(const EngineMessage& message) {
+    if (message.code != safebox::kQuickOk) return CSafeBoxDialogBase::OnEvent(message);
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        if (rows_[row] == nullptr) continue;
+        const PostedText text = rows_[row]->GetPlainText();
+        amounts_[row] = text != nullptr ? std::atoi(text.get()) : 0;
+    }
+    const CGameApp* app = GetGameApp();
+    if (app != nullptr) (void)WriteQuickAmounts(app->GetUserId(), amounts_);
+    Close();
+    return 1;
+}
+
+CSetDepositDlg* OpenQuickSetting(EngineObject& scene, const std::array<int, 6>& amounts) {
+    CSetDepositDlg* dialog =
+        FindOrAdd<CSetDepositDlg>(scene, "SetDepositDlg", CSetDepositDlg::kZ, &CSetDepositDlg::Setup);
+    if (dialog == nullptr) return nullptr;
+    dialog->SetAmounts(amounts);
+    CentreOnScreen(*dialog);
+    dialog->Show();
+    dialog->Redraw();
+    return dialog;
+}

@@ -9,6 +9,7 @@
 // 80000012); mode 1 answers the object "InputBar" with 80000021 instead.
 //
 // Thread rule: main thread, inside the engine lock.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ inline constexpr uint32_t kPadOk = 80000015;
 inline constexpr uint32_t kPadClose = 80000016;
 inline constexpr uint32_t kPadKey = 80000017;  // param1 the key's position
 inline constexpr uint32_t kPadDelete = 80000018;
+inline constexpr uint32_t kQuickOk = 80000019;
+inline constexpr uint32_t kQuickClose = 80000020;
 inline constexpr uint32_t kInputBarAnswer = 80000021;
 
 inline constexpr int kInfoStyle = 48;
@@ -151,9 +154,29 @@ private:
     std::string display_;
 };
 
+// The quick setting: six preset amounts written as [FIXDEPOSIT] Fix0 ... Fix5
+// of the own user's settings file.
+class CSetDepositDlg : public CSafeBoxDialogBase {
+public:
+    static constexpr int kWidth = 260, kHeight = 270;
+    static constexpr double kZ = 89980;
+
+    bool Setup();
+    void SetAmounts(const std::array<int, 6>& amounts);
+    const std::array<int, 6>& GetAmounts() const { return amounts_; }
+    CNumberInputEdit* GetRowInput(size_t row) const { return row < rows_.size() ? rows_[row] : nullptr; }
+    int OnEvent(const EngineMessage& message) override;
+
+private:
+    std::array<int, 6> amounts_ = kDefaultQuickAmounts;
+    std::array<CNumberInputEdit*, 6> rows_{};
+};
+
 // Opens the safe box under `scene` as the input bar does: reads the balance
 // (200040), creates "SafeBoxDlg" on first use, fills it, centres and shows
 // it. Null (after the message box) when the balance cannot be read.
 CSafeBoxDlg* OpenSafeBox(EngineObject& scene);
 // The pad of `scene` ("NumKeyPadDlg"), created on first use, started.
 CNumKeyPadDlg* OpenKeyPad(EngineObject& scene, int32_t challenge, int mode);
+// The quick setting of `scene` ("SetDepositDlg") showing `amounts`.
+CSetDepositDlg* OpenQuickSetting(EngineObject& scene, const std::array<int, 6>& amounts);

@@ -15,6 +15,7 @@
 #include "frame/ui/AmountBox.h"
 #include "frame/ui/SafeBoxDialogs.h"
 #include "platform/Gbk.h"
+#include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "tests/frame/ConnectionFixture.h"
 #include "tests/frame/tools/FrameSession.h"
@@ -288,6 +289,26 @@ TEST_F(SafeBoxDialogsTest, SavingConfirmsFirstRemembersNewAmountsAndShowsWhatMay
     Send(save, safebox::kSavePerform);
     EXPECT_EQ(save->InputNumber(), 4000);
     EXPECT_EQ(Deposit("Save"), "100|500|");
+}
+
+TEST_F(SafeBoxDialogsTest, TheQuickSettingWritesSixAmountsIntoTheUsersFile) {
+    testing_support::TempDir config, root;
+    platform::SetConfigDirOverride(config.Path());
+    config.Write("wkrn.ini", "[SYSTEM]\r\nExePath=" + root.Path() + "lobby.exe\r\n");
+    CSetDepositDlg* quick = OpenQuickSetting(*session_->Frame(), kDefaultQuickAmounts);
+    ASSERT_NE(quick, nullptr);
+    ASSERT_NE(quick->GetRowInput(5), nullptr);
+    quick->GetRowInput(0)->Clear();
+    quick->GetRowInput(0)->AppendText("250");
+    quick->GetRowInput(5)->Clear();
+    quick->GetRowInput(5)->AppendText("99999999");
+    Send(quick, safebox::kQuickOk);
+    EXPECT_FALSE(quick->IsShown());
+    const std::string file = root.Path() + "users/" + std::to_string(session_->Application().GetUserId()) + ".dat";
+    EXPECT_EQ(platform::GetPrivateProfileString("FIXDEPOSIT", "Fix0", "", file), "250");
+    EXPECT_EQ(platform::GetPrivateProfileString("FIXDEPOSIT", "Fix3", "", file), "1000");
+    EXPECT_EQ(platform::GetPrivateProfileString("FIXDEPOSIT", "Fix5", "", file), "99999999");
+    platform::SetConfigDirOverride("");
 }
 
 }  // namespace
