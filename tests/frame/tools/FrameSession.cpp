@@ -27,6 +27,7 @@
 #include "frame/LobbyExchange.h"
 #include "frame/MainWnd.h"
 #include "frame/ui/MatchPanel.h"
+#include "frame/ui/SafeBoxDialogs.h"
 #include "frame/ui/SubSystem.h"
 #include "frame/ui/UserListBarSlots.h"
 #include "frame/ui/SystemInfoBox.h"
@@ -928,6 +929,14 @@ bool Session::OpenBox(const std::vector<std::string>& w, std::string& out) {
         box->MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         box->Redraw();
         frame_->SetPendingExitBox(box);
+    } else if (operation == "OpenSafeBox") {
+        // OpenSafeBox: the balance read from the connection (200040).
+        CSafeBoxDlg* box = OpenSafeBox(*frame_);
+        if (box == nullptr) return fail("the safe box did not open");
+        Trace("safebox balance " + std::to_string(box->GetBalance()));
+    } else if (operation == "OpenKeyPad") {
+        // OpenKeyPad CHALLENGE [MODE]
+        if (OpenKeyPad(*frame_, number(3, 0), number(4, 1)) == nullptr) return fail("no pad");
     } else {
         return fail("no such call");
     }
