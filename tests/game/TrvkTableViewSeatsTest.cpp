@@ -80,6 +80,7 @@ protected:
         rig_.AddImage("slogan", display_test::MakeImage(240, 26));
         rig_.AddImage("PlayerBoardSmall", display_test::MakeImage(220, 36, 3));
         rig_.AddImage("animation_Ready", display_test::MakeImage(28, 28, 4));
+        rig_.AddImage("animation_shuffle", display_test::MakeImage(120, 80, 4));
         view_ = rig_.scene->AddObject(std::make_unique<SeatsView>(app_));
         const Rect rect{0, 0, 1000, 700};
         view_->SetRect(&rect);
@@ -201,12 +202,19 @@ TEST_F(TrvkTableViewSeatsTest, AGameStartOpensTheChatResetsTheTableAndShufflesIn
     EXPECT_FALSE(view_->Slogan()->IsShown());
     ASSERT_NE(view_->Board(1)->GetReadyMark(), nullptr);
     EXPECT_FALSE(view_->Board(1)->GetReadyMark()->IsShown());
+    // The shuffle animation plays, its sound 300 ms in; the deal follows it.
+    const auto shuffled = [&] {
+        for (const std::string& call : rig_.music->Calls()) {
+            if (call.find("Snd_shuffle") != std::string::npos) return true;
+        }
+        return false;
+    };
     rig_.Wait(50);
-    bool shuffled = false;
-    for (const std::string& call : rig_.music->Calls()) shuffled |= call.find("Snd_shuffle") != std::string::npos;
-    EXPECT_TRUE(shuffled);
+    EXPECT_FALSE(shuffled());
     EXPECT_EQ(view_->dealStarts, 0);
     rig_.Wait(300);
+    EXPECT_TRUE(shuffled());
+    rig_.Wait(2000);
     EXPECT_EQ(view_->dealStarts, 1);
 }
 
