@@ -110,6 +110,7 @@ void CChatBox::ToggleFacePicker() {
         facePicker_ = scene->AddObject(std::make_unique<CFacePicker>());
         if (facePicker_ == nullptr) return;
         facePicker_->Create(kPickerColumns, kPickerRows, kPickerCellSize, kPickerCellMargin);
+        facePicker_->SetEventReceiver(1);
         facePicker_->BindEvent(EVT_FOCUS_LOST, GetId(), CHATBOX_EVENT_PICKER_FOCUS_LOST);
         LoadFaceIndex();
         // A picker of no page stays hidden.
@@ -157,7 +158,7 @@ void CChatBox::LoadFaceIndex() {
 
 void CChatBox::PlaceFacePicker() {
     if (facePicker_ == nullptr) return;
-    auto* scene = dynamic_cast<CSubSystem*>(GetScene());
+    auto* scene = dynamic_cast<CSubSystem*>(FindObjectByName("SubSystem"));
     if (scene == nullptr) return;
     Rect r;
     scene->GetRect(&r);
