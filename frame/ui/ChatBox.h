@@ -7,13 +7,22 @@
 // 12 px, normal. A downloaded notice may ask larger sizes and always has
 // links; the cap and the link flag in force before it are put back after it.
 //
+// The face button opens and closes the face picker above it, created on the
+// first press and filled from the skin's face index; a click elsewhere closes
+// it through its lost focus.
+//
 // Thread rule: main thread, inside the engine lock.
 #include <cstdint>
 #include <string_view>
 
 #include "engine/PanelObject.h"
 
+class CFacePicker;
 class CRichNoticeView;
+
+// The picker lost the focus (to the chat box).
+inline constexpr uint32_t CHATBOX_EVENT_PICKER_FOCUS_LOST = 80001000;
+inline constexpr const char* kFaceButtonName = "系统栏表情按钮";
 
 class CChatBox : public PanelObject {
 public:
@@ -35,8 +44,27 @@ public:
     virtual void AppendLine(std::string_view text);
     virtual void AppendNotice(std::string_view text);
 
+    // The face picker: 10 x 8 cells of 32 px with a 2 px margin.
+    static constexpr int kPickerColumns = 10;
+    static constexpr int kPickerRows = 8;
+    static constexpr int kPickerCellSize = 32;
+    static constexpr int kPickerCellMargin = 2;
+    // The picker's right edge stands this far left of the scene's.
+    static constexpr int kPickerRightGap = 50;
+    static constexpr double kPickerZ = 10000;
+
+    int OnEvent(const EngineMessage& message) override;
+    virtual void ToggleFacePicker();
+    // Entries "name=value" separated by "|": code name, text "#" + name.
+    virtual void LoadFaceIndex();
+    virtual void PlaceFacePicker();
+
     CRichNoticeView* GetView() const { return view_; }
+    CFacePicker* GetFacePicker() const { return facePicker_; }
 
 private:
+    void SetFaceButtonLatched(bool latched);
+
     CRichNoticeView* view_ = nullptr;
+    CFacePicker* facePicker_ = nullptr;
 };

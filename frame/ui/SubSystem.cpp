@@ -118,6 +118,7 @@ ButtonControl* CSubSystem::AddSystemButton(CInputBar& bar, const char* image, co
 CInputBar* CSubSystem::CreateSystemButtons() {
     auto* bar = AddObject(std::make_unique<CInputBar>());
     if (bar == nullptr) return nullptr;
+    AddSystemButton(*bar, "btnFace", kFaceButtonName, BAR_EVENT_FACE_BUTTON, " 表情 ");
     AddSystemButton(*bar, "vm清屏按钮", nullptr, BAR_EVENT_CLEAR_CHAT, "清除聊天");
     AddSystemButton(*bar, "vm截屏按钮", nullptr, BAR_EVENT_SCREENSHOT, " 截图 ");
     AddSystemButton(*bar, "vm投诉按钮", nullptr, BAR_EVENT_COMPLAINT, " 投诉 ");
@@ -136,6 +137,9 @@ int CSubSystem::OnEvent(const EngineMessage& message) {
     auto* text = reinterpret_cast<char*>(message.param1);
     switch (message.code) {
         case BAR_EVENT_CLEAR_CHAT: ClearChat(); break;
+        case BAR_EVENT_FACE_BUTTON:
+            if (CChatBox* box = GetChatBox()) box->ToggleFacePicker();
+            break;
         case BAR_EVENT_SCREENSHOT: SaveScreenshot(); break;
         case BAR_EVENT_COMPLAINT: OpenComplaintPage(); break;
         case FRAME_EVENT_PLAYER_ENTER: AddPlayerEnterLine(user); break;

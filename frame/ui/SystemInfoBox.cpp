@@ -48,6 +48,13 @@ void LogRefusal(const std::string& line) {
     }
 }
 
+bool IsAllowedHost(const std::string& address) {
+    const SystemBoxLinks& links = GetSystemBoxLinks();
+    if (links.isUrlAllowed) return links.isUrlAllowed(address);
+    CGameApp* app = GetGameApp();
+    return app != nullptr && app->IsUrlAllowed(address);
+}
+
 std::string SignedAddress(const std::string& address) {
     const SystemBoxLinks& links = GetSystemBoxLinks();
     std::string signedUrl;
@@ -260,9 +267,16 @@ void CSystemInfoBox::OpenLink() {
         LogRefusal(platform::LinkRefusalLine(platform::LinkVerdict::UnknownKind, link_));
         return;
     }
-    const SystemBoxLinks& links = GetSystemBoxLinks();
-    const bool isSigned = linkSign_ != 0 && links.isUrlAllowed && links.isUrlAllowed(link_);
-    (void)platform::OpenLinkTarget(isSigned ? SignedAddress(link_) : link_, LogRefusal);
+    const bool isSigned = linkSign_ != 0 && IsAllowedHost(link_);
+    const std::string opened = isSigned ? SignedAddress(link_) : link_;
+    // A refusal names the address as it was before signing: the signature
+    // never reaches a log. The opened address passed the check when only
+    // the opener failed.
+    (void)platform::OpenLinkTarget(opened, [this, &opened](const std::string&) {
+        const platform::LinkVerdict verdict = platform::CheckLinkTarget(opened).verdict;
+        LogRefusal(platform::LinkRefusalLine(
+            verdict == platform::LinkVerdict::Accepted ? platform::LinkVerdict::OpenerFailed : verdict, link_));
+    });
 }
 
 bool CSystemInfoBox::Finish(const EngineMessage& message) {

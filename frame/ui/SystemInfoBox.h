@@ -36,11 +36,13 @@ inline constexpr uint32_t BOX_EVENT_OK = 80000002;
 inline constexpr uint32_t BOX_EVENT_CANCEL = 80000003;
 
 // What the boxes need from layers outside the frame (the web layer, the
-// character pictures), which the running client sets. Unset, no host counts
-// as allowed (every address opens unsigned), refusals go to the run log and
-// request boxes show no picture.
+// character pictures), which tests may replace. Unset, the application's
+// allowed-host check and signing apply (without an application no host
+// counts as allowed), refusals go to the run log and request boxes show no
+// picture.
 struct SystemBoxLinks {
-    // The allowed-host check of the web layer (address -> allowed).
+    // The allowed-host check of the web layer (address -> allowed); unset:
+    // the application's IsUrlAllowed.
     std::function<bool(const std::string& address)> isUrlAllowed;
     // Signs an allowed address; unset (or an empty answer): the
     // application's BuildSignedUrl, and the address itself when that
