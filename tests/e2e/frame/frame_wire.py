@@ -90,8 +90,11 @@ def main():
     ask = received(records, 201125)
     check(len(ask) == 1 and ask[0][3] == "96", "close: the server records 201125 (96 bytes)",
           "\n".join(" ".join(r[:4]) for r in records))
-    # The button's command comes in the turns after the release.
-    check(step_trace(lines, "wait 50")[:2] == ["event GameFrame 80000089 0 0", "close handler"],
+    # The button's command comes in the turns after the press's release: in
+    # the release's own step or the wait after it, as the machine's speed has it.
+    after_release = [l for l in step_trace(lines, "up") + step_trace(lines, "wait 50")
+                     if l.startswith("event ") or l == "close handler"]
+    check(after_release[:2] == ["event GameFrame 80000089 0 0", "close handler"],
           "close: the click's command reaches the close handler", out)
     check(len(leave_notices(lines)) == 1 and ended_with(lines, 0), "close: one leave notice, exit status 0", out)
 
