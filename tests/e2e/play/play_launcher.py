@@ -89,7 +89,9 @@ def main():
     for key in KEYS:
         check(a.get(key) is None or a.get(key) != b.get(key), "two fresh runs draw different [%s] %s" % key)
     for value in a.values():
-        found = subprocess.run(["grep", "-rFlq", "--exclude-dir=.git", "--", value, source])
+        # The tracked sources, not the build trees inside the checkout, whose
+        # files other tests write and delete meanwhile.
+        found = subprocess.run(["grep", "-rFlq", "--exclude-dir=.git", "--exclude-dir=build*", "--", value, source])
         check(found.returncode == 1, "no drawn value is in the source tree")
 
     # A file that lacks a key stops the launcher with the key's name alone.
