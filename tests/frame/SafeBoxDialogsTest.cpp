@@ -3,6 +3,8 @@
 // at the offsets the dialogs fill.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -41,8 +43,17 @@ public:
 class SafeBoxDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A program folder of this test's own, with the plain look's skins and
+        // fonts linked in: the recent amounts the dialogs write into the
+        // application's ini stay this test's while other tests run beside it.
+        for (const char* part : {"skins", "fonts"}) {
+            std::error_code error;
+            std::filesystem::create_directory_symlink(std::filesystem::path(TRVK_PLAIN_SKIN_HOME) / part,
+                                                      home_.Path() + part, error);
+            ASSERT_FALSE(error) << part << ": " << error.message();
+        }
         framelab::Options options;
-        options.programDir = TRVK_PLAIN_SKIN_HOME;
+        options.programDir = home_.Path();
         options.isNullBackend = true;
         options.gameOptions = 0x1000000;  // a silver-room player
         options.roomOptions = 0x4;        // a silver room
@@ -107,8 +118,7 @@ protected:
                 if (pad.GetPad().KeyDigit(position) == c - '0')
                     pad.OnEvent(EngineMessage(pad.GetId(), safebox::kPadKey, static_cast<uintptr_t>(position)));
     }
-    // The application's ini lies in the shared program folder: each test
-    // starts and leaves without recent amounts.
+    // Each test starts and leaves without recent amounts.
     void ClearDeposits() {
         if (session_ == nullptr) return;
         const std::string ini = session_->Application().GetAppIniPath();
@@ -119,6 +129,7 @@ protected:
         return platform::GetPrivateProfileString("DEPOSIT", key, "", session_->Application().GetAppIniPath());
     }
 
+    testing_support::TempDir home_;  // the program folder
     testing_support::TempDir dir_;
     platform::MessageQueue queue_;
     std::unique_ptr<framelab::Session> session_;
