@@ -39,11 +39,11 @@ constexpr int kFirstShownKind = 1;
 constexpr int kLastShownKind = 3;
 
 // Left to right in the box; the suit is the button's param1.
-struct CallButtonSpec {
+struct CallButtonLook {
     const char* image;
     int suit;
 };
-constexpr CallButtonSpec kCallButtons[] = {{"定主黑桃", 3}, {"定主红桃", 2}, {"定主草花", 1}, {"定主方块", 0}};
+constexpr CallButtonLook kCallButtons[] = {{"定主黑桃", 3}, {"定主红桃", 2}, {"定主草花", 1}, {"定主方块", 0}};
 
 bool IsSuit(int suit) { return suit >= 0 && suit < 4; }
 
@@ -85,13 +85,13 @@ void CTrvkTableView::CreateTrumpBox() {
         if (trumpBox_ == nullptr) return;
         trumpBox_->SetZ(kBoxZ);
         trumpBox_->SetName("TrumpBox");
-        for (const CallButtonSpec& spec : kCallButtons) {
-            ButtonControl* button = CreateImageButton(spec.image, TRVK_EVENT_CALL_BUTTON, nullptr, 1, nullptr, nullptr);
+        for (const CallButtonLook& look : kCallButtons) {
+            ButtonControl* button = CreateImageButton(look.image, TRVK_EVENT_CALL_BUTTON, nullptr, 1, nullptr, nullptr);
             if (button == nullptr) continue;
-            button->SetClickMessage(EngineMessage(GetId(), TRVK_EVENT_CALL_BUTTON, static_cast<uintptr_t>(spec.suit)));
+            button->SetClickMessage(EngineMessage(GetId(), TRVK_EVENT_CALL_BUTTON, static_cast<uintptr_t>(look.suit)));
             button->SetZ(kBoxZ + 1);
             button->Hide();
-            callButtons_[spec.suit] = button;
+            callButtons_[look.suit] = button;
         }
     }
     trumpBox_->Clear();

@@ -8,12 +8,13 @@ their goldens.
 
     lab_checks.py LAB CARD_POSITIONS_PY     exits 1 on any failure
 """
-import importlib.util
 import os
+import runpy
 import struct
 import subprocess
 import sys
 import tempfile
+import types
 
 failures = []
 
@@ -60,9 +61,7 @@ def read_dump(path):
 
 def main():
     lab, positions_py = sys.argv[1], sys.argv[2]
-    spec = importlib.util.spec_from_file_location("card_positions", positions_py)
-    positions = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(positions)
+    positions = types.SimpleNamespace(**runpy.run_path(positions_py))
     tmp = tempfile.mkdtemp(prefix="trvk-lab-")
 
     # Sizes, positions and the large layout by main-game width.
