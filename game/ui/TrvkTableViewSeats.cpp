@@ -7,6 +7,7 @@
 
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
+#include "engine/controls/NumberDisplay.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
 #include "frame/ui/GameFrame.h"
@@ -74,12 +75,15 @@ void CTrvkTableView::OnRoundReset() {
 
 void CTrvkTableView::CreateStartPrompt() {
     buttons_.start = CreateImageButton("btn_StartGame", TABLE_EVENT_START, nullptr, 1, nullptr, nullptr);
+    if (slogan_ != nullptr) slogan_->SetName("slogan");
+    CreateStartCountdown();
     HideStartPrompt();
 }
 
 void CTrvkTableView::HideStartPrompt() {
     if (buttons_.start != nullptr) buttons_.start->Hide();
     if (slogan_ != nullptr) slogan_->Hide();
+    if (startCountdown_ != nullptr) startCountdown_->Hide();
 }
 
 void CTrvkTableView::ShowStartButton() {
