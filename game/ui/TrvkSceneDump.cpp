@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/CanvasObject.h"
+#include "engine/ObjectModule.h"
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/NumberDisplay.h"
@@ -51,7 +52,8 @@ std::string CardLine(const char* set, int i, CTrvkCardSprite* card, const CardTa
 // Centre, size and whether it shows.
 void Place(std::ostream& out, const SceneObject& object) {
     out << " shown=" << (object.IsShown() ? 1 : 0) << " x=" << Whole(object.GetX()) << " y=" << Whole(object.GetY())
-        << " w=" << Whole(object.GetWidth()) << " h=" << Whole(object.GetHeight());
+        << " w=" << Whole(object.GetWidth()) << " h=" << Whole(object.GetHeight()) << " alpha=" << object.GetAlpha()
+        << " layer=" << object.GetLayer();
 }
 
 void BoardLine(std::ostream& out, int seat, CTrvkPlayerBoard& board, CTrvkApp& app) {
@@ -106,7 +108,16 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
         if (button == nullptr) continue;
         out << "button " << name;
         Place(out, *button);
-        out << " enabled=" << (button->IsInputEnabled() ? 1 : 0) << "\n";
+        out << " z=" << Whole(button->GetZ()) << " enabled=" << (button->IsInputEnabled() ? 1 : 0);
+        // What a press at the centre would reach: the button, or what covers it.
+        ObjectModule* objects = view.GetObjectModule();
+        const SceneObject* hit =
+            objects != nullptr ? objects->HitTest(Whole(button->GetX()), Whole(button->GetY())) : nullptr;
+        const char* hitName = hit == nullptr                                ? "none"
+                              : hit == button || hit == button->GetBody()   ? "self"
+                              : hit->GetName() != nullptr                   ? hit->GetName()
+                                                                            : "unnamed";
+        out << " hit=" << hitName << "\n";
     }
     for (const char* name : kNamedObjects) {
         SceneObject* object = view.FindObjectByName(name);
