@@ -109,8 +109,11 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
         out << "button " << name;
         Place(out, *button);
         out << " z=" << Whole(button->GetZ()) << " enabled=" << (button->IsInputEnabled() ? 1 : 0);
-        // What a press at the centre would reach: the button, or what covers it.
+        // In the module's drawing order: on the screen, not only marked shown.
         ObjectModule* objects = view.GetObjectModule();
+        const SceneObject* body = button->GetBody();
+        out << " drawn=" << (objects != nullptr && body != nullptr && objects->GetDrawIndex(body->GetId()) >= 0 ? 1 : 0);
+        // What a press at the centre would reach: the button, or what covers it.
         const SceneObject* hit =
             objects != nullptr ? objects->HitTest(Whole(button->GetX()), Whole(button->GetY())) : nullptr;
         const char* hitName = hit == nullptr                                ? "none"
@@ -125,6 +128,8 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
         out << "object " << name;
         Place(out, *object);
         out << " z=" << Whole(object->GetZ());
+        if (ObjectModule* objects = view.GetObjectModule(); objects != nullptr && object->GetImageHandle() != nullptr)
+            out << " drawn=" << (objects->GetDrawIndex(object->GetId()) >= 0 ? 1 : 0);
         if (const auto* digits = dynamic_cast<const NumberDisplay*>(object)) out << " value=" << digits->GetValue();
         out << "\n";
     }

@@ -178,6 +178,10 @@ public:
     // 80000014 / 80000016 with the user record: that chair's board.
     void OnPlayerSitDown(uintptr_t user) override;
     void OnPlayerStandUp(uintptr_t user) override;
+    // 201160: the chair's ready mark; for the own chair the idle timer and
+    // the countdown stop; the info board is drawn again and, from the second
+    // game on, the last banker is marked.
+    void OnPlayerStarted(int chair) override;
     // The start countdown 90 pixels right of the start button.
     void PlaceStartCountdown();
     NumberDisplay* StartCountdown() const { return startCountdown_; }

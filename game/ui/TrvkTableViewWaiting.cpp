@@ -2,6 +2,8 @@
 // start prompt with the kick warning and the countdown, the game-info board;
 // and the view's part in the test hooks (game/ui/TrvkTestHooks.h).
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -31,6 +33,17 @@ constexpr uint32_t kInfoDigitsLink = 0x1180A2;
 constexpr int kInfoDigitsDx = 75;
 constexpr int kInfoDigitsDy = -90;
 constexpr int kInfoDigitsStartValue = 1001;
+
+// The seconds the warning names: the idle-kick timer's when the room kicks
+// idle players, else the server's own kick time in the table data, which it
+// sends in every room. None (0) when neither is known.
+int KickWarningSeconds(CGameApp& app, int timerSeconds) {
+    if (timerSeconds > 0) return timerSeconds;
+    const auto* table = static_cast<const uint8_t*>(app.GetTableDataBuffer());
+    int32_t seconds = 0;
+    if (table != nullptr) std::memcpy(&seconds, table + CMainGame::kIdleSecondsOffset, sizeof seconds);
+    return seconds > 0 ? seconds : 0;
+}
 
 int ChairOfRecord(uintptr_t user) {
     return user != 0 ? reinterpret_cast<const UserRecord*>(user)->chairNo : -1;
@@ -70,6 +83,25 @@ void CTrvkTableView::OnPlayerStandUp(uintptr_t user) {
     if (CTrvkPlayerBoard* board = chair >= 0 ? Board(ChairToSeat(chair)) : nullptr) board->ClearPlayer();
 }
 
+void CTrvkTableView::OnPlayerStarted(int chair) {
+    CTrvkGameData* data = GameData();
+    if (data == nullptr) return;
+    if (CTrvkPlayerBoard* board = Board(ChairToSeat(chair))) board->ShowReady();
+    if (chair == OwnChair()) {
+        CancelIdleTimer();
+        if (startCountdown_ != nullptr) {
+            startCountdown_->Hide();
+            startCountdown_->Redraw();
+        }
+    }
+    data->SetCallCount(0);
+    CreateGameInfoBoard();
+    // From the second game on the last banker keeps his mark while the table fills.
+    if (data->GetTableRecord().header.gamesPlayed >= 2) {
+        if (CTrvkPlayerBoard* banker = Board(ChairToSeat(data->GetBankerChair()))) banker->ShowBanker(1);
+    }
+}
+
 void CTrvkTableView::ShowStartPrompt() {
     CTrvkApp* app = TrvkApp();
     if (app == nullptr) return;
@@ -90,8 +122,11 @@ void CTrvkTableView::ShowStartPrompt() {
     CreateGameInfoBoard();
     // A table that copies its results shows no warning and no countdown.
     if (!app->HasGameOption02()) {
-        AddChatText("\r\n");
-        AddChatText(TrvkKickWarning(GetIdleSeconds()).c_str());
+        // A warning of a kick in -1 seconds would be noise: it needs a time.
+        if (const int seconds = KickWarningSeconds(*app, GetIdleSeconds()); seconds > 0) {
+            AddChatText("\r\n");
+            AddChatText(TrvkKickWarning(seconds).c_str());
+        }
         StartClock();
         if (startCountdown_ != nullptr && !IsLookOn()) {
             startCountdown_->SetValue(kTrvkStartCountdown);
