@@ -65,6 +65,7 @@ int CTrvkTableView::OnCreate() {
     CreatePlayerBoards();
     CreateCardSprites();
     CreateButtons();
+    CreateTurnClock();
     ApplySoundSetting();
     return 1;
 }
@@ -271,6 +272,12 @@ void CTrvkTableView::OnTrumpTurned(const TrumpTurnedNotice& turned) {
     });
     MarkBankerSide();
     CreateGameInfoBoard();
+    // The calling is over: its cards and box go.
+    HideCallCards();
+    if (trumpBox_ != nullptr) {
+        trumpBox_->Hide();
+        trumpBox_->Redraw();
+    }
     RedrawCards();
     AddChatText("\r\n");
     AddChatText(text.c_str());

@@ -14,6 +14,7 @@
 #include "game/TrvkTableView.h"
 #include "game/ui/TrvkCardPlacement.h"
 #include "game/ui/TrvkHand.h"
+#include "game/ui/TrvkTurnClock.h"
 
 class CTrvkApp;
 class CTrvkCardSprite;
@@ -156,6 +157,41 @@ public:
     void ApplySoundSetting() override;
     // --- end of the game start ---
 
+    // --- turn clock, automatic play and table rebuild (TrvkTurnClock.cpp, TrvkRebuild.cpp) ---
+    CPlayerBoard* SeatBoard(int seat) override;
+    // The clock, "btn_AutoPlay" and the start countdown.
+    void CreateTurnClock();
+    // The second tick: the start countdown, the turn clock, the overtime
+    // reports and the pace of automatic play.
+    void OnClockTick() override;
+    void AutoAction() override;
+    // The clock to the chair's board with the seconds (when not negative);
+    // a chair outside 0-3 centres it.
+    void MoveClockToChair(int chair, int seconds) override;
+    TrvkPoint GetClockPoint(int seat, bool leading);
+    int GetTurnSeconds() override;
+    int GetTurnSeconds(uint32_t status);
+    // The clock ran out outside trick play: a pass in the auction, the
+    // calling window's end in the deal; trick play is OnPlayOvertime's.
+    void OnOvertime() override;
+    virtual void OnPlayOvertime() {}
+    // 80000114, trick play begins: the clock to the banker with the play
+    // wait, the buttons of the turn, the automatic play's count anew.
+    void OnPlayTurn() override;
+    // The start countdown at 30 beside the start button.
+    void ShowStartCountdown();
+    void PlaceStartCountdown();
+    NumberDisplay* StartCountdown() const { return startCountdown_; }
+    const TrvkClockTick& ClockTick() const { return clockTick_; }
+    // Everything shown rebuilt from the game data's table record.
+    void RefreshTable() override;
+    // The pools: every pool sprite cleared, then each chair's caught point cards.
+    void HidePlayedCards() override;
+    virtual void PlacePlayedCards(int chair, const int32_t* cards, int count);
+    // The table record's point cards of the trick play to the bars' "ScoreBar", when it exists.
+    virtual void FeedScoreBar(const int32_t* /*cards*/, int /*count*/) {}
+    // --- end of turn clock, automatic play and table rebuild ---
+
 protected:
     CTrvkApp* TrvkApp();
     HandTrump CurrentTrump();
@@ -191,4 +227,14 @@ private:
     CTrvkCardSprite* callCards_[kTrvkCallSprites] = {};
     ButtonControl* callButtons_[4] = {};  // by suit: 0 diamonds .. 3 spades
     CTrvkPlayerBoard* boards_[4] = {};  // by seat; the engine's
+
+    // --- turn clock, automatic play and table rebuild ---
+    // The cards of the 211160's card table, each as given or hidden.
+    void RebuildCards(const TrvkTableInfo& record);
+    void RebuildCalls();
+    void RebuildBoards(const TrvkTableInfo& record, int banker);
+    NumberDisplay* startCountdown_ = nullptr;  // "digit_yellow"
+    TrvkViewClockHost clockHost_{*this};
+    TrvkClockTick clockTick_{clockHost_};
+    // --- end of turn clock, automatic play and table rebuild ---
 };
