@@ -149,6 +149,7 @@ protected:
         view_->Buttons().throwCards->Show();
         view_->RefreshPlayerBoards();
         Settle();
+        view_->sent.clear();  // the rebuild's resync
     }
     CTrvkGameData& Data() { return app_.GameData(); }
     // A posted event arrives on the turn after its time: n ticks, not n + 1.
