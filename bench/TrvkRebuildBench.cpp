@@ -9,16 +9,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <memory>
 
 #include "bench/KplBench.h"
+#include "bench/TrvkViewRig.h"
 #include "game/TrvkApp.h"
 #include "game/TrvkGameData.h"
 #include "game/ui/TrvkTableView.h"
 #include "rules/CardCodes.h"
-#include "tests/engine/tools/ZentrixLabRig.h"
-#include "tests/fixtures/TempDir.h"
-#include "tests/game/CardImages.h"
 
 namespace {
 
@@ -58,27 +55,12 @@ void FillMidTrick(TrvkTableInfo& r) {
     for (int k = 0; k < 12; ++k) r.trickPointCards[k] = 3 + k;
 }
 
-struct RebuildTable {
-    RebuildTable() {
-        rig.paint->Resize(kW, kH);
-        rig.objects->SetViewOrigin(kW / 2, kH / 2);
-        rig.objects->SetViewSize(kW, kH);
-        rig.scene->SetSize(kW, kH);
-        rig.scene->MoveTo(kW / 2, kH / 2);
-        game_test::AddCardImages(rig);
-        view = rig.scene->AddObject(std::make_unique<CTrvkTableView>());
-        const Rect rect{0, 0, kW, kH};
-        view->SetRect(&rect);
+struct RebuildTable : trvk_bench::ViewRig {
+    RebuildTable() : ViewRig(kW, kH) {
         FillMidTrick(app.GameData().GetTableRecord());
         view->OnLayout();
         rig.Wait(20);
     }
-    testing_support::ScopedProgramDir dir;
-    testing_support::ScopedManualClock clock;
-    CTrvkApp app;
-    display_test::NullWindowRig win{{0, 0, kW, kH}};
-    lab::LabRig rig{win.window.get(), *clock};
-    CTrvkTableView* view = nullptr;
 };
 
 void BM_RefreshTable(benchmark::State& state) {
