@@ -22,6 +22,7 @@
 #include "tests/fixtures/rules/ScopedCardCallbacks.h"
 #include "tests/game/CardImages.h"
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/TableFlowHarness.h"
 
 namespace {
 
@@ -240,6 +241,65 @@ TEST_F(TrvkRebuildTest, ADealUnderWayResumesAtItsStepWithAtMostFourCallCards) {
     rig_.Wait(100, 1);
     EXPECT_EQ(view_->Count(TABLE_EVENT_DEAL_END), 1);
     for (int chair = 0; chair < 4; ++chair) EXPECT_EQ(view_->CountChairCards(chair, SPRITE_IN_HAND), 54) << chair;
+}
+
+// The table record the server sends a chair that enters again in the
+// middle of a trick, with the game run on for its empty seat meanwhile.
+std::vector<uint8_t> ReenteredMidTrick(int chair) {
+    tableserver::TrvkFlowOptions options = testing_support::ClientOptions(13);
+    options.clientChair = chair;
+    options.botDelayMs = 0;
+    testing_support::FlowRun run(options);
+    run.Enter(chair);
+    run.Send(tableserver::REQ_START, testing_support::StartBody(chair));
+    run.Flow().Leave(testing_support::kClientConnection);
+    EXPECT_TRUE(run.RunUntil([&] { return run.Find(tableserver::CG_NTF_CARDS_PLAYED).size() >= 6; }));
+    const size_t from = run.sent.size();
+    run.Enter(chair);
+    const std::vector<testing_support::SentMessage> info = run.Find(tableserver::CG_NTF_TABLE_INFO, from);
+    EXPECT_EQ(info.size(), 1u);
+    return info.empty() ? std::vector<uint8_t>{} : info.back().message.body;
+}
+
+TEST_F(TrvkRebuildTest, AChairEnteringAgainMidTrickShowsWhatTheServersRecordHolds) {
+    const std::vector<uint8_t> body = ReenteredMidTrick(kOwnChair);
+    ASSERT_EQ(body.size(), sizeof(TrvkTableInfo));
+    TrvkTableInfo sent{};
+    std::memcpy(&sent, body.data(), sizeof sent);
+    ASSERT_NE(sent.header.status & 0x100, 0);
+    ASSERT_GT(sent.playsInTrick, 0);
+    app_.Handler().SetTrvkView(view_);
+    app_.Handler().OnNotify(tableserver::CG_NTF_TABLE_INFO, body.data(), body.size());
+
+    int ownCards = 0;
+    for (int i = 0; i < kTrvkCards; ++i) {
+        SCOPED_TRACE(i);
+        const CardRecord& c = sent.cards[i];
+        if (c.owner < 0 || c.owner > 3) {
+            EXPECT_EQ(F(i).state, SPRITE_FREE);
+            continue;
+        }
+        EXPECT_EQ(F(i).ownerChair, c.owner);
+        EXPECT_EQ(F(i).seat, view_->ChairToSeat(c.owner));
+        EXPECT_EQ(F(i).state, c.state);
+        EXPECT_EQ(F(i).code, c.code);
+        EXPECT_EQ(F(i).faceUp, c.code != -1 ? 1 : 0);
+        if (c.state == CARD_IN_HAND && c.owner == kOwnChair) ++ownCards;
+    }
+    EXPECT_GT(ownCards, 40);
+    EXPECT_EQ(view_->Clock()->GetValue(), sent.header.turnSecondsLeft);
+    EXPECT_EQ(app_.GameData().GetCurrentChair(), sent.header.turnChair);
+    EXPECT_EQ(view_->Board(view_->ChairToSeat(sent.header.turnChair))->GetTurnFlag(), 1);
+    EXPECT_EQ(view_->Board(view_->ChairToSeat(sent.header.banker))->GetBankerFlag(), 1);
+    std::vector<int> pool, caught;
+    for (int i = 0; i < kTrvkPoolSprites; ++i) {
+        if (view_->Pool(i)->TrvkFields().code != -1) pool.push_back(view_->Pool(i)->TrvkFields().code);
+    }
+    for (const ChairBlock& b : sent.chairBlocks) caught.insert(caught.end(), b.pointCards, b.pointCards + b.pointCardCount);
+    std::sort(pool.begin(), pool.end());
+    std::sort(caught.begin(), caught.end());
+    EXPECT_EQ(pool, caught);
+    EXPECT_EQ(view_->sent, std::vector<int32_t>{TRVK_SUB_RESYNC});
 }
 
 }  // namespace
