@@ -272,8 +272,9 @@ void CTrvkTableView::OnTrumpTurned(const TrumpTurnedNotice& turned) {
     });
     MarkBankerSide();
     CreateGameInfoBoard();
-    // The calling is over: its cards and box go.
+    // The calling is over: its cards, box and waiting picture go.
     HideCallCards();
+    HideStatusText();
     if (trumpBox_ != nullptr) {
         trumpBox_->Hide();
         trumpBox_->Redraw();

@@ -178,6 +178,11 @@ public:
     // 80000114, trick play begins: the clock to the banker with the play
     // wait, the buttons of the turn, the automatic play's count anew.
     void OnPlayTurn() override;
+    // The status picture of the table status, made on first use; hidden
+    // when the trump is turned.
+    void ShowStatusText() override;
+    virtual void HideStatusText();
+    SpriteObject* StatusPicture() const { return statusPicture_; }
     // The start countdown at 30 beside the start button.
     void ShowStartCountdown();
     void PlaceStartCountdown();
@@ -234,6 +239,7 @@ private:
     void RebuildCalls();
     void RebuildBoards(const TrvkTableInfo& record, int banker);
     NumberDisplay* startCountdown_ = nullptr;  // "digit_yellow"
+    SpriteObject* statusPicture_ = nullptr;
     TrvkViewClockHost clockHost_{*this};
     TrvkClockTick clockTick_{clockHost_};
     // --- end of turn clock, automatic play and table rebuild ---

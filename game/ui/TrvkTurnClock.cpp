@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/EngineMessage.h"
+#include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/NumberDisplay.h"
 #include "frame/ui/GameFrame.h"
@@ -27,6 +28,7 @@ constexpr int kSettingCardHeight = 50019;
 constexpr int kSettingBoardHeight = 50016;
 constexpr uint32_t kCountdownFontMode = 2;
 constexpr int kCountdownZ = 10500;
+constexpr double kStatusPictureZ = 58990;
 
 }  // namespace
 
@@ -156,6 +158,30 @@ void CTrvkTableView::PlaceStartCountdown() {
     startCountdown_->MoveTo(at.x, at.y);
     startCountdown_->SetZ(buttons_.start->GetZ());
     startCountdown_->Redraw();
+}
+
+void CTrvkTableView::ShowStatusText() {
+    CTrvkGameData* data = GameData();
+    CTrvkApp* app = TrvkApp();
+    if (data == nullptr) return;
+    if (statusPicture_ == nullptr) {
+        ImageRef image;
+        statusPicture_ = CreateSprite(GetImage(&image, "等待庄家定主", 0));
+        if (statusPicture_ == nullptr) return;
+        statusPicture_->SetZ(kStatusPictureZ);
+        statusPicture_->Hide();
+    }
+    const bool seatedBanker = !IsLookOn() && data->GetBankerChair() == OwnChair();
+    const Rect area = GetMainGameRect();
+    const TrvkPoint at = TrvkStatusPicturePoint(area.left, area.top, area.right - area.left, area.bottom - area.top,
+                                                GetIntSetting(kSettingBoardHeight), GetIntSetting(kSettingCardHeight),
+                                                app != nullptr && app->IsSmallWorkArea());
+    ShowTrvkStatusPicture(*this, *statusPicture_,
+                          PlanTrvkStatusPicture(data->GetStatus(), data->GetCallCount(), seatedBanker), at);
+}
+
+void CTrvkTableView::HideStatusText() {
+    if (statusPicture_ != nullptr) HideTrvkStatusPicture(*this, *statusPicture_);
 }
 
 void CTrvkTableView::OnClockTick() { clockTick_.OnClockTick(); }

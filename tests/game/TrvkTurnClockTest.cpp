@@ -13,6 +13,7 @@
 
 #include "cardgame/ui/PlayerBoard.h"
 #include "engine/CanvasObject.h"
+#include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/NumberDisplay.h"
 #include "frame/ui/GameFrame.h"
@@ -138,7 +139,7 @@ protected:
     TrvkTurnClockTest() {
         game_test::AddCardImages(rig_);
         for (const char* name : {"btnThrow", "btn_LastThrow", "btn_KanFen", "btn_StartGame", "btn_AutoPlay",
-                                 "btn_CancelAutoPlay", "PlayerBoardSmall"}) {
+                                 "btn_CancelAutoPlay", "PlayerBoardSmall", "等待玩家叫主", "等待玩家反主", "等待庄家定主"}) {
             rig_.AddImage(name, lab::MakeButtonImage(40, 20));
         }
         Data().SetStatus(0x101);
@@ -399,6 +400,9 @@ TEST_F(TrvkTurnClockTest, TheTurnedTrumpEndsTheCallingAndThePlayTurnPutsTheClock
     call.words7[0] = 1;
     view_->OnTrumpCallShown(call);
     ASSERT_EQ(view_->CallCard(0)->TrvkFields().state, SPRITE_SHOWN);
+    view_->ShowStatusText();
+    ASSERT_NE(view_->StatusPicture(), nullptr);
+    EXPECT_TRUE(view_->StatusPicture()->IsShown());
     TrumpTurnedNotice turned{};
     turned.banker = 3;
     turned.caller = -1;
@@ -410,6 +414,7 @@ TEST_F(TrvkTurnClockTest, TheTurnedTrumpEndsTheCallingAndThePlayTurnPutsTheClock
     view_->OnTrumpTurned(turned);
     for (int i = 0; i < kTrvkCallSprites; ++i) EXPECT_EQ(view_->CallCard(i)->TrvkFields().state, SPRITE_FREE) << i;
     EXPECT_FALSE(view_->CallBox()->IsShown());
+    EXPECT_FALSE(view_->StatusPicture()->IsShown());
     rig_.Wait(600, 1);
     ASSERT_EQ(view_->Count(TABLE_EVENT_PLAY_TURN), 1);
     for (const auto& [code, tick] : view_->events) {
