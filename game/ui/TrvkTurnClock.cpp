@@ -3,8 +3,6 @@
 // when the clock runs out before trick play.
 #include "game/ui/TrvkTurnClock.h"
 
-#include <memory>
-
 #include "engine/EngineMessage.h"
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
@@ -13,7 +11,6 @@
 #include "game/TrvkApp.h"
 #include "game/TrvkGameData.h"
 #include "game/ui/TrvkPlayerBoard.h"
-#include "game/ui/TrvkStatusPrompt.h"
 #include "game/ui/TrvkTableView.h"
 
 namespace {
@@ -26,8 +23,6 @@ constexpr int kRemindOffset = 160;
 constexpr int kDefaultTurnSeconds = 30;
 constexpr int kSettingCardHeight = 50019;
 constexpr int kSettingBoardHeight = 50016;
-constexpr uint32_t kCountdownFontMode = 2;
-constexpr int kCountdownZ = 10500;
 constexpr double kStatusPictureZ = 58990;
 
 }  // namespace
@@ -134,30 +129,6 @@ void CTrvkTableView::CreateTurnClock() {
         buttons_.autoPlay = CreateImageButton("btn_AutoPlay", CARD_BUTTON_AUTO_PLAY, nullptr, 1, nullptr, nullptr);
         if (buttons_.autoPlay != nullptr) buttons_.autoPlay->Hide();
     }
-    if (startCountdown_ == nullptr) {
-        startCountdown_ = AddObject(std::make_unique<NumberDisplay>());
-        if (startCountdown_ == nullptr) return;
-        startCountdown_->CreateDigits("digit_yellow", kCountdownFontMode);
-        startCountdown_->SetZ(kCountdownZ);
-        startCountdown_->SetName("digit_yellow");
-        startCountdown_->Hide();
-    }
-}
-
-void CTrvkTableView::ShowStartCountdown() {
-    if (startCountdown_ == nullptr) return;
-    startCountdown_->SetValue(kTrvkStartCountdown);
-    PlaceStartCountdown();
-    startCountdown_->Show();
-    startCountdown_->Redraw();
-}
-
-void CTrvkTableView::PlaceStartCountdown() {
-    if (startCountdown_ == nullptr || buttons_.start == nullptr) return;
-    const TrvkPoint at = TrvkCountdownPoint({static_cast<int>(buttons_.start->GetX()), static_cast<int>(buttons_.start->GetY())});
-    startCountdown_->MoveTo(at.x, at.y);
-    startCountdown_->SetZ(buttons_.start->GetZ());
-    startCountdown_->Redraw();
 }
 
 void CTrvkTableView::ShowStatusText() {

@@ -211,7 +211,7 @@ TEST_F(TrvkTurnClockTest, AClockAtThreeCountsDownThenRunsOvertimeOnceAndReportsO
 
 TEST_F(TrvkTurnClockTest, TheStartCountdownRunsFromThirtyBetweenGamesAndStaysAtZero) {
     Data().SetStatus(0x2);
-    view_->ShowStartCountdown();
+    view_->ShowStartPrompt();
     ASSERT_NE(view_->StartCountdown(), nullptr);
     EXPECT_EQ(view_->StartCountdown()->GetValue(), 30);
     EXPECT_TRUE(view_->StartCountdown()->IsShown());
@@ -221,7 +221,7 @@ TEST_F(TrvkTurnClockTest, TheStartCountdownRunsFromThirtyBetweenGamesAndStaysAtZ
     Ticks(25);
     EXPECT_EQ(view_->StartCountdown()->GetValue(), 0);
     // Not during a game.
-    view_->ShowStartCountdown();
+    view_->ShowStartPrompt();
     Data().SetStatus(0x101);
     Ticks(3);
     EXPECT_EQ(view_->StartCountdown()->GetValue(), 30);
