@@ -13,6 +13,7 @@
 #include "game/ui/TrvkCardSprite.h"
 #include "game/ui/TrvkPlayerBoard.h"
 #include "game/ui/TrvkTableView.h"
+#include "rules/TableBase.h"
 
 namespace {
 
@@ -20,8 +21,9 @@ constexpr uint32_t kStatusAuction = 0x10;
 constexpr uint32_t kStatusCalling = 0x20;
 constexpr uint32_t kStatusBottom = 0x40;
 constexpr uint32_t kStatusPlay = 0x100;
-constexpr int32_t kOfflineBits = 0x8 | 0x20;
-constexpr int32_t kAutoPlayBit = 0x10;
+// The chair words carry the rules' bits: away, and automatic play.
+constexpr int32_t kOfflineBits = CHAIR_STATE_AWAY;
+constexpr int32_t kAutoPlayBit = CHAIR_STATE_AUTO_PLAY;
 
 bool IsChair(int chair) { return chair >= 0 && chair < kTrvkChairs; }
 

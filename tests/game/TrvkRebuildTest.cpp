@@ -162,10 +162,11 @@ TEST_F(TrvkRebuildTest, MarksPointsAndPoolsFollowTheChairsInTrickPlay) {
         view_->ResetTable();
         MidTrick();
         TrvkTableInfo& r = Record();
-        r.chairState[0] = 0x8;
-        r.chairState[1] = 0x10;
-        r.chairState[kOwnChair] = 0x10;
-        r.chairState[3] = 0x20 | 0x10;
+        // The rules' chair bits: 0x20 away, 0x8 automatic play.
+        r.chairState[0] = CHAIR_STATE_AWAY;
+        r.chairState[1] = CHAIR_STATE_AUTO_PLAY;
+        r.chairState[kOwnChair] = CHAIR_STATE_AUTO_PLAY;
+        r.chairState[3] = CHAIR_STATE_AWAY | CHAIR_STATE_AUTO_PLAY;
         r.chairBlocks[3].points = 25;
         r.chairBlocks[3].pointCardCount = 3;
         r.chairBlocks[3].pointCards[0] = 3;   // a five
@@ -178,6 +179,7 @@ TEST_F(TrvkRebuildTest, MarksPointsAndPoolsFollowTheChairsInTrickPlay) {
         EXPECT_EQ(BoardOf(0)->GetOfflineFlag(), 1);
         EXPECT_EQ(BoardOf(1)->GetAutoPlayFlag(), 1);
         EXPECT_EQ(BoardOf(3)->GetOfflineFlag(), 1);
+        EXPECT_EQ(BoardOf(1)->GetOfflineFlag(), 0);
         // The own chair's marks are its own clock's, unless the user looks on.
         EXPECT_EQ(BoardOf(kOwnChair)->GetAutoPlayFlag(), lookOn);
         EXPECT_EQ(BoardOf(1)->GetBankerFlag(), 1);
