@@ -156,6 +156,15 @@ public:
     void ApplySoundSetting() override;
     // --- end of the game start ---
 
+    // --- chat bubbles, voices and the score bar (TrvkTableViewChat.cpp) ---
+    // A 211200 of a seated player: its phrase spoken in the player's voice,
+    // its text in the player's bubble; a look-on user's line shows neither.
+    void OnQuickChat(const uint8_t* body, size_t length) override;
+    // The side panel's score bar: refreshed in match mode, else hidden.
+    void RefreshScores() override;
+    void HideScoreBar() override;
+    // --- end of chat bubbles, voices and the score bar ---
+
 protected:
     CTrvkApp* TrvkApp();
     HandTrump CurrentTrump();
