@@ -57,6 +57,11 @@ bool CTrvkSubSystem::IsFrameMaximized() {
     return frame != nullptr && frame->IsMaximized();
 }
 
+bool CTrvkSubSystem::IsSmallWindow() {
+    auto* app = dynamic_cast<CTrvkApp*>(GetGameApp());
+    return app != nullptr && app->IsSmallWindow();
+}
+
 int CTrvkSubSystem::GetScoreBarHeight() {
     return kScoreRows * GetIntSetting(FRAME_PROP_SCORE_ROW_HEIGHT) + GetIntSetting(FRAME_PROP_HEADER_ROW_HEIGHT) + 1 +
            (IsFrameMaximized() ? GetIntSetting(FRAME_PROP_SCROLLBAR_HEIGHT) : 0);
@@ -67,8 +72,7 @@ int CTrvkSubSystem::GetUserListBarHeight() {
     if (!IsFrameMaximized()) {
         rows = std::min(rows, kRowsFolded);
     } else {
-        auto* app = dynamic_cast<CTrvkApp*>(GetGameApp());
-        rows = app != nullptr && app->IsSmallWindow() ? kRowsFolded : std::min(rows, kRowsMaximized);
+        rows = IsSmallWindow() ? kRowsFolded : std::min(rows, kRowsMaximized);
     }
     return SkinImageHeight("SystemUserListBar") + rows * GetUserListRowHeight() +
            GetIntSetting(FRAME_PROP_SCROLLBAR_HEIGHT);

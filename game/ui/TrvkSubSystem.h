@@ -42,6 +42,8 @@ protected:
     // The main window starts downloading the room's notice.
     virtual void StartNoticeDownload();
     bool IsFrameMaximized();
+    // The game application's small-window rule (at most 800 px wide).
+    virtual bool IsSmallWindow();
     // The backdrop behind the advert, score and user list bars, from the
     // scene's own top.
     void PlaceBackdrop(const Rect& scene, int hOp, int hBack);
