@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +24,7 @@
 #include "tests/fixtures/rules/ScopedCardCallbacks.h"
 #include "tests/game/CardImages.h"
 #include "tests/game/GameTestSupport.h"
+#include "tools/tableserver/trvk/TrvkFlowOutputs.h"
 
 namespace {
 
@@ -199,6 +202,32 @@ TEST_F(TrvkChatBubbleTest, AHashWithoutACodeIsDrawnPlainAtTheSeatsPlace) {
         EXPECT_EQ(drawn[0].lineTop, seat == 2 ? 25 : 0);
         EXPECT_TRUE(BoardOf(chair)->GetBubbleFaces().empty());
     }
+}
+
+// A game of the table server with --bot-chat, as its --capture of chair 0
+// holds it: the bots (users 1000 + chair) say three phrases.
+TEST_F(TrvkChatBubbleTest, TheBotsLinesOfARecordedGameAreSpokenAndShown) {
+    const std::string path = std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/")) +
+                             "/tests/fixtures/game/bot_chat.cap";
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    bool complete = false;
+    const std::vector<tableserver::CapturedMessage> messages = tableserver::ReadCapture(bytes, &complete);
+    ASSERT_TRUE(complete);
+    for (int chair = 0; chair < 4; ++chair) app_.ChairUser(chair).userId = 1000 + chair;
+    std::vector<std::string> voices;
+    for (const tableserver::CapturedMessage& m : messages) {
+        if (m.id != 211200) continue;
+        view_->OnQuickChat(m.body.data(), m.body.size());
+        for (const std::string& voice : Voices()) voices.push_back(voice);
+    }
+    // Chair 1 is the female bot here.
+    const std::vector<std::string> expected = {"Female_Chat_9.mp3", "Female_Chat_7.mp3", "Male_Chat_7.mp3"};
+    ASSERT_EQ(voices.size(), expected.size());
+    for (size_t i = 0; i < voices.size(); ++i) EXPECT_NE(voices[i].find(expected[i]), std::string::npos) << voices[i];
+    EXPECT_TRUE(IsBubbleShown(1));
+    EXPECT_TRUE(IsBubbleShown(3));
+    EXPECT_FALSE(IsBubbleShown(0));
 }
 
 TEST(TrvkChatTextTest, ShortAndCutTextsAreReadOnlyWithinTheirBytes) {
