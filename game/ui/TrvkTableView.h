@@ -163,6 +163,8 @@ public:
     // The side panel's score bar: refreshed in match mode, else hidden.
     void RefreshScores() override;
     void HideScoreBar() override;
+    // A new game: the score bar, when there is one, empties.
+    void ClearScoreBar();
     // --- end of chat bubbles, voices and the score bar ---
 
 protected:

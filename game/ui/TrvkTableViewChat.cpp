@@ -5,6 +5,7 @@
 #include "frame/GameApp.h"
 #include "game/TrvkVoices.h"
 #include "game/ui/TrvkPlayerBoard.h"
+#include "game/ui/TrvkScoreBar.h"
 #include "game/ui/TrvkTableView.h"
 
 namespace {
@@ -38,4 +39,8 @@ void CTrvkTableView::RefreshScores() {
 
 void CTrvkTableView::HideScoreBar() {
     if (CCardSubSystem* panel = SidePanel(*this)) panel->HideScoreBar();
+}
+
+void CTrvkTableView::ClearScoreBar() {
+    if (auto* bar = dynamic_cast<CTrvkScoreBar*>(FindObjectByName(kScoreBarName))) bar->Clear();
 }

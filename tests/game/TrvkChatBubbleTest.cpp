@@ -19,6 +19,7 @@
 #include "game/TrvkVoices.h"
 #include "game/ui/TrvkChatBubble.h"
 #include "game/ui/TrvkPlayerBoard.h"
+#include "game/ui/TrvkScoreBar.h"
 #include "game/ui/TrvkTableView.h"
 #include "tests/engine/tools/ZentrixLabFixture.h"
 #include "tests/fixtures/rules/ScopedCardCallbacks.h"
@@ -228,6 +229,21 @@ TEST_F(TrvkChatBubbleTest, TheBotsLinesOfARecordedGameAreSpokenAndShown) {
     EXPECT_TRUE(IsBubbleShown(1));
     EXPECT_TRUE(IsBubbleShown(3));
     EXPECT_FALSE(IsBubbleShown(0));
+}
+
+// The table's other tie to the side panel: a game start empties its score bar.
+TEST_F(TrvkChatBubbleTest, AGameStartEmptiesTheScoreBar) {
+    auto* bar = rig_.scene->AddObject(std::make_unique<CTrvkScoreBar>());
+    ASSERT_NE(bar, nullptr);
+    bar->SetSize(248, 127);
+    bar->OnLayout();
+    const int cards[] = {159, 11};  // a five of spades, a king of diamonds
+    bar->SetCards(cards, 2);
+    ASSERT_EQ(bar->GetCount(), 2);
+    view_->OnGameStart();
+    EXPECT_EQ(bar->GetCount(), 0);
+    EXPECT_EQ(bar->Slot(0).used, 0);
+    EXPECT_EQ(bar->GetTotalPoints(), 0);
 }
 
 TEST(TrvkChatTextTest, ShortAndCutTextsAreReadOnlyWithinTheirBytes) {

@@ -8,7 +8,7 @@
 //   banker CHAIR [STATUS]                      the game data's banker and table status
 //   lookon 0|1                                 the own user looks on
 //   ntf ID FILE                                a notification body to the game's handler
-//   dump [FILE]                                the cards, buttons and chat as text
+//   dump [FILE]                                the cards, buttons, bubbles and chat as text
 //   call MainGame Layout W H | ArrangeHand T | ArrangeHandBySuit CARD | AddCaughtPoints CODE |
 //        ShowScoreDigits KIND POINTS | TrumpTurned BANKER CALLER SUIT ISPLAYER | Throw ANSWER
 // The trace (stdout with --trace, or on failure; UTF-8) has one line per
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CanvasObject.h"
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/NumberDisplay.h"
@@ -30,6 +31,7 @@
 #include "game/TrvkGameData.h"
 #include "game/ui/TrvkCardPlacement.h"
 #include "game/ui/TrvkCardSprite.h"
+#include "game/ui/TrvkPlayerBoard.h"
 #include "game/ui/TrvkTableView.h"
 #include "platform/Gbk.h"
 #include "platform/Paths.h"
@@ -47,6 +49,7 @@ public:
         for (int chair = 0; chair < 4; ++chair) {
             UserRecord& user = ChairUser(chair);
             user.userId = framelab::kLabUserId + (chair + 2) % 4;
+            user.chairNo = chair;
             std::snprintf(user.userName, sizeof user.userName, "player%d", chair);
         }
     }
@@ -295,6 +298,12 @@ private:
         if (NumberDisplay* score = view_->TurnScore()) {
             out << "digits digit_turnScore shown=" << (score->IsShown() ? 1 : 0) << " value=" << score->GetValue()
                 << "\n";
+        }
+        for (int seat = 0; seat < 4; ++seat) {
+            const CTrvkPlayerBoard* board = view_->Board(seat);
+            if (board == nullptr || board->GetBubble() == nullptr) continue;
+            out << "bubble seat=" << seat << " shown=" << (board->GetBubble()->IsShown() ? 1 : 0)
+                << " faces=" << board->GetBubbleFaces().size() << "\n";
         }
         out << "chat " << LabView::Escape(view_->chat) << "\n";
         return out.str();
