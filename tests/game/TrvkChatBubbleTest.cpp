@@ -87,18 +87,24 @@ protected:
             if (call.find("_Chat_") != std::string::npos) voices.push_back(call);
         return voices;
     }
-    // The characters the bubble's text canvas draws next, with their places.
-    std::vector<DrawnGlyph>& TraceText(int chair) {
+    // The characters the bubble's text canvas draws next, with their places
+    // (copied: the drawn text is gone once the line is shown).
+    struct Glyph {
+        std::string bytes;
+        int x = 0;
+        int lineTop = 0;
+    };
+    std::vector<Glyph>& TraceText(int chair) {
         glyphs_.clear();
         BoardOf(chair)->GetBubbleText()->GetTextRenderer()->SetGlyphTrace(
-            [this](const DrawnGlyph& g) { glyphs_.push_back(g); });
+            [this](const DrawnGlyph& g) { glyphs_.push_back({std::string(g.bytes), g.x, g.lineTop}); });
         return glyphs_;
     }
 
     testing_support::ScopedGameCardCallbacks callbacks_;
     game_test::TestTrvkApp app_;
     ChatView* view_ = nullptr;
-    std::vector<DrawnGlyph> glyphs_;
+    std::vector<Glyph> glyphs_;
 };
 
 TEST_F(TrvkChatBubbleTest, AFemalePlayersPhraseIsSpokenAndShownForFiveSeconds) {
@@ -152,10 +158,11 @@ TEST_F(TrvkChatBubbleTest, ASecondLineWithinFiveSecondsReplacesTheFirstForAFullF
     Say(UserOf(kMaleChair), ">第一句\r\n");
     rig_.Wait(3000);
     const uint64_t firstHide = BoardOf(kMaleChair)->GetBubbleHideId();
-    std::vector<DrawnGlyph>& drawn = TraceText(kMaleChair);
+    std::vector<Glyph>& drawn = TraceText(kMaleChair);
     Say(UserOf(kMaleChair), ">第二句\r\n");
     ASSERT_FALSE(drawn.empty());
-    EXPECT_EQ(std::string(drawn[0].bytes) + std::string(drawn[1].bytes), "第二");
+    ASSERT_GE(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].bytes + drawn[1].bytes, "第二");
     EXPECT_NE(BoardOf(kMaleChair)->GetBubbleHideId(), firstHide);
     rig_.Wait(4990);
     EXPECT_TRUE(IsBubbleShown(kMaleChair)) << "the first line's end does not hide the second";
@@ -195,7 +202,7 @@ TEST_F(TrvkChatBubbleTest, AHashWithoutACodeIsDrawnPlainAtTheSeatsPlace) {
     for (const int chair : {kMaleChair, game_test::kOwnChair == 2 ? 0 : 2}) {
         const int seat = view_->ChairToSeat(chair);
         SCOPED_TRACE(seat);
-        std::vector<DrawnGlyph>& drawn = TraceText(chair);
+        std::vector<Glyph>& drawn = TraceText(chair);
         Say(UserOf(chair), ">#不是表情\r\n");
         ASSERT_FALSE(drawn.empty());
         EXPECT_EQ(drawn[0].bytes, "#");
