@@ -100,6 +100,9 @@ public:
     // detail board shows the record.
     void ShowUserCard(const UserRecord& record) override;
     void StartNoticeTimer(int seconds) override;
+    // Timer 2 and the welcome line: a notice-download job of its own on a
+    // thread of its own (NoticeDownload.cpp).
+    virtual void StartNotifyDownload();
 
     // NotifyWindowHooks.
     void EndStayAtTable() override { isAtTable_ = false; }
@@ -139,9 +142,6 @@ protected:
     // without one.
     virtual uint32_t GetExitRequestTick();
     virtual void RequestForceQuit() {}
-    // Timer 2 and the welcome line: a notice-download job of its own on a
-    // thread of its own (NoticeDownload.cpp).
-    virtual void StartNotifyDownload();
 
 private:
     void OnDestroy();

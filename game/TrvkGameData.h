@@ -43,6 +43,9 @@ public:
     void SetChairReady(const uint8_t* body) override;
     // Ready marks cleared and status 0x20; the exit-request counts stay.
     void Reset() override;
+    // The score bar's colour threshold of the caught points: this game has
+    // none, so every total shows red.
+    int GetPointThreshold() const { return 0; }
 
     const TrvkResultInfo& GetResultRecord() const { return result_; }
     const TrvkTableInfo& GetTableRecord() const { return record_; }

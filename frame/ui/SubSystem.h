@@ -169,10 +169,12 @@ protected:
     // itself out), any other object is moved and sized.
     static void PlaceBar(SceneObject* bar, const Rect& rect);
 
-private:
+    // A derived scene that creates the bars in its own order uses these.
     void CreateBackdrop();
     void DrawBackdrop(int width, int height);
     void AddBar(SceneObject* bar, const char* name);
+
+private:
     ButtonControl* AddSystemButton(CInputBar& bar, const char* image, const char* name, uint32_t click,
                                    const char* tip);
 

@@ -8,7 +8,8 @@
 #include "engine/EngineFiles.h"
 #include "engine/ImageRef.h"
 #include "frame/GameApp.h"
-#include "frame/ui/SubSystem.h"
+#include "game/ui/TrvkSplitterBar.h"
+#include "game/ui/TrvkSubSystem.h"
 #include "game/ui/TrvkTableView.h"
 
 namespace {
@@ -45,8 +46,13 @@ void CTrvkGameFrame::InitLayoutProperties() {
     if (tab.descriptor != nullptr) SetIntSetting(FRAME_PROP_TAB_HEIGHT, tab.height & ~1);
 }
 
+void CTrvkGameFrame::CreateFrameButtons() {
+    if (GetSplitter() == nullptr) SetSplitter(AddObject(std::make_unique<CTrvkSplitterBar>(this)));
+    CGameFrame::CreateFrameButtons();
+}
+
 void CTrvkGameFrame::CreateScenes() {
-    SetSubSystem(AddObject(std::make_unique<CSubSystem>()));
+    SetSubSystem(AddObject(std::make_unique<CTrvkSubSystem>()));
     SetMainGame(AddObject(std::make_unique<CTrvkTableView>()));
 }
 

@@ -26,7 +26,9 @@ protected:
     // The frame's values, then the advert tab's height (50007) from its
     // image, made even.
     void InitLayoutProperties() override;
-    // The side panel (the frame's until the game's lands), then the game's table view.
+    // The game's splitter first, which the frame's buttons then keep.
+    void CreateFrameButtons() override;
+    // The game's side panel, then the game's table view.
     void CreateScenes() override;
     // The fitted width unless the window has the work area's size now.
     int GetDefaultSidePanelWidth() override;

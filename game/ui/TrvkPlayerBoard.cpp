@@ -9,6 +9,7 @@
 #include "engine/controls/NumberDisplay.h"
 #include "frame/GameApp.h"
 #include "frame/ui/GameFrame.h"
+#include "game/ui/TrvkChatBubble.h"
 
 namespace {
 
@@ -67,6 +68,10 @@ Rect CTrvkPlayerBoard::GetGameRect() { return GetMainGameRect(); }
 int CTrvkPlayerBoard::OnEvent(const EngineMessage& message) {
     if (message.code == BOARD_EVENT_POINTS_ROLLED) {
         PlaceScoreDigits();
+        return 1;
+    }
+    if (message.code == BOARD_EVENT_HIDE_BUBBLE) {
+        HideChatBubble();
         return 1;
     }
     return CPlayerBoard::OnEvent(message);
@@ -133,6 +138,7 @@ void CTrvkPlayerBoard::CreateParts(int seat) {
     GetImage(&image, "文字-不叫", 0);
     passLabel_ = CreateSprite(&image);
     if (passLabel_ != nullptr) passLabel_->SetZ(above), passLabel_->Hide();
+    CreateChatBubble();
     Hide();
 }
 
@@ -241,6 +247,7 @@ void CTrvkPlayerBoard::Place() {
     for (SceneObject* part : {static_cast<SceneObject*>(bidLabel_), static_cast<SceneObject*>(passLabel_)})
         if (part != nullptr) part->MoveTo(r.left + bid.x, r.top + bid.y);
     if (bidNumber_ != nullptr) bidNumber_->MoveTo(r.left + bid.x + 10, r.top + bid.y);
+    PlaceChatBubble();
     if (chair_ >= 0) PlaceScoreDigits();
 }
 

@@ -7,6 +7,7 @@
 //
 // Thread rule: main thread, inside the engine lock.
 #include <cstdint>
+#include <vector>
 
 #include "cardgame/ui/PlayerBoard.h"
 #include "game/ui/TrvkStatusPicture.h"
@@ -57,6 +58,19 @@ public:
     void ShowBidLabel(int value);
     void HideBidLabel();
 
+    // --- the chat bubble (TrvkChatBubble.cpp) ---
+    // The line for 5 s in the seat's bubble, its face codes as animated
+    // faces; a new line replaces the old one for a full 5 s.
+    void ShowChatBubble(const char* text);
+    // 80000205: the bubble goes with its faces.
+    void HideChatBubble();
+    void PlaceChatBubble();
+    CanvasObject* GetBubble() const { return bubble_; }
+    CanvasObject* GetBubbleText() const { return bubbleText_; }
+    const std::vector<SpriteObject*>& GetBubbleFaces() const { return bubbleFaces_; }
+    uint64_t GetBubbleHideId() const { return bubbleHideId_; }
+    // --- end of the chat bubble ---
+
     // The caught points of the chair in the table record; the view tells.
     void SetCaughtPointsSource(int (*source)(int chair)) { caughtPoints_ = source; }
     NumberDisplay* GetPointsDisplay() const { return points_; }
@@ -87,4 +101,13 @@ private:
     int plateHeight_ = 0;
     int halfWidthPlus56_ = 0;  // kept by Redraw for the points
     int (*caughtPoints_)(int chair) = nullptr;
+
+    // --- the chat bubble ---
+    void CreateChatBubble();
+    void ClearBubbleFaces();
+    CanvasObject* bubble_ = nullptr;  // registered: the object module owns it
+    CanvasObject* bubbleText_ = nullptr;
+    std::vector<SpriteObject*> bubbleFaces_;
+    uint64_t bubbleHideId_ = 0;
+    // --- end of the chat bubble ---
 };

@@ -136,6 +136,12 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
     if (NumberDisplay* score = view.TurnScore()) {
         out << "digits digit_turnScore shown=" << (score->IsShown() ? 1 : 0) << " value=" << score->GetValue() << "\n";
     }
+    for (int seat = 0; seat < 4; ++seat) {
+        const CTrvkPlayerBoard* board = view.Board(seat);
+        if (board == nullptr || board->GetBubble() == nullptr) continue;
+        out << "bubble seat=" << seat << " shown=" << (board->GetBubble()->IsShown() ? 1 : 0)
+            << " faces=" << board->GetBubbleFaces().size() << "\n";
+    }
     out << "chat " << EscapeDumpText(extras.chat) << "\n";
     if (extras.hasChatBox) out << "chatbox " << EscapeDumpText(extras.chatBox) << "\n";
     for (const std::string& sound : extras.sounds) out << "sound " << sound << "\n";

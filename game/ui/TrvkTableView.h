@@ -225,6 +225,16 @@ public:
     void CreateGameInfoBoard() override;
     CanvasObject* GameInfoBoard() const { return infoBoard_; }
     // --- end of the waiting table ---
+    // --- chat bubbles, voices and the score bar (TrvkTableViewChat.cpp) ---
+    // A 211200 of a seated player: its phrase spoken in the player's voice,
+    // its text in the player's bubble; a look-on user's line shows neither.
+    void OnQuickChat(const uint8_t* body, size_t length) override;
+    // The side panel's score bar: refreshed in match mode, else hidden.
+    void RefreshScores() override;
+    void HideScoreBar() override;
+    // A new game: the score bar, when there is one, empties.
+    void ClearScoreBar();
+    // --- end of chat bubbles, voices and the score bar ---
 
 protected:
     CTrvkApp* TrvkApp();

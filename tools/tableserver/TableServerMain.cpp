@@ -1,7 +1,7 @@
 // tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT] [--answers OUT]
 //             [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play]
 //              [--bot-delay MS] [--client-clock S] [--chair C] [--room N] [--table N]
-//              [--trace FILE] [--capture FILE] [--dump-record DIR]]
+//              [--trace FILE] [--capture FILE] [--dump-record DIR] [--bot-chat]]
 //             [--match SECONDS]   a tournament: sign-up, countdown, start, results
 //
 // Serves one client on the loopback addresses with the key row 2 and the
@@ -23,6 +23,8 @@
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
 #include "platform/Profile.h"
+#include "platform/Clock.h"
+#include "tools/tableserver/BotChat.h"
 #include "tools/tableserver/MatchServerFlow.h"
 #include "tools/tableserver/TableServer.h"
 #include "tools/tableserver/TrvkServerFlow.h"
@@ -39,7 +41,7 @@ int Usage(const char* why) {
                  "       [--answers OUT]\n"
                  "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--bot-delay MS]\n"
                  "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]\n"
-                 "        [--dump-record DIR]]\n"
+                 "        [--dump-record DIR] [--bot-chat]]\n"
                  "       [--match SECONDS]\n",
                  why);
     return 2;
@@ -65,7 +67,7 @@ struct GameArgs {
     std::string game;
     long long bots = 3, seed = 0, games = 0, chair = 0, room = 0, table = 1;
     std::optional<int> botDelayMs, clientClockSeconds;
-    bool auction = false, forcedPlay = false;
+    bool auction = false, forcedPlay = false, botChat = false;
     std::string tracePath, capturePath, dumpRecordDir;
 };
 
@@ -105,14 +107,28 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     PrintListening(server.Port());
     bool isClientGone = false;
     int status = 0;
+    std::optional<tableserver::BotChat> botChat;
+    if (args.botChat) {
+        std::vector<int32_t> bots;
+        for (int c = 0; c < 4; ++c)
+            if (c != clientChair) bots.push_back(tableserver::kBotChatUserIdBase + c);
+        botChat.emplace(static_cast<uint32_t>(args.seed), std::move(bots), platform::TickCountMs());
+    }
     for (;;) {
         if (!isClientGone && server.WaitForClientEnd(0)) {
             isClientGone = true;
             flow.Leave();
         }
+        if (botChat && !isClientGone) {
+            if (auto line = botChat->Poll(platform::TickCountMs())) flow.Broadcast(tableserver::kChatNotice, *line);
+        }
         flow.Poll();
         if (flow.Finished()) break;
-        const int64_t due = flow.NextDueInMs();
+        int64_t due = flow.NextDueInMs();
+        if (botChat && !isClientGone) {
+            const int64_t chatDue = botChat->NextDueInMs(platform::TickCountMs());
+            if (chatDue >= 0) due = due < 0 ? chatDue : std::min(due, chatDue);
+        }
         if (isClientGone && due < 0) {
             // Nobody is left to start the next game: the normal end of a
             // table that plays on until its client leaves.
@@ -170,6 +186,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--forced-play") {
             game.forcedPlay = true;
+            continue;
+        }
+        if (arg == "--bot-chat") {
+            game.botChat = true;
             continue;
         }
         if (i + 1 >= argc) return Usage("an option lacks its value");

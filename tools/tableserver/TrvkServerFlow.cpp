@@ -107,6 +107,12 @@ void TrvkServerFlow::Poll() {
     Send();
 }
 
+void TrvkServerFlow::Broadcast(int32_t id, const std::vector<uint8_t>& body) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    flow_.Broadcast(id, body);
+    Collect();
+}
+
 void TrvkServerFlow::Leave() {
     {
         std::lock_guard<std::mutex> guard(mutex_);

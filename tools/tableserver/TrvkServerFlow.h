@@ -43,6 +43,8 @@ public:
     void Wait(int64_t maxMs);
     // Runs the steps due now and sends what they made.
     void Poll();
+    // A notification for every chair, sent with the next Poll.
+    void Broadcast(int32_t id, const std::vector<uint8_t>& body);
     // The client's connection is gone: its chair is played for.
     void Leave();
     int64_t NextDueInMs();

@@ -990,7 +990,9 @@ void LabFrame::CreateFrameButtons() {
 }
 
 void LabFrame::CreateScenes() {
-    if (session_.GetOptions().isBarsPanel) {
+    if (session_.GetOptions().makeSubSystem) {
+        SetSubSystem(AddObject(session_.GetOptions().makeSubSystem(session_)));
+    } else if (session_.GetOptions().isBarsPanel) {
         SetSubSystem(AddObject(std::make_unique<Traced<CBarsSubSystem>>(session_, "SubSystem")));
     } else if (session_.GetOptions().isChatPanel) {
         SetSubSystem(AddObject(std::make_unique<Traced<CSubSystem>>(session_, "SubSystem")));

@@ -84,6 +84,8 @@ struct Options {
     // isKnown false leaves the step to the session (false with a message in
     // out when a known step fails).
     std::function<std::unique_ptr<CMainGame>(Session&)> makeMainGame;
+    // A game's side panel in place of the frame's (named "SubSystem" by the scene).
+    std::function<std::unique_ptr<PanelObject>(Session&)> makeSubSystem;
     std::function<bool(Session&, const std::vector<std::string>&, std::string& out, bool& isKnown)> extraStep;
 };
 

@@ -8,7 +8,7 @@
 //   banker CHAIR [STATUS]                      the game data's banker and table status
 //   lookon 0|1                                 the own user looks on
 //   ntf ID FILE                                a notification body to the game's handler
-//   dump [FILE]                                the cards, buttons and chat as text
+//   dump [FILE]                                the cards, buttons, bubbles and chat as text
 //   call MainGame Layout W H | ArrangeHand T | ArrangeHandBySuit CARD | AddCaughtPoints CODE |
 //        ShowScoreDigits KIND POINTS | TrumpTurned BANKER CALLER SUIT ISPLAYER | Throw ANSWER
 // The trace (stdout with --trace, or on failure; UTF-8) has one line per
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CanvasObject.h"
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/NumberDisplay.h"
@@ -48,6 +49,7 @@ public:
         for (int chair = 0; chair < 4; ++chair) {
             UserRecord& user = ChairUser(chair);
             user.userId = framelab::kLabUserId + (chair + 2) % 4;
+            user.chairNo = chair;
             std::snprintf(user.userName, sizeof user.userName, "player%d", chair);
         }
     }

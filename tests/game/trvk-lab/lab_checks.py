@@ -143,6 +143,20 @@ def main():
     late = trace.index("> wait 30") if "> wait 30" in trace else len(trace)
     check(len(turn) == 1 and turn[0] > late, "play turn 500 ms after the turn-up: %s" % turn)
 
+    # A seated player's quick phrase through the game's handler (211200): the
+    # voice and the bubble on that chair's seat (chair 1 is seat 3 for the own
+    # chair 2), gone 5 s later; a look-on line would show neither.
+    body = os.path.join(tmp, "chat.bin")
+    text = "<c=4210752>快点啊，慢死了。\r\n".encode("gb18030")
+    with open(body, "wb") as f:
+        f.write(struct.pack("<3i", 1004, 0, 8) + bytes(24) + text + b"\0")
+    before, after = os.path.join(tmp, "chat-0.txt"), os.path.join(tmp, "chat-5.txt")
+    trace = run(lab, ["ntf 211200 " + body, "dump " + before, "wait 5010", "dump " + after])
+    check(any("sound Male_Chat_1.mp3" in l for l in trace), "the phrase's voice: %s" % [l for l in trace if "sound" in l])
+    bubbles = lambda path: [l.split() for l in open(path, encoding="gb18030") if l.startswith("bubble ")]
+    check(["bubble", "seat=3", "shown=1", "faces=0"] in bubbles(before), "bubble on seat 3: %s" % bubbles(before))
+    check(all("shown=0" in b for b in bubbles(after)), "bubbles gone after 5 s: %s" % bubbles(after))
+
     # The shots, viewed once and kept: the trick with the lit last trick and
     # pool, and the banker's two rows on a small work area.
     goldens = os.path.join(os.path.dirname(os.path.abspath(__file__)), "goldens")

@@ -113,6 +113,8 @@ public:
     // table waits for a client.
     int64_t NextDueInMs() const;
     std::vector<Outgoing> TakeOutgoing();
+    // A notification for every chair from outside the game (the bots' chat).
+    void Broadcast(int32_t id, const std::vector<uint8_t>& body) { Emit(Outgoing::kAllChairs, id, body.data(), body.size()); }
 
     bool Finished() const;
     const std::vector<GameSummary>& Summaries() const { return summaries_; }

@@ -1,0 +1,50 @@
+#pragma once
+// The game's side panel, "SubSystem": the card games' bars laid out in one
+// column from y = 32 under the window's top bar (the advert, score and user
+// list bars over the "bit_SystemBar" backdrop, then the chat box and the
+// input bar), the welcome line, and the nine quick-chat phrases.
+//
+// The table view reaches the score bar through it: a flying point card takes
+// its slot (GetScoreSlotPosition) and shows when it lands (ShowScoreCard).
+//
+// Thread rule: main thread, inside the engine lock.
+#include "cardgame/ui/CardSubSystem.h"
+
+class CTrvkScoreBar;
+struct Rect;
+
+class CTrvkSubSystem : public CCardSubSystem {
+public:
+    // Bars start here when the scene's own top is above 30.
+    static constexpr int kBarsTop = 32;
+
+    using CCardSubSystem::CCardSubSystem;
+    ~CTrvkSubSystem() override;
+
+    void OnLayout() override;
+    // The game was entered.
+    void OnReady() override { ShowWelcome(); }
+    void ShowWelcome() override;
+    CChatBox* CreateChatBox() override;
+    int GetUserListBarHeight() override;
+    int GetChatBoxHeight() override;
+    void AddQuickChatPhrases() override;
+    CScoreBar* CreateScoreBar() override;
+    int GetScoreBarHeight() override;
+
+    // The card takes a score slot; its place in scene coordinates (x by half
+    // the table's card width, setting 50018). 0 without a score bar or slot.
+    int GetScoreSlotPosition(int card, int* x, int* y);
+    void ShowScoreCard(int card);
+    CTrvkScoreBar* GetTrvkScoreBar();
+
+protected:
+    // The main window starts downloading the room's notice.
+    virtual void StartNoticeDownload();
+    bool IsFrameMaximized();
+    // The game application's small-window rule (at most 800 px wide).
+    virtual bool IsSmallWindow();
+    // The backdrop behind the advert, score and user list bars, from the
+    // scene's own top.
+    void PlaceBackdrop(const Rect& scene, int hOp, int hBack);
+};
