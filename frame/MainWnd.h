@@ -139,6 +139,9 @@ protected:
     // without one.
     virtual uint32_t GetExitRequestTick();
     virtual void RequestForceQuit() {}
+    // The question before an exit with the penalty; the game's window words
+    // it for its own rooms.
+    virtual const char* GetPenaltyText();
     // Timer 2 and the welcome line: a notice-download job of its own on a
     // thread of its own (NoticeDownload.cpp).
     virtual void StartNotifyDownload();

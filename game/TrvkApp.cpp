@@ -9,6 +9,7 @@
 #include "frame/PlatformUtils.h"
 #include "frame/ui/GameFrame.h"
 #include "game/ui/TrvkGameFrame.h"
+#include "game/ui/TrvkMainFrame.h"
 #include "game/TrvkRules.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -76,7 +77,7 @@ int CTrvkApp::ExitInstance() {
 
 bool CTrvkApp::CreateMainWindow() {
     if (loop_ == nullptr) return CCardGameApp::CreateMainWindow();
-    return OpenMainWindow(*this, *loop_, std::make_unique<CGameFrameWnd>(*loop_), CreateGameFrame());
+    return OpenMainWindow(*this, *loop_, CreateFrameWindow(CMainFrame::kRuntimeClass, *loop_), CreateGameFrame());
 }
 
 std::unique_ptr<CGameFrame> CTrvkApp::CreateGameFrame() { return std::make_unique<CTrvkGameFrame>(); }

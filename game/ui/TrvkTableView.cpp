@@ -108,6 +108,7 @@ void CTrvkTableView::CreateButtons() {
     buttons_.lastTrick = CreateImageButton("btn_LastThrow", CARD_BUTTON_LAST_TRICK, nullptr, 1, nullptr, nullptr);
     buttons_.viewPoints = CreateImageButton("btn_KanFen", CARD_BUTTON_VIEW_POINTS, nullptr, 1, nullptr, nullptr);
     CreateStartPrompt();
+    CreateCardViewButton();
 }
 
 void CTrvkTableView::OnLayout() {
@@ -137,6 +138,7 @@ void CTrvkTableView::OnLayout() {
     ArrangePlayerBoards();
     PlaceStartButton();
     PlaceSlogan();
+    PlaceCardViewButton();
 }
 
 void CTrvkTableView::RedrawCards() {

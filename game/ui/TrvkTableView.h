@@ -62,7 +62,7 @@ public:
     // The base part of a shown hand (the card-view requests) is a later
     // piece's; then the hand order a look-on user watching the chair sees.
     void OnCardsShown(const uint8_t* body, size_t length) override;
-    virtual void OnCardsShownBase(const uint8_t* /*body*/, size_t /*length*/) {}
+    virtual void OnCardsShownBase(const uint8_t* body, size_t length);
     void PlaceHandCards(int chair) override;
     void ArrangeHand(int type) override;
     void ArrangeHandBySuit(int card) override;
@@ -155,6 +155,14 @@ public:
     // settings board's own choice stays 0 until applied and would mute all.
     void ApplySoundSetting() override;
     // --- end of the game start ---
+
+    // --- table notices and card-view requests (TrvkCardView.cpp) ---
+    // The base's line for another chair, then the chair's ready mark.
+    void OnPlayerStarted(int chair) override;
+    // "btn_AskCardView", shown to a look-on user only.
+    void CreateCardViewButton();
+    void PlaceCardViewButton();
+    // --- end of table notices and card-view requests ---
 
 protected:
     CTrvkApp* TrvkApp();
