@@ -3,6 +3,7 @@
 //              [--bot-delay MS] [--client-clock S] [--chair C] [--room N] [--table N]
 //              [--trace FILE] [--capture FILE]]
 //             [--match SECONDS]   a tournament: sign-up, countdown, start, results
+//             [--refuse-leave escape|wait:SECONDS|result]   201125 keeps the client
 //
 // Serves one client on the loopback addresses with the key row 2 and the
 // greeting of the secrets file's [KPL] (the client's kpl.ini by default),
@@ -38,7 +39,7 @@ int Usage(const char* why) {
                  "       [--answers OUT]\n"
                  "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--bot-delay MS]\n"
                  "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]]\n"
-                 "       [--match SECONDS]\n",
+                 "       [--match SECONDS] [--refuse-leave escape|wait:SECONDS|result]\n",
                  why);
     return 2;
 }
@@ -65,6 +66,7 @@ struct GameArgs {
     std::optional<int> botDelayMs, clientClockSeconds;
     bool auction = false, forcedPlay = false;
     std::string tracePath, capturePath;
+    tableserver::LeaveRule leave;
 };
 
 // Serves the game's table until its games are played: 0, or 1 when the
@@ -97,6 +99,7 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     };
     tableserver::TrvkServerFlow flow(server, std::move(options), trace.is_open() ? &trace : nullptr,
                                      clientChair < 0 ? 0 : clientChair, capture.is_open() ? &capture : nullptr);
+    flow.SetLeaveRule(args.leave);
     server.SetFlow(&flow);
     // Only now: a client that connects at once meets the table.
     PrintListening(server.Port());
@@ -204,6 +207,10 @@ int main(int argc, char** argv) {
             long long n = 0;
             if (!ParseNumber(value, 0, INT32_MAX, n)) return Usage("--match takes the seconds to the start");
             matchSeconds = static_cast<int>(n);
+        } else if (arg == "--refuse-leave") {
+            const std::optional<tableserver::LeaveRule> rule = tableserver::ParseLeaveRefusal(value);
+            if (!rule) return Usage("--refuse-leave takes escape, wait:SECONDS or result");
+            game.leave = *rule;
         } else if (arg == "--trace") {
             game.tracePath = value;
         } else if (arg == "--capture") {

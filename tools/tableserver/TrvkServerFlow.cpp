@@ -64,6 +64,7 @@ std::optional<Answer> TrvkServerFlow::Enter(const kpl_test::ServerRequest& reque
 }
 
 std::optional<Answer> TrvkServerFlow::OnRequest(const kpl_test::ServerRequest& request) {
+    if (std::optional<Answer> answer = AnswerLeave(request)) return answer;
     if (request.requestId != REQ_ENTER_GAME && !IsTrvkGameRequest(request.requestId)) return std::nullopt;
     std::lock_guard<std::mutex> guard(mutex_);
     // Whatever this request makes goes out after its answer.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/tableserver/LeaveAnswers.h"
 #include "tools/tableserver/TableServer.h"
 #include "tools/tableserver/trvk/TrvkTableFlow.h"
 
@@ -52,6 +53,8 @@ public:
     std::string TableRecordSha256();
     std::vector<GameSummary> Summaries();
     int TurnChair();
+    // How 201125 is answered (LeaveAnswers.h); the client may go by default.
+    void SetLeaveRule(const LeaveRule& rule);
     // Runs `read` on the rules' table under the flow's lock (tests).
     template <class Read>
     auto Table(Read read) {
@@ -61,6 +64,8 @@ public:
 
 private:
     std::optional<Answer> Enter(const kpl_test::ServerRequest& request);
+    // 201130, 201125 and 201212 (LeaveAnswers.h); none for other requests.
+    std::optional<Answer> AnswerLeave(const kpl_test::ServerRequest& request);
     void Collect();  // mutex_ held
     // Sends the queue, behind the answer's frames when a request's answer is
     // given (it may have none), in one write; without one, nothing while an
@@ -79,6 +84,7 @@ private:
     std::vector<Outgoing> queue_;   // guarded by mutex_: to send, in order
     bool isAnswerPending_ = false;  // guarded by mutex_: a request's answer has not gone out yet
     bool hasNews_ = false;          // guarded by mutex_: for Wait
+    LeaveRule leaveRule_;           // guarded by mutex_
 };
 
 }  // namespace tableserver
