@@ -23,6 +23,7 @@ class ButtonControl;
 class CanvasObject;
 class CCardSprite;
 class CGameApp;
+class CPlayerBoard;
 class NumberDisplay;
 class SpriteObject;
 
@@ -195,7 +196,7 @@ public:
     // user, or a hidden or disabled throw button.
     virtual void OnThrowButton();
     virtual void OnRemindButton() {}
-    // --- table notices and card-view requests (CardViewRequests.cpp) ---
+    // --- table notices and card-view requests (CardTableNotices.cpp) ---
     // A look-on user asks the watched player for his cards: 229550, the
     // button off for 15 s, the chat line. Nothing for a player, in a
     // random-seat room or while no game runs.
@@ -230,11 +231,16 @@ public:
     virtual void OnLastTrickButton() {}
     // OnPlayerStarted to OnCardsShown: the notification operations of
     // ICardTableView, with OnGameStart beside them.
-    // --- table notices and card-view requests (CardViewRequests.cpp) ---
+    // --- table notices and card-view requests (CardTableNotices.cpp) ---
     // Another chair's start prints its line (never in a match).
     void OnPlayerStarted(int chair) override;
+    // 19840324 (a player is back: the notice, the offline mark off, the
+    // clock) and the automatic-play switches 19840329 and 19840330.
+    void OnGameDataA(int32_t subId, const uint8_t* payload, size_t length) override;
     // 19840341 shows a hand as 229580 does.
     void OnGameDataB(int32_t subId, const uint8_t* payload, size_t length) override;
+    // The board of the chair; the family's base has none.
+    virtual CPlayerBoard* GetChairBoard(int /*chair*/) { return nullptr; }
     // The question box with the asker's name and picture; nothing for an
     // asker without a record.
     void OnCardViewAsked(int askingUserId) override;
@@ -477,7 +483,7 @@ protected:
     std::unordered_map<int, int> cardCodes_;
     int tableInts_[2][68] = {};
 
-    // --- card-view requests (CardViewRequests.cpp) ---
+    // --- card-view requests (CardTableNotices.cpp) ---
     // The requests of the exchange, through the application's connection.
     virtual int SendCardViewAsk();
     virtual bool SendCardViewAnswer(int askingUserId, int allow);

@@ -21,6 +21,8 @@ void CTrvkTableView::OnPlayerStarted(int chair) {
     if (CTrvkPlayerBoard* board = Board(ChairToSeat(chair))) board->ShowReady();
 }
 
+CPlayerBoard* CTrvkTableView::GetChairBoard(int chair) { return Board(ChairToSeat(chair)); }
+
 void CTrvkTableView::CreateCardViewButton() {
     buttons_.askCardView =
         CreateImageButton("btn_AskCardView", CARD_BUTTON_ASK_CARD_VIEW, nullptr, 1, nullptr, nullptr);

@@ -159,6 +159,7 @@ public:
     // --- table notices and card-view requests (TrvkCardView.cpp) ---
     // The base's line for another chair, then the chair's ready mark.
     void OnPlayerStarted(int chair) override;
+    CPlayerBoard* GetChairBoard(int chair) override;
     // "btn_AskCardView", shown to a look-on user only.
     void CreateCardViewButton();
     void PlaceCardViewButton();

@@ -14,6 +14,7 @@
 
 #include "engine/controls/ButtonControl.h"
 #include "game/TrvkGameData.h"
+#include "cardgame/ui/PlayerBoard.h"
 #include "game/ui/TrvkCardSprite.h"
 #include "game/ui/TrvkTableView.h"
 #include "platform/MessageBox.h"
@@ -251,6 +252,29 @@ TEST_F(TrvkCardViewTest, OnlyAnotherChairsStartIsAnnounced) {
     app_.SetMatch(1);
     view_->OnPlayerStarted(1);
     EXPECT_EQ(view_->chat.size(), 1u) << "nothing in a match";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrvkCardViewTest, APlayerBackIsAnnouncedOnceAndLosesHisOfflineMark) {
+    MakeView(false);
+    CPlayerBoard* board = view_->GetChairBoard(1);
+    ASSERT_NE(board, nullptr);
+    const int32_t chair = 1;
+    uint8_t payload[4];
+    std::memcpy(payload, &chair, sizeof payload);
+    view_->OnGameDataA(19840324, payload, sizeof payload);
+    EXPECT_TRUE(view_->chat.empty()) << "a board without the offline mark: nobody left";
+    board->ShowOffline(1);
+    view_->OnGameDataA(19840324, payload, sizeof payload);
+    ASSERT_EQ(view_->chat.size(), 1u);
+    EXPECT_NE(view_->chat[0].find("> <c="), std::string::npos);
+    EXPECT_NE(view_->chat[0].find("老李重新回到了游戏!\r\n"), std::string::npos);
+    EXPECT_EQ(board->GetOfflineFlag(), 0);
+    view_->OnGameDataA(19840324, payload, 3);  // too short to name a chair
+    EXPECT_EQ(view_->chat.size(), 1u);
 }
 
 }  // namespace

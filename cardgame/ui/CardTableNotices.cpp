@@ -10,9 +10,11 @@
 
 #include "cardgame/CardConnection.h"
 #include "cardgame/ui/CardSprite.h"
+#include "cardgame/ui/PlayerBoard.h"
 #include "cardgame/ui/CardTableView.h"
 #include "engine/EngineMessage.h"
 #include "engine/controls/ButtonControl.h"
+#include "engine/controls/NumberDisplay.h"
 #include "frame/GameApp.h"
 #include "frame/GameState.h"
 #include "frame/LobbyRecords.h"
@@ -27,7 +29,11 @@ constexpr uint32_t kCardViewColour = 2906200;
 constexpr uint32_t kAskAgainMs = 15000;
 constexpr double kQuestionBoxZ = 90000;
 constexpr int kSmallPicture = 1;  // "32x32.png"
+constexpr int32_t kPlayerBackSubId = 19840324;
+constexpr int32_t kAutoPlayOnSubId = 19840329;
+constexpr int32_t kAutoPlayOffSubId = 19840330;
 constexpr int32_t kShowCardsSubId = 19840341;
+constexpr uint32_t kNoticeColourSetting = 50014;
 // The shown hand: a first word, the chair, the count, then the codes.
 constexpr size_t kShownChairOffset = 4;
 constexpr size_t kShownCountOffset = 8;
@@ -57,6 +63,36 @@ void CCardTableView::OnPlayerStarted(int chair) {
     if (app == nullptr || app->IsMatch() != 0 || chair == OwnChair()) return;
     AddChatText(Printf("<c=%d> %s 已经开始\r\n", static_cast<int>(kStartedColour), app->GetChairUserTitle(chair).c_str())
                     .c_str());
+}
+
+void CCardTableView::OnGameDataA(int32_t subId, const uint8_t* payload, size_t length) {
+    if (length < sizeof(int32_t)) return;
+    const int chair = WordAt(payload, length, 0);
+    switch (subId) {
+        case kAutoPlayOnSubId: ShowAutoPlayOn(chair); return;
+        case kAutoPlayOffSubId: ShowAutoPlayOff(chair); return;
+        case kPlayerBackSubId: break;
+        default: return;
+    }
+    CPlayerBoard* board = GetChairBoard(chair);
+    CGameApp* app = App();
+    // A player whose board shows no offline mark never left.
+    if (board == nullptr || app == nullptr || board->GetOfflineFlag() == 0) return;
+    AddChatText(Printf(" <z=vm系统通知> <c=%d>%s重新回到了游戏!\r\n", static_cast<int>(GetIntSetting(kNoticeColourSetting)),
+                       app->GetChairUserName(chair).c_str())
+                    .c_str());
+    board->ShowOffline(0);
+    if (clock_ == nullptr) return;
+    clock_->Show();
+    IGameState* state = app->GetGameState();
+    if (state != nullptr && state->GetCurrentChair() == chair) {
+        if (const void* block = GetChairBlock(chair)) {
+            int32_t seconds = 0;
+            std::memcpy(&seconds, block, sizeof seconds);
+            clock_->SetValue(seconds);
+        }
+    }
+    clock_->Redraw();
 }
 
 void CCardTableView::OnGameDataB(int32_t subId, const uint8_t* payload, size_t length) {
