@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "tests/tableserver/ClientChairTable.h"
 #include "tests/tableserver/RawTableClient.h"
 #include "tools/tableserver/LeaveAnswers.h"
 #include "tools/tableserver/TrvkServerFlow.h"
@@ -22,14 +23,8 @@ constexpr int32_t kAskLeave = 201125;
 class TableServerLeaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TrvkFlowOptions options;
-        options.seed = 7;
-        options.clientChair = 0;
-        options.botDelayMs = 0;
-        options.roomId = kRoom;
-        options.tableNumber = kTable;
         server_ = std::make_unique<TableServer>(kKey, kGreeting, TableScript{});
-        flow_ = std::make_unique<TrvkServerFlow>(*server_, std::move(options));
+        flow_ = std::make_unique<TrvkServerFlow>(*server_, ClientChairTable(7));
         server_->SetFlow(flow_.get());
         ASSERT_TRUE(client_.Connect(server_->Port()));
         ASSERT_EQ(client_.Ask(REQ_ENTER_GAME, EnterBody(0)).result, RC_ENTER_WAITING);
