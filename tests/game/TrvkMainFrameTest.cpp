@@ -15,6 +15,8 @@
 
 #include "engine/RecordingMusicModule.h"
 #include "frame/LobbyExchange.h"
+#include "frame/ui/SystemInputBox.h"
+#include "game/ui/TrvkGameFrame.h"
 #include "platform/Clock.h"
 #include "platform/LobbyLink.h"
 #include "platform/Profile.h"
@@ -50,7 +52,7 @@ protected:
 
 class TrvkMainFrameTest : public ::testing::Test {
 protected:
-    explicit TrvkMainFrameTest(bool isMatch = false) {
+    explicit TrvkMainFrameTest(bool isMatch = false, std::unique_ptr<PanelObject> root = nullptr) {
         platform::SetLobbyLinkDirOverride(home_.Path() + "link/");
         // The frame reads its match mode from the program's ini at construction.
         if (isMatch) {
@@ -67,7 +69,7 @@ protected:
         auto wnd = std::make_unique<TestMainFrame>(*loop_);
         wnd_ = wnd.get();
         EXPECT_TRUE(wnd->Create("测试", 0x23080000, 0, {0, 0, 640, 480}));
-        wnd->InitEngine(std::make_unique<PanelObject>());
+        wnd->InitEngine(root != nullptr ? std::move(root) : std::make_unique<PanelObject>());
         app_->SetFrameWnd(std::move(wnd));
         app_->SetGameOptions(0x2);  // no forced-exit requests unless a test allows them
     }
@@ -198,6 +200,32 @@ TEST_F(TrvkMatchFrameTest, AMatchUnderWayOpensTheQuitBoardAndAnEndedOneLeavesAtO
     EXPECT_EQ(wnd_->quitBoards, 1);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"201125 42 2"})) << "no question about a running game";
     EXPECT_FALSE(IsOpen());
+}
+
+// The window over the game's own root scene, which opens the reason box.
+class TrvkForceQuitTest : public TrvkMainFrameTest {
+protected:
+    TrvkForceQuitTest() : TrvkMainFrameTest(false, std::make_unique<CTrvkGameFrame>()) {
+        root_ = dynamic_cast<CTrvkGameFrame*>(wnd_->GetRootScene());
+    }
+    CTrvkGameFrame* root_ = nullptr;
+};
+
+TEST_F(TrvkForceQuitTest, TheReasonBoxOpensOnceOnTheTableAndTheFlowSendsNothing) {
+    ASSERT_NE(root_, nullptr);
+    app_->SetGameOptions(0);
+    app_->connection.isGameRunning = true;
+    wnd_->OnClose();
+    auto* box = dynamic_cast<CSystemInputBox*>(root_->GetPendingExitBox());
+    ASSERT_NE(box, nullptr) << "the reason box is the pending exit box";
+    EXPECT_TRUE(box->IsShown());
+    EXPECT_EQ(box->GetZ(), 90000);
+    EXPECT_NE(box->GetInputBox(), nullptr);
+    EXPECT_TRUE(app_->frame.boxes.empty()) << "no penalty question beside it";
+    wnd_->OnClose();
+    EXPECT_EQ(root_->GetPendingExitBox(), box) << "a second close while it is open makes no second box";
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"201130", "201130"}));
+    EXPECT_TRUE(IsOpen());
 }
 
 }  // namespace
