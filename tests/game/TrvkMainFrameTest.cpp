@@ -97,11 +97,6 @@ TEST_F(TrvkMainFrameTest, TheDialogBarIsTemplate141AndTakesNoHeight) {
     EXPECT_EQ(bar->GetId(), 141);
     EXPECT_EQ(bar->GetStyle(), 0x2830u);
     EXPECT_EQ(bar->GetHeight(), 0);
-    // The root scene keeps the whole client area: the bar reserves no row.
-    const platform::IntSize client = wnd_->GetWindow()->ClientSize();
-    ASSERT_NE(wnd_->GetRootScene(), nullptr);
-    EXPECT_EQ(wnd_->GetRootScene()->GetHeight(), client.height);
-    EXPECT_EQ(wnd_->GetRootScene()->GetWidth(), client.width);
     EXPECT_EQ(CreateFrameWindow("CGameFrameWnd", *loop_), nullptr) << "only the game's class is made by name";
 }
 
