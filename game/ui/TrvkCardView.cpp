@@ -1,5 +1,5 @@
 // The game's part of the table notices and the card-view exchange: the ask
-// button of a look-on user and the ready mark of a chair that started.
+// button of a look-on user and the boards the notices reach.
 #include "cardgame/ui/PlayerBoard.h"
 #include "engine/Rect.h"
 #include "engine/controls/ButtonControl.h"
@@ -15,11 +15,6 @@ constexpr int kAskButtonBottom = 20;
 }  // namespace
 
 void CTrvkTableView::OnCardsShownBase(const uint8_t* body, size_t length) { CCardTableView::OnCardsShown(body, length); }
-
-void CTrvkTableView::OnPlayerStarted(int chair) {
-    CCardTableView::OnPlayerStarted(chair);
-    if (CTrvkPlayerBoard* board = Board(ChairToSeat(chair))) board->ShowReady();
-}
 
 CPlayerBoard* CTrvkTableView::GetChairBoard(int chair) { return Board(ChairToSeat(chair)); }
 
