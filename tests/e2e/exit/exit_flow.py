@@ -8,7 +8,10 @@ client's status:
 - refused (--refuse-leave escape): 201125 answered, no leave notice, the
   client still running;
 - a user looking on at the client's chair (--look-on, the lobby's --look 1)
-  enters the look-on port and leaves at once with one notice, status 0.
+  enters the look-on port and leaves at once with one notice, status 0;
+- in a game (started through the client's TRVK_SCRIPT): the close asks
+  201130, which the server answers 210030, sends no 201125 and the window
+  stays with the forced-exit question.
 
 usage: exit_flow.py BUILD_DIR
 """
@@ -89,10 +92,18 @@ def start_server(build, secrets, env, record, extra):
     return server, out, (int(match.group(1)) if match else None), look_on
 
 
-def start_client(build, secrets, env, work, port, user, look, script):
+def start_client(build, secrets, env, work, port, user, look, script, client_script=None):
     path = os.path.join(work, "lobby-%d.script" % user)
     with open(path, "w") as f:
         f.write(script)
+    if client_script is not None:
+        # The client's hooks: its phases as snapshots and the script's input.
+        steps = os.path.join(work, "client-%d.script" % user)
+        with open(steps, "w") as f:
+            f.write(client_script)
+        snaps = os.path.join(work, "snapshots-%d" % user)
+        os.makedirs(snaps)
+        env = dict(env, TRVK_SCRIPT=steps, TRVK_SNAPSHOT=snaps)
     lobby = subprocess.Popen([build + "/tools/lobby/lobby", "--secrets", secrets, "--client-seconds", "0", "--gid",
                               "7", "--server", "127.0.0.1", "--port", str(port), "--room", "3", "--uid", str(user),
                               "--table", "5", "--chair", "2", "--look", str(look), "--title", "玩家", "--script",
@@ -178,6 +189,25 @@ def refused(work, secrets, env, record, port, _):
     check("bytes 188" not in text, "refused: no leave notice", text)
 
 
+# Starts a game at the waiting table, then closes the window while it runs.
+CLOSE_IN_GAME = "phase waiting\nwait 1500\nclick btn_StartGame\nphase deal\nclose\nwait 1500\nshot after-close\n"
+
+
+def in_game(work, secrets, env, record, port, _):
+    lobby, out, pid, entered = start_client(build, secrets, env, work, port, 2001, 0, SEATED % "", CLOSE_IN_GAME)
+    check(pid is not None and entered, "in a game: the client is at the table", "\n".join(out.lines))
+    closed = out.until(r"^phase \d+ after-close$") is not None
+    check(closed, "in a game: the client started the game and closed its window", "\n".join(out.lines))
+    got = received(record)
+    if closed:
+        check("201160" in got and got[-1] == "201130" and "201125" not in got,
+              "in a game: the close asks whether a game runs and does not leave", " ".join(got))
+        check(lobby.poll() is None and not wait_for_end(pid, 1.0), "in a game: the window stays")
+    os.killpg(lobby.pid, signal.SIGKILL)
+    text = out.rest()
+    check("bytes 188" not in text, "in a game: no leave notice", text)
+
+
 def wait_for_end(pid, seconds):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -218,7 +248,9 @@ if __name__ == "__main__":
     case(build, "let-go", [], let_go)
     case(build, "refused", ["--refuse-leave", "escape"], refused)
     case(build, "look-on", ["--look-on"], looking_on)
+    case(build, "in-game", ["--bot-delay", "700"], in_game)
     if failures:
         print("%d failed: %s" % (len(failures), "; ".join(failures)))
         sys.exit(1)
-    print("ok: the close at a waiting table leaves, a refusal keeps the window, a look-on user leaves at once")
+    print("ok: the close at a waiting table leaves, a refusal keeps the window, a look-on user leaves at once, "
+          "a running game keeps the window")
