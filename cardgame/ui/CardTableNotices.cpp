@@ -146,6 +146,9 @@ void CCardTableView::OnCardViewAsked(int askingUserId) {
     const EngineMessage refuse(GetId(), TABLE_EVENT_CARD_VIEW_ANSWER, static_cast<uintptr_t>(askingUserId), 0);
     box->SetupRequest(app->GetUserName(askingUserId).c_str(), picture.empty() ? nullptr : picture.c_str(), &allow,
                       &refuse);
+    // Named so that a scripted test can press them.
+    if (ButtonControl* ok = box->GetOkButton()) ok->SetName("ViewCardsAllow");
+    if (ButtonControl* cancel = box->GetCancelButton()) cancel->SetName("ViewCardsRefuse");
     box->SetDraggable(1);
     box->SetZ(kQuestionBoxZ);
     box->Redraw();

@@ -14,7 +14,15 @@ constexpr int kAskButtonBottom = 20;
 
 }  // namespace
 
-void CTrvkTableView::OnCardsShownBase(const uint8_t* body, size_t length) { CCardTableView::OnCardsShown(body, length); }
+void CTrvkTableView::OnCardsShownBase(const uint8_t* body, size_t length) {
+    CCardTableView::OnCardsShown(body, length);
+    TakeSnapshot("cards-shown");
+}
+
+void CTrvkTableView::OnCardViewAsked(int askingUserId) {
+    CCardTableView::OnCardViewAsked(askingUserId);
+    TakeSnapshot("view-asked");
+}
 
 CPlayerBoard* CTrvkTableView::GetChairBoard(int chair) { return Board(ChairToSeat(chair)); }
 
@@ -28,6 +36,7 @@ void CTrvkTableView::CreateCardViewButton() {
     } else {
         buttons_.askCardView->Hide();
     }
+    buttons_.askCardView->Redraw();
 }
 
 void CTrvkTableView::PlaceCardViewButton() {
@@ -35,4 +44,5 @@ void CTrvkTableView::PlaceCardViewButton() {
     Rect r;
     GetRect(&r);
     buttons_.askCardView->MoveTo(r.left + kAskButtonLeft, r.bottom - kAskButtonBottom);
+    buttons_.askCardView->Redraw();
 }

@@ -161,6 +161,8 @@ public:
 
     // --- table notices and card-view requests (TrvkCardView.cpp) ---
     CPlayerBoard* GetChairBoard(int chair) override;
+    // The base's question box, then the "view-asked" snapshot of the hooks.
+    void OnCardViewAsked(int askingUserId) override;
     // "btn_AskCardView", shown to a look-on user only.
     void CreateCardViewButton();
     void PlaceCardViewButton();

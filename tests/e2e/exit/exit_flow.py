@@ -57,8 +57,8 @@ class Lines:
     def __init__(self, proc):
         self.proc, self.lines = proc, []
 
-    def until(self, pattern):
-        deadline = time.monotonic() + TIMEOUT
+    def until(self, pattern, seconds=TIMEOUT):
+        deadline = time.monotonic() + seconds
         for raw in self.proc.stdout:
             line = re.sub(r"^\s*\d+ ", "", raw.decode("utf-8", "replace").rstrip("\n"))
             self.lines.append(line)
