@@ -81,6 +81,10 @@ protected:
         }
         app_.GameData().SetStatus(TABLE_STATUS_PLAYING);
     }
+    // The views leave before the application whose handler they are attached to.
+    ~TrvkCardViewTest() override {
+        for (CardView* view : views_) rig_.scene->DestroyObject(view, 0);
+    }
     // A look-on user (1001 "小王") watching chair 2 of "阿强", or that player
     // himself with "小王" looking on.
     void MakeView(bool isLookOn) {
@@ -89,6 +93,7 @@ protected:
         CardViewApp::Name(app_.ChairUser(1), 501, "老李");
         CardViewApp::Name(app_.LookOnUser(0), isLookOn ? kOwnUser : kAskerUser, "小王");
         view_ = rig_.scene->AddObject(std::make_unique<CardView>(app_));
+        views_.push_back(view_);
         const Rect rect{0, 0, 800, 600};
         view_->SetRect(&rect);
         Settle();
@@ -122,6 +127,7 @@ protected:
     testing_support::ScopedGameCardCallbacks callbacks_;
     CardViewApp app_;
     CardView* view_ = nullptr;
+    std::vector<CardView*> views_;  // the engine's
     std::vector<platform::MessageBoxRequest> boxes_;
     platform::ScopedMessageBoxHandler handler_{[this](const platform::MessageBoxRequest& r) {
         boxes_.push_back(r);
