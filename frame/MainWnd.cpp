@@ -245,6 +245,8 @@ uint32_t CGameFrameWnd::GetExitRequestTick() {
     return state != nullptr ? state->GetLastExitRequestTick() : 0;
 }
 
+const char* CGameFrameWnd::GetPenaltyText() { return kPenaltyText; }
+
 void CGameFrameWnd::OnClose() {
     CGameApp* app = GetGameApp();
     // The root scene's exit asked the server and told the lobby already.
@@ -280,7 +282,7 @@ void CGameFrameWnd::OnClose() {
             }
             CGameFrame* root = app->GetGameFrame();
             const EngineMessage exitGame(root != nullptr ? root->GetId() : 0, kExitGameEvent, 0, 0);
-            app->ShowMessageBox(kPenaltyText, &exitGame, nullptr, kBoxSeconds, 53, "zxf疑问");
+            app->ShowMessageBox(GetPenaltyText(), &exitGame, nullptr, kBoxSeconds, 53, "zxf疑问");
             return;
         }
     }

@@ -142,6 +142,9 @@ protected:
     // without one.
     virtual uint32_t GetExitRequestTick();
     virtual void RequestForceQuit() {}
+    // The question before an exit with the penalty; the game's window words
+    // it for its own rooms.
+    virtual const char* GetPenaltyText();
 
 private:
     void OnDestroy();

@@ -9,6 +9,7 @@
 #include "frame/PlatformUtils.h"
 #include "frame/ui/GameFrame.h"
 #include "game/ui/TrvkGameFrame.h"
+#include "game/ui/TrvkMainFrame.h"
 #include "game/ui/TrvkTestHooks.h"
 #include "game/TrvkRules.h"
 #include "platform/Paths.h"
@@ -77,7 +78,9 @@ int CTrvkApp::ExitInstance() {
 
 bool CTrvkApp::CreateMainWindow() {
     if (loop_ == nullptr) return CCardGameApp::CreateMainWindow();
-    if (!OpenMainWindow(*this, *loop_, std::make_unique<CGameFrameWnd>(*loop_), CreateGameFrame())) return false;
+    if (!OpenMainWindow(*this, *loop_, CreateFrameWindow(CMainFrame::kRuntimeClass, *loop_), CreateGameFrame())) {
+        return false;
+    }
     return TrvkTestHooks::Process().Attach(*this);
 }
 

@@ -98,14 +98,3 @@ void CCardTableView::ShowAutoPlayOff(int chair) {
     if (CPlayerBoard* board = SeatBoard(ChairToSeat(chair))) board->ShowAutoPlay(0);
 }
 
-void CCardTableView::OnGameDataA(int32_t subId, const uint8_t* payload, size_t length) {
-    if (subId != CARD_SUB_AUTOPLAY_ON && subId != CARD_SUB_AUTOPLAY_OFF) return;
-    int32_t chair = -1;
-    if (payload == nullptr || length < sizeof chair) return;
-    std::memcpy(&chair, payload, sizeof chair);
-    if (subId == CARD_SUB_AUTOPLAY_ON) {
-        ShowAutoPlayOn(chair);
-    } else {
-        ShowAutoPlayOff(chair);
-    }
-}

@@ -203,8 +203,14 @@ public:
     // user, or a hidden or disabled throw button.
     virtual void OnThrowButton();
     virtual void OnRemindButton() {}
-    virtual void OnAskCardViewButton() {}
-    virtual void AnswerCardViewRequest(int /*askingUserId*/, int /*allow*/) {}
+    // --- table notices and card-view requests (CardTableNotices.cpp) ---
+    // A look-on user asks the watched player for his cards: 229550, the
+    // button off for 15 s, the chat line. Nothing for a player, in a
+    // random-seat room or while no game runs.
+    virtual void OnAskCardViewButton();
+    // 80000007 from the question box: 229560, then the answer shown here.
+    virtual void AnswerCardViewRequest(int askingUserId, int allow);
+    // --- end of table notices and card-view requests ---
     virtual void OnTableRuleEvent() {}
     virtual void RaiseBid() {}
     virtual void LowerBid() {}
@@ -233,6 +239,25 @@ public:
     virtual void OnLastTrickButton() {}
     // OnPlayerStarted to OnCardsShown: the notification operations of
     // ICardTableView, with OnGameStart beside them.
+    // --- table notices and card-view requests (CardTableNotices.cpp) ---
+    // Another chair's start prints its line (never in a match).
+    void OnPlayerStarted(int chair) override;
+    // 19840324 (a player is back: the notice, the offline mark off, the
+    // clock) and the automatic-play switches 19840329 and 19840330.
+    void OnGameDataA(int32_t subId, const uint8_t* payload, size_t length) override;
+    // 19840341 shows a hand as 229580 does.
+    void OnGameDataB(int32_t subId, const uint8_t* payload, size_t length) override;
+    // The board of the chair; the family's base has none.
+    virtual CPlayerBoard* GetChairBoard(int /*chair*/) { return nullptr; }
+    // The question box with the asker's name and picture; nothing for an
+    // asker without a record.
+    void OnCardViewAsked(int askingUserId) override;
+    // The chat line; a refusal to this look-on user hides the faces he saw.
+    void OnCardViewAnswer(const CardViewAnswer& answer) override;
+    // The chair's codes face up on its hand; at most 64 codes, and never
+    // more than the body holds.
+    void OnCardsShown(const uint8_t* body, size_t length) override;
+    // --- end of table notices and card-view requests ---
     virtual void OnGameStart() {}
     virtual void SendGameData(int32_t /*subId*/, const void* /*data*/, int /*length*/) {}
     // The server's confirmations: the own chair's flag and notice, every chair's mark.
@@ -417,8 +442,6 @@ public:
     virtual void RedrawCards() {}
 
     // --- turn clock and automatic play (CardTableClock.cpp) ---
-    // 19840329 and 19840330 confirm automatic play of the payload's chair.
-    void OnGameDataA(int32_t subId, const uint8_t* payload, size_t length) override;
     // The board at a seat; the game's boards.
     virtual CPlayerBoard* SeatBoard(int /*seat*/) { return nullptr; }
     uint64_t ClockActionId() const { return clockActionId_; }
@@ -479,6 +502,12 @@ protected:
     uint64_t viewPointsActionId_ = 0;
     std::unordered_map<int, int> cardCodes_;
     int tableInts_[2][68] = {};
+
+    // --- card-view requests (CardTableNotices.cpp) ---
+    // The requests of the exchange, through the application's connection.
+    virtual int SendCardViewAsk();
+    virtual bool SendCardViewAnswer(int askingUserId, int allow);
+    // --- end of card-view requests ---
 
 private:
     void SetHandCursor(bool hand);

@@ -21,6 +21,12 @@ public:
     // width and the fit button its restore picture. Maximised: the frame's.
     void ToggleMaximize() override;
 
+    // --- the forced-exit request (TrvkForceQuit.cpp) ---
+    // The reason box "请求退出" centred on the table, kept as the pending
+    // exit box; nothing while that box is open.
+    void RequestForceQuit();
+    // --- end of the forced-exit request ---
+
 protected:
     void LoadSkinPackages() override;
     // The frame's values, then the advert tab's height (50007) from its

@@ -110,6 +110,7 @@ void CTrvkTableView::CreateButtons() {
     buttons_.lastTrick = CreateImageButton("btn_LastThrow", CARD_BUTTON_LAST_TRICK, nullptr, 1, nullptr, nullptr);
     buttons_.viewPoints = CreateImageButton("btn_KanFen", CARD_BUTTON_VIEW_POINTS, nullptr, 1, nullptr, nullptr);
     CreateStartPrompt();
+    CreateCardViewButton();
 }
 
 void CTrvkTableView::OnLayout() {
@@ -140,6 +141,7 @@ void CTrvkTableView::OnLayout() {
     PlaceStartButton();
     PlaceSlogan();
     PlaceStartCountdown();
+    PlaceCardViewButton();
 }
 
 void CTrvkTableView::RedrawCards() {

@@ -66,7 +66,7 @@ public:
     // The base part of a shown hand (the card-view requests) is a later
     // piece's; then the hand order a look-on user watching the chair sees.
     void OnCardsShown(const uint8_t* body, size_t length) override;
-    virtual void OnCardsShownBase(const uint8_t* /*body*/, size_t /*length*/) {}
+    virtual void OnCardsShownBase(const uint8_t* body, size_t length);
     void PlaceHandCards(int chair) override;
     void ArrangeHand(int type) override;
     void ArrangeHandBySuit(int card) override;
@@ -195,6 +195,15 @@ public:
     // The table record's point cards of the trick play to the bars' "ScoreBar", when it exists.
     virtual void FeedScoreBar(const int32_t* /*cards*/, int /*count*/) {}
     // --- end of turn clock, automatic play and table rebuild ---
+    // --- table notices and card-view requests (TrvkCardView.cpp) ---
+    CPlayerBoard* GetChairBoard(int chair) override;
+    // The base's question box, then the "view-asked" snapshot of the hooks.
+    void OnCardViewAsked(int askingUserId) override;
+    // "btn_AskCardView", shown to a look-on user only.
+    void CreateCardViewButton();
+    void PlaceCardViewButton();
+    // --- end of table notices and card-view requests ---
+
     // --- the waiting table and the test hooks (TrvkTableViewWaiting.cpp) ---
     // The table's snapshot under a phase's name ("own-turn", "trick",
     // "result" ...) when the test hooks are on (game/ui/TrvkTestHooks.h);

@@ -89,6 +89,7 @@ void CTrvkTableView::OnPlayerStandUp(uintptr_t user) {
 }
 
 void CTrvkTableView::OnPlayerStarted(int chair) {
+    CCardTableView::OnPlayerStarted(chair);  // another chair's start in the chat
     CTrvkGameData* data = GameData();
     if (data == nullptr) return;
     if (CTrvkPlayerBoard* board = Board(ChairToSeat(chair))) board->ShowReady();

@@ -3,6 +3,8 @@
 //              [--bot-delay MS] [--client-clock S] [--chair C] [--room N] [--table N]
 //              [--trace FILE] [--capture FILE] [--dump-record DIR] [--bot-chat]]
 //             [--match SECONDS]   a tournament: sign-up, countdown, start, results
+//             [--refuse-leave escape|wait:SECONDS|result]   201125 keeps the client
+//             [--look-on]   a second port for a user looking on at the client's chair
 //
 // Serves one client on the loopback addresses with the key row 2 and the
 // greeting of the secrets file's [KPL] (the client's kpl.ini by default),
@@ -42,7 +44,7 @@ int Usage(const char* why) {
                  "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--bot-delay MS]\n"
                  "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]\n"
                  "        [--dump-record DIR] [--bot-chat]]\n"
-                 "       [--match SECONDS]\n",
+                 "       [--match SECONDS] [--refuse-leave escape|wait:SECONDS|result] [--look-on]\n",
                  why);
     return 2;
 }
@@ -69,6 +71,9 @@ struct GameArgs {
     std::optional<int> botDelayMs, clientClockSeconds;
     bool auction = false, forcedPlay = false, botChat = false;
     std::string tracePath, capturePath, dumpRecordDir;
+    tableserver::LeaveRule leave;
+    // The look-on connection's own server, when asked for (not owned).
+    tableserver::TableServer* lookOn = nullptr;
 };
 
 // Serves the game's table until its games are played: 0, or 1 when the
@@ -102,6 +107,13 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     };
     tableserver::TrvkServerFlow flow(server, std::move(options), trace.is_open() ? &trace : nullptr,
                                      clientChair < 0 ? 0 : clientChair, capture.is_open() ? &capture : nullptr);
+    flow.SetLeaveRule(args.leave);
+    tableserver::LookOnTableFlow lookOnFlow(flow);
+    if (args.lookOn != nullptr) {
+        flow.SetLookOnServer(args.lookOn);
+        args.lookOn->SetFlow(&lookOnFlow);
+        std::printf("look-on 127.0.0.1:%d\n", args.lookOn->Port());
+    }
     server.SetFlow(&flow);
     // Only now: a client that connects at once meets the table.
     PrintListening(server.Port());
@@ -141,6 +153,10 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
         flow.Wait(due < 0 ? kClientCheckMs : std::min(due, kClientCheckMs));
     }
     server.SetFlow(nullptr);
+    if (args.lookOn != nullptr) {
+        args.lookOn->SetFlow(nullptr);
+        flow.SetLookOnServer(nullptr);
+    }
     return status;
 }
 
@@ -178,6 +194,7 @@ int main(int argc, char** argv) {
     std::string secretsPath = platform::ConfigDir() + "kpl.ini", scriptPath, recordPath, answersPath;
     int matchSeconds = -1;
     GameArgs game;
+    bool wantsLookOn = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--auction") {
@@ -190,6 +207,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--bot-chat") {
             game.botChat = true;
+            continue;
+        }
+        if (arg == "--look-on") {
+            wantsLookOn = true;
             continue;
         }
         if (i + 1 >= argc) return Usage("an option lacks its value");
@@ -227,6 +248,10 @@ int main(int argc, char** argv) {
             long long n = 0;
             if (!ParseNumber(value, 0, INT32_MAX, n)) return Usage("--match takes the seconds to the start");
             matchSeconds = static_cast<int>(n);
+        } else if (arg == "--refuse-leave") {
+            const std::optional<tableserver::LeaveRule> rule = tableserver::ParseLeaveRefusal(value);
+            if (!rule) return Usage("--refuse-leave takes escape, wait:SECONDS or result");
+            game.leave = *rule;
         } else if (arg == "--trace") {
             game.tracePath = value;
         } else if (arg == "--capture") {
@@ -276,6 +301,12 @@ int main(int argc, char** argv) {
     if (!answersPath.empty() && !server.AnswersTo(answersPath)) {
         std::fprintf(stderr, "tableserver: cannot write %s\n", answersPath.c_str());
         return 1;
+    }
+    std::unique_ptr<tableserver::TableServer> lookOn;
+    if (wantsLookOn && !game.game.empty()) {
+        lookOn = std::make_unique<tableserver::TableServer>(key, greeting, tableserver::TableScript{});
+        if (lookOn->Port() <= 0) return std::fprintf(stderr, "tableserver: cannot listen on 127.0.0.1\n"), 1;
+        game.lookOn = lookOn.get();
     }
     if (!game.game.empty()) return RunGame(server, game);
     std::unique_ptr<tableserver::MatchServerFlow> matchFlow;

@@ -64,6 +64,11 @@ std::optional<Answer> TrvkServerFlow::Enter(const kpl_test::ServerRequest& reque
 }
 
 std::optional<Answer> TrvkServerFlow::OnRequest(const kpl_test::ServerRequest& request) {
+    if (std::optional<Answer> answer = AnswerLeave(request)) return answer;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (std::optional<Answer> answer = AnswerCardView(request)) return answer;
+    }
     if (request.requestId != REQ_ENTER_GAME && !IsTrvkGameRequest(request.requestId)) return std::nullopt;
     std::lock_guard<std::mutex> guard(mutex_);
     // Whatever this request makes goes out after its answer.
@@ -159,12 +164,14 @@ void TrvkServerFlow::Collect() {
     for (Outgoing& m : flow_.TakeOutgoing()) {
         // The bots' chairs have no connection; before the enter nobody reads.
         if (clientChair_ < 0 || (m.chair != Outgoing::kAllChairs && m.chair != clientChair_)) continue;
+        if (lookOn_ != nullptr && lookOnUserId_ != 0) lookOnQueue_.push_back({m.chair, m.id, LookOnCopy(m)});
         queue_.push_back(std::move(m));
     }
 }
 
 void TrvkServerFlow::Send(const std::vector<kpl_test::Frame>* answer) {
     std::lock_guard<std::mutex> sending(sendMutex_);
+    SendLookOn();
     std::vector<Outgoing> due;
     {
         std::lock_guard<std::mutex> guard(mutex_);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/tableserver/LeaveAnswers.h"
 #include "tools/tableserver/TableServer.h"
 #include "tools/tableserver/trvk/TrvkTableFlow.h"
 
@@ -54,6 +55,19 @@ public:
     std::string TableRecordSha256();
     std::vector<GameSummary> Summaries();
     int TurnChair();
+    // How 201125 is answered (LeaveAnswers.h); the client may go by default.
+    void SetLeaveRule(const LeaveRule& rule);
+    // --- the look-on connection (TrvkServerLookOn.cpp) ---
+    // A second server (not owned; null to drop it) whose one client looks
+    // on at the client's chair: once entered it gets what that chair gets,
+    // the hand's codes hidden, and its card-view request reaches the player.
+    void SetLookOnServer(TableServer* lookOn);
+    // A request of the look-on connection; none leaves it to that server.
+    std::optional<Answer> OnLookOnRequest(const kpl_test::ServerRequest& request);
+    // Sends what waits for the look-on connection, behind `answer` (the
+    // look-on server's answer frames) when given, in one write.
+    void SendLookOn(const std::vector<kpl_test::Frame>* answer = nullptr);
+    // --- end of the look-on connection ---
     // Runs `read` on the rules' table under the flow's lock (tests).
     template <class Read>
     auto Table(Read read) {
@@ -63,6 +77,8 @@ public:
 
 private:
     std::optional<Answer> Enter(const kpl_test::ServerRequest& request);
+    // 201130, 201125 and 201212 (LeaveAnswers.h); none for other requests.
+    std::optional<Answer> AnswerLeave(const kpl_test::ServerRequest& request);
     void Collect();  // mutex_ held
     // Sends the queue, behind the answer's frames when a request's answer is
     // given (it may have none), in one write; without one, nothing while an
@@ -81,6 +97,36 @@ private:
     std::vector<Outgoing> queue_;   // guarded by mutex_: to send, in order
     bool isAnswerPending_ = false;  // guarded by mutex_: a request's answer has not gone out yet
     bool hasNews_ = false;          // guarded by mutex_: for Wait
+    LeaveRule leaveRule_;           // guarded by mutex_
+    // --- the look-on connection ---
+    // The player's 229560 for the pending question of the look-on user;
+    // none for any other request (mutex_ held).
+    std::optional<Answer> AnswerCardView(const kpl_test::ServerRequest& request);
+    std::optional<Answer> EnterLookOn(const std::string& body);  // mutex_ held
+    // What the look-on connection gets of a message to the chair (mutex_ held).
+    std::vector<uint8_t> LookOnCopy(const Outgoing& message);
+    TableServer* lookOn_ = nullptr;  // guarded by mutex_
+    std::mutex lookOnSendMutex_;     // taken before mutex_: one sender to the look-on connection
+    int32_t lookOnUserId_ = 0;       // guarded by mutex_: 0 until the look-on user entered
+    int32_t pendingAskUserId_ = 0;   // guarded by mutex_: the look-on user waiting for an answer
+    std::vector<Outgoing> lookOnQueue_;  // guarded by mutex_: for the look-on connection, in order
+    // --- end of the look-on connection ---
+};
+
+// The look-on server's flow: its requests go to the table's flow.
+class LookOnTableFlow final : public TableFlow {
+public:
+    explicit LookOnTableFlow(TrvkServerFlow& table) : table_(table) {}
+    std::optional<Answer> OnRequest(const kpl_test::ServerRequest& request) override {
+        return table_.OnLookOnRequest(request);
+    }
+    bool SendAnswer(const kpl_test::ServerRequest& /*request*/, const std::vector<kpl_test::Frame>& answer) override {
+        table_.SendLookOn(&answer);
+        return true;
+    }
+
+private:
+    TrvkServerFlow& table_;  // not owned
 };
 
 }  // namespace tableserver

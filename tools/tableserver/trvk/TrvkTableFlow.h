@@ -127,6 +127,9 @@ public:
     void SetCapture(int chair, std::ostream* capture) { outputs_.SetCapture(chair, capture); }
 
     CTrvkTable& Table();  // for tests: the rules' table the flow plays on
+    // A game is dealt and not yet over (the leave questions' answer).
+    bool IsGameRunning() const { return phase_ != Phase::kWaiting && phase_ != Phase::kFinished; }
+    int32_t UserIdAt(int chair) const { return chair >= 0 && chair < 4 ? seats_[chair].userId : 0; }
     int TurnChair();
 
 private:
