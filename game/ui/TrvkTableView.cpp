@@ -65,6 +65,7 @@ int CTrvkTableView::OnCreate() {
     CreatePlayerBoards();
     CreateCardSprites();
     CreateButtons();
+    CreateExtras();
     ApplySoundSetting();
     return 1;
 }
@@ -137,6 +138,7 @@ void CTrvkTableView::OnLayout() {
     ArrangePlayerBoards();
     PlaceStartButton();
     PlaceSlogan();
+    PlaceExtras();
 }
 
 void CTrvkTableView::RedrawCards() {
