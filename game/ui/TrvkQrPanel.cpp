@@ -8,6 +8,7 @@
 
 #include "engine/CanvasObject.h"
 #include "engine/ImageRef.h"
+#include "engine/ResourceKey.h"
 #include "engine/ResourceModule.h"
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
@@ -72,7 +73,11 @@ std::vector<uint8_t> MakeQrBitmap(const uint8_t* modules, int width) {
     const size_t side = size_t(width) * kQrModulePixels;
     const size_t rowBytes = side * 3;  // a multiple of 4: no row padding
     const size_t pixelBytes = rowBytes * side;
-    std::vector<uint8_t> bmp(kQrBmpHeaderBytes + pixelBytes, 0xFF);
+    std::vector<uint8_t> bmp;
+    // The resources append a zero byte to what they are given: room for it
+    // saves a copy of the whole picture.
+    bmp.reserve(kQrBmpHeaderBytes + pixelBytes + 1);
+    bmp.assign(kQrBmpHeaderBytes + pixelBytes, 0xFF);
     std::fill(bmp.begin(), bmp.begin() + kQrBmpHeaderBytes, uint8_t{0});
     bmp[0] = 'B';
     bmp[1] = 'M';
@@ -148,8 +153,10 @@ bool CQrCodePanel::MakeQrImage(std::string_view text) {
     ResourceModule* resources = GetResourceModule();
     if (resources == nullptr) return false;
     // A name registered again keeps its first decoded picture in the caches:
-    // drop it, bytes and all, so the new code is the one decoded.
-    (void)ReleaseImage(kQrImageName, 1);
+    // drop it, bytes and all, so the new code is the one decoded. The bytes
+    // go by their key: ReleaseImage would decode the old picture to find it.
+    resources->Remove(MakeResourceKey(LookupNameOf(kQrImageFile)));
+    (void)ReleaseImage(kQrImageName, 0);
     (void)resources->AddData(kQrImageFile, std::move(bmp));
     return true;
 }
