@@ -1,7 +1,7 @@
 // tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT] [--answers OUT]
 //             [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play]
 //              [--bot-delay MS] [--client-clock S] [--chair C] [--room N] [--table N]
-//              [--trace FILE] [--capture FILE]]
+//              [--trace FILE] [--capture FILE] [--qr TEXT[,URL]]]
 //             [--match SECONDS]   a tournament: sign-up, countdown, start, results
 //
 // Serves one client on the loopback addresses with the key row 2 and the
@@ -23,6 +23,7 @@
 #include "platform/PrivateFile.h"
 #include "platform/Profile.h"
 #include "tools/tableserver/MatchServerFlow.h"
+#include "tools/tableserver/QrNotice.h"
 #include "tools/tableserver/TableServer.h"
 #include "tools/tableserver/TrvkServerFlow.h"
 
@@ -37,7 +38,8 @@ int Usage(const char* why) {
                  "tableserver: %s\nusage: tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT]\n"
                  "       [--answers OUT]\n"
                  "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--bot-delay MS]\n"
-                 "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]]\n"
+                 "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]\n"
+                 "        [--qr TEXT[,URL]]]\n"
                  "       [--match SECONDS]\n",
                  why);
     return 2;
@@ -65,6 +67,7 @@ struct GameArgs {
     std::optional<int> botDelayMs, clientClockSeconds;
     bool auction = false, forcedPlay = false;
     std::string tracePath, capturePath;
+    std::optional<tableserver::QrOption> qr;
 };
 
 // Serves the game's table until its games are played: 0, or 1 when the
@@ -97,6 +100,7 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     };
     tableserver::TrvkServerFlow flow(server, std::move(options), trace.is_open() ? &trace : nullptr,
                                      clientChair < 0 ? 0 : clientChair, capture.is_open() ? &capture : nullptr);
+    if (args.qr) flow.SendAfterEnter(tableserver::kQrNoticeId, tableserver::MakeQrNotice(*args.qr));
     server.SetFlow(&flow);
     // Only now: a client that connects at once meets the table.
     PrintListening(server.Port());
@@ -208,6 +212,9 @@ int main(int argc, char** argv) {
             game.tracePath = value;
         } else if (arg == "--capture") {
             game.capturePath = value;
+        } else if (arg == "--qr") {
+            game.qr = tableserver::ParseQrOption(value);
+            if (!game.qr) return Usage("--qr takes TEXT[,URL], each under 256 bytes");
         } else {
             return Usage("unknown option");
         }

@@ -41,6 +41,8 @@ public:
     // Waits until a request was answered, the connection left or maxMs went
     // by; maxMs below 0 waits for the first two only.
     void Wait(int64_t maxMs);
+    // A notification to the client's chair right behind its entry's answer.
+    void SendAfterEnter(int32_t id, std::vector<uint8_t> body) { afterEnter_.push_back({0, id, std::move(body)}); }
     // Runs the steps due now and sends what they made.
     void Poll();
     // The client's connection is gone: its chair is played for.
@@ -79,6 +81,7 @@ private:
     std::vector<Outgoing> queue_;   // guarded by mutex_: to send, in order
     bool isAnswerPending_ = false;  // guarded by mutex_: a request's answer has not gone out yet
     bool hasNews_ = false;          // guarded by mutex_: for Wait
+    std::vector<Outgoing> afterEnter_;  // set before the server runs
 };
 
 }  // namespace tableserver
