@@ -121,3 +121,11 @@ void CTrvkTableView::FeedCardCounterPlay(int chair, const int* cards, int count)
     }
     cardCounter_->Draw();
 }
+
+void CTrvkTableView::ResetCardCounter() {
+    if (cardCounter_ == nullptr) return;
+    cardCounter_->Reset();
+    cardCounter_->Draw();
+    cardCounter_->Hide();
+    cardCounter_->Redraw();
+}

@@ -175,6 +175,8 @@ public:
     // One play shown on the table: its cards leave the remaining list and
     // join the chair's list.
     virtual void FeedCardCounterPlay(int chair, const int* cards, int count);
+    // Clearing the table: the counter empty, redrawn and hidden.
+    virtual void ResetCardCounter();
     CGameSettingsBoard* SettingsBoard() const { return settingsBoard_; }
     CQrCodePanel* QrPanel() const { return qrPanel_; }
     CCardCounterPanel* CardCounter() const { return cardCounter_; }

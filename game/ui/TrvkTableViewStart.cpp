@@ -42,6 +42,7 @@ void CTrvkTableView::ResetTable() {
         board->HideReady();
         board->ResetBoard();
     }
+    ResetCardCounter();
 }
 
 void CTrvkTableView::ApplySoundSetting() {

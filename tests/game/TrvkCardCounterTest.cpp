@@ -61,7 +61,11 @@ TEST_F(TrvkCardCounterTest, TheDealLeavesAllButTheOwnHandAndEachPlayShownTakesIt
     EXPECT_EQ(std::count(list.begin(), list.begin() + 160, -1), 0);
     EXPECT_EQ(std::count(list.begin() + 160, list.end(), -1), 56);
 
-    // A rebuild starts the list again from the hand.
+    // A new game's table reset empties the counter; a rebuild starts the
+    // list again from the hand.
+    View().ResetTable();
+    EXPECT_EQ(Counter().RemainingCount(), 0);
+    EXPECT_EQ(Counter().Played(1)[0], -1);
     View().FeedCardCounterDeal();
     EXPECT_EQ(Counter().RemainingCount(), 162);
 
