@@ -190,6 +190,8 @@ void CCardCounterPanel::ShowPopupMenu(int x, int y) {
         AttachChild(menu_, LINK_EVENTS);
         menu_->SetEventReceiver(1);
     }
+    // The chairs' users may have changed since the menu was made.
+    RefreshMenuNames();
     SetFocus(menu_->GetId());
     const double w = menu_->GetWidth(), h = menu_->GetHeight();
     double cx = x + w / 2, cy = y - h / 2;
@@ -271,6 +273,12 @@ void CCardCounterPanel::PlacePlayerPanel(int seat) {
     panel->MoveTo(x, y);
     panel->Show();
     panel->Redraw();
+}
+
+ImageRef CCardCounterPanel::GetSmallCardImage(int card) {
+    ImageRef image;
+    GetImage(&image, "bit_cardmaster_small", card >= 0 ? card % 54 : 0);
+    return image;
 }
 
 int CCardCounterPanel::OnEvent(const EngineMessage& message) {

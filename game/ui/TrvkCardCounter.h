@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/ControlObject.h"
+#include "engine/ImageRef.h"
 #include "engine/Rect.h"
 
 class ButtonControl;
@@ -58,6 +59,7 @@ public:
     // `table` is the main game's rectangle the player panels stay inside.
     virtual void Place(const Rect& table);
     virtual void PlacePlayerPanel(int seat);
+    virtual ImageRef GetSmallCardImage(int card);
 
     // The remaining list becomes every code but the given hand's.
     void SetRemainingExcept(const int* hand, int count);

@@ -23,10 +23,14 @@ namespace game_test {
 class ExtrasApp final : public TestTrvkApp {
 public:
     void SetGameOptions3(int options) { roomInfo_.gameOptions3 = options; }
-    void Seat(int chair) {
+    void Seat(int chair, const char* name = nullptr) {
         UserRecord& user = ChairUser(chair);
         user.userId = 2000 + chair;
-        std::snprintf(user.userName, sizeof user.userName, "bot%d", chair);
+        if (name != nullptr) {
+            std::snprintf(user.userName, sizeof user.userName, "%s", name);
+        } else {
+            std::snprintf(user.userName, sizeof user.userName, "bot%d", chair);
+        }
     }
 };
 

@@ -137,6 +137,10 @@ TEST_F(TrvkCardCounterTest, TheMenuStaysOnScreenAndNamesTheOtherChairs) {
         ASSERT_NE(Counter().Menu()->GetItemAt(i), nullptr);
         EXPECT_EQ(Counter().Menu()->GetItemAt(i)->GetText(), names[i]);
     }
+    // A chair's new user is named the next time the menu opens.
+    app_.Seat(3, "newcomer");
+    Counter().ShowPopupMenu(100, 300);
+    EXPECT_EQ(Counter().Menu()->GetItemAt(2)->GetText(), "newcomer");
     ToCounter(COUNTER_EVENT_MENU_BUTTON);  // shown: the menu button hides it
     EXPECT_FALSE(Counter().Menu()->IsShown());
 }
