@@ -4,6 +4,7 @@
 // button opening only web addresses, unsigned for other hosts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/controls/ButtonControl.h"
 #include "game/ui/TrvkQrPanel.h"
 #include "platform/Paths.h"
+#include "tests/fixtures/TempDir.h"
 #include "tests/fixtures/StubLinkOpener.h"
 #include "tests/game/ExtrasRig.h"
 
@@ -184,7 +186,33 @@ TEST_F(TrvkQrPanelTest, ASiteAloneIsOnlyStored) {
     EXPECT_EQ(rig_.resources->GetData(MakeResourceKey("QRCode_Image.imge")), nullptr);
 }
 
-TEST_F(TrvkQrPanelTest, TheSiteButtonOpensOnlyWebAddressesAndSignsNoOtherHost) {
+// The platform's allowed-host file (www.example.com, written with openssl by
+// the frame suite's script) under the lobby's folder, and its key in the
+// private settings.
+class AllowedHosts {
+public:
+    AllowedHosts() {
+        static constexpr char kKeyHex[] = "00112233445566778899aabbccddeeff";
+        platform::SetConfigDirOverride(config_.Path());
+        config_.Write("wkrn.ini", "[SYSTEM]\r\nExePath=" + root_.Path() + "lobby.exe\r\n");
+        config_.Write("kpl.ini", std::string("[WEB]\nDomainKey=") + kKeyHex + "\n");
+        std::filesystem::permissions(config_.Path() + "kpl.ini",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        std::filesystem::create_directories(root_.Path() + "Share/advert");
+        const std::string here = __FILE__;
+        const std::string script = here.substr(0, here.rfind("/game/")) + "/frame/domain_dat.sh";
+        EXPECT_EQ(std::system((script + " " + kKeyHex + " " + root_.Path() + "Share/advert/domain.dat www.example.com")
+                                  .c_str()),
+                  0);
+    }
+    ~AllowedHosts() { platform::SetConfigDirOverride(""); }
+
+private:
+    testing_support::TempDir config_, root_;
+};
+
+TEST_F(TrvkQrPanelTest, TheSiteButtonOpensOnlyWebAddressesSignedOnlyForAllowedHosts) {
+    AllowedHosts hosts;
     testing_support::StubLinkOpener opener;
     app_.SetSignSource([] { return std::string("SIG"); });
     // The opener would open this folder: the panel must not hand it over.
@@ -193,14 +221,15 @@ TEST_F(TrvkQrPanelTest, TheSiteButtonOpensOnlyWebAddressesAndSignsNoOtherHost) {
     const struct {
         const char* label;
         std::string site;
-        bool opened;
+        const char* opened;  // null: nothing opened
     } cases[] = {
-        {"https", "https://m.example/p?x=1", true},
-        {"http", "HTTP://m.example/", true},
-        {"temp folder", temp, false},
-        {"file", "file:///etc/passwd", false},
-        {"script", "javascript:alert(1)", false},
-        {"no host", "http:///x", false},
+        {"allowed host, signed", "https://www.example.com/p?x=1", "https://www.example.com/p?x=1&uid=1001&sign=SIG"},
+        {"other host, unsigned", "https://m.example/p?x=1", "https://m.example/p?x=1"},
+        {"http in capitals", "HTTP://m.example/", "HTTP://m.example/"},
+        {"temp folder", temp, nullptr},
+        {"file", "file:///etc/passwd", nullptr},
+        {"script", "javascript:alert(1)", nullptr},
+        {"no host", "http:///x", nullptr},
     };
     std::string expected;
     for (const auto& c : cases) {
@@ -208,7 +237,7 @@ TEST_F(TrvkQrPanelTest, TheSiteButtonOpensOnlyWebAddressesAndSignsNoOtherHost) {
         Build(Notice(1, "A", 1, c.site));
         Panel().SendEvent(EngineMessage(Panel().GetId(), QR_EVENT_SITE));
         ASSERT_TRUE(CGameApp::WaitForOpenUrlJobs(testing_support::StubLinkOpener::kWaitMs));
-        if (c.opened) expected += opener.Path() + "|" + c.site + "\n";
+        if (c.opened != nullptr) expected += opener.Path() + "|" + c.opened + "\n";
         EXPECT_EQ(opener.Record(), expected);
     }
 }
