@@ -59,6 +59,7 @@ const void* CTrvkTableView::GetChairBlock(int chair) {
 int CTrvkTableView::OnCreate() {
     CCardTableView::OnCreate();
     SetName("MainGame");
+    AttachToGame();
     CreateClock();
     CreateTableImages();
     CreateHandArea();
@@ -139,6 +140,7 @@ void CTrvkTableView::OnLayout() {
     PlaceStartButton();
     PlaceSlogan();
     PlaceExtras();
+    PlaceStartCountdown();
 }
 
 void CTrvkTableView::RedrawCards() {
