@@ -122,6 +122,7 @@ void CQrCodePanel::CreateParts() {
     if (button_ == nullptr) {
         button_ = AddSoundButton(*this, "手机二维码_按钮", QR_EVENT_BUTTON);
         if (button_ != nullptr) {
+            button_->SetName("手机二维码_按钮");
             button_->SetZ(kButtonZ);
             button_->SetHandCursor(1);
         }
@@ -137,6 +138,9 @@ void CQrCodePanel::CreateParts() {
     board_->Hide();
     close_ = AddSoundButton(*this, "手机二维码_关闭", QR_EVENT_CLOSE);
     siteButton_ = AddSoundButton(*this, "手机二维码_前去官网", QR_EVENT_SITE);
+    board_->SetName("手机二维码_背景");
+    if (close_ != nullptr) close_->SetName("手机二维码_关闭");
+    if (siteButton_ != nullptr) siteButton_->SetName("手机二维码_前去官网");
     for (ButtonControl* part : {close_, siteButton_}) {
         if (part == nullptr) continue;
         part->SetHandCursor(1);
@@ -170,7 +174,10 @@ void CQrCodePanel::Build(const uint8_t* body, size_t length) {
             GetImage(&image, kQrImageName, 0);
             if (picture_ == nullptr) {
                 picture_ = CreateSprite(&image);
-                if (picture_ != nullptr) board_->AttachChild(picture_, kBoardLinks);
+                if (picture_ != nullptr) {
+                    picture_->SetName(kQrImageName);
+                    board_->AttachChild(picture_, kBoardLinks);
+                }
             } else {
                 picture_->AttachImage(&image, 1);
             }
@@ -210,6 +217,9 @@ void CQrCodePanel::Place(const Rect& table) {
     }
     if (siteButton_ != nullptr) siteButton_->MoveTo(cx, top + kBoardHeight - kSiteButtonFromBottom);
     if (picture_ != nullptr) picture_->MoveTo(cx, top + kPictureCentreY);
+    // A shown object reaches the screen once it is redrawn.
+    button_->Redraw();
+    board_->Redraw();
 }
 
 void CQrCodePanel::OpenSite() {

@@ -81,6 +81,7 @@ CheckBoxControl* CGameSettingsBoard::AddChoice(int x, int y, int checked, const 
     const SceneObject* boxBody = box->GetBody();
     *canvas = CreateCanvas(kTextWidth, kTextHeight, kTransparent);
     if (CanvasObject* label = *canvas) {
+        label->SetName(text);  // what a script clicks
         label->SetFont(12, 400, "宋体");
         label->SetTextColor(0x000000, 1.0);
         label->DrawText(kTextX, kTextY, text);
