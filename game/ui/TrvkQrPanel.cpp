@@ -189,18 +189,14 @@ void CQrCodePanel::Build(const uint8_t* body, size_t length) {
             }
         }
         if (button_ != nullptr) button_->Show();
-        Rect table{};
-        if (GetScene() != nullptr) {
-            const SceneObject* scene = GetScene();
-            table = Rect{int32_t(scene->GetLeft()), int32_t(scene->GetTop()), int32_t(scene->GetRight()),
-                         int32_t(scene->GetBottom())};
-        }
-        Place(table);
+        // Where the view's last layout put the table; none yet: its first does.
+        Place(table_);
     }
     if (notice.hasSite) site_ = notice.site;
 }
 
 void CQrCodePanel::Place(const Rect& table) {
+    table_ = table;
     if (button_ == nullptr || table.IsEmpty()) return;
     const double bw = button_->GetWidth();
     const double bx = table.right - bw / 2;

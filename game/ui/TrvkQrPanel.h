@@ -89,4 +89,5 @@ private:
     ButtonControl* siteButton_ = nullptr;
     SpriteObject* picture_ = nullptr;
     std::string site_;
+    Rect table_{};  // the view's, at its last layout
 };

@@ -144,6 +144,10 @@ TEST_F(TrvkQrPanelTest, ANoticeRegistersTheBmpAndShowsTheButtonWithTheBoardHidde
     EXPECT_EQ(Panel().Picture()->GetWidth(), 114);
     EXPECT_EQ(Panel().Picture()->GetHeight(), 123);
     EXPECT_EQ(Decoded().size(), size_t(168) * 168 * 4);
+    // At the table's right edge, the board to its left, both inside the table.
+    EXPECT_DOUBLE_EQ(Panel().QrButton()->GetRight(), 800);
+    EXPECT_DOUBLE_EQ(Panel().Board()->GetRight(), Panel().QrButton()->GetLeft());
+    EXPECT_GE(Panel().Board()->GetTop(), 0);
 
     Panel().SendEvent(EngineMessage(Panel().GetId(), QR_EVENT_BUTTON));
     EXPECT_TRUE(Panel().Board()->IsShown());
