@@ -49,8 +49,11 @@ int CounterRankKind(int card) {
 
 int CCardCounterPanel::OnCreate() {
     ControlObject::OnCreate();
+    Reset();
     // The pictures come with the counter's package, which the frame scene
-    // loads when the counter is allowed: nothing is loaded here.
+    // loads when the room allows the counter: nothing is loaded here, and
+    // without it there is nothing to build (and no missing picture to log).
+    if (app_ == nullptr || app_->IsCardCounterEnabled() == 0) return 1;
     ImageRef image;
     GetImage(&image, "bit_cardmaster", 0);
     body_ = CreateCanvas(std::max<int>(image.width, 1), std::max<int>(image.height, 1), kTransparent);
