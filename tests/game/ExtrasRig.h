@@ -93,6 +93,11 @@ protected:
         for (const auto& image : images) rig_.AddImage(image.name, lab::MakeButtonImage(image.w, image.h, image.frames));
         for (int chair = 0; chair < 4; ++chair) app_.Seat(chair);
     }
+    // The view leaves the application's handler as it goes: before the
+    // application, which the rig would otherwise outlive.
+    ~ExtrasTest() override {
+        if (view_ != nullptr) rig_.objects->Unregister(view_->GetId());
+    }
     // The view made after the settings and options a test sets.
     ExtrasView& View() {
         if (view_ == nullptr) {
