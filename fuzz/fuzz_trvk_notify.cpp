@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/TrvkApp.h"
+#include "game/ui/TrvkQrPanel.h"
 #include "kpl/KplLog.h"
 
 namespace {
@@ -27,7 +28,14 @@ public:
     void OnGameDataB(int32_t, const uint8_t* payload, size_t length) override { Touch(payload, length); }
     void OnCardsShown(const uint8_t* body, size_t length) override { Touch(body, length); }
     void OnQuickChat(const uint8_t* body, size_t length) override { Touch(body, length); }
-    void ShowQrCode(const uint8_t* body, size_t length) override { Touch(body, length); }
+    // The QR panel's reading of the body, bounded by its fields and the body.
+    void ShowQrCode(const uint8_t* body, size_t length) override {
+        Touch(body, length);
+        const QrNotice notice = ReadQrNotice(body, length);
+        if (notice.text.size() > kQrFieldBytes || notice.site.size() >= kQrFieldBytes) __builtin_trap();
+        Touch(notice.text.data(), notice.text.size());
+        Touch(notice.site.data(), notice.site.size());
+    }
     void OnGameResult(const TrvkResultInfo& result) override { Touch(&result, sizeof result); }
 
     unsigned sum = 0;

@@ -59,7 +59,7 @@ public:
     int GetRequestTag() override { return 0; }
     void* GetTableDataBuffer() override { return tableData_.data(); }
     void* GetGameDataBuffer() override { return gameDataBuffer_.data(); }
-    int GetSoundEffectSetting() override { return soundEffectChoice_; }
+    int GetSoundEffectSetting() override { return settings_.soundEffect; }
     int HandleChatCommand(const char*) override { return 0; }
     int CanRecordReplay() override { return 0; }
     int GetRejectKanPaiAsk() override { return settings_.rejectKanPaiAsk; }
@@ -82,6 +82,16 @@ public:
     bool SaveGameSettings();
     const GameSettings& GetGameSettings() const { return settings_; }
 
+    // --- the settings board's choices (TrvkSettingsBoard.cpp) ---
+    // The board starts from [GAMESET] SoundEffect and RejectKanPaiAsk and
+    // applies into them, so the card-view refusal follows it at once and the
+    // file keeps both at exit.
+    void ApplyBoardChoices(int soundEffect, int rejectKanPaiAsk) {
+        settings_.soundEffect = soundEffect;
+        settings_.rejectKanPaiAsk = rejectKanPaiAsk;
+    }
+    // --- end of the settings board's choices ---
+
     CTrvkConnection& Connection() { return connection_; }
     CTrvkNotifyHandler& Handler() { return handler_; }
     CTrvkGameData& GameData() { return gameData_; }
@@ -97,7 +107,6 @@ private:
 
     platform::EventLoop* loop_ = nullptr;
     GameSettings settings_;
-    int soundEffectChoice_ = 0;  // the settings board's choice, once applied
     CTrvkConnection connection_;
     CTrvkGameData gameData_;
     CTrvkNotifyHandler handler_;

@@ -37,7 +37,6 @@ private:
 // is stopped either way, the mute lifted just for the stop.
 void ApplyTrvkSoundSetting(ITrvkSoundSwitch& sound, int effectChoice);
 
-// The effect choice when the view is created: the [GAMESET] SoundEffect the
-// application loaded (on by default), not the settings board's choice, which
-// stays 0 until the board is applied and would mute every effect.
+// The effect choice: the [GAMESET] SoundEffect the application loaded (on by
+// default), which the settings board starts from and applies into.
 int TrvkSoundChoiceAtCreation(const CTrvkApp& app);

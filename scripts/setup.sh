@@ -33,6 +33,8 @@ packages=(
   microsocks python3-twisted tinyproxy
   # HTTP and FTP transfers (the notice, replay uploads) and their test servers
   libcurl4-openssl-dev python3-pyftpdlib python3-openssl
+  # the QR-code panel's encoder and the reader its check decodes with
+  libqrencode-dev zbar-tools
 )
 
 missing=()

@@ -128,6 +128,7 @@ void CTrvkTableView::OnDealEnd() {
     }
     PlaceAllHands();
     ArrangeHand(1);
+    FeedCardCounterDeal();
     CloseCallWindow();
 }
 

@@ -67,6 +67,7 @@ int CTrvkTableView::OnCreate() {
     CreateCardSprites();
     CreateButtons();
     CreateTurnClock();
+    CreateExtras();
     ApplySoundSetting();
     return 1;
 }
@@ -140,6 +141,7 @@ void CTrvkTableView::OnLayout() {
     ArrangePlayerBoards();
     PlaceStartButton();
     PlaceSlogan();
+    PlaceExtras();
     PlaceStartCountdown();
     PlaceCardViewButton();
 }

@@ -16,6 +16,9 @@
 #include "game/ui/TrvkHand.h"
 #include "game/ui/TrvkTurnClock.h"
 
+class CCardCounterPanel;
+class CGameSettingsBoard;
+class CQrCodePanel;
 class CTrvkApp;
 class CTrvkCardSprite;
 class CTrvkGameData;
@@ -155,8 +158,8 @@ public:
     void OnGameStart() override;
     // Every board back to its resting state.
     void ResetTable() override;
-    // The [GAMESET] SoundEffect the application loaded (on by default); the
-    // settings board's own choice stays 0 until applied and would mute all.
+    // The [GAMESET] SoundEffect (on by default), which the settings board
+    // starts from and applies into.
     void ApplySoundSetting() override;
     // --- end of the game start ---
 
@@ -203,6 +206,29 @@ public:
     void CreateCardViewButton();
     void PlaceCardViewButton();
     // --- end of table notices and card-view requests ---
+    // --- settings board, QR panel and card counter (TrvkTableExtras.cpp) ---
+    // The settings board (hidden), btn_Cardmaster with the counter, the QR panel.
+    void CreateExtras();
+    void PlaceExtras();
+    // 80000084 opens or closes the settings board, 80000189 the counter.
+    virtual int OnExtrasEvent(const EngineMessage& message);
+    void ShowQrCode(const uint8_t* body, size_t length) override;
+    virtual void ToggleCardCounter();
+    // btn_Cardmaster goes with the game buttons: shown with them only when
+    // the room allows the counter.
+    virtual void ShowCardCounterButton(int show);
+    // The deal's end and a rebuild: every code but the own hand remains.
+    virtual void FeedCardCounterDeal();
+    // One play shown on the table: its cards leave the remaining list and
+    // join the chair's list.
+    virtual void FeedCardCounterPlay(int chair, const int* cards, int count);
+    // Clearing the table: the counter empty, redrawn and hidden.
+    virtual void ResetCardCounter();
+    CGameSettingsBoard* SettingsBoard() const { return settingsBoard_; }
+    CQrCodePanel* QrPanel() const { return qrPanel_; }
+    CCardCounterPanel* CardCounter() const { return cardCounter_; }
+    ButtonControl* CardCounterButton() const { return cardCounterButton_; }
+    // --- end of settings board, QR panel and card counter ---
 
     // --- the waiting table and the test hooks (TrvkTableViewWaiting.cpp) ---
     // The table's snapshot under a phase's name ("own-turn", "trick",
@@ -290,6 +316,12 @@ private:
     TrvkViewClockHost clockHost_{*this};
     TrvkClockTick clockTick_{clockHost_};
     // --- end of turn clock, automatic play and table rebuild ---
+    // --- settings board, QR panel and card counter ---
+    CGameSettingsBoard* settingsBoard_ = nullptr;  // the engine's, as are the rest
+    CQrCodePanel* qrPanel_ = nullptr;
+    CCardCounterPanel* cardCounter_ = nullptr;
+    ButtonControl* cardCounterButton_ = nullptr;
+
     // --- the waiting table ---
     void CreateStartCountdown();
     NumberDisplay* startCountdown_ = nullptr;  // "digit_yellow"

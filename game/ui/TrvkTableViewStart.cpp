@@ -47,6 +47,7 @@ void CTrvkTableView::ResetTable() {
         if (board == nullptr) continue;
         board->ResetBoard();
     }
+    ResetCardCounter();
 }
 
 void CTrvkTableView::ApplySoundSetting() {

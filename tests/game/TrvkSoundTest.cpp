@@ -1,6 +1,6 @@
 // The table's sound setting: the effect choice mutes or unmutes the module,
 // "default" is stopped either way, and the view starts from [GAMESET]
-// SoundEffect rather than the settings board's unapplied 0.
+// SoundEffect, which the settings board also starts from.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,7 +54,7 @@ TEST(TrvkSoundTest, TheEngineSwitchStopsOnTheRecordingModuleOnlyWhileUnmuted) {
 TEST(TrvkSoundTest, TheViewStartsFromTheLoadedSoundEffectSetting) {
     game_test::TestTrvkApp app;
     app.LoadGameSettings();  // no ini: the defaults
-    EXPECT_EQ(app.GetSoundEffectSetting(), 0);  // the board's choice, not yet applied
+    EXPECT_EQ(app.GetSoundEffectSetting(), 1);  // the board starts from the file's choice
     EXPECT_EQ(TrvkSoundChoiceAtCreation(app), 1);
 }
 

@@ -1,7 +1,7 @@
 // tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT] [--answers OUT]
 //             [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play]
 //              [--bot-delay MS] [--client-clock S] [--chair C] [--room N] [--table N]
-//              [--trace FILE] [--capture FILE] [--dump-record DIR] [--bot-chat]]
+//              [--trace FILE] [--capture FILE] [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]]]
 //             [--match SECONDS]   a tournament: sign-up, countdown, start, results
 //             [--refuse-leave escape|wait:SECONDS|result]   201125 keeps the client
 //             [--look-on]   a second port for a user looking on at the client's chair
@@ -28,6 +28,7 @@
 #include "platform/Clock.h"
 #include "tools/tableserver/BotChat.h"
 #include "tools/tableserver/MatchServerFlow.h"
+#include "tools/tableserver/QrNotice.h"
 #include "tools/tableserver/TableServer.h"
 #include "tools/tableserver/TrvkServerFlow.h"
 
@@ -43,7 +44,7 @@ int Usage(const char* why) {
                  "       [--answers OUT]\n"
                  "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--bot-delay MS]\n"
                  "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]\n"
-                 "        [--dump-record DIR] [--bot-chat]]\n"
+                 "        [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]]]\n"
                  "       [--match SECONDS] [--refuse-leave escape|wait:SECONDS|result] [--look-on]\n",
                  why);
     return 2;
@@ -74,6 +75,7 @@ struct GameArgs {
     tableserver::LeaveRule leave;
     // The look-on connection's own server, when asked for (not owned).
     tableserver::TableServer* lookOn = nullptr;
+    std::optional<tableserver::QrOption> qr;
 };
 
 // Serves the game's table until its games are played: 0, or 1 when the
@@ -114,6 +116,7 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
         args.lookOn->SetFlow(&lookOnFlow);
         std::printf("look-on 127.0.0.1:%d\n", args.lookOn->Port());
     }
+    if (args.qr) flow.SendAfterEnter(tableserver::kQrNoticeId, tableserver::MakeQrNotice(*args.qr));
     server.SetFlow(&flow);
     // Only now: a client that connects at once meets the table.
     PrintListening(server.Port());
@@ -259,6 +262,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--dump-record") {
             if (!std::filesystem::is_directory(value)) return Usage("--dump-record takes a folder that exists");
             game.dumpRecordDir = value;
+        } else if (arg == "--qr") {
+            game.qr = tableserver::ParseQrOption(value);
+            if (!game.qr) return Usage("--qr takes TEXT[,URL], each under 256 bytes");
         } else {
             return Usage("unknown option");
         }

@@ -59,7 +59,10 @@ std::optional<Answer> TrvkServerFlow::Enter(const kpl_test::ServerRequest& reque
         return refuse("room " + std::to_string(WordAt(body, 12)) + " table " + std::to_string(WordAt(body, 16)) +
                       " is not this table");
     const Reply reply = flow_.Enter(kTableConnection, WordAt(body, 0), WordAt(body, 20));
-    if (reply.result == RC_ENTER_WAITING || reply.result == RC_ENTER_RUNNING) clientChair_ = WordAt(body, 20);
+    if (reply.result == RC_ENTER_WAITING || reply.result == RC_ENTER_RUNNING) {
+        clientChair_ = WordAt(body, 20);
+        for (Outgoing m : afterEnter_) queue_.push_back({clientChair_, m.id, std::move(m.body)});
+    }
     return Answer{reply.result, std::string(reply.body.begin(), reply.body.end())};
 }
 

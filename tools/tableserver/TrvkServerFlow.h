@@ -42,6 +42,8 @@ public:
     // Waits until a request was answered, the connection left or maxMs went
     // by; maxMs below 0 waits for the first two only.
     void Wait(int64_t maxMs);
+    // A notification to the client's chair right behind its entry's answer.
+    void SendAfterEnter(int32_t id, std::vector<uint8_t> body) { afterEnter_.push_back({0, id, std::move(body)}); }
     // Runs the steps due now and sends what they made.
     void Poll();
     // A notification for every chair, sent with the next Poll.
@@ -98,6 +100,7 @@ private:
     bool isAnswerPending_ = false;  // guarded by mutex_: a request's answer has not gone out yet
     bool hasNews_ = false;          // guarded by mutex_: for Wait
     LeaveRule leaveRule_;           // guarded by mutex_
+    std::vector<Outgoing> afterEnter_;  // set before the server runs
     // --- the look-on connection ---
     // The player's 229560 for the pending question of the look-on user;
     // none for any other request (mutex_ held).
