@@ -157,6 +157,21 @@ TEST(TableFlowClientTest, NobodyCallsAndTheTableTurnsTheTrump) {
     EXPECT_EQ(run.Table().GetStatus(), 0x101);
 }
 
+// The client's clock reports each overrun (no payload): accepted and nothing
+// else changes; a report that carries bytes is refused and logged.
+TEST(TableFlowClientTest, AnOvertimeReportIsAcceptedAndChangesNothing) {
+    FlowRun run(ClientOptions(5));
+    EnterAndStart(run);
+    const std::string before = run.Flow().TableRecordSha256();
+    const size_t logged = run.log.size();
+    EXPECT_EQ(run.Send(CG_REQ_GAME_DATA, GameDataBody(TRVK_SUB_OVERTIME, {})).result, RC_OK);
+    EXPECT_EQ(run.Flow().TableRecordSha256(), before);
+    EXPECT_EQ(run.log.size(), logged);
+    EXPECT_NE(run.Send(CG_REQ_GAME_DATA, GameDataBody(TRVK_SUB_OVERTIME, {1})).result, RC_OK);
+    EXPECT_EQ(run.Flow().TableRecordSha256(), before);
+    EXPECT_GT(run.log.size(), logged);
+}
+
 // With --auction a game nobody called is bid for: the table record opens it,
 // the client bids or passes in its turn, the banker's trump and bottom close it.
 TEST(TableFlowClientTest, AuctionWhenNobodyCalled) {

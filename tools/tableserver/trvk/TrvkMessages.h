@@ -38,6 +38,7 @@ constexpr int32_t CG_NTF_GAME_DATA = 229500;
 constexpr int32_t TRVK_MSG_TRUMP_TURNED = 19840346;
 // Sub-ids of the game-data messages.
 constexpr int32_t TRVK_SUB_RESYNC = 19840325;
+constexpr int32_t TRVK_SUB_OVERTIME = 19840327;
 constexpr int32_t TRVK_SUB_AUTOPLAY_ON = 19840329;
 constexpr int32_t TRVK_SUB_AUTOPLAY_OFF = 19840330;
 constexpr int32_t TRVK_SUB_DEAL_DONE = 19840345;

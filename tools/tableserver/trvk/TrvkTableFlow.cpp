@@ -632,6 +632,15 @@ Reply TrvkTableFlow::OnGameData(int chair, const uint8_t* body, size_t size) {
         case TRVK_SUB_RESYNC:
             if (seats_[chair].sentChange != changes_) EmitTableInfo(chair);
             return {RC_OK, {}, false};
+        case TRVK_SUB_OVERTIME:
+            // The client's clock ran past zero: the table keeps its own time
+            // and plays for the chair when it runs out, so the report only
+            // has to be well formed.
+            if (head.payloadLength != 0) {
+                Refuse(chair, CG_REQ_GAME_DATA, "an overtime report with a payload");
+                return {};
+            }
+            return {RC_OK, {}, false};
         case TRVK_SUB_AUTOPLAY_ON:
         case TRVK_SUB_AUTOPLAY_OFF: {
             int32_t named;
