@@ -200,7 +200,9 @@ def in_game(work, secrets, env, record, port, _):
     check(closed, "in a game: the client started the game and closed its window", "\n".join(out.lines))
     got = received(record)
     if closed:
-        check("201160" in got and got[-1] == "201130" and "201125" not in got,
+        # The game's own messages (game data of the deal) may follow the question.
+        asked = "201160" in got and "201130" in got[got.index("201160"):]
+        check(asked and "201125" not in got,
               "in a game: the close asks whether a game runs and does not leave", " ".join(got))
         check(lobby.poll() is None and not wait_for_end(pid, 1.0), "in a game: the window stays")
     os.killpg(lobby.pid, signal.SIGKILL)
