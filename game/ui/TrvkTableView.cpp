@@ -137,6 +137,7 @@ void CTrvkTableView::OnLayout() {
     ArrangePlayerBoards();
     PlaceStartButton();
     PlaceSlogan();
+    PlaceBidParts();
 }
 
 void CTrvkTableView::RedrawCards() {
