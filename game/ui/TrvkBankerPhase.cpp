@@ -116,12 +116,15 @@ void CTrvkTableView::MarkBankerSide() {
 // --- the banker's phase ---
 
 void CTrvkTableView::OnBankerPhase() {
+    // The trump set posts this turn again; once the bottom is buried it is over.
+    CTrvkGameData* data = GameData();
+    if (data == nullptr || !data->IsBankerTurn()) return;
     // The bottom of this game has no card to hand to the banker.
     if (IsBanker()) {
         OnBottomTaken();
         return;
     }
-    if (CTrvkGameData* data = GameData()) PlaceHandCards(data->GetBankerChair());
+    PlaceHandCards(data->GetBankerChair());
 }
 
 void CTrvkTableView::OnBottomTaken() {

@@ -600,7 +600,11 @@ TEST_F(TrvkBidTest, TheBottomBuriedKeepsEveryHandAndLeadsToTrickPlay) {
     EXPECT_TRUE(Played(Sounds(), "Snd_SetBottom"));
     EXPECT_FALSE(view_->Buttons().setBottom->IsShown());
     for (int chair = 0; chair < 4; ++chair) EXPECT_EQ(view_->CountChairCards(chair, SPRITE_IN_HAND), 54);
+    // The banker's turn the trump set posted, arriving now, opens nothing.
+    view_->OnBankerPhase();
     rig_.Wait(2100, 1);
+    EXPECT_EQ(view_->Count(TRVK_EVENT_BURY_TURN), 0u);
+    EXPECT_FALSE(view_->Buttons().setBottom->IsShown());
     ASSERT_EQ(view_->Count(TABLE_EVENT_PLAY_TURN), 1u);
     // The banker's 2000 ms pause runs on the engine's clock, then the minimum interval.
     ExpectArrivedAfter(view_->FirstTick(TABLE_EVENT_PLAY_TURN) - start, 2030);
