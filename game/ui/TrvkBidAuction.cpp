@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cardgame/CardConnection.h"
+#include "cardgame/ui/CardSprite.h"
 #include "engine/CanvasObject.h"
 #include "engine/EngineMessage.h"
 #include "engine/controls/ButtonControl.h"
@@ -57,6 +58,19 @@ int CTrvkTableView::OnBidEvent(const EngineMessage& message) {
             return 1;
         }
         case TRVK_EVENT_BID_LEVEL: SelectBidLevelButton(static_cast<int>(message.param1)); return 1;
+        case CARD_EVENT_RELEASE:
+        case CARD_EVENT_RIGHT_PRESS_ANYWHERE: {
+            // In the banker's bury turn the button and the count follow each
+            // change of the selection.
+            CTrvkGameData* data = GameData();
+            if (data == nullptr || !OpensBankerTurn(IsLookOn(), data->GetStatus(), data->GetBankerChair(), OwnChair()) ||
+                buttons_.setBottom == nullptr || !buttons_.setBottom->IsShown()) {
+                return 0;
+            }
+            (void)OnCardEvent(message);
+            UpdateBuryTurn();
+            return 1;
+        }
         default: return 0;
     }
 }

@@ -163,8 +163,9 @@ public:
     // --- end of the game start ---
 
     // --- level bidding and the banker's phase (TrvkBidPanel.cpp, TrvkBidAuction.cpp, TrvkBankerPhase.cpp) ---
-    // 80000111 (the auction's turn), 80000115 (the banker's bury turn) and
-    // 80000196 (a level button); 0 for other codes.
+    // 80000111 (the auction's turn), 80000115 (the banker's bury turn),
+    // 80000196 (a level button), and in the bury turn the card input that
+    // changes the selection; 0 for other codes.
     int OnBidEvent(const EngineMessage& message);
     // The clock to the banker with the auction wait, the passes forgotten,
     // the bid marks hidden, the panel shown.

@@ -14,7 +14,9 @@
 
 #include "cardgame/ui/BidBox.h"
 #include "cardgame/ui/CardCodeMap.h"
+#include "cardgame/ui/CardSprite.h"
 #include "engine/CanvasObject.h"
+#include "engine/EngineMessage.h"
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/NumberDisplay.h"
@@ -556,17 +558,25 @@ TEST_F(TrvkBidTest, TheBankersBuryTurnShowsTheButtonAndTheCountOfTheSelection) {
     EXPECT_EQ(view_->BuryCount()->GetX(), 400 + setBottom->GetWidth() / 2 + 50);
     EXPECT_EQ(view_->BuryCount()->GetY(), setBottom->GetY() - 2);
 
-    int selected = 0;
-    for (int i = 0; i < kTrvkCardSprites && selected < 2; ++i) {
+    // Two own cards marked by a drag and released: both are raised.
+    CTrvkCardSprite* released = nullptr;
+    int marked = 0;
+    for (int i = 0; i < kTrvkCardSprites && marked < 2; ++i) {
         TrvkCardState& f = view_->Card(i)->TrvkFields();
-        if (f.ownerChair == kOwnChair) f.selected = 1, ++selected;
+        if (f.ownerChair != kOwnChair) continue;
+        f.dragMarked = 1;
+        released = view_->Card(i);
+        ++marked;
     }
-    view_->UpdateBuryTurn();
+    view_->OnEvent(EngineMessage(view_->GetId(), CARD_EVENT_RELEASE, reinterpret_cast<uintptr_t>(released)));
+    EXPECT_EQ(view_->CountSelected(), 2);
     EXPECT_EQ(view_->BuryCountText(), "多2张");
     EXPECT_TRUE(view_->BuryCount()->IsShown());
     EXPECT_FALSE(Enabled(setBottom));
-    view_->DeselectAllCards();
-    view_->UpdateBuryTurn();
+    // A right press beside the cards lowers them all again.
+    InputState input{};
+    view_->OnEvent(EngineMessage(view_->GetId(), CARD_EVENT_RIGHT_PRESS_ANYWHERE, 0, reinterpret_cast<uintptr_t>(&input)));
+    EXPECT_EQ(view_->CountSelected(), 0);
     EXPECT_FALSE(view_->BuryCount()->IsShown());
     EXPECT_TRUE(Enabled(setBottom));
 
