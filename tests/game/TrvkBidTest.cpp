@@ -128,7 +128,7 @@ class TrvkBidTest : public WidgetTest {
 protected:
     TrvkBidTest() {
         game_test::AddCardImages(rig_);
-        rig_.AddImage("叫分底框", display_test::MakeImage(480, 280));
+        rig_.AddImage("叫分底框", display_test::MakeImage(480, 320));
         for (const char* name : {"叫分数字按钮", "叫分框叫档", "叫分框不叫", "btnSetBottom", "btnThrow", "btn_LastThrow",
                                  "btn_KanFen", "定主黑桃", "定主红桃", "定主草花", "定主方块"}) {
             rig_.AddImage(name, lab::MakeButtonImage(80, 30));
