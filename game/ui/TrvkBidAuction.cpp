@@ -54,6 +54,7 @@ int CTrvkTableView::OnBidEvent(const EngineMessage& message) {
             if (data != nullptr && OpensBankerTurn(IsLookOn(), data->GetStatus(), data->GetBankerChair(), OwnChair())) {
                 ShowTurnButtons();
                 UpdateBuryTurn();
+                TakeSnapshot("bury-turn");
             }
             return 1;
         }

@@ -94,6 +94,10 @@ void CTrvkTableView::CreateBidBox() {
             const int y = top + kButtonsTop + (i / kButtonColumns) * kButtonRowStep;
             ButtonControl* button = CreateImageButton("叫分数字按钮", TRVK_EVENT_BID_LEVEL, nullptr, 1, nullptr, nullptr);
             if (button != nullptr) {
+                // A name of its own, so that a dump or a script can tell the nine apart.
+                char name[16];
+                std::snprintf(name, sizeof name, "BidLevel%d", i);
+                button->SetName(name);
                 button->SetClickMessage(EngineMessage(GetId(), TRVK_EVENT_BID_LEVEL, static_cast<uintptr_t>(i)));
                 button->SetZ(kPartZ);
                 button->MoveTo(x, y);
@@ -204,7 +208,7 @@ void CTrvkTableView::ShowBidBoxTurn() {
         EnableButton(buttons_.askCardView, true);
         buttons_.askCardView->Show();
         buttons_.askCardView->Redraw();
-    }
+    }    TakeSnapshot("bid-turn");
 }
 
 void CTrvkTableView::UpdateBidLevelButtons(int lowest) {

@@ -372,6 +372,7 @@ TEST_F(TrvkBidTest, TheAuctionsTurnOpensThePanelAtTheCentreWithTheRangeAndNineLe
         EXPECT_TRUE(Enabled(button));
         EXPECT_EQ(button->GetX(), panel->GetLeft() + 70 + (i % 3) * 87);
         EXPECT_EQ(button->GetY(), panel->GetTop() + 65 + (i / 3) * 52);
+        EXPECT_EQ(std::string(button->GetName()), "BidLevel" + std::to_string(i));
         EXPECT_EQ(view_->BidLevelDigits(i, 0)->GetValue(), 10 * i + 120);
         EXPECT_TRUE(view_->BidLevelDigits(i, 0)->IsShown());
         EXPECT_FALSE(view_->BidLevelDigits(i, 1)->IsShown());
