@@ -141,6 +141,7 @@ void CTrvkTableView::OnAuctionBid(const BidMessage& bid) {
             DisableBidButtons();
         } else {
             EnableBidButtons();
+            TakeSnapshot("own-bid");
         }
     } else {
         DisableBidButtons();

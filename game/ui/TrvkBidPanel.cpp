@@ -148,6 +148,7 @@ void CTrvkTableView::CreateBidBox() {
     const bool ownTurn = data != nullptr && data->GetCurrentChair() == OwnChair() && !IsLookOn();
     if (ownTurn) {
         EnableBidButtons();
+        TakeSnapshot("own-bid");
     } else {
         DisableBidButtons();
     }
