@@ -9,17 +9,22 @@ the server's --trace:
     and 叫档 send "C>S 222050 chair=2 len=40 pass=0 value=160", once;
   - the bots' bids on their boards with their voices;
   - the auction's end: the banker's mark, "Snd_AucOver", the 庄家 and 叫档
-    lines; then the trump set's 定主 line and trick play with 54 cards a hand.
+    lines; then the trump set's 定主 line and trick play with 54 cards a hand;
+  - in a second run the client bids 200, which ends the auction with it as
+    the banker: its bury turn (status 0x41) shows btnSetBottom enabled.
 
 usage: auction_e2e.py SOURCE_DIR BUILD_DIR
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
 
 SEED = "11"
+# Every run's folders live here, removed at the end.
+WORK = tempfile.mkdtemp(prefix="trvk-auction-e2e.")
 failures = []
 
 
@@ -50,25 +55,32 @@ def lines_of(dump, kind, key=None):
     return [l for l in dump if l.startswith(kind + " ") and (key is None or l.split()[1] == key)]
 
 
-def main():
-    source, build = sys.argv[1], sys.argv[2]
-    work = tempfile.mkdtemp(prefix="trvk-auction.")
+def play(source, build, steps):
+    """One game through scripts/play.sh with the client's script; its
+    snapshot folder, the server's trace and the launcher's output."""
+    work = tempfile.mkdtemp(prefix="trvk-auction.", dir=WORK)
     snap = os.path.join(work, "snap")
     os.mkdir(snap)
     script = os.path.join(work, "script.txt")
     with open(script, "w", encoding="utf-8") as f:
-        f.write("phase waiting\nclick btn_StartGame\nphase own-bid\nwait 200\n"
-                "click BidLevel4\nwait 100\nshot chosen\nclick 叫分框叫档\nwait 300\nshot sent\n"
-                "phase play\nwait 500\nclose\n")
+        f.write(steps)
     trace = os.path.join(work, "trace.txt")
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), SDL_VIDEODRIVER="dummy",
                TRVK_SNAPSHOT=snap, TRVK_SCRIPT=script)
     run = subprocess.run([os.path.join(source, "scripts", "play.sh"), build, "--auction", "--seed", SEED,
                           "--trace", trace], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                          timeout=240)
-    output = run.stdout.decode("utf-8", errors="replace")
     with open(trace, "rb") as f:
         sent = f.read().decode("gbk", errors="replace")
+    return snap, sent, run.stdout.decode("utf-8", errors="replace")
+
+
+def main():
+    source, build = sys.argv[1], sys.argv[2]
+    snap, sent, output = play(source, build,
+                              "phase waiting\nclick btn_StartGame\nphase own-bid\nwait 200\n"
+                              "click BidLevel4\nwait 100\nshot chosen\nclick 叫分框叫档\nwait 300\nshot sent\n"
+                              "phase play\nwait 500\nclose\n")
 
     own = snapshot(snap, "own-bid")
     check(own is not None, "the client's own bidding turn", output)
@@ -124,6 +136,25 @@ def main():
     check(bottom is not None and any("Snd_AucOver" in l for l in lines_of(bottom, "sound")),
           "the auction's end is heard")
 
+    # The top bid ends the auction at once with the client as the banker:
+    # its bury turn shows btnSetBottom, enabled while nothing is selected.
+    snap, sent, output = play(source, build,
+                              "phase waiting\nclick btn_StartGame\nphase own-bid\nwait 200\n"
+                              "click BidLevel8\nwait 100\nclick 叫分框叫档\nphase bury-turn\nwait 300\n"
+                              "shot bury\nclose\n")
+    check("C>S 222050 chair=2 len=40 pass=0 value=200" in sent, "200 is sent", sent)
+    bury = snapshot(snap, "bury")
+    check(bury is not None, "the client's bury turn", output)
+    if bury is not None:
+        check(fields(bury[0]).get("status") == "0x41", "the banker's status", bury[0])
+        button = lines_of(bury, "button", "btnSetBottom")
+        check(len(button) == 1 and fields(button[0])["shown"] == "1" and fields(button[0])["enabled"] == "1",
+              "btnSetBottom shown and enabled with nothing selected", str(button))
+        count = lines_of(bury, "object", "BuryCount")
+        check(not count or fields(count[0])["shown"] == "0", "no bury count for a selection of none", str(count))
+        own = [fields(l) for l in lines_of(bury, "board") if fields(l).get("seat") == "0"]
+        check(len(own) == 1 and own[0].get("banker") == "1", "the own board marked banker", str(own))
+
     if failures:
         print("%d failed: %s" % (len(failures), ", ".join(failures)))
         return 1
@@ -132,4 +163,8 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        status = main()
+    finally:
+        shutil.rmtree(WORK, ignore_errors=True)
+    sys.exit(status)
