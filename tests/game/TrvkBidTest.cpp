@@ -124,7 +124,13 @@ BidMessage Pass(int chair) {
     return bid;
 }
 
-class TrvkBidTest : public WidgetTest {
+// The application outlives the rig's scene: the view it holds detaches from
+// the application's handler when the scene ends.
+struct BidAppHolder {
+    BidApp app_;
+};
+
+class TrvkBidTest : public BidAppHolder, public WidgetTest {
 protected:
     TrvkBidTest() {
         game_test::AddCardImages(rig_);
@@ -191,7 +197,6 @@ protected:
     }
 
     testing_support::ScopedGameCardCallbacks callbacks_;
-    BidApp app_;
     BidView* view_ = nullptr;
 };
 
