@@ -98,6 +98,7 @@ void CTrvkGameData::StartNewGame(const TrvkDealInfo& deal) {
     SetCallerChair(-1);
     SetCalledCard(-1);
     SetCallCount(0);
+    lastBidValue_ = 0;
 }
 
 void CTrvkGameData::SetGameResult(const TrvkResultInfo& result) {

@@ -91,6 +91,9 @@ public:
     void SetTrumpSet(int banker, int card, int suit, int value, int count);
     void SetBottomBuried(int banker) { SetBankerChair(banker); }
     void SetDealCall(const DealCallMessage& call);
+    // The last bid value of the auction that was not a pass; 0 before one.
+    void SetLastBidValue(int value) { lastBidValue_ = value; }
+    int GetLastBidValue() const { return lastBidValue_; }
     // Ready marks cleared, the 384 bytes over the head of the record (their
     // status word replaces 0x20), the result cleared, no call yet.
     void StartNewGame(const TrvkDealInfo& deal);
@@ -109,4 +112,5 @@ private:
     int32_t chairFlags_[kMaxChairs] = {};
     TrvkTableInfo record_{};
     TrvkResultInfo result_{};
+    int lastBidValue_ = 0;
 };

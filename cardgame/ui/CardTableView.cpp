@@ -313,16 +313,12 @@ int CCardTableView::OnButtonCommand(const EngineMessage& message) {
             break;
         case CARD_BUTTON_SCORE_CALL + 1:
         case CARD_BUTTON_SCORE_CALL + 2:
-        case CARD_BUTTON_SCORE_CALL + 3: SendBidValue(0, static_cast<int>(code - CARD_BUTTON_SCORE_CALL)); break;
-        case CARD_BUTTON_SCORE_PASS: SendBidValue(1, 0); break;
+        case CARD_BUTTON_SCORE_CALL + 3: (void)SendBidValue(0, static_cast<int>(code - CARD_BUTTON_SCORE_CALL));
+            break;
+        case CARD_BUTTON_SCORE_PASS: (void)SendBidValue(1, 0); break;
         default: break;  // the family's boxes this game does not build
     }
     return 1;
-}
-
-void CCardTableView::SendBidValue(int passFlag, int value) {
-    auto* connection = App() != nullptr ? dynamic_cast<CCardConnection*>(App()->GetConnection()) : nullptr;
-    if (connection != nullptr) connection->SendBid(passFlag, value);
 }
 
 // --- hand and throw ---

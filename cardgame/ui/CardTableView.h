@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "cardgame/CardTableView.h"
+#include "cardgame/ui/CardCodeMap.h"
 #include "cardgame/ui/CardHand.h"
 #include "engine/Rect.h"
 #include "frame/ui/MainGame.h"
@@ -214,19 +214,24 @@ public:
     virtual void OnTableRuleEvent() {}
     virtual void RaiseBid() {}
     virtual void LowerBid() {}
-    virtual void SubmitBid() {}
+    // Sends the clamped bid when it passes CheckBid, else shows its refusal;
+    // an answered bid disables the bid buttons. Nothing for a look-on user.
+    virtual void SubmitBid();
     virtual void PassBid() {}
     virtual void PreviewTrumpSuit(int /*suit*/) {}
-    virtual void OnCallSpades() {}
-    virtual void OnCallHearts() {}
-    virtual void OnCallClubs() {}
-    virtual void OnCallDiamonds() {}
+    // Previews the suit; the call box's button of it shows selected.
+    virtual void OnCallSpades() { CallSuit(3); }
+    virtual void OnCallHearts() { CallSuit(2); }
+    virtual void OnCallClubs() { CallSuit(1); }
+    virtual void OnCallDiamonds() { CallSuit(0); }
     virtual void SelectTrumpSuit(int suit) { chosenSuit_ = suit; }
-    virtual void OnTrumpSpades() { SelectTrumpSuit(3); }
-    virtual void OnTrumpHearts() { SelectTrumpSuit(2); }
-    virtual void OnTrumpClubs() { SelectTrumpSuit(1); }
-    virtual void OnTrumpDiamonds() { SelectTrumpSuit(0); }
-    virtual void ConfirmTrump() {}
+    // Chooses the suit; the trump box's button of it shows selected.
+    virtual void OnTrumpSpades() { ChooseTrumpSuit(3); }
+    virtual void OnTrumpHearts() { ChooseTrumpSuit(2); }
+    virtual void OnTrumpClubs() { ChooseTrumpSuit(1); }
+    virtual void OnTrumpDiamonds() { ChooseTrumpSuit(0); }
+    // Sends the trump-rank card of the chosen suit, spades when none was chosen.
+    virtual void ConfirmTrump();
     virtual void ToggleAutoPlay();
     virtual void StopAutoPlay();
     // The flag, the frame's animation (not in replay mode) and the button's picture.
@@ -273,30 +278,31 @@ public:
     virtual void OnDealEnd() {}
     virtual void OnPlayTurn() {}
     virtual void CreateBidBox() {}
-    virtual void ShowBidMessage() {}
+    // Repaints the message area and writes the text there.
+    virtual void ShowBidMessage(const char* text);
     virtual Rect GetBidDigitRect() { return {}; }
     virtual Rect GetBidTextRect() { return {}; }
-    virtual Rect GetBidLineRect() { return {}; }
-    virtual Rect GetBidCellRect(int /*cell*/) { return {}; }
+    virtual Rect GetBidLineRect(int line);
+    virtual Rect GetBidCellRect(int line, int cell);
     virtual Rect GetBidValueRect() { return {}; }
     virtual Rect GetBidOkRect() { return {}; }
-    virtual Rect GetBidLeftRect() { return {}; }
+    virtual Rect GetBidLeftRect();
     virtual Rect GetBidRightRect() { return {}; }
     virtual int GetBidStep() { return 1; }
     virtual void RepaintBidBoxArea(int /*left*/, int /*top*/, int /*right*/, int /*bottom*/) {}
-    virtual void EnableBidButtons() {}
-    virtual void DisableBidButtons() {}
-    virtual int HasCardCode(int code) { return cardCodes_.count(code) != 0 ? 1 : 0; }
+    virtual void EnableBidButtons();
+    virtual void DisableBidButtons();
+    virtual int HasCardCode(int code) { return cardCodes_.Has(code) ? 1 : 0; }
     virtual void DrawBidValue() {}
-    virtual void ClearCardCodes() { cardCodes_.clear(); }
-    virtual void AddCardCode(int code, int value) { cardCodes_[code] = value; }
-    virtual void ResetCallButtons() {}
+    virtual void ClearCardCodes() { cardCodes_.Clear(); }
+    virtual void AddCardCode(int code, int value) { cardCodes_.Add(code, value); }
+    virtual void ResetCallButtons();
     virtual void CreateTrumpBox() {}
     virtual Rect GetTrumpButtonRect(int /*suit*/) { return {}; }
     virtual Rect GetTrumpPreviewRect() { return {}; }
     virtual void RepaintTrumpBoxArea() {}
     virtual void DrawTrumpCount() {}
-    virtual void ResetTrumpButtons() {}
+    virtual void ResetTrumpButtons();
     virtual int CountHeldCard(int /*code*/) { return 0; }
     virtual void CheckBankerTurn() {}
     virtual void ApplyCardList(const int* /*codes*/, int /*n*/) {}
@@ -307,8 +313,11 @@ public:
     virtual void OnBankerPhase() {}
     virtual void ReservedSlot1() {}
     virtual void ShowResult() {}
-    // The bid of a score-call button through the application's connection.
-    virtual void SendBidValue(int passFlag, int value);
+    // A bid through the application's connection: its result code,
+    // RC_SEND_FAILED when nothing could be sent.
+    virtual int SendBidValue(int passFlag, int value);
+    // The trump call request (222055) of a card; its result code.
+    virtual int SendTrumpCall(int card, int count, int second);
     virtual void OnBottomReceived() {}
     virtual void ReservedSlot2() {}
     virtual void ReservedSlot3() {}
@@ -454,6 +463,8 @@ public:
     NumberDisplay* Clock() const { return clock_; }
     int IsAutoPlay() const { return autoPlay_; }
     int ChosenSuit() const { return chosenSuit_; }
+    int BidValue() const { return bidValue_; }
+    const CardCodeMap& CardCodes() const { return cardCodes_; }
     int CallSeconds() const { return callSeconds_; }
     int SeatSeconds(int seat) const { return seatSeconds_[seat]; }
     int AutoActionThreshold() const { return autoActionThreshold_; }
@@ -500,7 +511,7 @@ protected:
     NumberDisplay* scoreDigits_ = nullptr;
     uint64_t lastTrickActionId_ = 0;
     uint64_t viewPointsActionId_ = 0;
-    std::unordered_map<int, int> cardCodes_;
+    CardCodeMap cardCodes_;
     int tableInts_[2][68] = {};
 
     // --- card-view requests (CardTableNotices.cpp) ---
@@ -511,6 +522,8 @@ protected:
 
 private:
     void SetHandCursor(bool hand);
+    void CallSuit(int suit);
+    void ChooseTrumpSuit(int suit);
     // Moves a box by the drag offset of the input record in param2.
     void DragBox(SceneObject* box, const EngineMessage& message);
     int OnPopupEvent(const EngineMessage& message);

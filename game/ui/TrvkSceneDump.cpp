@@ -21,6 +21,7 @@ namespace {
 constexpr const char* kNamedObjects[] = {
     "slogan",          "waitsolo",      "digit_yellow",     "digit_Clock", "digit_turnScore",
     "GameInfoBoard",   "StatusPicture", "AutoPlayAnimation", "ResultBox",   "bit_BkgPattern",
+    "BidPanel",        "BuryCount",
 };
 
 int Whole(double v) { return static_cast<int>(v); }
@@ -71,6 +72,10 @@ void BoardLine(std::ostream& out, int seat, CTrvkPlayerBoard& board, CTrvkApp& a
     } else {
         out << " ready=0";
     }
+    // The auction's marks: a bid's value or the pass.
+    const NumberDisplay* bid = board.GetBidNumber();
+    out << " bid=" << (board.GetBidLabel() != nullptr && board.GetBidLabel()->IsShown() && bid != nullptr ? bid->GetValue() : 0)
+        << " pass=" << (board.GetPassLabel() != nullptr && board.GetPassLabel()->IsShown() ? 1 : 0);
     // Last: the name may hold spaces.
     out << " name=" << (chair >= 0 && board.IsShown() ? app.GetChairUserName(chair) : std::string()) << "\n";
 }
@@ -103,6 +108,10 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
         {"btnNotExchange", b.notExchange}, {"btnThrow", b.throwCards},       {"btnRemind", b.remind},
         {"btn_AutoPlay", b.autoPlay},   {"btn_CheckResult", b.checkResult},  {"btn_AskCardView", b.askCardView},
         {"btn_KanDi", b.viewBottom},    {"btn_LastThrow", b.lastTrick},      {"btn_KanFen", b.viewPoints},
+        {"叫分框叫档", b.bidSubmit},    {"叫分框不叫", b.bidPass},           {"BidLevel0", view.BidLevelButton(0)},
+        {"BidLevel1", view.BidLevelButton(1)}, {"BidLevel2", view.BidLevelButton(2)}, {"BidLevel3", view.BidLevelButton(3)},
+        {"BidLevel4", view.BidLevelButton(4)}, {"BidLevel5", view.BidLevelButton(5)}, {"BidLevel6", view.BidLevelButton(6)},
+        {"BidLevel7", view.BidLevelButton(7)}, {"BidLevel8", view.BidLevelButton(8)},
     };
     for (const auto& [name, button] : buttons) {
         if (button == nullptr) continue;
@@ -142,6 +151,7 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
         out << "bubble seat=" << seat << " shown=" << (board->GetBubble()->IsShown() ? 1 : 0)
             << " faces=" << board->GetBubbleFaces().size() << "\n";
     }
+    out << "bid value=" << view.BidValue() << " bury=" << view.BuryCountText() << "\n";
     out << "chat " << EscapeDumpText(extras.chat) << "\n";
     if (extras.hasChatBox) out << "chatbox " << EscapeDumpText(extras.chatBox) << "\n";
     for (const std::string& sound : extras.sounds) out << "sound " << sound << "\n";

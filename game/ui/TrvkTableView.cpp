@@ -142,6 +142,7 @@ void CTrvkTableView::OnLayout() {
     PlaceStartButton();
     PlaceSlogan();
     PlaceExtras();
+    PlaceBidParts();
     PlaceStartCountdown();
     PlaceCardViewButton();
 }

@@ -9,6 +9,7 @@
 // Thread rule: main thread, inside the engine lock.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "cardgame/ui/CardTableView.h"
 #include "game/TrvkTableView.h"
@@ -43,6 +44,11 @@ inline constexpr uint32_t TRVK_EVENT_CALL_BUTTON = 80000198;  // param1 the suit
 inline constexpr uint32_t kTrvkCallWindowMs = 4000;
 // From the shuffle sound to the deal's first step.
 inline constexpr uint32_t kTrvkShuffleMs = 300;
+// The level bidding: nine level buttons, values 120 to 200 in steps of 10.
+inline constexpr int kTrvkBidLevels = 9;
+inline constexpr int kTrvkBidStep = 80;
+inline constexpr uint32_t TRVK_EVENT_BURY_TURN = 80000115;
+inline constexpr uint32_t TRVK_EVENT_BID_LEVEL = 80000196;  // param1 the level button
 
 class CTrvkTableView : public CCardTableView, public ITrvkTableView {
 public:
@@ -230,6 +236,48 @@ public:
     ButtonControl* CardCounterButton() const { return cardCounterButton_; }
     // --- end of settings board, QR panel and card counter ---
 
+    // --- level bidding and the banker's phase (TrvkBidPanel.cpp, TrvkBidAuction.cpp, TrvkBankerPhase.cpp) ---
+    // 80000111 (the auction's turn), 80000115 (the banker's bury turn),
+    // 80000196 (a level button), and in the bury turn the card input that
+    // changes the selection; 0 for other codes.
+    int OnBidEvent(const EngineMessage& message);
+    // The clock to the banker with the auction wait, the passes forgotten,
+    // the bid marks hidden, the panel shown.
+    virtual void OnBidTurn();
+    void CreateBidBox() override;
+    void ShowBidBoxTurn() override;
+    int GetBidStep() override { return kTrvkBidStep; }
+    // Level buttons from `lowest` on are enabled, and `lowest` is selected.
+    virtual void UpdateBidLevelButtons(int lowest);
+    virtual void SelectBidLevelButton(int index);
+    void RaiseBid() override;
+    void LowerBid() override;
+    // A line of text on the panel's message area.
+    virtual void DrawBidLevel(const char* text, uint32_t colour);
+    void PassBid() override;
+    void OnAuctionBid(const BidMessage& bid) override;
+    void OnAuctionOver() override;
+    void MarkBanker() override;
+    // The bidder's voice of a level 1-10; none for another level.
+    virtual void PlayBidVoice(int chair, int level);
+    // Places the panel, btnSetBottom and the bury count for the view's rectangle.
+    void PlaceBidParts();
+    void OnTrumpSet(const TrumpSetNotice& trump) override;
+    void MarkBankerSide() override;
+    void OnBankerPhase() override;
+    void OnBottomTaken() override;
+    virtual void PlaceBuryButton();
+    void ShowBuryCount() override;
+    void OnBottomBuried() override;
+    // The banker's selection changed in the bury turn: the button and the count follow.
+    void UpdateBuryTurn();
+    CanvasObject* BidPanel() const { return bidBox_; }
+    ButtonControl* BidLevelButton(int i) const { return i >= 0 && i < kTrvkBidLevels ? levelButtons_[i] : nullptr; }
+    NumberDisplay* BidLevelDigits(int i, int look) const { return levelDigits_[i][look]; }
+    SpriteObject* BidHighlight() const { return bidHighlight_; }
+    CanvasObject* BuryCount() const { return buryCanvas_; }
+    const std::string& BuryCountText() const { return buryText_; }
+    // --- end of level bidding and the banker's phase ---
     // --- the waiting table and the test hooks (TrvkTableViewWaiting.cpp) ---
     // The table's snapshot under a phase's name ("own-turn", "trick",
     // "result" ...) when the test hooks are on (game/ui/TrvkTestHooks.h);
@@ -322,6 +370,23 @@ private:
     CCardCounterPanel* cardCounter_ = nullptr;
     ButtonControl* cardCounterButton_ = nullptr;
 
+    // --- level bidding and the banker's phase ---
+    void SetBidPanelShown(bool shown);
+    void HideBidMarks();
+    // The range text in the colour given.
+    void DrawBidRange(uint32_t colour);
+    // The clock to the chair with the seconds, and shown.
+    void ShowClockAt(int chair, int seconds);
+    void FlashIfOwnTurn(int chair);
+    bool IsBanker();
+    ButtonControl* levelButtons_[kTrvkBidLevels] = {};
+    NumberDisplay* levelDigits_[kTrvkBidLevels][2] = {};  // "数字1" enabled, "数字2" disabled
+    SpriteObject* bidHighlight_ = nullptr;
+    CanvasObject* buryCanvas_ = nullptr;
+    NumberDisplay* buryDigits_ = nullptr;
+    std::string buryText_;
+    uint32_t bidRandomSeed_ = 0;
+    // --- end of level bidding and the banker's phase ---
     // --- the waiting table ---
     void CreateStartCountdown();
     NumberDisplay* startCountdown_ = nullptr;  // "digit_yellow"

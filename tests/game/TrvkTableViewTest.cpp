@@ -63,8 +63,9 @@ public:
     void OnRemindButton() override { slots.push_back("OnRemindButton"); }
     void OnAskCardViewButton() override { slots.push_back("OnAskCardViewButton"); }
     void OnViewBottomButton() override { slots.push_back("OnViewBottomButton"); }
-    void SendBidValue(int pass, int value) override {
+    int SendBidValue(int pass, int value) override {
         slots.push_back("SendBidValue " + std::to_string(pass) + " " + std::to_string(value));
+        return 0;
     }
     void GetEffectPosition(int, int& x, int& y) override {
         x = 300;

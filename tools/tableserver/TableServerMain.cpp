@@ -86,6 +86,8 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     if (!args.tracePath.empty()) {
         trace.open(args.tracePath, std::ios::binary | std::ios::trunc);
         if (!trace) return std::fprintf(stderr, "tableserver: cannot write %s\n", args.tracePath.c_str()), 1;
+        // Line by line, so that a server ended by a signal leaves the trace whole.
+        trace.setf(std::ios::unitbuf);
     }
     const int clientChair = args.bots == 4 ? -1 : static_cast<int>(args.chair);
     if (!args.capturePath.empty()) {
