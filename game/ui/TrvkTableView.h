@@ -213,6 +213,9 @@ public:
     CanvasObject* FollowNote() const { return followNote_; }
     NumberDisplay* FollowDigits() const { return followDigits_; }
     bool IsForcedThrowPending() const { return forcedActionId_ != 0; }
+    // The moments the test hooks picture: "own-turn" at the first own turn
+    // of a game, "trick" when a trick's display is over. Nothing here.
+    virtual void OnTrickMoment(const char* /*name*/) {}
     // --- end of trick play ---
 
 protected:
@@ -266,6 +269,7 @@ private:
     void OnForcedThrow();
     void OnLastPlay();
     void OnScoreDigitsDone();
+    void NoteOwnTurn();
     MessageQueueObject* playQueue_ = nullptr;  // the engine's
     CanvasObject* followNote_ = nullptr;
     NumberDisplay* followDigits_ = nullptr;
@@ -277,5 +281,6 @@ private:
     uint64_t forcedActionId_ = 0;
     bool sendingForced_ = false;
     uint64_t lastPlayActionId_ = 0;
+    bool ownTurnSeen_ = false;  // this game's first own turn has come
     // --- end of trick play ---
 };

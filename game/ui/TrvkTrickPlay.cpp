@@ -179,6 +179,7 @@ void CTrvkTableView::OnScoreDigitsDone() {
     // Only the trick's close waits for its digits; other digits release nothing.
     if (trickHoldsQueue_) {
         trickHoldsQueue_ = false;
+        OnTrickMoment("trick");
         ReleasePlayQueue();
     }
 }
@@ -196,6 +197,14 @@ void CTrvkTableView::OnPlayTurn() {
     ShowTurnButtons();
     ShowGameButtons();
     autoActionTicks_ = 0;
+    ownTurnSeen_ = false;
+    if (IsOwnTurn()) NoteOwnTurn();
+}
+
+void CTrvkTableView::NoteOwnTurn() {
+    if (ownTurnSeen_) return;
+    ownTurnSeen_ = true;
+    OnTrickMoment("own-turn");
 }
 
 void CTrvkTableView::ShowTurnButtons() {
@@ -618,6 +627,7 @@ bool CTrvkTableView::AnimateThrow(ThrowMessage& record) {
             FlyScore(next, record.points);
             return true;
         }
+        OnTrickMoment("trick");
         return false;
     }
     StartClock();
@@ -639,6 +649,7 @@ bool CTrvkTableView::AnimateThrow(ThrowMessage& record) {
     ShowFollowCountHint();
     PreselectLeadSuit(table.plays[0]);
     ShowTurnButtons();
+    NoteOwnTurn();
     return false;
 }
 

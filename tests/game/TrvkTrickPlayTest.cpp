@@ -98,6 +98,7 @@ public:
     }
     void AddChatText(const char* text) override { chat.emplace_back(text); }
     ITrvkScoreSlots* ScoreSlots() override { return slots; }
+    void OnTrickMoment(const char* name) override { moments.emplace_back(name); }
     std::vector<uint32_t> Ticks(uint32_t code) const { return game_test::TicksOf(events, code); }
 
     std::vector<std::pair<uint32_t, uint32_t>> events;  // code, tick
@@ -106,6 +107,7 @@ public:
     std::vector<Send> sends;
     std::vector<Answer> answers;
     std::vector<std::string> chat;
+    std::vector<std::string> moments;
     ITrvkScoreSlots* slots = nullptr;
 
 protected:
@@ -269,6 +271,7 @@ TEST_F(TrvkTrickPlayTest, PlaysArrivingInOneTickAreShownOneAtATimeInArrivalOrder
     EXPECT_GT(ticks[4], done[0]);
     // The last trick is kept by position.
     EXPECT_EQ(view_->LastTrickPlay(3).cards[0], s[3]);
+    EXPECT_EQ(view_->moments, std::vector<std::string>{"trick"});
 }
 
 TEST_F(TrvkTrickPlayTest, AnimatedTypesMoveInCardByCardAndEndAfterNPlus3Steps) {
@@ -527,6 +530,7 @@ TEST_F(TrvkTrickPlayTest, TheHintRaisesTheRulesSuggestionOrTheLastOwnCard) {
                                    CardOf(kSpades, 12, 2)};
     LeadToOwn(lead, PLAY_PAIR_TRACTOR);
     ASSERT_TRUE(view_->Buttons().remind->IsShown());
+    EXPECT_EQ(view_->moments, std::vector<std::string>{"own-turn"});
     int hand[kHandCards], hint[kHandCards], padded[kPlayCards];
     FillInvalidCards(hand, kHandCards);
     FillInvalidCards(hint, kHandCards);
@@ -652,6 +656,40 @@ TEST_F(TrvkTrickPlayTest, RefusedForcedCardsAreSentOnceExactly1000MsLater) {
     EXPECT_EQ(view_->SendThrow(own.data(), 1), kMixedThrowRefused);
     rig_.Wait(2000, 5);
     EXPECT_EQ(view_->sends.size(), 3u);
+}
+
+TEST_F(TrvkTrickPlayTest, ALookOnUserSeesEveryPlayRefusalAndTrickEndAndSendsNothing) {
+    app_.SetLookOn(1);
+    Deal({CardOf(kSpades, 5), CardOf(kSpades, 6), CardOf(kClubs, 7)}, 10);
+    // The watched chair's cards are backs to a look-on user.
+    for (int i = 0; i < kTrvkCards; ++i) {
+        if (F(i).ownerChair == kOwnChair) {
+            F(i).code = -1;
+            F(i).faceUp = 0;
+        }
+    }
+    const int five = CardOf(kClubs, 4, 1);
+    view_->OnCardsPlayedB(Play(kLeft, 0, {CardOf(kSpades, 9, 1), CardOf(kClubs, 9, 2)}, PLAY_MIXED_THROW, kLeft));
+    view_->OnCardsPlayed(Play(kLeft, 0, {CardOf(kSpades, 10, 1)}, PLAY_SINGLE, kOwnChair));
+    view_->OnCardsPlayed(Play(kOwnChair, 1, {CardOf(kSpades, 11, 1)}, PLAY_SINGLE, 3));
+    view_->OnCardsPlayed(Play(3, 2, {five}, PLAY_SINGLE, 0));
+    view_->OnCardsPlayed(Play(0, 3, {CardOf(kSpades, 12, 1)}, PLAY_SINGLE, 0, 1, 5));
+    rig_.Wait(4000, 1);
+    EXPECT_EQ(view_->trace, "DRDRDRDRDR");
+    EXPECT_EQ(view_->Ticks(TRVK_EVENT_RETURN_SHOWN).size(), 1u);
+    EXPECT_EQ(view_->Ticks(TRVK_EVENT_TRICK_POINTS).size(), 1u);
+    EXPECT_EQ(Table().chairBlocks[0].points, 5);
+    EXPECT_FALSE(view_->Buttons().throwCards->IsShown());
+    EXPECT_FALSE(view_->Buttons().remind->IsShown());
+    // The watched chair's turn: no preselection, no hint, no play at the clock's end.
+    view_->OnCardsPlayed(Play(kLeft, 0, {CardOf(kSpades, 13, 1)}, PLAY_SINGLE, kOwnChair));
+    rig_.Wait(20, 1);
+    view_->OnRemindButton();
+    view_->OnOvertime();
+    view_->OnThrowButton();
+    rig_.Wait(1000, 5);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_TRUE(view_->sends.empty());
 }
 
 }  // namespace
