@@ -108,6 +108,9 @@ MessageQueueObject* CTrvkTableView::PlayQueue() {
 }
 
 void CTrvkTableView::ReleasePlayQueue() {
+    // Whoever releases ends the delivered entry's hold, so a later end of its
+    // display cannot release a second time.
+    trickHoldsQueue_ = false;
     if (playQueue_ != nullptr) playQueue_->DispatchNext();
 }
 
@@ -178,7 +181,6 @@ void CTrvkTableView::OnScoreDigitsDone() {
     }
     // Only the trick's close waits for its digits; other digits release nothing.
     if (trickHoldsQueue_) {
-        trickHoldsQueue_ = false;
         OnTrickMoment("trick");
         ReleasePlayQueue();
     }

@@ -274,6 +274,19 @@ TEST_F(TrvkTrickPlayTest, PlaysArrivingInOneTickAreShownOneAtATimeInArrivalOrder
     EXPECT_EQ(view_->moments, std::vector<std::string>{"trick"});
 }
 
+TEST_F(TrvkTrickPlayTest, AReleaseFromOutsideEndsATricksHoldSoItsDigitsReleaseNothing) {
+    Deal({CardOf(kSpades, 5)});
+    view_->OnCardsPlayed(Play(3, 3, {CardOf(kClubs, 7, 1)}, PLAY_SINGLE, 3, 1, 0));
+    view_->OnCardsPlayed(Play(3, 0, {CardOf(kClubs, 8, 1)}, PLAY_SINGLE, 0));
+    rig_.Wait(100, 1);
+    EXPECT_EQ(view_->trace, "D");
+    // The game's reset releases the queue while the trick's close holds it.
+    view_->ReleasePlayQueue();
+    rig_.Wait(2000, 1);
+    ASSERT_EQ(view_->Ticks(TABLE_EVENT_SCORE_DIGITS_DONE).size(), 1u);
+    EXPECT_EQ(view_->trace, "DRDR");
+}
+
 TEST_F(TrvkTrickPlayTest, AnimatedTypesMoveInCardByCardAndEndAfterNPlus3Steps) {
     struct Case {
         const char* label;
