@@ -22,6 +22,7 @@
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/MessageQueueObject.h"
 #include "engine/controls/NumberDisplay.h"
+#include "frame/PlatformUtils.h"
 #include "game/TrvkApp.h"
 #include "game/TrvkGameData.h"
 #include "game/TrvkRules.h"
@@ -215,6 +216,7 @@ void CTrvkTableView::ShowTurnButtons() {
     if (data == nullptr || app == nullptr) return;
     const TrvkTurnPlan plan = PlanTrvkTurnButtons(app->IsReplayMode() != 0, IsLookOn(), data->GetCurrentChair() == OwnChair(),
                                                   data->GetStatus(), app->GetHaveRemindBtn() != 0);
+    if (plan.flash) FlashMainWindow(app->GetMainWindow());
     switch (plan.buttons) {
         case TrvkTurnButtons::Start: ShowStartButton(); break;
         case TrvkTurnButtons::ThrowAndRemind:
