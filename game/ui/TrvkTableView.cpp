@@ -59,6 +59,7 @@ const void* CTrvkTableView::GetChairBlock(int chair) {
 int CTrvkTableView::OnCreate() {
     CCardTableView::OnCreate();
     SetName("MainGame");
+    AttachToGame();
     CreateClock();
     CreateTableImages();
     CreateHandArea();
@@ -138,6 +139,7 @@ void CTrvkTableView::OnLayout() {
     ArrangePlayerBoards();
     PlaceStartButton();
     PlaceSlogan();
+    PlaceStartCountdown();
 }
 
 void CTrvkTableView::RedrawCards() {

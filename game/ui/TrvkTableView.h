@@ -21,6 +21,9 @@ class CTrvkCardSprite;
 class CTrvkGameData;
 class CTrvkPlayerBoard;
 class MessageQueueObject;
+class CTrvkNotifyHandler;
+class CanvasObject;
+class NumberDisplay;
 struct TrvkTableInfo;
 struct DealCallMessage;
 
@@ -42,7 +45,7 @@ inline constexpr uint32_t kTrvkShuffleMs = 300;
 class CTrvkTableView : public CCardTableView, public ITrvkTableView {
 public:
     CTrvkTableView() = default;
-    ~CTrvkTableView() override = default;
+    ~CTrvkTableView() override;
 
     // The clock, the table images, the hand area, the boards, the cards and
     // the buttons, in that order.
@@ -199,7 +202,8 @@ public:
     virtual void OnTrickOvertime();
     void OnRemindButton() override;
     void HidePlayButtons() override;
-    void ShowTurnButtons() override;
+    // The own turn's buttons in trick play (ShowTurnButtons' trick branch).
+    virtual void ShowTrickTurnButtons();
     virtual void ShowThrowButton();
     virtual void ShowRemindButton();
     virtual void PlacePlayButtons();
@@ -214,9 +218,40 @@ public:
     NumberDisplay* FollowDigits() const { return followDigits_; }
     bool IsForcedThrowPending() const { return forcedActionId_ != 0; }
     // The moments the test hooks picture: "own-turn" at the first own turn
-    // of a game, "trick" when a trick's display is over. Nothing here.
-    virtual void OnTrickMoment(const char* /*name*/) {}
+    // of a game, "trick" when a trick's display is over.
+    virtual void OnTrickMoment(const char* name) { TakeSnapshot(name); }
     // --- end of trick play ---
+
+    // --- the waiting table and the test hooks (TrvkTableViewWaiting.cpp) ---
+    // The table's snapshot under a phase's name ("own-turn", "trick",
+    // "result" ...) when the test hooks are on (game/ui/TrvkTestHooks.h);
+    // otherwise nothing. Cheap: call it where the phase is reached.
+    void TakeSnapshot(const char* name);
+    // Becomes the game's view for the application's notifications.
+    void AttachToGame();
+    // The line is kept for the hooks' dump too.
+    void AddChatText(const char* text) override;
+    // 80000011: every seated chair's board with its ready mark, the turn
+    // buttons (the start button), the kick warning and the 30 s countdown.
+    void ShowStartPrompt() override;
+    // Between games the turn buttons are the start button with its slogan.
+    void ShowTurnButtons() override;
+    // 80000030: the own board shows the own chair.
+    void BindOwnBoard() override;
+    // 80000014 / 80000016 with the user record: that chair's board.
+    void OnPlayerSitDown(uintptr_t user) override;
+    void OnPlayerStandUp(uintptr_t user) override;
+    // 201160: the chair's ready mark; for the own chair the idle timer and
+    // the countdown stop; the info board is drawn again and, from the second
+    // game on, the last banker is marked.
+    void OnPlayerStarted(int chair) override;
+    // The start countdown 90 pixels right of the start button.
+    void PlaceStartCountdown();
+    NumberDisplay* StartCountdown() const { return startCountdown_; }
+    // The board in the top left corner: "-", and the game's facts while one runs.
+    void CreateGameInfoBoard() override;
+    CanvasObject* GameInfoBoard() const { return infoBoard_; }
+    // --- end of the waiting table ---
 
 protected:
     CTrvkApp* TrvkApp();
@@ -283,4 +318,12 @@ private:
     uint64_t lastPlayActionId_ = 0;
     bool ownTurnSeen_ = false;  // this game's first own turn has come
     // --- end of trick play ---
+
+    // --- the waiting table ---
+    void CreateStartCountdown();
+    NumberDisplay* startCountdown_ = nullptr;  // "digit_yellow"
+    CanvasObject* infoBoard_ = nullptr;        // "GameInfoBoard"
+    NumberDisplay* infoDigits_ = nullptr;
+    CTrvkNotifyHandler* attachedHandler_ = nullptr;  // sends the game's notifications here
+    // --- end of the waiting table ---
 };

@@ -210,24 +210,16 @@ void CTrvkTableView::NoteOwnTurn() {
     OnTrickMoment("own-turn");
 }
 
-void CTrvkTableView::ShowTurnButtons() {
+void CTrvkTableView::ShowTrickTurnButtons() {
     CTrvkGameData* data = GameData();
     CTrvkApp* app = TrvkApp();
     if (data == nullptr || app == nullptr) return;
     const TrvkTurnPlan plan = PlanTrvkTurnButtons(app->IsReplayMode() != 0, IsLookOn(), data->GetCurrentChair() == OwnChair(),
                                                   data->GetStatus(), app->GetHaveRemindBtn() != 0);
     if (plan.flash) FlashMainWindow(app->GetMainWindow());
-    switch (plan.buttons) {
-        case TrvkTurnButtons::Start: ShowStartButton(); break;
-        case TrvkTurnButtons::ThrowAndRemind:
-            ShowThrowButton();
-            ShowRemindButton();
-            break;
-        case TrvkTurnButtons::Throw: ShowThrowButton(); break;
-        // The banker's phase places its own button.
-        case TrvkTurnButtons::Bury:
-        case TrvkTurnButtons::None: break;
-    }
+    if (plan.buttons != TrvkTurnButtons::Throw && plan.buttons != TrvkTurnButtons::ThrowAndRemind) return;
+    ShowThrowButton();
+    if (plan.buttons == TrvkTurnButtons::ThrowAndRemind) ShowRemindButton();
 }
 
 void CTrvkTableView::ShowThrowButton() {
