@@ -151,6 +151,9 @@ protected:
         view_->slots = &slots_;
         Settle();
     }
+    // The view lets go of the application's handler as it goes: it must go
+    // while the application (a member, gone before the rig) still lives.
+    ~TrvkTrickPlayTest() override { rig_.objects->Unregister(view_->GetId()); }
     CTrvkGameData& Data() { return app_.GameData(); }
     TrvkTableInfo& Table() { return Data().GetTableRecord(); }
     TrvkCardState& F(int i) { return view_->Card(i)->TrvkFields(); }
