@@ -15,6 +15,7 @@
 #include "game/ui/TrvkCardPlacement.h"
 #include "game/ui/TrvkHand.h"
 #include "game/ui/TrvkTrickPlay.h"
+#include "game/ui/TrvkTurnClock.h"
 
 class CTrvkApp;
 class CTrvkCardSprite;
@@ -170,7 +171,6 @@ public:
     // The play queue's deliveries, the displays' ends and the trick play's
     // delays; 1 when the event was one of them.
     int OnTrickEvent(const EngineMessage& message);
-    void OnPlayTurn() override;
     // 10 sent, 10100 nothing to send or the send failed, 222075 refused (the
     // forced cards, if any, go out once, an engine delay later), else the
     // server's code.
@@ -196,10 +196,9 @@ public:
     void GetEffectPosition(int seat, int& x, int& y) override;
     int GetHandEndPosition() override;
     int SuggestPlay() override;
-    void OnOvertime() override;
     // The clock's end in trick play: the lowest card led or the hint
     // followed, thrown, and automatic play switched on.
-    virtual void OnTrickOvertime();
+    virtual void OnPlayOvertime();
     void OnRemindButton() override;
     void HidePlayButtons() override;
     // The own turn's buttons in trick play (ShowTurnButtons' trick branch).
@@ -218,10 +217,44 @@ public:
     NumberDisplay* FollowDigits() const { return followDigits_; }
     bool IsForcedThrowPending() const { return forcedActionId_ != 0; }
     // The moments the test hooks picture: "own-turn" at the first own turn
-    // of a game, "trick" when a trick's display is over.
+    // of a game (the hand still whole), "trick" when a trick's display is over.
     virtual void OnTrickMoment(const char* name) { TakeSnapshot(name); }
     // --- end of trick play ---
 
+    // --- turn clock, automatic play and table rebuild (TrvkTurnClock.cpp, TrvkRebuild.cpp) ---
+    CPlayerBoard* SeatBoard(int seat) override;
+    // "btn_AutoPlay", hidden until the game's buttons show it.
+    void CreateTurnClock();
+    // The second tick: the start countdown, the turn clock, the overtime
+    // reports and the pace of automatic play.
+    void OnClockTick() override;
+    void AutoAction() override;
+    // The clock to the chair's board with the seconds (when not negative);
+    // a chair outside 0-3 centres it.
+    void MoveClockToChair(int chair, int seconds) override;
+    TrvkPoint GetClockPoint(int seat, bool leading);
+    int GetTurnSeconds() override;
+    int GetTurnSeconds(uint32_t status);
+    // The clock ran out outside trick play: a pass in the auction, the
+    // calling window's end in the deal; trick play is OnPlayOvertime's.
+    void OnOvertime() override;
+    // 80000114, trick play begins: the clock to the banker with the play
+    // wait, the buttons of the turn, the automatic play's count anew.
+    void OnPlayTurn() override;
+    // The status picture of the table status, made on first use; hidden
+    // when the trump is turned.
+    void ShowStatusText() override;
+    virtual void HideStatusText();
+    SpriteObject* StatusPicture() const { return statusPicture_; }
+    const TrvkClockTick& ClockTick() const { return clockTick_; }
+    // Everything shown rebuilt from the game data's table record.
+    void RefreshTable() override;
+    // The pools: every pool sprite cleared, then each chair's caught point cards.
+    void HidePlayedCards() override;
+    virtual void PlacePlayedCards(int chair, const int32_t* cards, int count);
+    // The table record's point cards of the trick play to the bars' "ScoreBar", when it exists.
+    virtual void FeedScoreBar(const int32_t* /*cards*/, int /*count*/) {}
+    // --- end of turn clock, automatic play and table rebuild ---
     // --- the waiting table and the test hooks (TrvkTableViewWaiting.cpp) ---
     // The table's snapshot under a phase's name ("own-turn", "trick",
     // "result" ...) when the test hooks are on (game/ui/TrvkTestHooks.h);
@@ -290,6 +323,7 @@ private:
     CTrvkPlayerBoard* boards_[4] = {};  // by seat; the engine's
 
     // --- trick play ---
+    void ShowTurnClock(bool shown);
     int TrumpSuit();
     int TrumpRank();
     bool IsOwnTurn();
@@ -316,9 +350,18 @@ private:
     uint64_t forcedActionId_ = 0;
     bool sendingForced_ = false;
     uint64_t lastPlayActionId_ = 0;
-    bool ownTurnSeen_ = false;  // this game's first own turn has come
+    bool ownTurnSeen_ = false;  // the whole hand's own turn has been pictured
     // --- end of trick play ---
 
+    // --- turn clock, automatic play and table rebuild ---
+    // The cards of the 211160's card table, each as given or hidden.
+    void RebuildCards(const TrvkTableInfo& record);
+    void RebuildCalls();
+    void RebuildBoards(const TrvkTableInfo& record, int banker);
+    SpriteObject* statusPicture_ = nullptr;
+    TrvkViewClockHost clockHost_{*this};
+    TrvkClockTick clockTick_{clockHost_};
+    // --- end of turn clock, automatic play and table rebuild ---
     // --- the waiting table ---
     void CreateStartCountdown();
     NumberDisplay* startCountdown_ = nullptr;  // "digit_yellow"

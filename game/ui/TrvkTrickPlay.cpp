@@ -58,6 +58,18 @@ double CardDistance(int x0, int y0, int x1, int y1) {
 
 // --- helpers ---
 
+// Only the display: starting and stopping the clock's ticks (and with them
+// automatic play) is the turn clock's own business.
+void CTrvkTableView::ShowTurnClock(bool shown) {
+    if (clock_ == nullptr) return;
+    if (shown) {
+        clock_->Show();
+    } else {
+        clock_->Hide();
+    }
+    clock_->Redraw();
+}
+
 int CTrvkTableView::TrumpSuit() { return CurrentTrump().suit; }
 int CTrvkTableView::TrumpRank() { return CurrentTrump().rank; }
 
@@ -141,7 +153,7 @@ void CTrvkTableView::OnDeliveredPlay(const EngineMessage& message) {
     // Codes past the count are not the play's.
     FillInvalidCards(record.play.cards + record.play.count, kPlayCards - record.play.count);
     if (message.code == TRVK_EVENT_THROW_REFUSED) {
-        StopClock();
+        ShowTurnClock(false);
         OnThrowRefused(record);
         return;
     }
@@ -158,7 +170,7 @@ int CTrvkTableView::OnTrickEvent(const EngineMessage& message) {
             ReleasePlayQueue();
             return 1;
         case TRVK_EVENT_TRICK_POINTS: {
-            StopClock();
+            ShowTurnClock(false);
             HideFlyingCards();
             if (CountChairCards(-1, SPRITE_IN_HAND) > 0) CollectTrickCards();
             AddTrickPoints(static_cast<int>(message.param1), static_cast<int>(message.param2));
@@ -174,10 +186,10 @@ int CTrvkTableView::OnTrickEvent(const EngineMessage& message) {
 
 void CTrvkTableView::OnScoreDigitsDone() {
     if (CountChairCards(-1, SPRITE_IN_HAND) > 0) {
-        StartClock();
+        ShowTurnClock(true);
         ShowTurnButtons();
     } else {
-        StopClock();
+        ShowTurnClock(false);
         if (clock_ != nullptr) clock_->SetValue(0);
     }
     // Only the trick's close waits for its digits; other digits release nothing.
@@ -189,22 +201,13 @@ void CTrvkTableView::OnScoreDigitsDone() {
 
 // --- the own turn ---
 
-void CTrvkTableView::OnPlayTurn() {
-    CTrvkGameData* data = GameData();
-    if (data == nullptr) return;
-    if (IsAutoPlay() != 0) {
-        if (CTrvkPlayerBoard* board = Board(0)) board->ShowAutoPlay(1);
-    }
-    MoveClockToChair(data->GetBankerChair(), data->GetPlayWaitSeconds());
-    StartClock();
-    ShowTurnButtons();
-    ShowGameButtons();
-    autoActionTicks_ = 0;
-    ownTurnSeen_ = false;
-    if (IsOwnTurn()) NoteOwnTurn();
-}
-
 void CTrvkTableView::NoteOwnTurn() {
+    // The first own turn of a game is the one with the whole hand; a later
+    // turn with fewer cards makes the next game's first turn new again.
+    if (CountChairCards(OwnChair(), SPRITE_IN_HAND) < kHandCards) {
+        ownTurnSeen_ = false;
+        return;
+    }
     if (ownTurnSeen_) return;
     ownTurnSeen_ = true;
     OnTrickMoment("own-turn");
@@ -218,6 +221,7 @@ void CTrvkTableView::ShowTrickTurnButtons() {
                                                   data->GetStatus(), app->GetHaveRemindBtn() != 0);
     if (plan.flash) FlashMainWindow(app->GetMainWindow());
     if (plan.buttons != TrvkTurnButtons::Throw && plan.buttons != TrvkTurnButtons::ThrowAndRemind) return;
+    NoteOwnTurn();
     ShowThrowButton();
     if (plan.buttons == TrvkTurnButtons::ThrowAndRemind) ShowRemindButton();
 }
@@ -616,7 +620,7 @@ bool CTrvkTableView::AnimateThrow(ThrowMessage& record) {
 
     const int next = record.nextChair;
     if (record.trickClosed != 0) {
-        StopClock();
+        ShowTurnClock(false);
         MoveClockToChair(next, record.clockSeconds);
         std::copy_n(table.plays, kTrvkChairs, lastTrick_);
         if (CountChairCards(OwnChair(), SPRITE_IN_HAND) > 0) {
@@ -626,7 +630,7 @@ bool CTrvkTableView::AnimateThrow(ThrowMessage& record) {
         OnTrickMoment("trick");
         return false;
     }
-    StartClock();
+    ShowTurnClock(true);
     MoveClockToChair(next, record.clockSeconds);
     if (next != OwnChair() || IsLookOn()) {
         ShowTurnButtons();
@@ -645,7 +649,6 @@ bool CTrvkTableView::AnimateThrow(ThrowMessage& record) {
     ShowFollowCountHint();
     PreselectLeadSuit(table.plays[0]);
     ShowTurnButtons();
-    NoteOwnTurn();
     return false;
 }
 
@@ -840,12 +843,7 @@ void CTrvkTableView::OnRemindButton() {
     CheckSelection();
 }
 
-void CTrvkTableView::OnOvertime() {
-    CTrvkGameData* data = GameData();
-    if (data != nullptr && (data->GetStatus() & TABLE_STATUS_THROW) != 0) OnTrickOvertime();
-}
-
-void CTrvkTableView::OnTrickOvertime() {
+void CTrvkTableView::OnPlayOvertime() {
     ButtonControl* button = buttons_.throwCards;
     if (!IsOwnTurn() || button == nullptr || !button->IsShown()) return;
     DeselectAllCards();

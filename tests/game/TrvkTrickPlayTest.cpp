@@ -92,10 +92,7 @@ public:
         std::copy(a.forced.begin(), a.forced.end(), forced);
         return a.result;
     }
-    // The turn clock's own piece stands in: the chair it moves to is current.
-    void MoveClockToChair(int chair, int /*seconds*/) override {
-        if (auto* app = dynamic_cast<CTrvkApp*>(&app_)) app->GameData().SetInfoValue(chair);
-    }
+    void SendGameData(int32_t subId, const void* /*data*/, int /*length*/) override { gameData.push_back(subId); }
     void AddChatText(const char* text) override { chat.emplace_back(text); }
     ITrvkScoreSlots* ScoreSlots() override { return slots; }
     void OnTrickMoment(const char* name) override { moments.emplace_back(name); }
@@ -108,6 +105,7 @@ public:
     std::vector<Answer> answers;
     std::vector<std::string> chat;
     std::vector<std::string> moments;
+    std::vector<int32_t> gameData;  // sub-ids sent
     ITrvkScoreSlots* slots = nullptr;
 
 protected:
@@ -546,7 +544,6 @@ TEST_F(TrvkTrickPlayTest, TheHintRaisesTheRulesSuggestionOrTheLastOwnCard) {
                                    CardOf(kSpades, 12, 2)};
     LeadToOwn(lead, PLAY_PAIR_TRACTOR);
     ASSERT_TRUE(view_->Buttons().remind->IsShown());
-    EXPECT_EQ(view_->moments, std::vector<std::string>{"own-turn"});
     int hand[kHandCards], hint[kHandCards], padded[kPlayCards];
     FillInvalidCards(hand, kHandCards);
     FillInvalidCards(hint, kHandCards);
@@ -570,6 +567,21 @@ TEST_F(TrvkTrickPlayTest, TheHintRaisesTheRulesSuggestionOrTheLastOwnCard) {
     EXPECT_TRUE(Selected().empty());
 }
 
+TEST_F(TrvkTrickPlayTest, TheFirstOwnTurnOfAGameIsPicturedOnce) {
+    std::vector<int> whole;
+    for (int code = 0; code < kHandCards; ++code) whole.push_back(code);
+    Deal(whole);
+    LeadToOwn({CardOf(kClubs, 9, 2)}, PLAY_SINGLE);
+    view_->ShowTurnButtons();
+    EXPECT_EQ(view_->moments, std::vector<std::string>{"own-turn"});
+    // Later turns with fewer cards are not pictured; the next game's first is.
+    Deal({CardOf(kSpades, 5)});
+    view_->ShowTurnButtons();
+    Deal(whole);
+    view_->ShowTurnButtons();
+    EXPECT_EQ(view_->moments, (std::vector<std::string>{"own-turn", "own-turn"}));
+}
+
 TEST_F(TrvkTrickPlayTest, AnOvertimeLeadThrowsTheLowestDisplayOrderTheLaterSpriteOnATie) {
     // Two equal spade fives (one display order) and a higher card.
     const int five0 = CardOf(kSpades, 4, 0), five1 = CardOf(kSpades, 4, 1);
@@ -583,6 +595,9 @@ TEST_F(TrvkTrickPlayTest, AnOvertimeLeadThrowsTheLowestDisplayOrderTheLaterSprit
     view_->OnOvertime();
     ASSERT_EQ(view_->sends.size(), 1u);
     EXPECT_EQ(view_->sends[0].cards, std::vector<int>{later});
+    // Automatic play is asked for; the server's confirmation turns it on.
+    EXPECT_EQ(view_->gameData, std::vector<int32_t>{CARD_SUB_AUTOPLAY_ON});
+    view_->ShowAutoPlayOn(kOwnChair);
     EXPECT_EQ(view_->IsAutoPlay(), 1);
     // Following: the suggestion; the automatic play stays on.
     std::vector<int> spades = {CardOf(kSpades, 6), CardOf(kSpades, 7), CardOf(kClubs, 3)};
@@ -592,7 +607,8 @@ TEST_F(TrvkTrickPlayTest, AnOvertimeLeadThrowsTheLowestDisplayOrderTheLaterSprit
     ASSERT_EQ(view_->sends.size(), 2u);
     ASSERT_EQ(view_->sends[1].cards.size(), 1u);
     EXPECT_EQ(GetCardSuit(view_->sends[1].cards[0]), kSpades);
-    EXPECT_EQ(view_->IsAutoPlay(), 1);
+    // Already on: nothing more is asked.
+    EXPECT_EQ(view_->gameData, std::vector<int32_t>{CARD_SUB_AUTOPLAY_ON});
 }
 
 TEST_F(TrvkTrickPlayTest, TheLastCardsPlayThemselves500MsLaterWhileTheEngineRuns) {
