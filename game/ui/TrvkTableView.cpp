@@ -108,6 +108,7 @@ void CTrvkTableView::CreateCardSprites() {
 void CTrvkTableView::CreateButtons() {
     // The review buttons and the throw button; the table's layout adds the rest.
     buttons_.throwCards = CreateImageButton("btnThrow", CARD_BUTTON_THROW, nullptr, 1, nullptr, nullptr);
+    buttons_.remind = CreateImageButton("btnRemind", CARD_BUTTON_REMIND, nullptr, 1, nullptr, nullptr);
     buttons_.lastTrick = CreateImageButton("btn_LastThrow", CARD_BUTTON_LAST_TRICK, nullptr, 1, nullptr, nullptr);
     buttons_.viewPoints = CreateImageButton("btn_KanFen", CARD_BUTTON_VIEW_POINTS, nullptr, 1, nullptr, nullptr);
     CreateStartPrompt();

@@ -15,6 +15,7 @@
 #include "game/TrvkTableView.h"
 #include "game/ui/TrvkCardPlacement.h"
 #include "game/ui/TrvkHand.h"
+#include "game/ui/TrvkTrickPlay.h"
 #include "game/ui/TrvkTurnClock.h"
 
 class CCardCounterPanel;
@@ -24,6 +25,7 @@ class CTrvkApp;
 class CTrvkCardSprite;
 class CTrvkGameData;
 class CTrvkPlayerBoard;
+class MessageQueueObject;
 class CTrvkNotifyHandler;
 class CanvasObject;
 class NumberDisplay;
@@ -169,6 +171,65 @@ public:
     void ApplySoundSetting() override;
     // --- end of the game start ---
 
+    // --- trick play (TrvkTrickPlay.cpp) ---
+    // A 222170 (its whole-hand flags first copied into the table record) and
+    // a 222175 wait in the view's play queue, which hands them on one at a
+    // time: each holds the queue until its display ends.
+    void OnCardsPlayed(const ThrowMessage& play) override;
+    void OnCardsPlayedB(const ThrowMessage& play) override;
+    // The play queue's deliveries, the displays' ends and the trick play's
+    // delays; 1 when the event was one of them.
+    int OnTrickEvent(const EngineMessage& message);
+    // 10 sent, 10100 nothing to send or the send failed, 222075 refused (the
+    // forced cards, if any, go out once, an engine delay later), else the
+    // server's code.
+    int SendThrow(const int* cards, int count) override;
+    // The send through the game's connection; `forced` gets the cards a
+    // refusal names (54 entries, -1 padded).
+    virtual int SendThrowRequest(ThrowMessage& record, int32_t* forced);
+    int CheckSelection() override;
+    virtual void CheckPlaySelection();
+    virtual void ShowFollowCountHint();
+    virtual void OnThrowRefused(const ThrowMessage& record);
+    virtual void ReturnShownCards(int chair, int count);
+    // The record's cards are sorted in place. Returns whether the display
+    // holds the queue beyond its own end (a trick whose points are counted).
+    virtual bool AnimateThrow(ThrowMessage& record);
+    virtual void ResetShownCards();
+    virtual void PlayThrowSoundEx(const ThrowMessage& record);
+    virtual void FlyScore(int winner, int points);
+    virtual void AddTrickPoints(int chair, int points);
+    virtual void CollectTrickCards();
+    virtual void HideFlyingCards();
+    virtual void OnPointCardLanded(int flyIndex);
+    void GetEffectPosition(int seat, int& x, int& y) override;
+    int GetHandEndPosition() override;
+    int SuggestPlay() override;
+    // The clock's end in trick play: the lowest card led or the hint
+    // followed, thrown, and automatic play switched on.
+    virtual void OnPlayOvertime();
+    void OnRemindButton() override;
+    void HidePlayButtons() override;
+    // The own turn's buttons in trick play (ShowTurnButtons' trick branch).
+    virtual void ShowTrickTurnButtons();
+    virtual void ShowThrowButton();
+    virtual void ShowRemindButton();
+    virtual void PlacePlayButtons();
+    // The side panel's score bar, found by its name; null without one.
+    virtual ITrvkScoreSlots* ScoreSlots();
+    // Hands on the next queued play (once per delivered entry).
+    virtual void ReleasePlayQueue();
+    MessageQueueObject* PlayQueue();
+    const PlayRecord& LastTrickPlay(int position) const { return lastTrick_[position]; }
+    int FollowCount() const { return followCount_; }
+    CanvasObject* FollowNote() const { return followNote_; }
+    NumberDisplay* FollowDigits() const { return followDigits_; }
+    bool IsForcedThrowPending() const { return forcedActionId_ != 0; }
+    // The moments the test hooks picture: "own-turn" at the first own turn
+    // of a game (the hand still whole), "trick" when a trick's display is over.
+    virtual void OnTrickMoment(const char* name) { TakeSnapshot(name); }
+    // --- end of trick play ---
+
     // --- turn clock, automatic play and table rebuild (TrvkTurnClock.cpp, TrvkRebuild.cpp) ---
     CPlayerBoard* SeatBoard(int seat) override;
     // "btn_AutoPlay", hidden until the game's buttons show it.
@@ -186,7 +247,6 @@ public:
     // The clock ran out outside trick play: a pass in the auction, the
     // calling window's end in the deal; trick play is OnPlayOvertime's.
     void OnOvertime() override;
-    virtual void OnPlayOvertime() {}
     // 80000114, trick play begins: the clock to the banker with the play
     // wait, the buttons of the turn, the automatic play's count anew.
     void OnPlayTurn() override;
@@ -354,6 +414,37 @@ private:
     CTrvkCardSprite* callCards_[kTrvkCallSprites] = {};
     ButtonControl* callButtons_[4] = {};  // by suit: 0 diamonds .. 3 spades
     CTrvkPlayerBoard* boards_[4] = {};  // by seat; the engine's
+
+    // --- trick play ---
+    void ShowTurnClock(bool shown);
+    int TrumpSuit();
+    int TrumpRank();
+    bool IsOwnTurn();
+    // No lead in the trick yet.
+    bool IsLeading();
+    CTrvkCardSprite* SpriteOf(const CardSpriteState* fields) const;
+    // The own hand and selection as 54-entry lists, -1 padded; their counts.
+    int OwnHandList(int* hand);
+    int OwnSelectionList(int* selection);
+    void PreselectLeadSuit(const PlayRecord& lead);
+    void OnDeliveredPlay(const EngineMessage& message);
+    void OnForcedThrow();
+    void OnLastPlay();
+    void OnScoreDigitsDone();
+    void NoteOwnTurn();
+    MessageQueueObject* playQueue_ = nullptr;  // the engine's
+    CanvasObject* followNote_ = nullptr;
+    NumberDisplay* followDigits_ = nullptr;
+    PlayRecord lastTrick_[kTrvkChairs] = {};
+    int followCount_ = 0;
+    // A completing play's display lasts until its +N digits end.
+    bool trickHoldsQueue_ = false;
+    int32_t forcedCards_[kHandCards] = {};
+    uint64_t forcedActionId_ = 0;
+    bool sendingForced_ = false;
+    uint64_t lastPlayActionId_ = 0;
+    bool ownTurnSeen_ = false;  // the whole hand's own turn has been pictured
+    // --- end of trick play ---
 
     // --- turn clock, automatic play and table rebuild ---
     // The cards of the 211160's card table, each as given or hidden.

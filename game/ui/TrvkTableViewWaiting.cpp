@@ -152,6 +152,7 @@ void CTrvkTableView::ShowTurnButtons() {
     if (data == nullptr || IsLookOn() || (App() != nullptr && App()->IsReplayMode() != 0)) return;
     const uint32_t status = data->GetStatus();
     if ((status & TABLE_STATUS_WAITING) != 0 || (status & TABLE_STATUS_PLAYING) == 0) ShowStartButton();
+    if ((status & TABLE_STATUS_THROW) != 0) ShowTrickTurnButtons();
 }
 
 void CTrvkTableView::CreateStartCountdown() {

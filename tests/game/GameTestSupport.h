@@ -4,9 +4,11 @@
 // that records each call it gets; and the daily log's lines.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/TrvkApp.h"
@@ -82,6 +84,16 @@ public:
 private:
     void Add(std::string call) { calls.push_back(std::move(call)); }
 };
+
+// The ticks at which a recording view got the event code, from its
+// (code, tick) pairs.
+inline std::vector<uint32_t> TicksOf(const std::vector<std::pair<uint32_t, uint32_t>>& events, uint32_t code) {
+    std::vector<uint32_t> ticks;
+    for (const auto& [c, tick] : events) {
+        if (c == code) ticks.push_back(tick);
+    }
+    return ticks;
+}
 
 // The lines of every daily log in the folder.
 inline std::vector<std::string> LogLines(const std::string& dir) {

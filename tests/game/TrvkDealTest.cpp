@@ -56,13 +56,7 @@ public:
         gameData.push_back({static_cast<uint32_t>(subId), static_cast<uint32_t>(length)});
     }
     void ShowStatusText() override { ++statusShown; }
-    std::vector<uint32_t> Ticks(uint32_t code) const {
-        std::vector<uint32_t> ticks;
-        for (const auto& [c, tick] : events) {
-            if (c == code) ticks.push_back(tick);
-        }
-        return ticks;
-    }
+    std::vector<uint32_t> Ticks(uint32_t code) const { return game_test::TicksOf(events, code); }
 
     std::vector<std::pair<uint32_t, uint32_t>> events;  // code, tick
     std::vector<DealCallMessage> calls;
