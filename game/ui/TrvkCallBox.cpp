@@ -70,6 +70,7 @@ bool IsCallEnabled(int callable, int suit, int ownChair, const TrvkLastCall& las
 // --- events ---
 
 int CTrvkTableView::OnEvent(const EngineMessage& message) {
+    if (OnResultEvent(message)) return 1;
     switch (message.code) {
         case TRVK_EVENT_DEAL_DONE: OnCallWindowEnd(); return 1;
         case TRVK_EVENT_CALL_BUTTON: OnDealCallButton(static_cast<int>(message.param1)); return 1;

@@ -9,16 +9,19 @@
 // Thread rule: main thread, inside the engine lock.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "cardgame/ui/CardTableView.h"
 #include "game/TrvkTableView.h"
 #include "game/ui/TrvkCardPlacement.h"
 #include "game/ui/TrvkHand.h"
+#include "game/ui/TrvkResult.h"
 
 class CTrvkApp;
 class CTrvkCardSprite;
 class CTrvkGameData;
 class CTrvkPlayerBoard;
+class MessageQueueObject;
 struct TrvkTableInfo;
 struct DealCallMessage;
 
@@ -156,6 +159,33 @@ public:
     void ApplySoundSetting() override;
     // --- end of the game start ---
 
+    // --- the game result and the result box (TrvkResultBox.cpp) ---
+    // A 211080: the result waits on the event queue behind the plays before it.
+    void OnGameResult(const TrvkResultInfo& result) override;
+    // 80000125 from the queue; 1 when it was the result's event.
+    virtual int OnResultEvent(const EngineMessage& message);
+    // The chat lines, the sound, the box, and what waits for the next game.
+    virtual void ShowRoundResult();
+    virtual void CreateResultBox();
+    // The box closes; a player between games gets the start button again.
+    void CloseResult() override;
+    // The view's queue of play notifications; without one, the result is posted at once.
+    virtual MessageQueueObject* EventQueue() { return nullptr; }
+    // The own trick play's note of a follow's missing or extra cards.
+    virtual void ClearFollowNote() {}
+    // The start countdown beside btn_StartGame, shown at the value.
+    virtual void ShowStartCountdown(int /*seconds*/) {}
+    // The game reset releases the queue the match-mode result held.
+    void ReleaseResultHold();
+    CanvasObject* ResultBox() const { return resultBox_; }
+    ButtonControl* ResultConfirm() const { return resultConfirm_; }
+    CanvasObject* ResultPortrait(int row) const { return row >= 0 && row < 4 ? resultPortraits_[row] : nullptr; }
+    // What the box drew last, rows then summary, in box coordinates.
+    const std::vector<TrvkBoxText>& ResultTexts() const { return resultTexts_; }
+    bool IsResultHolding() const { return resultHold_; }
+    uint64_t ResultCloseActionId() const { return resultCloseId_; }
+    // --- end of the game result ---
+
 protected:
     CTrvkApp* TrvkApp();
     HandTrump CurrentTrump();
@@ -191,4 +221,14 @@ private:
     CTrvkCardSprite* callCards_[kTrvkCallSprites] = {};
     ButtonControl* callButtons_[4] = {};  // by suit: 0 diamonds .. 3 spades
     CTrvkPlayerBoard* boards_[4] = {};  // by seat; the engine's
+
+    // --- the game result and the result box ---
+    void DrawResultRows();
+    ButtonControl* resultConfirm_ = nullptr;  // the engine's, like the box and its close button
+    CanvasObject* resultPortraits_[4] = {};
+    std::vector<TrvkBoxText> resultTexts_;
+    uint64_t resultCloseId_ = 0;  // a look-on user's automatic close
+    int resultCloseSeconds_ = 0;
+    bool resultHold_ = false;     // the match-mode result holds the queue until the game reset
+    // --- end of the game result ---
 };

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CanvasObject.h"
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/NumberDisplay.h"
@@ -295,6 +296,14 @@ private:
         if (NumberDisplay* score = view_->TurnScore()) {
             out << "digits digit_turnScore shown=" << (score->IsShown() ? 1 : 0) << " value=" << score->GetValue()
                 << "\n";
+        }
+        if (CanvasObject* box = view_->ResultBox()) {
+            out << "resultbox shown=" << (box->IsShown() ? 1 : 0) << " x=" << static_cast<int>(box->GetX())
+                << " y=" << static_cast<int>(box->GetY()) << "\n";
+            for (const TrvkBoxText& t : view_->ResultTexts()) {
+                out << "resulttext x=" << t.x << " y=" << t.y << " colour=" << t.colour << " weight=" << t.weight
+                    << " text=" << t.text << "\n";
+            }
         }
         out << "chat " << LabView::Escape(view_->chat) << "\n";
         return out.str();
