@@ -42,6 +42,7 @@ constexpr int kOtherWeight = 400;
 constexpr uint32_t kOwnRowColour = 0xD2F8;
 constexpr uint32_t kTextColour = 0xB2D9C4;
 constexpr int kPortraitType = 1;
+constexpr int kPopupPictureType = 3;  // the 135 x 270 figure
 
 }  // namespace
 
@@ -56,6 +57,16 @@ void CTrvkTableView::OnGameResult(const TrvkResultInfo& /*result*/) {
 }
 
 int CTrvkTableView::OnResultEvent(const EngineMessage& message) {
+    if (message.code == TABLE_EVENT_SHOW_POPUP) {
+        // The base makes and shows the popup; the picture is the portrait's player's.
+        CCardTableView::OnEvent(message);
+        CTrvkPlayerBoard* board = Board(0);
+        if (popup_ == nullptr || board == nullptr) return 1;
+        const ImageRef picture = board->LoadCharacterImage(static_cast<int>(message.param1), kPopupPictureType);
+        if (picture.descriptor != nullptr) popup_->DrawImage(&picture, 0, 0, picture.width, picture.height, 0.0, 1.0);
+        popup_->Redraw();
+        return 1;
+    }
     if (message.code != TRVK_EVENT_GAME_RESULT) return 0;
     CGameApp* app = App();
     if (app != nullptr && !IsLookOn() && app->GetMainWindow() != nullptr) FlashMainWindow(app->GetMainWindow());
@@ -124,7 +135,7 @@ void CTrvkTableView::ShowRoundResult() {
         clock_->Hide();
         clock_->Redraw();
     }
-    ShowStartCountdown(kTrvkStartCountdown);
+    ShowResultCountdown(kTrvkStartCountdown);
     ArmIdleTimer();
 }
 

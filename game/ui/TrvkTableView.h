@@ -169,12 +169,13 @@ public:
     virtual void CreateResultBox();
     // The box closes; a player between games gets the start button again.
     void CloseResult() override;
-    // The view's queue of play notifications; without one, the result is posted at once.
+    // Seams to the pieces beside this one, which the view's other files fill:
+    // the view's queue of play notifications (without one, the result is
+    // posted at once), the trick play's follow-count note, and the start
+    // countdown beside btn_StartGame shown at the value.
     virtual MessageQueueObject* EventQueue() { return nullptr; }
-    // The own trick play's note of a follow's missing or extra cards.
     virtual void ClearFollowNote() {}
-    // The start countdown beside btn_StartGame, shown at the value.
-    virtual void ShowStartCountdown(int /*seconds*/) {}
+    virtual void ShowResultCountdown(int /*seconds*/) {}
     // The game reset releases the queue the match-mode result held.
     void ReleaseResultHold();
     CanvasObject* ResultBox() const { return resultBox_; }

@@ -149,6 +149,7 @@ public:
         }
     }
     void SetLookOn(int on) { isLookOn_ = on; }
+    void SetCharacter(int chair, int character) { ChairUser(chair).character = character; }
     void SetSilver(bool on) { roomInfo_.roomOptions = on ? (roomInfo_.roomOptions | 0x4) : (roomInfo_.roomOptions & ~0x4); }
 };
 
@@ -161,12 +162,13 @@ public:
     }
     void AddChatText(const char* text) override { chat += text; }
     MessageQueueObject* EventQueue() override { return queue; }
-    void ShowStartCountdown(int seconds) override { countdowns.push_back(seconds); }
+    void ShowResultCountdown(int seconds) override { countdowns.push_back(seconds); }
     void ShowTurnButtons() override { ++turnButtons; }
     void StartClock() override {
         ++clockStarts;
         CTrvkTableView::StartClock();
     }
+    CanvasObject* Popup() const { return popup_; }
     int Count(uint32_t code) const { return static_cast<int>(std::count(events.begin(), events.end(), code)); }
 
     MessageQueueObject* queue = nullptr;
@@ -381,6 +383,26 @@ TEST_F(TrvkResultViewTest, TheConfirmButtonClosesTheBoxAndOffersTheStartAgain) {
     rig_.Up(static_cast<int>(confirm->GetX()), static_cast<int>(confirm->GetY()));
     EXPECT_FALSE(BoxShown());
     EXPECT_EQ(view_->turnButtons, 1);
+}
+
+TEST_F(TrvkResultViewTest, APortraitUnderTheMouseShowsItsPlayersFigureBesideTheBox) {
+    app_.SetCharacter(1, 7);
+    rig_.AddImage("Character7Type1", display_test::MakeImage(32, 32));
+    rig_.AddImage("Character7Type3", display_test::MakeImage(135, 270));
+    Result(result_);
+    rig_.Wait(50);
+    CanvasObject* portrait = view_->ResultPortrait(1);
+    ASSERT_NE(portrait, nullptr);
+    const double top = view_->ResultBox()->GetY() - kBoxHeight / 2.0;
+    EXPECT_EQ(static_cast<int>(portrait->GetX()), 400 - 42);
+    EXPECT_EQ(static_cast<int>(portrait->GetY()), static_cast<int>(top) + 94 + 40);
+    EXPECT_GT(portrait->GetPixelAlpha(16, 16), 0u);
+    rig_.Move(static_cast<int>(portrait->GetX()), static_cast<int>(portrait->GetY()));
+    ASSERT_NE(view_->Popup(), nullptr);
+    EXPECT_TRUE(view_->Popup()->IsShown());
+    EXPECT_GT(view_->Popup()->GetPixelAlpha(60, 100), 0u);
+    rig_.Move(5, 5);
+    EXPECT_FALSE(view_->Popup()->IsShown());
 }
 
 }  // namespace
