@@ -84,7 +84,10 @@ int CTrvkTableView::OnResultEvent(const EngineMessage& message) {
                                                                    {plan.autoPlay, buttons_.autoPlay}};
     for (const auto& [change, button] : changes) {
         if (button == nullptr || change == TrvkButtonChange::Keep) continue;
-        if (change == TrvkButtonChange::Show) button->Show(); else button->Hide();
+        if (change == TrvkButtonChange::Show)
+            button->Show();
+        else
+            button->Hide();
         button->Redraw();
     }
     ClearFollowNote();
@@ -113,12 +116,14 @@ void CTrvkTableView::ShowRoundResult() {
     if (resultBox_ != nullptr) {
         Rect rect;
         GetRect(&rect);
-        resultBox_->MoveTo(rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2 - kBoxRaise);
+        resultBox_->MoveTo(rect.left + (rect.right - rect.left) / 2,
+                           rect.top + (rect.bottom - rect.top) / 2 - kBoxRaise);
         resultBox_->Show();
         resultBox_->Redraw();
     }
     if (!app->GetTableInfoText().empty()) {
-        if (auto* advert = dynamic_cast<CAdvertBar*>(FindObjectByName(kAdvertBarName))) advert->ClickPageButton("刷新排名");
+        if (auto* advert = dynamic_cast<CAdvertBar*>(FindObjectByName(kAdvertBarName)))
+            advert->ClickPageButton("刷新排名");
     }
     if (IsLookOn()) return;
     if (app->IsMatch() != 0) {
@@ -157,7 +162,8 @@ void CTrvkTableView::CreateResultBox() {
             resultBox_->AttachChild(child, LINK_WIDGET_BODY);
         };
         resultClose_ = CreateImageButton("结果框关闭", CARD_BUTTON_CLOSE_RESULT, nullptr, 1, nullptr, nullptr);
-        if (resultClose_ != nullptr) attach(resultClose_, left + resultBox_->GetWidth() - kCloseRightInset, top + kCloseTop);
+        if (resultClose_ != nullptr)
+            attach(resultClose_, left + resultBox_->GetWidth() - kCloseRightInset, top + kCloseTop);
         resultConfirm_ = CreateImageButton("结果框确定", CARD_BUTTON_CLOSE_RESULT, nullptr, 1, nullptr, nullptr);
         if (resultConfirm_ != nullptr) attach(resultConfirm_, resultBox_->GetX(), top + kConfirmTop);
         for (int k = 0; k < kTrvkResultRows; ++k) {
@@ -203,7 +209,8 @@ void CTrvkTableView::DrawResultRows() {
         resultBox_->SetFont(kFontSize, weight, "宋体");
         resultBox_->SetTextColor(colour, 1.0);
         draw(kRowNameX, y, app->GetChairUserName(chair));
-        draw(kRowChangeX, y, TrvkResultChangeText(silver ? result.base.silverChange[chair] : result.base.scoreChange[chair]));
+        draw(kRowChangeX, y,
+             TrvkResultChangeText(silver ? result.base.silverChange[chair] : result.base.scoreChange[chair]));
         CanvasObject* portrait = resultPortraits_[chair];
         CTrvkPlayerBoard* board = Board(0);
         if (portrait == nullptr || board == nullptr) continue;

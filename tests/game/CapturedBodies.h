@@ -10,8 +10,7 @@
 
 namespace game_test {
 
-inline const std::string kCaptureDir =
-    std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/captures/";
+inline const std::string kCaptureDir = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/captures/";
 
 // The first body of the id in the capture; empty when it has none.
 inline std::string CapturedBody(const std::string& name, int32_t id) {

@@ -59,21 +59,46 @@ TEST(TrvkResultTextTest, SummaryFollowsTheBottomFlagTheMultiplierAndTheNextBanke
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"the worked case: defenders took the bottom", 1, 85, 2, 20, 1,
-         {"底分: 20x2=40", "闲家抓分: 45", "闲家扣底", "闲家总得分: 45+40=85", "------------------------",
-          "下轮庄: p1", "下轮打3"}},
-        {"the banker kept the bottom", 0, 85, 2, 20, 3,
+        {"the worked case: defenders took the bottom",
+         1,
+         85,
+         2,
+         20,
+         1,
+         {"底分: 20x2=40", "闲家抓分: 45", "闲家扣底", "闲家总得分: 45+40=85", "------------------------", "下轮庄: p1",
+          "下轮打3"}},
+        {"the banker kept the bottom",
+         0,
+         85,
+         2,
+         20,
+         3,
          {"底分: 20x2=40", "闲家抓分: 125", "庄家扣底", "闲家总得分: 125-40=85", "------------------------",
           "下轮庄: p3", "下轮打5"}},
-        {"a stored multiplier of 0 counts no bottom", 1, 60, 0, 25, 0,
-         {"底分: 25x0=0", "闲家抓分: 60", "闲家扣底", "闲家总得分: 60+0=60", "------------------------",
-          "下轮庄: p0", "下轮打2"}},
-        {"a next banker past the chairs names nobody and no level", 0, 0, 1, 0, 8,
-         {"底分: 0x1=0", "闲家抓分: 0", "庄家扣底", "闲家总得分: 0-0=0", "------------------------", "下轮庄: ",
-          "下轮打"}},
-        {"a negative next banker too", 0, 0, 1, 0, -1,
-         {"底分: 0x1=0", "闲家抓分: 0", "庄家扣底", "闲家总得分: 0-0=0", "------------------------", "下轮庄: ",
-          "下轮打"}},
+        {"a stored multiplier of 0 counts no bottom",
+         1,
+         60,
+         0,
+         25,
+         0,
+         {"底分: 25x0=0", "闲家抓分: 60", "闲家扣底", "闲家总得分: 60+0=60", "------------------------", "下轮庄: p0",
+          "下轮打2"}},
+        {"a next banker past the chairs names nobody and no level",
+         0,
+         0,
+         1,
+         0,
+         8,
+         {"底分: 0x1=0", "闲家抓分: 0", "庄家扣底", "闲家总得分: 0-0=0", "------------------------",
+          "下轮庄: ", "下轮打"}},
+        {"a negative next banker too",
+         0,
+         0,
+         1,
+         0,
+         -1,
+         {"底分: 0x1=0", "闲家抓分: 0", "庄家扣底", "闲家总得分: 0-0=0", "------------------------",
+          "下轮庄: ", "下轮打"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -87,7 +112,8 @@ TEST(TrvkResultTextTest, SummaryFollowsTheBottomFlagTheMultiplierAndTheNextBanke
         EXPECT_EQ(Texts(lines), c.expected);
         ASSERT_EQ(lines.size(), 7u);
         const int xs[] = {20, 20, 20, 20, 15, 20, 20}, ys[] = {90, 114, 138, 162, 179, 191, 215};
-        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(std::make_pair(lines[i].x, lines[i].y), std::make_pair(xs[i], ys[i]));
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(std::make_pair(lines[i].x, lines[i].y), std::make_pair(xs[i], ys[i]));
     }
 }
 
@@ -150,7 +176,9 @@ public:
     }
     void SetLookOn(int on) { isLookOn_ = on; }
     void SetCharacter(int chair, int character) { ChairUser(chair).character = character; }
-    void SetSilver(bool on) { roomInfo_.roomOptions = on ? (roomInfo_.roomOptions | 0x4) : (roomInfo_.roomOptions & ~0x4); }
+    void SetSilver(bool on) {
+        roomInfo_.roomOptions = on ? (roomInfo_.roomOptions | 0x4) : (roomInfo_.roomOptions & ~0x4);
+    }
 };
 
 class ResultView final : public CTrvkTableView {
@@ -190,7 +218,8 @@ protected:
     TrvkResultViewTest() {
         game_test::AddCardImages(rig_);
         rig_.AddImage("游戏结果框", display_test::MakeImage(kBoxWidth, kBoxHeight));
-        for (const char* name : {"结果框关闭", "结果框确定", "btnThrow", "btn_LastThrow", "btn_KanFen", "btn_StartGame"}) {
+        for (const char* name :
+             {"结果框关闭", "结果框确定", "btnThrow", "btn_LastThrow", "btn_KanFen", "btn_StartGame"}) {
             rig_.AddImage(name, lab::MakeButtonImage(40, 20));
         }
         // The result of a whole game the loopback server played with four bots.
@@ -312,7 +341,8 @@ TEST_F(TrvkResultViewTest, TheSoundFollowsTheOwnChange) {
         rig_.Wait(50);
         const std::vector<std::string> sounds = rig_.TakeSounds();
         const auto count = [&sounds](const char* name) {
-            return std::count_if(sounds.begin(), sounds.end(), [name](const std::string& s) { return s.find(name) != std::string::npos; });
+            return std::count_if(sounds.begin(), sounds.end(),
+                                 [name](const std::string& s) { return s.find(name) != std::string::npos; });
         };
         EXPECT_EQ(count("Snd_BankerWin"), c.wins);
         EXPECT_EQ(count("Snd_lose"), c.losses);
