@@ -11,7 +11,8 @@
 #include "platform/Signals.h"
 #include "platform/WindowMessages.h"
 
-int RunClientProgram(const char* programName, int argc, const char* const* argv, const ClientAppMaker& makeApp) {
+int RunClientProgram(const char* programName, int argc, const char* const* argv, const ClientAppMaker& makeApp,
+                     const BackendWrapper& wrapBackend) {
     platform::MessageQueue queue;
     // Before any other thread starts, so that every thread leaves the two
     // signals to the watcher; a signal closes the main window as the user would.
@@ -22,6 +23,7 @@ int RunClientProgram(const char* programName, int argc, const char* const* argv,
     });
     std::unique_ptr<platform::WindowBackend> backend = platform::CreateSdlWindowBackend();
     if (backend == nullptr) return 1;
+    if (wrapBackend) backend = wrapBackend(std::move(backend));
     platform::EventLoop loop(std::move(backend), queue);
     std::unique_ptr<CGameApp> app = makeApp(loop);
     std::vector<const char*> args = {programName};

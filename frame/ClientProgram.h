@@ -13,14 +13,20 @@ class CGameFrameWnd;
 class PanelObject;
 namespace platform {
 class EventLoop;
-}
+class WindowBackend;
+}  // namespace platform
 
 using ClientAppMaker = std::function<std::unique_ptr<CGameApp>(platform::EventLoop& loop)>;
+// Takes the display's backend and returns the one the loop runs on (a test
+// hook may put its own events in front of the display's).
+using BackendWrapper =
+    std::function<std::unique_ptr<platform::WindowBackend>(std::unique_ptr<platform::WindowBackend> backend)>;
 
 // `makeApp` builds the application on the program's loop; its command line
 // is `programName` and argv[0..argc) joined as the lobby gave them. Exit
 // status 0 after a normal end, 1 when the start fails.
-int RunClientProgram(const char* programName, int argc, const char* const* argv, const ClientAppMaker& makeApp);
+int RunClientProgram(const char* programName, int argc, const char* const* argv, const ClientAppMaker& makeApp,
+                     const BackendWrapper& wrapBackend = nullptr);
 
 // Opens `frame` as the application's main window over the screen's work
 // area, with `root` as its root scene: shown, focused, owned by the

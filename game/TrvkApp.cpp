@@ -9,6 +9,7 @@
 #include "frame/PlatformUtils.h"
 #include "frame/ui/GameFrame.h"
 #include "game/ui/TrvkGameFrame.h"
+#include "game/ui/TrvkTestHooks.h"
 #include "game/TrvkRules.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -76,13 +77,24 @@ int CTrvkApp::ExitInstance() {
 
 bool CTrvkApp::CreateMainWindow() {
     if (loop_ == nullptr) return CCardGameApp::CreateMainWindow();
-    return OpenMainWindow(*this, *loop_, std::make_unique<CGameFrameWnd>(*loop_), CreateGameFrame());
+    if (!OpenMainWindow(*this, *loop_, std::make_unique<CGameFrameWnd>(*loop_), CreateGameFrame())) return false;
+    return TrvkTestHooks::Process().Attach(*this);
 }
 
 std::unique_ptr<CGameFrame> CTrvkApp::CreateGameFrame() { return std::make_unique<CTrvkGameFrame>(); }
 
 CGameFrame* CTrvkApp::GetGameFrame() {
     return GetFrameWnd() != nullptr ? dynamic_cast<CGameFrame*>(GetFrameWnd()->GetRootScene()) : nullptr;
+}
+
+SceneObject* CTrvkApp::GetMainGame() {
+    CGameFrame* frame = GetGameFrame();
+    return frame != nullptr ? frame->GetMainGame() : nullptr;
+}
+
+SceneObject* CTrvkApp::GetSubSystem() {
+    CGameFrame* frame = GetGameFrame();
+    return frame != nullptr ? frame->GetSubSystem() : nullptr;
 }
 
 int CTrvkApp::GetWorkAreaWidth() {

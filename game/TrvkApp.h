@@ -45,6 +45,10 @@ public:
     // The main window on the program's loop (none without one).
     bool CreateMainWindow() override;
     CGameFrame* GetGameFrame() override;
+    // The root scene's two scenes, so that the frame's services (chat lines,
+    // the sorted player view, notices) reach the table and the side panel.
+    SceneObject* GetMainGame() override;
+    SceneObject* GetSubSystem() override;
     std::unique_ptr<CGameFrame> CreateGameFrame() override;
     // The loop the main window runs on (not owned; it outlives the application).
     void SetEventLoop(platform::EventLoop* loop) { loop_ = loop; }

@@ -16,6 +16,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   libsdl2-ttf-dev
+  # the chat lines' peer in their benchmark
+  libpango1.0-dev
   # the JPEG writer and its independent decoder (djpeg)
   libjpeg62-turbo-dev libjpeg-turbo-progs
   # instruction counts of the benchmarks (scripts/bench-instructions.sh)

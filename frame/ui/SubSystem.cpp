@@ -122,8 +122,27 @@ CInputBar* CSubSystem::CreateSystemButtons() {
     AddSystemButton(*bar, "vm清屏按钮", nullptr, BAR_EVENT_CLEAR_CHAT, "清除聊天");
     AddSystemButton(*bar, "vm截屏按钮", nullptr, BAR_EVENT_SCREENSHOT, " 截图 ");
     AddSystemButton(*bar, "vm投诉按钮", nullptr, BAR_EVENT_COMPLAINT, " 投诉 ");
+    CGameApp* app = GetGameApp();
+    if (app != nullptr && app->IsSilverRoomPlayer() &&
+        AddSystemButton(*bar, "vm保险箱按钮", kSilverButtonName, BAR_EVENT_SAFE_BOX, " 保险箱 ") != nullptr)
+        SetupQuickSilver();
     AddQuickChatPhrases();
     return bar;
+}
+
+void CSubSystem::SetupQuickSilver() {
+    if (CInputBar* bar = GetInputBar()) {
+        bar->LoadFixedAmounts();
+        bar->CreateSilverMenu(100, 20);
+    }
+}
+
+void CSubSystem::OnSafeBoxButton() {
+    if (CInputBar* bar = GetInputBar()) {
+        bar->ShowSilverMenu(1);
+        bar->LoadFixedAmounts();
+        bar->LayoutSilverMenu();
+    }
 }
 
 CChatBox* CSubSystem::CreateChatBox() { return AddObject(std::make_unique<CChatBox>()); }
@@ -142,6 +161,7 @@ int CSubSystem::OnEvent(const EngineMessage& message) {
             break;
         case BAR_EVENT_SCREENSHOT: SaveScreenshot(); break;
         case BAR_EVENT_COMPLAINT: OpenComplaintPage(); break;
+        case BAR_EVENT_SAFE_BOX: OnSafeBoxButton(); break;
         case FRAME_EVENT_PLAYER_ENTER: AddPlayerEnterLine(user); break;
         case FRAME_EVENT_LOOKON_ENTER: AddLookOnEnterLine(user); break;
         case FRAME_EVENT_PLAYER_LEAVE: AddPlayerLeaveLine(user); break;

@@ -99,6 +99,9 @@ public:
     // The input bar and its system buttons, then the quick-chat phrases.
     virtual CInputBar* CreateSystemButtons();
     virtual void AddQuickChatPhrases() {}
+    // The safe-box button (a silver-room player's): the quick silver menu.
+    virtual void OnSafeBoxButton();
+    virtual void SetupQuickSilver();
 
     // The chat view.
     virtual void ClearChat();

@@ -125,15 +125,20 @@ void CTrvkTableView::ShowRoundResult() {
         if (auto* advert = dynamic_cast<CAdvertBar*>(FindObjectByName(kAdvertBarName)))
             advert->ClickPageButton("刷新排名");
     }
-    if (IsLookOn()) return;
-    if (app->IsMatch() != 0) {
+    if (!IsLookOn()) PrepareNextGame(result.five);
+    TakeSnapshot("result");
+}
+
+void CTrvkTableView::PrepareNextGame(int matchPauseSeconds) {
+    CGameApp* app = App();
+    if (app != nullptr && app->IsMatch() != 0) {
         // Later notifications (the next game's start) wait for the game reset.
         if (MessageQueueObject* queue = EventQueue()) {
             queue->SetBusy();
             resultHold_ = true;
         }
         const EngineMessage reset(GetId(), TABLE_EVENT_ROUND_RESET);
-        DelayAction(static_cast<uint32_t>(std::max(0, result.five)) * 1000u, &reset);
+        DelayAction(static_cast<uint32_t>(std::max(0, matchPauseSeconds)) * 1000u, &reset);
     }
     StartClock();
     if (clock_ != nullptr) {
@@ -142,6 +147,14 @@ void CTrvkTableView::ShowRoundResult() {
     }
     ShowResultCountdown(kTrvkStartCountdown);
     ArmIdleTimer();
+}
+
+void CTrvkTableView::ShowResultCountdown(int seconds) {
+    if (startCountdown_ == nullptr) return;
+    startCountdown_->SetValue(seconds);
+    PlaceStartCountdown();
+    startCountdown_->Show();
+    startCountdown_->Redraw();
 }
 
 void CTrvkTableView::CreateResultBox() {
@@ -249,6 +262,7 @@ void CTrvkTableView::CloseResult() {
         resultCloseId_ = 0;
     }
     CreateGameInfoBoard();
+    PlaceStartCountdown();
     for (CTrvkPlayerBoard* board : boards_) {
         if (board != nullptr) board->ResetBoard();
     }

@@ -59,6 +59,7 @@ const void* CTrvkTableView::GetChairBlock(int chair) {
 int CTrvkTableView::OnCreate() {
     CCardTableView::OnCreate();
     SetName("MainGame");
+    AttachToGame();
     CreateClock();
     CreateTableImages();
     CreateHandArea();
@@ -137,6 +138,7 @@ void CTrvkTableView::OnLayout() {
     ArrangePlayerBoards();
     PlaceStartButton();
     PlaceSlogan();
+    PlaceStartCountdown();
 }
 
 void CTrvkTableView::RedrawCards() {

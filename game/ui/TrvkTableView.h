@@ -22,6 +22,9 @@ class CTrvkCardSprite;
 class CTrvkGameData;
 class CTrvkPlayerBoard;
 class MessageQueueObject;
+class CTrvkNotifyHandler;
+class CanvasObject;
+class NumberDisplay;
 struct TrvkTableInfo;
 struct DealCallMessage;
 
@@ -43,7 +46,7 @@ inline constexpr uint32_t kTrvkShuffleMs = 300;
 class CTrvkTableView : public CCardTableView, public ITrvkTableView {
 public:
     CTrvkTableView() = default;
-    ~CTrvkTableView() override = default;
+    ~CTrvkTableView() override;
 
     // The clock, the table images, the hand area, the boards, the cards and
     // the buttons, in that order.
@@ -171,11 +174,11 @@ public:
     void CloseResult() override;
     // Seams to the pieces beside this one, which the view's other files fill:
     // the view's queue of play notifications (without one, the result is
-    // posted at once), the trick play's follow-count note, and the start
+    // posted at once) and the trick play's follow-count note; and the start
     // countdown beside btn_StartGame shown at the value.
     virtual MessageQueueObject* EventQueue() { return nullptr; }
     virtual void ClearFollowNote() {}
-    virtual void ShowResultCountdown(int /*seconds*/) {}
+    virtual void ShowResultCountdown(int seconds);
     // The game reset releases the queue the match-mode result held.
     void ReleaseResultHold();
     CanvasObject* ResultBox() const { return resultBox_; }
@@ -186,6 +189,36 @@ public:
     bool IsResultHolding() const { return resultHold_; }
     uint64_t ResultCloseActionId() const { return resultCloseId_; }
     // --- end of the game result ---
+    // --- the waiting table and the test hooks (TrvkTableViewWaiting.cpp) ---
+    // The table's snapshot under a phase's name ("own-turn", "trick",
+    // "result" ...) when the test hooks are on (game/ui/TrvkTestHooks.h);
+    // otherwise nothing. Cheap: call it where the phase is reached.
+    void TakeSnapshot(const char* name);
+    // Becomes the game's view for the application's notifications.
+    void AttachToGame();
+    // The line is kept for the hooks' dump too.
+    void AddChatText(const char* text) override;
+    // 80000011: every seated chair's board with its ready mark, the turn
+    // buttons (the start button), the kick warning and the 30 s countdown.
+    void ShowStartPrompt() override;
+    // Between games the turn buttons are the start button with its slogan.
+    void ShowTurnButtons() override;
+    // 80000030: the own board shows the own chair.
+    void BindOwnBoard() override;
+    // 80000014 / 80000016 with the user record: that chair's board.
+    void OnPlayerSitDown(uintptr_t user) override;
+    void OnPlayerStandUp(uintptr_t user) override;
+    // 201160: the chair's ready mark; for the own chair the idle timer and
+    // the countdown stop; the info board is drawn again and, from the second
+    // game on, the last banker is marked.
+    void OnPlayerStarted(int chair) override;
+    // The start countdown 90 pixels right of the start button.
+    void PlaceStartCountdown();
+    NumberDisplay* StartCountdown() const { return startCountdown_; }
+    // The board in the top left corner: "-", and the game's facts while one runs.
+    void CreateGameInfoBoard() override;
+    CanvasObject* GameInfoBoard() const { return infoBoard_; }
+    // --- end of the waiting table ---
 
 protected:
     CTrvkApp* TrvkApp();
@@ -225,6 +258,8 @@ private:
 
     // --- the game result and the result box ---
     void DrawResultRows();
+    // A player's follow-up: the match pause, the clock, the countdown, the idle kick.
+    void PrepareNextGame(int matchPauseSeconds);
     ButtonControl* resultConfirm_ = nullptr;  // the engine's, like the box and its close button
     CanvasObject* resultPortraits_[4] = {};
     std::vector<TrvkBoxText> resultTexts_;
@@ -232,4 +267,11 @@ private:
     int resultCloseSeconds_ = 0;
     bool resultHold_ = false;     // the match-mode result holds the queue until the game reset
     // --- end of the game result ---
+    // --- the waiting table ---
+    void CreateStartCountdown();
+    NumberDisplay* startCountdown_ = nullptr;  // "digit_yellow"
+    CanvasObject* infoBoard_ = nullptr;        // "GameInfoBoard"
+    NumberDisplay* infoDigits_ = nullptr;
+    CTrvkNotifyHandler* attachedHandler_ = nullptr;  // sends the game's notifications here
+    // --- end of the waiting table ---
 };

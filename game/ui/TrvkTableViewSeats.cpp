@@ -7,8 +7,10 @@
 
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
+#include "engine/controls/NumberDisplay.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
+#include "frame/GameState.h"
 #include "frame/ui/GameFrame.h"
 #include "game/ui/TrvkGameStart.h"
 #include "game/ui/TrvkPlayerBoard.h"
@@ -40,12 +42,16 @@ void CTrvkTableView::CreatePlayerBoards() {
 void CTrvkTableView::RefreshPlayerBoards() {
     CGameApp* app = App();
     if (app == nullptr) return;
+    IGameState* state = app->GetGameState();
     const int chairs = std::min(app->GetChairCount(), kSeats);
     for (int chair = 0; chair < chairs; ++chair) {
         CTrvkPlayerBoard* board = Board(ChairToSeat(chair));
         if (board == nullptr) continue;
         if (app->GetChairUserId(chair) != 0) {
             board->ShowPlayer(chair);
+            // Between games a table record resets the boards; the chairs that
+            // pressed start keep their mark.
+            if (state != nullptr && !state->IsRunning() && state->IsChairReady(chair)) board->ShowReady();
         } else {
             board->ClearPlayer();
         }
@@ -75,12 +81,18 @@ void CTrvkTableView::OnRoundReset() {
 
 void CTrvkTableView::CreateStartPrompt() {
     buttons_.start = CreateImageButton("btn_StartGame", TABLE_EVENT_START, nullptr, 1, nullptr, nullptr);
+    if (slogan_ != nullptr) slogan_->SetName("slogan");
+    CreateStartCountdown();
     HideStartPrompt();
 }
 
 void CTrvkTableView::HideStartPrompt() {
-    if (buttons_.start != nullptr) buttons_.start->Hide();
-    if (slogan_ != nullptr) slogan_->Hide();
+    for (SceneObject* part : {static_cast<SceneObject*>(buttons_.start), static_cast<SceneObject*>(slogan_),
+                              static_cast<SceneObject*>(startCountdown_)}) {
+        if (part == nullptr) continue;
+        part->Hide();
+        part->Redraw();
+    }
 }
 
 void CTrvkTableView::ShowStartButton() {
@@ -106,6 +118,8 @@ void CTrvkTableView::PlaceStartButton() {
     const TrvkPoint at =
         TrvkStartButtonPoint(r.left, r.top, r.right - r.left, r.bottom - r.top, smallBoardHeight_, character);
     buttons_.start->MoveTo(at.x, at.y);
+    // Shown or moved, an object reaches the screen only once it is redrawn.
+    buttons_.start->Redraw();
 }
 
 void CTrvkTableView::PlaceSlogan() {
@@ -116,6 +130,7 @@ void CTrvkTableView::PlaceSlogan() {
     const TrvkPoint at = TrvkSloganPoint(r.left, r.top, r.right - r.left, r.bottom - r.top, smallBoardHeight_,
                                          character, buttonHeight);
     slogan_->MoveTo(at.x, at.y);
+    slogan_->Redraw();
 }
 
 void CTrvkTableView::OnStartButton() {

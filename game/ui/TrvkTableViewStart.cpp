@@ -22,6 +22,11 @@ void CTrvkTableView::OnGameStart() {
     CGameApp* app = App();
     if (data == nullptr || app == nullptr) return;
     HideStartPrompt();
+    // The ready marks go with the game's start; a table record between games
+    // (211160) resets the boards and keeps them.
+    for (CTrvkPlayerBoard* board : boards_) {
+        if (board != nullptr) board->HideAnimation();
+    }
     const TrvkDealInfo& deal = data->GetTableRecord().header;
     TrvkGameStartFacts facts;
     facts.isReplay = app->IsReplayMode() != 0;
@@ -39,7 +44,6 @@ void CTrvkTableView::OnGameStart() {
 void CTrvkTableView::ResetTable() {
     for (CTrvkPlayerBoard* board : boards_) {
         if (board == nullptr) continue;
-        board->HideReady();
         board->ResetBoard();
     }
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
 #include "frame/ui/AmountBox.h"
+#include "frame/ui/InputBar.h"
 #include "frame/ui/SafeBoxDialogs.h"
+#include "frame/ui/SubSystem.h"
+#include "frame/ui/UserPopupMenu.h"
 #include "platform/Gbk.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -56,6 +61,7 @@ protected:
         options.isNullBackend = true;
         options.gameOptions = 0x1000000;  // a silver-room player
         options.roomOptions = 0x4;        // a silver room
+        options.isChatPanel = WithInputBar();
         session_ = std::make_unique<framelab::Session>(options);
         std::string error;
         ASSERT_TRUE(session_->Start(error)) << error;
@@ -70,6 +76,9 @@ protected:
         Answer(REQ_SAFEBOX_OPEN, RC_OK, conn_test::Words({0, 12345}, 32));
         ClearDeposits();
     }
+    // The side panel's input bar with its quick silver menu; without it a
+    // test stands in for the bar.
+    virtual bool WithInputBar() const { return false; }
     void TearDown() override {
         ClearDeposits();
         if (session_ != nullptr) session_->realConnection = nullptr;
@@ -318,6 +327,129 @@ TEST_F(SafeBoxDialogsTest, TheQuickSettingWritesSixAmountsIntoTheUsersFile) {
     EXPECT_EQ(platform::GetPrivateProfileString("FIXDEPOSIT", "Fix0", "", file), "250");
     EXPECT_EQ(platform::GetPrivateProfileString("FIXDEPOSIT", "Fix3", "", file), "1000");
     EXPECT_EQ(platform::GetPrivateProfileString("FIXDEPOSIT", "Fix5", "", file), "99999999");
+    platform::SetConfigDirOverride("");
+}
+
+// The quick silver menu of the input bar, with 5000 silver at the table.
+class QuickSilverTest : public SafeBoxDialogsTest {
+protected:
+    bool WithInputBar() const override { return true; }
+    void SetUp() override {
+        SafeBoxDialogsTest::SetUp();
+        if (HasFatalFailure()) return;
+        UserRecord* own = session_->Application().FindUser(session_->Application().GetUserId());
+        ASSERT_NE(own, nullptr);
+        own->silver = 5000;
+        bar_ = dynamic_cast<CInputBar*>(session_->Frame()->FindObjectByName(kInputBarName));
+        ASSERT_NE(bar_, nullptr);
+        button_ = dynamic_cast<ButtonControl*>(session_->Frame()->FindObjectByName(kSilverButtonName));
+        ASSERT_NE(button_, nullptr) << "a silver-room player has the safe-box button";
+        side_ = session_->Frame()->FindObjectByName("SubSystem");
+        ASSERT_NE(side_, nullptr);
+    }
+    void PressSafeBoxButton() { Send(side_, BAR_EVENT_SAFE_BOX); }
+    void Choose(size_t item) {
+        ASSERT_NE(bar_->GetSilverMenu(), nullptr);
+        ASSERT_NE(bar_->GetSilverMenu()->GetItem(item), nullptr);
+        bar_->GetSilverMenu()->GetItem(item)->OnClick();
+    }
+
+    CInputBar* bar_ = nullptr;
+    ButtonControl* button_ = nullptr;
+    SceneObject* side_ = nullptr;
+};
+
+TEST_F(QuickSilverTest, TheMenuListsTheAmountsThenTheQuickSettingAndTheSafeBoxAndTheButtonTogglesIt) {
+    PressSafeBoxButton();
+    CUserPopupMenu* menu = bar_->GetSilverMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->IsShown());
+    EXPECT_EQ(button_->IsLatched(), 1);
+    std::vector<std::string> texts;
+    for (size_t i = 0; menu->GetItem(i) != nullptr; ++i)
+        texts.push_back(menu->GetItem(i)->GetText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"100 两", "200 两", "500 两", "1000 两", "10000 两", "30000 两",
+                                               "快速设银", "保 险 箱"}));
+    EXPECT_TRUE(menu->GetItem(6)->HasIcon());
+    EXPECT_TRUE(menu->GetItem(7)->HasIcon());
+    EXPECT_FALSE(menu->GetItem(7)->HasSeparator()) << "no line under the last item";
+
+    PressSafeBoxButton();
+    EXPECT_FALSE(menu->IsShown()) << "the second press closes the menu";
+    EXPECT_EQ(button_->IsLatched(), 0);
+}
+
+TEST_F(QuickSilverTest, ALowerAmountIsSavedAndAnEqualOneSendsNothing) {
+    Answer(REQ_SAFEBOX_SAVE, RC_OK);
+    PressSafeBoxButton();
+    session_->TakeTrace();
+    Choose(3);  // 1000
+    const auto saves = Received(REQ_SAFEBOX_SAVE);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(WordAt(saves[0].body, 20), 4000);
+    EXPECT_EQ(WordAt(saves[0].body, 84), 1);
+    EXPECT_FALSE(bar_->GetSilverMenu()->IsShown());
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("设定成功。\r\n\r\n(已经存入保险箱 4000 两，"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("当前有银子 1000 两)] none none 10 48 zxf打牌"), std::string::npos) << boxes[0];
+
+    bar_->SetSilverTo(5000);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"box ShowMessageBox [当前银子等于设定值。] none none 10 48 zxf打牌"});
+    EXPECT_EQ(Received(REQ_SAFEBOX_SAVE).size(), 1u);
+    EXPECT_TRUE(Received(REQ_SAFEBOX_KEY).empty());
+}
+
+TEST_F(QuickSilverTest, AHigherAmountIsTakenAtOnceOrAfterTheKeyPadsAnswer) {
+    Answer(REQ_SAFEBOX_TAKE, RC_OK);
+    Answer(REQ_SAFEBOX_KEY, CTakeDepositDlg::kNoPassword);
+    PressSafeBoxButton();
+    Choose(5);  // 30000, no password asked
+    auto takes = Received(REQ_SAFEBOX_TAKE);
+    ASSERT_EQ(takes.size(), 1u);
+    EXPECT_EQ(WordAt(takes[0].body, 20), 25000);
+    EXPECT_EQ(WordAt(takes[0].body, 24), 0);
+    EXPECT_EQ(WordAt(takes[0].body, 84), 2);
+
+    Answer(REQ_SAFEBOX_KEY, RC_OK, conn_test::Words({0, 123456}, 24));
+    PressSafeBoxButton();
+    Choose(5);
+    EXPECT_EQ(Received(REQ_SAFEBOX_TAKE).size(), 1u) << "nothing moves before the answer";
+    EXPECT_EQ(bar_->GetPendingTarget(), 30000);
+    auto* pad = Find<CNumKeyPadDlg>("NumKeyPadDlg");
+    ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(pad->IsShown());
+    Type(*pad, "12345678");
+    Send(pad, safebox::kPadOk);
+    takes = Received(REQ_SAFEBOX_TAKE);
+    ASSERT_EQ(takes.size(), 2u);
+    EXPECT_EQ(WordAt(takes[1].body, 20), 25000);
+    EXPECT_EQ(WordAt(takes[1].body, 24), 10380);
+
+    // Only an awaited answer takes: a stray one moves nothing.
+    Send(bar_, INPUTBAR_EVENT_KEYPAD_ANSWER, 10380);
+    EXPECT_EQ(Received(REQ_SAFEBOX_TAKE).size(), 2u);
+}
+
+TEST_F(QuickSilverTest, AUsersFileWithoutTheLastPresetGivesTheSixDefaults) {
+    testing_support::TempDir config, root;
+    platform::SetConfigDirOverride(config.Path());
+    config.Write("wkrn.ini", "[SYSTEM]\r\nExePath=" + root.Path() + "lobby.exe\r\n");
+    const std::string file = QuickAmountsFile(session_->Application().GetUserId());
+    (void)platform::MakeDirectories(file.substr(0, file.rfind('/') + 1));
+    std::string text = "[FIXDEPOSIT]\r\n";
+    for (int i = 0; i < 5; ++i) text += "Fix" + std::to_string(i) + "=" + std::to_string(7 + i) + "\r\n";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+    }
+    bar_->LoadFixedAmounts();
+    EXPECT_EQ(bar_->GetFixedAmounts(), kDefaultQuickAmounts);
+    ASSERT_TRUE(platform::WritePrivateProfileString("FIXDEPOSIT", "Fix5", "99", file));
+    bar_->LoadFixedAmounts();
+    EXPECT_EQ(bar_->GetFixedAmounts(), (std::array<int, 6>{7, 8, 9, 10, 11, 99}));
+    PressSafeBoxButton();
+    EXPECT_EQ(bar_->GetSilverMenu()->GetItem(5)->GetText(), "99 两");
     platform::SetConfigDirOverride("");
 }
 

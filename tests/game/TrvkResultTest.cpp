@@ -190,8 +190,14 @@ public:
     }
     void AddChatText(const char* text) override { chat += text; }
     MessageQueueObject* EventQueue() override { return queue; }
-    void ShowResultCountdown(int seconds) override { countdowns.push_back(seconds); }
-    void ShowTurnButtons() override { ++turnButtons; }
+    void ShowResultCountdown(int seconds) override {
+        countdowns.push_back(seconds);
+        CTrvkTableView::ShowResultCountdown(seconds);
+    }
+    void ShowTurnButtons() override {
+        ++turnButtons;
+        CTrvkTableView::ShowTurnButtons();
+    }
     void StartClock() override {
         ++clockStarts;
         CTrvkTableView::StartClock();
@@ -270,6 +276,14 @@ TEST_F(TrvkResultViewTest, TheResultWaitsBehindThePlayInFlightThenShowsAndReleas
     EXPECT_EQ(view_->Count(kPlayEvent), 2);
     EXPECT_NE(view_->chat.find(" <c=0><size=14>===本局结果===\r\n"), std::string::npos);
     EXPECT_EQ(view_->countdowns, std::vector<int>{30});
+    NumberDisplay* countdown = view_->StartCountdown();
+    ButtonControl* start = view_->Buttons().start;
+    ASSERT_NE(countdown, nullptr);
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(countdown->IsShown());
+    EXPECT_EQ(countdown->GetValue(), 30);
+    EXPECT_EQ(static_cast<int>(countdown->GetX()), static_cast<int>(start->GetX()) + 90);
+    EXPECT_EQ(static_cast<int>(countdown->GetY()), static_cast<int>(start->GetY()));
     EXPECT_EQ(view_->clockStarts, 1);
     EXPECT_FALSE(view_->Clock()->IsShown());
 }
@@ -390,6 +404,7 @@ TEST_F(TrvkResultViewTest, ALookOnUsersBoxClosesItselfAfterTenSecondsWithNoCount
     rig_.Wait(50);
     ASSERT_TRUE(BoxShown());
     EXPECT_TRUE(view_->countdowns.empty());
+    EXPECT_FALSE(view_->StartCountdown() != nullptr && view_->StartCountdown()->IsShown());
     EXPECT_EQ(view_->clockStarts, 0);
     rig_.Wait(9900);
     EXPECT_TRUE(BoxShown());
@@ -413,6 +428,7 @@ TEST_F(TrvkResultViewTest, TheConfirmButtonClosesTheBoxAndOffersTheStartAgain) {
     rig_.Up(static_cast<int>(confirm->GetX()), static_cast<int>(confirm->GetY()));
     EXPECT_FALSE(BoxShown());
     EXPECT_EQ(view_->turnButtons, 1);
+    EXPECT_TRUE(view_->Buttons().start->IsShown());
 }
 
 TEST_F(TrvkResultViewTest, APortraitUnderTheMouseShowsItsPlayersFigureBesideTheBox) {

@@ -105,8 +105,8 @@ def parse(dump):
     for line in dump.splitlines():
         if line.startswith("table "):
             table = {k: int(v) for k, v in fields(line).items() if v.lstrip("-").isdigit()}
-        elif line.startswith("resultbox "):
-            box = {k: int(v) for k, v in fields(line).items()}
+        elif line.startswith("object ResultBox "):
+            box = {k: int(v) for k, v in fields(line).items() if v.lstrip("-").isdigit()}
         elif line.startswith("resulttext "):
             f = fields(line)
             texts.append((int(f["x"]), int(f["y"]), line.split(" text=", 1)[1], int(f["colour"]), int(f["weight"])))

@@ -23,7 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/CanvasObject.h"
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/NumberDisplay.h"
@@ -31,6 +30,7 @@
 #include "game/TrvkGameData.h"
 #include "game/ui/TrvkCardPlacement.h"
 #include "game/ui/TrvkCardSprite.h"
+#include "game/ui/TrvkSceneDump.h"
 #include "game/ui/TrvkTableView.h"
 #include "platform/Gbk.h"
 #include "platform/Paths.h"
@@ -70,18 +70,13 @@ public:
     }
     void AddChatText(const char* text) override {
         chat += text;
-        session_.Trace("chat " + Escape(platform::GbkToUtf8(text)));
+        session_.Trace("chat " + EscapeDumpText(platform::GbkToUtf8(text)));
     }
     int SendThrow(const int* cards, int count) override {
         std::string line = "send throw";
         for (int i = 0; i < count; ++i) line += " " + std::to_string(cards[i]);
         session_.Trace(line);
         return throwAnswer;
-    }
-    static std::string Escape(const std::string& text) {
-        std::string out;
-        for (char c : text) out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
-        return out;
     }
 
     std::string chat;
@@ -249,64 +244,10 @@ private:
         return true;
     }
 
-    static std::string CardLine(const char* set, int i, CTrvkCardSprite* card, const CardTableGeometry& table) {
-        const TrvkCardState& f = card->TrvkFields();
-        CardTableGeometry sized = table;
-        sized.sizes = card->Sizes();
-        const CardLook look = DescribeCard(sized, f);
-        const SpriteObject* body = card->Body();
-        char tint[16];
-        std::snprintf(tint, sizeof tint, "%06X", look.tint);
-        std::ostringstream line;
-        line << "card set=" << set << " n=" << i << " code=" << f.code << " state=" << f.state
-             << " owner=" << f.ownerChair << " seat=" << f.seat << " index=" << f.index << " rows=" << f.rowCount
-             << " faceUp=" << f.faceUp << " selected=" << f.selected << " newCard=" << f.newCard
-             << " reviewLit=" << f.reviewLit << " dragMarked=" << f.dragMarked << " hoverLit=" << f.hoverLit
-             << " inFlight=" << f.inFlight << " mark=" << f.markFlag << " shown=" << (card->IsShown() ? 1 : 0)
-             << " image=" << CardImageName(look.image) << " frame=" << (body != nullptr ? body->GetFrame() : -1)
-             << " x=" << static_cast<int>(card->GetX()) << " y=" << static_cast<int>(card->GetY())
-             << " angle=" << static_cast<int>(body != nullptr ? body->GetAngle() : 0)
-             << " z=" << static_cast<int>(card->SceneObject::GetZ()) << " alpha=" << card->GetAlpha()
-             << " tint=" << tint << " w=" << static_cast<int>(card->GetWidth());
-        if (card->Mark() != nullptr && card->Mark()->IsShown()) {
-            line << " markX=" << static_cast<int>(card->Mark()->GetX())
-                 << " markY=" << static_cast<int>(card->Mark()->GetY());
-        }
-        return line.str() + "\n";
-    }
-
     std::string DumpText() {
-        const CardTableGeometry& t = view_->Geometry();
-        std::ostringstream out;
-        out << "table left=" << t.left << " top=" << t.top << " width=" << t.width << " height=" << t.height
-            << " small=" << (t.smallWorkArea ? 1 : 0) << " banker=" << t.bankerChair
-            << " large=" << app_.IsLargeLayout() << " own=" << t.sizes.ownWidth << "x" << t.sizes.ownHeight
-            << " other=" << t.sizes.otherWidth << "x" << t.sizes.otherHeight << "\n";
-        for (int i = 0; i < kTrvkCardSprites; ++i) out << CardLine("card", i, view_->Card(i), t);
-        for (int i = 0; i < kTrvkPoolSprites; ++i) out << CardLine("pool", i, view_->Pool(i), t);
-        for (int i = 0; i < kTrvkPoolSprites; ++i) out << CardLine("shown", i, view_->Shown(i), t);
-        const CardTableButtons& b = view_->Buttons();
-        const std::pair<const char*, ButtonControl*> buttons[] = {
-            {"btnThrow", b.throwCards}, {"btn_LastThrow", b.lastTrick}, {"btn_KanFen", b.viewPoints}};
-        for (const auto& [name, button] : buttons) {
-            if (button == nullptr) continue;
-            out << "button " << name << " shown=" << (button->IsShown() ? 1 : 0)
-                << " enabled=" << (button->IsInputEnabled() ? 1 : 0) << "\n";
-        }
-        if (NumberDisplay* score = view_->TurnScore()) {
-            out << "digits digit_turnScore shown=" << (score->IsShown() ? 1 : 0) << " value=" << score->GetValue()
-                << "\n";
-        }
-        if (CanvasObject* box = view_->ResultBox()) {
-            out << "resultbox shown=" << (box->IsShown() ? 1 : 0) << " x=" << static_cast<int>(box->GetX())
-                << " y=" << static_cast<int>(box->GetY()) << "\n";
-            for (const TrvkBoxText& t : view_->ResultTexts()) {
-                out << "resulttext x=" << t.x << " y=" << t.y << " colour=" << t.colour << " weight=" << t.weight
-                    << " text=" << t.text << "\n";
-            }
-        }
-        out << "chat " << LabView::Escape(view_->chat) << "\n";
-        return out.str();
+        TrvkSceneExtras extras;
+        extras.chat = view_->chat;
+        return DumpTrvkScene(*view_, app_, extras);
     }
 
     LabApp app_;

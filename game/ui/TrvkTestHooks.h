@@ -1,0 +1,112 @@
+#pragma once
+// The real client's test hooks, read once from the environment; with none
+// of the variables set they do nothing.
+//   TRVK_SNAPSHOT=DIR       at each phase the client writes DIR/NN-name.png
+//                           (what the window shows) and DIR/NN-name.txt (the
+//                           scene dump, game/ui/TrvkSceneDump.h) and prints
+//                           "phase NN name" on stdout;
+//   TRVK_SNAPSHOT_HOLD=FIFO then it waits for a line on that FIFO, the dumped
+//                           frame on the screen meanwhile;
+//   TRVK_SCRIPT=FILE        the lab's input steps, one a line, go to the
+//                           window's input as the display's events would:
+//                             move X Y | down | up | rdown | rup | key VK |
+//                             click OBJECT (at its centre) | wait MS |
+//                             phase NAME (until that snapshot was taken) |
+//                             shot NAME (a snapshot of that name) | close
+// Phases: the table view asks for a snapshot by name (TakeSnapshot); a change
+// of the table status word asks for deal, auction, bottom or play by itself.
+// A snapshot is taken on the loop's next turn, after a full redraw that goes
+// to the screen, so picture and dump show the same frame.
+//
+// Thread rule: main thread only.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/WindowBackend.h"
+
+class CTrvkApp;
+class RecordingMusicModule;
+namespace platform {
+class Window;
+}
+
+struct TrvkHookSettings {
+    std::string snapshotDir;
+    std::string holdFifo;
+    std::string scriptPath;
+    // TRVK_SNAPSHOT, TRVK_SNAPSHOT_HOLD and TRVK_SCRIPT.
+    static TrvkHookSettings FromEnvironment();
+};
+
+// One parsed script line.
+struct TrvkScriptStep {
+    enum class Op { Move, Down, Up, RightDown, RightUp, Key, Click, Wait, Phase, Shot, Close };
+    Op op = Op::Wait;
+    int x = 0;
+    int y = 0;
+    std::string name;  // the object of a click (GBK) or the phase
+};
+// False with the line's error in `error` for a step it does not know.
+bool ParseTrvkScript(const std::string& text, std::vector<TrvkScriptStep>& out, std::string& error);
+
+// The snapshot's name for a table status word: empty when none is due.
+std::string TrvkStatusPhase(uint32_t status);
+
+class ScriptedBackend;
+
+class TrvkTestHooks {
+public:
+    explicit TrvkTestHooks(TrvkHookSettings settings);
+    ~TrvkTestHooks();
+    TrvkTestHooks(const TrvkTestHooks&) = delete;
+    TrvkTestHooks& operator=(const TrvkTestHooks&) = delete;
+
+    // The process's hooks, from the environment.
+    static TrvkTestHooks& Process();
+
+    bool IsSnapshotOn() const { return !settings_.snapshotDir.empty(); }
+    bool IsScripted() const { return !settings_.scriptPath.empty(); }
+
+    // With a script, the display's events pass through a backend that adds
+    // the script's; without one, `real` as it is.
+    std::unique_ptr<platform::WindowBackend> WrapBackend(std::unique_ptr<platform::WindowBackend> real);
+    // Once the main window is open: the sounds are recorded in place of
+    // played, and a timer of the window takes the snapshots and runs the
+    // script. Nothing when no hook is set. False when the script cannot be read.
+    bool Attach(CTrvkApp& app);
+    // A snapshot of the table at the loop's next turn; a second request of
+    // the same name before then is the same snapshot.
+    void TakeSnapshot(const char* name);
+    // A chat line the view added, kept for the next dump.
+    void AddChat(const char* text);
+
+    // The timer's work, reachable for the tests.
+    void OnTimer();
+    int SnapshotCount() const { return taken_; }
+
+private:
+    bool WriteSnapshot(const std::string& name);
+    void Hold();
+    void RunScript();
+    bool IsPhaseTaken(const std::string& name);
+
+    TrvkHookSettings settings_;
+    CTrvkApp* app_ = nullptr;
+    platform::Window* window_ = nullptr;
+    ScriptedBackend* backend_ = nullptr;  // owned by the loop
+    RecordingMusicModule* sounds_ = nullptr;
+    std::string chat_;
+    std::deque<std::string> pending_;
+    std::vector<std::string> takenNames_;  // not yet awaited by a phase step
+    int taken_ = 0;
+    uint32_t lastStatus_ = 0;
+    std::vector<TrvkScriptStep> script_;
+    size_t nextStep_ = 0;
+    std::deque<platform::BackendEvent> stepEvents_;  // the rest of a click or key, one a gap
+    uint64_t nextStepNs_ = 0;
+    int pointerX_ = 0;
+    int pointerY_ = 0;
+};
