@@ -87,18 +87,6 @@ void CCardTableView::CreateClock() {
     clock_->Hide();
 }
 
-void CCardTableView::StartClock() {
-    if (clock_ == nullptr) return;
-    clock_->Show();
-    clock_->Redraw();
-}
-
-void CCardTableView::StopClock() {
-    if (clock_ == nullptr) return;
-    clock_->Hide();
-    clock_->Redraw();
-}
-
 void CCardTableView::CreateTableImages() {
     ImageRef image;
     pattern_ = CreateSprite(GetImage(&image, "bit_BkgPattern", 0));
@@ -335,17 +323,6 @@ int CCardTableView::OnButtonCommand(const EngineMessage& message) {
 void CCardTableView::SendBidValue(int passFlag, int value) {
     auto* connection = App() != nullptr ? dynamic_cast<CCardConnection*>(App()->GetConnection()) : nullptr;
     if (connection != nullptr) connection->SendBid(passFlag, value);
-}
-
-// --- auto play ---
-
-void CCardTableView::ToggleAutoPlay() {
-    autoPlay_ = autoPlay_ != 0 ? 0 : 1;
-    if (autoPlay_ == 0) autoPlayOffTime_ = GetTime();
-}
-
-void CCardTableView::StopAutoPlay() {
-    if (autoPlay_ != 0) ToggleAutoPlay();
 }
 
 // --- hand and throw ---

@@ -23,6 +23,7 @@ class ButtonControl;
 class CanvasObject;
 class CCardSprite;
 class CGameApp;
+class CPlayerBoard;
 class NumberDisplay;
 class SpriteObject;
 
@@ -67,6 +68,13 @@ inline constexpr uint32_t TABLE_EVENT_TABLE_PRESS = 80000132;
 inline constexpr uint32_t TABLE_EVENT_SHOW_POPUP = 80000133;
 inline constexpr uint32_t TABLE_EVENT_HIDE_POPUP = 80000134;
 inline constexpr uint32_t TABLE_EVENT_AUTO_PLAY = 80000185;
+
+// Game-data sub-ids of automatic play; the payload is the chair.
+inline constexpr int32_t CARD_SUB_AUTOPLAY_ON = 19840329;
+inline constexpr int32_t CARD_SUB_AUTOPLAY_OFF = 19840330;
+// How long after the confirmed end of automatic play it stays locked.
+inline constexpr uint32_t kAutoPlayRelockMs = 5000;
+inline constexpr uint32_t kClockTickMs = 1000;
 
 // The global inputs the hand area binds: right and left button down.
 inline constexpr uint32_t INPUT_RIGHT_DOWN = 19840332;
@@ -215,7 +223,8 @@ public:
     virtual void ConfirmTrump() {}
     virtual void ToggleAutoPlay();
     virtual void StopAutoPlay();
-    virtual void SetAutoPlayState(int on) { autoPlay_ = on; }
+    // The flag, the frame's animation (not in replay mode) and the button's picture.
+    virtual void SetAutoPlayState(int on);
     virtual void OnClockTick() {}
     virtual void ApplySoundSetting() {}
     virtual void OnCheckResultButton() {}
@@ -226,8 +235,9 @@ public:
     // ICardTableView, with OnGameStart beside them.
     virtual void OnGameStart() {}
     virtual void SendGameData(int32_t /*subId*/, const void* /*data*/, int /*length*/) {}
-    virtual void ShowAutoPlayOn(int /*chair*/) {}
-    virtual void ShowAutoPlayOff(int /*chair*/) {}
+    // The server's confirmations: the own chair's flag and notice, every chair's mark.
+    virtual void ShowAutoPlayOn(int chair);
+    virtual void ShowAutoPlayOff(int chair);
     virtual void ResetTable() {}
     virtual void ShowStartButton() {}
     virtual void ShowSlogan() {}
@@ -323,6 +333,8 @@ public:
     virtual int SuggestPlay() { return 1; }
     virtual int CountOwnCardsOfSuit(int /*suit*/) { return 0; }
     virtual int CanBeatTrick() { return 0; }
+    // One repeating 1000 ms tick (80000107) at most; both switch automatic
+    // play off without a request.
     virtual void StartClock();
     virtual void StopClock();
     virtual void ShowGameButtons() {}
@@ -404,6 +416,17 @@ public:
     // The sprites draw themselves again from their fields; the game's do.
     virtual void RedrawCards() {}
 
+    // --- turn clock and automatic play (CardTableClock.cpp) ---
+    // 19840329 and 19840330 confirm automatic play of the payload's chair.
+    void OnGameDataA(int32_t subId, const uint8_t* payload, size_t length) override;
+    // The board at a seat; the game's boards.
+    virtual CPlayerBoard* SeatBoard(int /*seat*/) { return nullptr; }
+    uint64_t ClockActionId() const { return clockActionId_; }
+    uint32_t AutoPlayOffTime() const { return autoPlayOffTime_; }
+    // The picture the auto-play button was last given.
+    const char* AutoPlayPicture() const { return autoPlayPicture_; }
+    // --- end of turn clock and automatic play ---
+
     const CardTableButtons& Buttons() const { return buttons_; }
     NumberDisplay* Clock() const { return clock_; }
     int IsAutoPlay() const { return autoPlay_; }
@@ -467,4 +490,8 @@ private:
     std::vector<CardSpriteState*> poolFields_;
     DragSelection drag_;
     uint32_t handAreaId_ = 0;
+
+    // --- turn clock and automatic play ---
+    const char* autoPlayPicture_ = "btn_AutoPlay";
+    // --- end of turn clock and automatic play ---
 };

@@ -66,6 +66,8 @@ public:
     int GetHoverFlag() const { return hoverFlag_; }
     int GetBankerFlag() const { return bankerFlag_; }
     int GetOfflineFlag() const { return offlineFlag_; }
+    // The flag of the last ShowAutoPlay: the board's automatic-play mark.
+    int GetAutoPlayFlag() const { return autoPlayFlag_; }
     SpriteObject* GetReadyMark() const { return readyMark_; }
     SpriteObject* GetBadge() const { return badge_; }
     CanvasObject* GetCharacterCanvas() const { return character_; }
@@ -86,6 +88,7 @@ protected:
     int hoverFlag_ = 0;
     int bankerFlag_ = 0;
     int offlineFlag_ = 0;
+    int autoPlayFlag_ = 0;
     CanvasObject* canvas_ = nullptr;      // the board's body
     SpriteObject* readyMark_ = nullptr;   // made on first use
     SpriteObject* badge_ = nullptr;       // rank badge, auto-play and offline pictures

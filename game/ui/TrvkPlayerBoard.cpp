@@ -315,6 +315,7 @@ void CTrvkPlayerBoard::ShowBanker(int flag) {
 }
 
 void CTrvkPlayerBoard::ShowAutoPlay(int flag) {
+    autoPlayFlag_ = flag;
     if (flag != 0) return;
     if (bankerFlag_ != 0 && banker_ != nullptr) banker_->Show(), banker_->Redraw();
     ShowRankBadge();

@@ -66,6 +66,7 @@ int CTrvkTableView::OnCreate() {
     CreatePlayerBoards();
     CreateCardSprites();
     CreateButtons();
+    CreateTurnClock();
     ApplySoundSetting();
     return 1;
 }
@@ -273,6 +274,13 @@ void CTrvkTableView::OnTrumpTurned(const TrumpTurnedNotice& turned) {
     });
     MarkBankerSide();
     CreateGameInfoBoard();
+    // The calling is over: its cards, box and waiting picture go.
+    HideCallCards();
+    HideStatusText();
+    if (trumpBox_ != nullptr) {
+        trumpBox_->Hide();
+        trumpBox_->Redraw();
+    }
     RedrawCards();
     AddChatText("\r\n");
     AddChatText(text.c_str());

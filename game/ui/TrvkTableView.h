@@ -16,6 +16,7 @@
 #include "game/ui/TrvkCardPlacement.h"
 #include "game/ui/TrvkHand.h"
 #include "game/ui/TrvkResult.h"
+#include "game/ui/TrvkTurnClock.h"
 
 class CTrvkApp;
 class CTrvkCardSprite;
@@ -189,6 +190,41 @@ public:
     bool IsResultHolding() const { return resultHold_; }
     uint64_t ResultCloseActionId() const { return resultCloseId_; }
     // --- end of the game result ---
+    // --- turn clock, automatic play and table rebuild (TrvkTurnClock.cpp, TrvkRebuild.cpp) ---
+    CPlayerBoard* SeatBoard(int seat) override;
+    // "btn_AutoPlay", hidden until the game's buttons show it.
+    void CreateTurnClock();
+    // The second tick: the start countdown, the turn clock, the overtime
+    // reports and the pace of automatic play.
+    void OnClockTick() override;
+    void AutoAction() override;
+    // The clock to the chair's board with the seconds (when not negative);
+    // a chair outside 0-3 centres it.
+    void MoveClockToChair(int chair, int seconds) override;
+    TrvkPoint GetClockPoint(int seat, bool leading);
+    int GetTurnSeconds() override;
+    int GetTurnSeconds(uint32_t status);
+    // The clock ran out outside trick play: a pass in the auction, the
+    // calling window's end in the deal; trick play is OnPlayOvertime's.
+    void OnOvertime() override;
+    virtual void OnPlayOvertime() {}
+    // 80000114, trick play begins: the clock to the banker with the play
+    // wait, the buttons of the turn, the automatic play's count anew.
+    void OnPlayTurn() override;
+    // The status picture of the table status, made on first use; hidden
+    // when the trump is turned.
+    void ShowStatusText() override;
+    virtual void HideStatusText();
+    SpriteObject* StatusPicture() const { return statusPicture_; }
+    const TrvkClockTick& ClockTick() const { return clockTick_; }
+    // Everything shown rebuilt from the game data's table record.
+    void RefreshTable() override;
+    // The pools: every pool sprite cleared, then each chair's caught point cards.
+    void HidePlayedCards() override;
+    virtual void PlacePlayedCards(int chair, const int32_t* cards, int count);
+    // The table record's point cards of the trick play to the bars' "ScoreBar", when it exists.
+    virtual void FeedScoreBar(const int32_t* /*cards*/, int /*count*/) {}
+    // --- end of turn clock, automatic play and table rebuild ---
     // --- the waiting table and the test hooks (TrvkTableViewWaiting.cpp) ---
     // The table's snapshot under a phase's name ("own-turn", "trick",
     // "result" ...) when the test hooks are on (game/ui/TrvkTestHooks.h);
@@ -267,6 +303,15 @@ private:
     int resultCloseSeconds_ = 0;
     bool resultHold_ = false;     // the match-mode result holds the queue until the game reset
     // --- end of the game result ---
+    // --- turn clock, automatic play and table rebuild ---
+    // The cards of the 211160's card table, each as given or hidden.
+    void RebuildCards(const TrvkTableInfo& record);
+    void RebuildCalls();
+    void RebuildBoards(const TrvkTableInfo& record, int banker);
+    SpriteObject* statusPicture_ = nullptr;
+    TrvkViewClockHost clockHost_{*this};
+    TrvkClockTick clockTick_{clockHost_};
+    // --- end of turn clock, automatic play and table rebuild ---
     // --- the waiting table ---
     void CreateStartCountdown();
     NumberDisplay* startCountdown_ = nullptr;  // "digit_yellow"

@@ -57,6 +57,8 @@ void CTrvkTableView::RefreshPlayerBoards() {
         }
     }
     ArrangePlayerBoards();
+    // The table record may have come with the players: rebuild from it.
+    RefreshTable();
 }
 
 void CTrvkTableView::ArrangePlayerBoards() {

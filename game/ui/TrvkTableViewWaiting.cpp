@@ -52,7 +52,12 @@ int ChairOfRecord(uintptr_t user) {
 }  // namespace
 
 CTrvkTableView::~CTrvkTableView() {
-    if (attachedHandler_ != nullptr) attachedHandler_->SetTrvkView(nullptr);
+    // Only while the application that owns the handler still lives: a view
+    // the engine destroys after the application must not reach into it.
+    auto* app = dynamic_cast<CTrvkApp*>(::GetGameApp());
+    if (attachedHandler_ != nullptr && app != nullptr && &app->Handler() == attachedHandler_) {
+        attachedHandler_->SetTrvkView(nullptr);
+    }
 }
 
 void CTrvkTableView::AttachToGame() {

@@ -1,7 +1,7 @@
 // tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT] [--answers OUT]
 //             [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play]
 //              [--bot-delay MS] [--client-clock S] [--chair C] [--room N] [--table N]
-//              [--trace FILE] [--capture FILE]]
+//              [--trace FILE] [--capture FILE] [--dump-record DIR]]
 //             [--match SECONDS]   a tournament: sign-up, countdown, start, results
 //
 // Serves one client on the loopback addresses with the key row 2 and the
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -37,7 +38,8 @@ int Usage(const char* why) {
                  "tableserver: %s\nusage: tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT]\n"
                  "       [--answers OUT]\n"
                  "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--bot-delay MS]\n"
-                 "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]]\n"
+                 "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]\n"
+                 "        [--dump-record DIR]]\n"
                  "       [--match SECONDS]\n",
                  why);
     return 2;
@@ -64,7 +66,7 @@ struct GameArgs {
     long long bots = 3, seed = 0, games = 0, chair = 0, room = 0, table = 1;
     std::optional<int> botDelayMs, clientClockSeconds;
     bool auction = false, forcedPlay = false;
-    std::string tracePath, capturePath;
+    std::string tracePath, capturePath, dumpRecordDir;
 };
 
 // Serves the game's table until its games are played: 0, or 1 when the
@@ -91,6 +93,7 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     options.clientClockSeconds = args.clientClockSeconds;
     options.roomId = static_cast<int32_t>(args.room);
     options.tableNumber = static_cast<int32_t>(args.table);
+    options.dumpRecordDir = args.dumpRecordDir;
     options.log = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
@@ -208,6 +211,9 @@ int main(int argc, char** argv) {
             game.tracePath = value;
         } else if (arg == "--capture") {
             game.capturePath = value;
+        } else if (arg == "--dump-record") {
+            if (!std::filesystem::is_directory(value)) return Usage("--dump-record takes a folder that exists");
+            game.dumpRecordDir = value;
         } else {
             return Usage("unknown option");
         }

@@ -45,7 +45,12 @@ def read_ini(path):
 
 
 def launcher_env(config):
-    env = dict(os.environ, XDG_CONFIG_HOME=config, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+    # The lobby link's sockets and window classes live in the runtime folder:
+    # a private one keeps other tests' lobbies and clients apart from these.
+    runtime = os.path.join(config, "run")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(os.environ, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=runtime, SDL_VIDEODRIVER="x11",
+               SDL_AUDIODRIVER="dummy")
     # The display libraries SDL loads leave allocations with no frame of ours.
     env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
     return env

@@ -51,7 +51,8 @@ TrvkTableFlow::TrvkTableFlow(TrvkFlowOptions options)
     : options_(std::move(options)),
       table_(std::make_unique<TrvkGameTable>(
           TRVK_TABLE_OPTIONS | (options_.forcedPlay ? TABLE_OPT_MIXED_THROW_LEAD : 0), options_.tableId)),
-      pace_(options_.seed) {
+      pace_(options_.seed),
+      dump_(options_.dumpRecordDir) {
     table_->SeedRandom(options_.seed);
     for (int c = 0; c < kTrvkChairs; ++c) {
         bots_.emplace_back(options_.seed, c);
@@ -96,6 +97,7 @@ void TrvkTableFlow::Emit(int chair, int32_t id, const void* body, size_t size) {
     const auto* bytes = static_cast<const uint8_t*>(body);
     outputs_.Sent(chair, id, bytes, size);
     outgoing_.push_back({chair, id, std::vector<uint8_t>(bytes, bytes + size)});
+    dump_.DumpIfStatusChanged(*table_);
 }
 
 void TrvkTableFlow::EmitTableInfo(int chair) {
@@ -103,6 +105,7 @@ void TrvkTableFlow::EmitTableInfo(int chair) {
     table_->BuildTableInfo(record.data(), static_cast<int>(record.size()), chair, 0);
     Emit(chair, CG_NTF_TABLE_INFO, record.data(), record.size());
     seats_[chair].sentChange = changes_;
+    dump_.Dump(*table_, "table-info", chair);
 }
 
 void TrvkTableFlow::ShowChairState(int chair) {
@@ -552,6 +555,7 @@ Reply TrvkTableFlow::JudgeThrow(int chair, ThrowMessage& m) {
     if (closed) ++tricks_;
     ++changes_;
     Emit(Outgoing::kAllChairs, CG_NTF_CARDS_PLAYED, &m, ThrowBodySize(m.play.count));
+    if (closed) dump_.Dump(*table_, "trick");
     if (over) {
         EndGame();
     } else {

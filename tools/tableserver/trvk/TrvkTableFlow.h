@@ -28,6 +28,7 @@
 #include "tools/bots/TrvkBots.h"
 #include "tools/tableserver/trvk/TrvkFlowOutputs.h"
 #include "tools/tableserver/trvk/TrvkMessages.h"
+#include "tools/tableserver/trvk/TrvkRecordDump.h"
 
 namespace tableserver {
 
@@ -58,6 +59,9 @@ struct TrvkFlowOptions {
     int32_t roomId = 0;
     int32_t tableNumber = 1;                      // on the wire
     std::function<void(const std::string&)> log;  // one line per refusal and oddity
+    // Where every chair's record goes as JSON at each change of status, after
+    // each trick and with each 211160 sent; empty: nowhere.
+    std::string dumpRecordDir;
 };
 
 struct Outgoing {
@@ -217,6 +221,7 @@ private:
     int played_[kTrvkCards] = {};
     int tricks_ = 0;
     int refusals_ = 0;
+    TrvkRecordDump dump_;
 };
 
 }  // namespace tableserver
