@@ -73,6 +73,7 @@ int CTrvkTableView::OnEvent(const EngineMessage& message) {
     if (OnExtrasEvent(message)) return 1;
     if (OnBidEvent(message) != 0) return 1;
     if (OnTrickEvent(message)) return 1;
+    if (OnResultEvent(message)) return 1;
     switch (message.code) {
         case TRVK_EVENT_DEAL_DONE: OnCallWindowEnd(); return 1;
         case TRVK_EVENT_CALL_BUTTON: OnDealCallButton(static_cast<int>(message.param1)); return 1;

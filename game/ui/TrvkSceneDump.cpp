@@ -22,6 +22,7 @@ constexpr const char* kNamedObjects[] = {
     "slogan",          "waitsolo",      "digit_yellow",     "digit_Clock", "digit_turnScore",
     "GameInfoBoard",   "StatusPicture", "AutoPlayAnimation", "ResultBox",   "bit_BkgPattern",
     "BidPanel",        "BuryCount",
+    "结果框确定",      "结果框关闭",
 };
 
 int Whole(double v) { return static_cast<int>(v); }
@@ -152,6 +153,11 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
             << " faces=" << board->GetBubbleFaces().size() << "\n";
     }
     out << "bid value=" << view.BidValue() << " bury=" << view.BuryCountText() << "\n";
+    // What the result box drew last, in box coordinates.
+    for (const TrvkBoxText& text : view.ResultTexts()) {
+        out << "resulttext x=" << text.x << " y=" << text.y << " colour=" << text.colour << " weight=" << text.weight
+            << " text=" << text.text << "\n";
+    }
     out << "chat " << EscapeDumpText(extras.chat) << "\n";
     if (extras.hasChatBox) out << "chatbox " << EscapeDumpText(extras.chatBox) << "\n";
     for (const std::string& sound : extras.sounds) out << "sound " << sound << "\n";

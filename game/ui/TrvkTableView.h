@@ -10,11 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cardgame/ui/CardTableView.h"
 #include "game/TrvkTableView.h"
 #include "game/ui/TrvkCardPlacement.h"
 #include "game/ui/TrvkHand.h"
+#include "game/ui/TrvkResult.h"
 #include "game/ui/TrvkTrickPlay.h"
 #include "game/ui/TrvkTurnClock.h"
 
@@ -230,6 +232,32 @@ public:
     virtual void OnTrickMoment(const char* name) { TakeSnapshot(name); }
     // --- end of trick play ---
 
+    // --- the game result and the result box (TrvkResultBox.cpp) ---
+    // A 211080: the result waits on the event queue behind the plays before it.
+    void OnGameResult(const TrvkResultInfo& result) override;
+    // 80000125 from the queue; 1 when it was the result's event.
+    virtual int OnResultEvent(const EngineMessage& message);
+    // The chat lines, the sound, the box, and what waits for the next game.
+    virtual void ShowRoundResult();
+    virtual void CreateResultBox();
+    // The box closes; a player between games gets the start button again.
+    void CloseResult() override;
+    // The result waits in the play queue behind the plays still shown; the
+    // trick play's follow-count note goes with the turn buttons; the start
+    // countdown beside btn_StartGame shown at the value.
+    virtual MessageQueueObject* EventQueue() { return PlayQueue(); }
+    virtual void ClearFollowNote();
+    virtual void ShowResultCountdown(int seconds);
+    // The game reset releases the queue the match-mode result held.
+    void ReleaseResultHold();
+    CanvasObject* ResultBox() const { return resultBox_; }
+    ButtonControl* ResultConfirm() const { return resultConfirm_; }
+    CanvasObject* ResultPortrait(int row) const { return row >= 0 && row < 4 ? resultPortraits_[row] : nullptr; }
+    // What the box drew last, rows then summary, in box coordinates.
+    const std::vector<TrvkBoxText>& ResultTexts() const { return resultTexts_; }
+    bool IsResultHolding() const { return resultHold_; }
+    uint64_t ResultCloseActionId() const { return resultCloseId_; }
+    // --- end of the game result ---
     // --- turn clock, automatic play and table rebuild (TrvkTurnClock.cpp, TrvkRebuild.cpp) ---
     CPlayerBoard* SeatBoard(int seat) override;
     // "btn_AutoPlay", hidden until the game's buttons show it.
@@ -446,6 +474,17 @@ private:
     bool ownTurnSeen_ = false;  // the whole hand's own turn has been pictured
     // --- end of trick play ---
 
+    // --- the game result and the result box ---
+    void DrawResultRows();
+    // A player's follow-up: the match pause, the clock, the countdown, the idle kick.
+    void PrepareNextGame(int matchPauseSeconds);
+    ButtonControl* resultConfirm_ = nullptr;  // the engine's, like the box and its close button
+    CanvasObject* resultPortraits_[4] = {};
+    std::vector<TrvkBoxText> resultTexts_;
+    uint64_t resultCloseId_ = 0;  // a look-on user's automatic close
+    int resultCloseSeconds_ = 0;
+    bool resultHold_ = false;     // the match-mode result holds the queue until the game reset
+    // --- end of the game result ---
     // --- turn clock, automatic play and table rebuild ---
     // The cards of the 211160's card table, each as given or hidden.
     void RebuildCards(const TrvkTableInfo& record);

@@ -76,6 +76,7 @@ void CTrvkTableView::OnRoundReset() {
     for (int seat : TrvkSeatsToClearOnRoundReset(chairs)) {
         if (CTrvkPlayerBoard* board = Board(seat)) board->ClearPlayer();
     }
+    ReleaseResultHold();
 }
 
 // --- the start prompt ---

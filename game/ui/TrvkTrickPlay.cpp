@@ -310,6 +310,14 @@ void CTrvkTableView::CheckPlaySelection() {
     ShowFollowCountHint();
 }
 
+void CTrvkTableView::ClearFollowNote() {
+    if (followNote_ != nullptr) {
+        followNote_->Hide();
+        followNote_->Redraw();
+    }
+    if (followDigits_ != nullptr) followDigits_->Hide();
+}
+
 void CTrvkTableView::ShowFollowCountHint() {
     if (!IsOwnTurn()) return;
     if (followNote_ == nullptr) {
@@ -329,9 +337,7 @@ void CTrvkTableView::ShowFollowCountHint() {
     }
     const std::string text = FollowCountText(followCount_, CountSelected());
     if (text.empty()) {
-        followNote_->Hide();
-        followNote_->Redraw();
-        if (followDigits_ != nullptr) followDigits_->Hide();
+        ClearFollowNote();
         return;
     }
     ImageRef bury;

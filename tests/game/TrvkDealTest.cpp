@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,16 +21,15 @@
 #include "rules/CardCodes.h"
 #include "tests/engine/tools/ZentrixLabFixture.h"
 #include "tests/fixtures/rules/ScopedCardCallbacks.h"
+#include "tests/game/CapturedBodies.h"
 #include "tests/game/CardImages.h"
 #include "tests/game/GameTestSupport.h"
-#include "tools/tableserver/trvk/TrvkFlowOutputs.h"
 
 namespace {
 
+using game_test::CapturedBody;
 using game_test::kOwnChair;
 
-const std::string kCaptureDir =
-    std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/captures/";
 constexpr int kHearts = 2;
 constexpr int kSpades = 3;
 
@@ -69,17 +66,6 @@ protected:
 private:
     CGameApp& app_;
 };
-
-// The first body of the id in the capture.
-std::string CapturedBody(const std::string& name, int32_t id) {
-    std::ifstream file(kCaptureDir + name, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    bool complete = false;
-    for (const auto& message : tableserver::ReadCapture(bytes, &complete)) {
-        if (message.id == id) return std::string(message.body.begin(), message.body.end());
-    }
-    return {};
-}
 
 // The code of a card of the suit and value, the n-th of its four decks.
 int CardOf(int suit, int value, int n = 0) {
