@@ -57,6 +57,7 @@ void CTrvkTableView::RefreshPlayerBoards() {
         }
     }
     ArrangePlayerBoards();
+    if (state != nullptr && !state->IsRunning()) TakeSnapshot("waiting");
 }
 
 void CTrvkTableView::ArrangePlayerBoards() {

@@ -37,6 +37,7 @@ void CTrvkTableView::OnGameStart() {
     facts.baseScore = deal.baseScore;
     if (const std::string line = TrvkGameStartLine(facts); !line.empty()) AddChatText(line.c_str());
     ResetTable();
+    CreateGameInfoBoard();
     data->SetStatus(kCallingStatus);
     BeginDeal();
 }

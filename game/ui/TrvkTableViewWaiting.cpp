@@ -100,6 +100,7 @@ void CTrvkTableView::OnPlayerStarted(int chair) {
     if (data->GetTableRecord().header.gamesPlayed >= 2) {
         if (CTrvkPlayerBoard* banker = Board(ChairToSeat(data->GetBankerChair()))) banker->ShowBanker(1);
     }
+    if (!data->IsRunning()) TakeSnapshot("waiting");
 }
 
 void CTrvkTableView::ShowStartPrompt() {
@@ -178,6 +179,7 @@ void CTrvkTableView::CreateGameInfoBoard() {
         infoDigits_ = AddObject(std::make_unique<NumberDisplay>());
         if (infoDigits_ != nullptr) {
             infoDigits_->CreateDigits("bitGameInfoBaseScore", 1);
+            infoDigits_->SetName("GameInfoDigits");
             infoDigits_->SetZ(infoBoard_->GetZ());
             infoDigits_->MoveTo(infoBoard_->GetX() + kInfoDigitsDx, infoBoard_->GetY() + kInfoDigitsDy);
             infoBoard_->AttachChild(infoDigits_, kInfoDigitsLink);
