@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/KplBench.h"
+#include "bench/TrvkViewRig.h"
 #include "game/TrvkApp.h"
 #include "game/ui/TrvkCardPlacement.h"
 #include "game/ui/TrvkCardSprite.h"
@@ -79,17 +80,8 @@ void BM_Relayout(benchmark::State& state) {
 }
 
 // The game view on the lab rig, resized to the benchmark's frame, dealt as above.
-struct ViewTable {
-    ViewTable() {
-        rig.paint->Resize(kW, kH);
-        rig.objects->SetViewOrigin(kW / 2, kH / 2);
-        rig.objects->SetViewSize(kW, kH);
-        rig.scene->SetSize(kW, kH);
-        rig.scene->MoveTo(kW / 2, kH / 2);
-        game_test::AddCardImages(rig);
-        view = rig.scene->AddObject(std::make_unique<CTrvkTableView>());
-        const Rect rect{0, 0, kW, kH};
-        view->SetRect(&rect);
+struct ViewTable : TrvkViewRig<CTrvkApp> {
+    ViewTable() : TrvkViewRig(kW, kH, [](CTrvkApp&) { return std::make_unique<CTrvkTableView>(); }) {
         const DealtTable& dealt = Table();
         for (int i = 0; i < 216; ++i) {
             TrvkCardState& card = view->Card(i)->TrvkFields();
@@ -99,12 +91,6 @@ struct ViewTable {
         view->OnLayout();
         rig.Wait(20);
     }
-    testing_support::ScopedProgramDir dir;
-    testing_support::ScopedManualClock clock;
-    CTrvkApp app;
-    display_test::NullWindowRig win{{0, 0, kW, kH}};
-    lab::LabRig rig{win.window.get(), *clock};
-    CTrvkTableView* view = nullptr;
 };
 
 void BM_ViewRelayout(benchmark::State& state) {
