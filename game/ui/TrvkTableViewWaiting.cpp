@@ -51,15 +51,15 @@ int ChairOfRecord(uintptr_t user) {
 
 }  // namespace
 
+// Only while the application that took the view is still the process's:
+// the view may outlive it (the engine frees its objects last).
 CTrvkTableView::~CTrvkTableView() {
-    if (attachedHandler_ != nullptr) attachedHandler_->SetTrvkView(nullptr);
+    if (attachedApp_ != nullptr && GetGameApp() == attachedApp_) attachedApp_->Handler().SetTrvkView(nullptr);
 }
 
 void CTrvkTableView::AttachToGame() {
-    CTrvkApp* app = TrvkApp();
-    if (app == nullptr) return;
-    attachedHandler_ = &app->Handler();
-    attachedHandler_->SetTrvkView(this);
+    attachedApp_ = TrvkApp();
+    if (attachedApp_ != nullptr) attachedApp_->Handler().SetTrvkView(this);
 }
 
 void CTrvkTableView::TakeSnapshot(const char* name) { TrvkTestHooks::Process().TakeSnapshot(name); }

@@ -220,6 +220,20 @@ TEST_F(TrvkTableViewSeatsTest, AGameStartOpensTheChatResetsTheTableAndShufflesIn
     EXPECT_TRUE(shuffled());
     rig_.Wait(2000);
     EXPECT_EQ(view_->dealStarts, 1);
+    for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(view_->Board(seat)->GetBankerFlag(), 0) << "game 1, seat " << seat;
+
+    // From the second game the last banker is marked at the start and when a chair presses start.
+    deal.gamesPlayed = 2;
+    deal.banker = 1;
+    app_.GameData().StartNewGame(deal);
+    app_.GameData().SetBankerChair(1);
+    view_->OnGameStart();
+    for (int chair = 0; chair < 4; ++chair)
+        EXPECT_EQ(view_->Board(view_->ChairToSeat(chair))->GetBankerFlag(), chair == 1 ? 1 : 0) << "chair " << chair;
+    view_->ResetTable();
+    EXPECT_EQ(view_->Board(view_->ChairToSeat(1))->GetBankerFlag(), 0);
+    view_->OnPlayerStarted(3);
+    EXPECT_EQ(view_->Board(view_->ChairToSeat(1))->GetBankerFlag(), 1);
 }
 
 // Entering a waiting table (80000011): the seated chairs' boards with the
