@@ -80,8 +80,8 @@ void BM_Relayout(benchmark::State& state) {
 }
 
 // The game view on the lab rig, resized to the benchmark's frame, dealt as above.
-struct ViewTable : trvk_bench::ViewRig {
-    ViewTable() : ViewRig(kW, kH) {
+struct ViewTable : TrvkViewRig<CTrvkApp> {
+    ViewTable() : TrvkViewRig(kW, kH, [](CTrvkApp&) { return std::make_unique<CTrvkTableView>(); }) {
         const DealtTable& dealt = Table();
         for (int i = 0; i < 216; ++i) {
             TrvkCardState& card = view->Card(i)->TrvkFields();

@@ -55,8 +55,8 @@ void FillMidTrick(TrvkTableInfo& r) {
     for (int k = 0; k < 12; ++k) r.trickPointCards[k] = 3 + k;
 }
 
-struct RebuildTable : trvk_bench::ViewRig {
-    RebuildTable() : ViewRig(kW, kH) {
+struct RebuildTable : TrvkViewRig<CTrvkApp> {
+    RebuildTable() : TrvkViewRig(kW, kH, [](CTrvkApp&) { return std::make_unique<CTrvkTableView>(); }) {
         FillMidTrick(app.GameData().GetTableRecord());
         view->OnLayout();
         rig.Wait(20);

@@ -8,6 +8,10 @@
 #include "engine/EngineFiles.h"
 #include "engine/ImageRef.h"
 #include "frame/GameApp.h"
+#include "engine/SpriteObject.h"
+#include "frame/ui/ExitReasonBox.h"
+#include "frame/ui/SubSystem.h"
+#include "platform/Profile.h"
 #include "game/ui/TrvkSplitterBar.h"
 #include "game/ui/TrvkSubSystem.h"
 #include "game/ui/TrvkTableView.h"
@@ -17,6 +21,16 @@ namespace {
 constexpr int kWideWorkArea = 1280;
 constexpr int kWideSidePanel = 282;
 constexpr int kFittedSidePanel = 250;
+constexpr char kHelpPath[] = "/service/faq/index.aspx";
+constexpr int kLobbyOpenPage = 1;
+constexpr uint32_t kTableAutoPlayCommand = 80000176;
+constexpr double kAutoPlayZ = 52000;
+constexpr uint32_t kAnimationMs = 30;
+
+bool IsHostCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == ':' || c == '[' || c == ']';
+}
 
 }  // namespace
 
@@ -76,4 +90,61 @@ void CTrvkGameFrame::ToggleMaximize() {
     const platform::IntRect area = WorkArea();
     PlaceMainWindow(area.left, area.top, area.Width(), area.Height());
     ShowFitButtonImage("btnFrameFit");
+}
+
+std::string CTrvkGameFrame::HelpPageAddress(const std::string& host) {
+    std::string origin = host;
+    while (!origin.empty() && origin.back() == '/') origin.pop_back();
+    size_t start = 0;
+    if (origin.rfind("http://", 0) == 0) {
+        start = 7;
+    } else if (origin.rfind("https://", 0) == 0) {
+        start = 8;
+    } else {
+        return {};
+    }
+    if (origin.size() == start) return {};
+    for (size_t i = start; i < origin.size(); ++i) {
+        if (!IsHostCharacter(origin[i])) return {};
+    }
+    return origin + kHelpPath;
+}
+
+void CTrvkGameFrame::OpenHelpPage() {
+    CGameApp* app = GetGameApp();
+    if (app == nullptr) return;
+    const std::string host = platform::GetPrivateProfileString("SERVICE", "HelpHost", "", app->GetAppIniPath());
+    const std::string address = HelpPageAddress(host);
+    if (address.empty()) return;
+    (void)app->SendLobbyText(address.c_str(), kLobbyOpenPage);
+}
+
+void CTrvkGameFrame::ShowAutoPlayAnimation(int on) {
+    if (autoPlay_ == nullptr) {
+        ImageRef image;
+        autoPlay_ = CreateSprite(GetImage(&image, "animation_autoplaying", 0));
+        if (autoPlay_ == nullptr) return;
+        autoPlay_->SetName("AutoPlayAnimation");
+        if (SceneObject* table = FindObjectByName("MainGame")) {
+            autoPlay_->BindEvent(EVT_LBUTTON_DOWN, table->GetId(), kTableAutoPlayCommand);
+        }
+        autoPlay_->EnableInput(1);
+        autoPlay_->SetZ(kAutoPlayZ);
+        const Rect r = GetMainGameRect();
+        autoPlay_->MoveTo(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2);
+    }
+    if (on != 0) {
+        FrameAnimAction(autoPlay_, 0, -1, 0, kAnimationMs, nullptr);
+        autoPlay_->Show();
+    } else {
+        CancelObjectActions(autoPlay_->GetId());
+        autoPlay_->Hide();
+    }
+    autoPlay_->Redraw();
+}
+
+void CTrvkGameFrame::RequestForceQuit() {
+    if (SceneObject* box = GetPendingExitBox(); box != nullptr && box->IsShown()) return;
+    CGameApp* app = GetGameApp();
+    (void)OpenExitReasonBox(*this, app != nullptr && app->IsSilverRoom());
 }

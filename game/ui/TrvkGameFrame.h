@@ -3,9 +3,12 @@
 // packages, its child scenes and its side-panel width rule.
 //
 // Thread rule: main thread only.
+#include <string>
 #include <vector>
 
 #include "frame/ui/GameFrame.h"
+
+class SpriteObject;
 
 class CTrvkGameFrame : public CGameFrame {
 public:
@@ -21,11 +24,20 @@ public:
     // width and the fit button its restore picture. Maximised: the frame's.
     void ToggleMaximize() override;
 
-    // --- the forced-exit request (TrvkForceQuit.cpp) ---
-    // The reason box "请求退出" centred on the table, kept as the pending
-    // exit box; nothing while that box is open.
+    // The platform's help page, through the lobby, under the service host of
+    // [SERVICE] HelpHost in the program's settings (an http or https origin);
+    // without a valid host nothing is opened.
+    void OpenHelpPage() override;
+    // The help page's address for a host; empty when the host is no plain
+    // http(s) origin (a path, query, credentials or odd characters).
+    static std::string HelpPageAddress(const std::string& host);
+    // "animation_autoplaying" on the main game's centre: on, it loops and a
+    // press on it asks the table to switch automatic play off (80000176 to
+    // "MainGame"); off, it stops and hides.
+    void ShowAutoPlayAnimation(int on) override;
+    SpriteObject* AutoPlayAnimation() const { return autoPlay_; }
+    // The main window's close during a game: the reason box, unless one shows.
     void RequestForceQuit();
-    // --- end of the forced-exit request ---
 
 protected:
     void LoadSkinPackages() override;
@@ -38,4 +50,7 @@ protected:
     void CreateScenes() override;
     // The fitted width unless the window has the work area's size now.
     int GetDefaultSidePanelWidth() override;
+
+private:
+    SpriteObject* autoPlay_ = nullptr;  // the engine's
 };

@@ -20,7 +20,7 @@ namespace {
 // The pictures and displays that are no buttons, by object name.
 constexpr const char* kNamedObjects[] = {
     "slogan",          "waitsolo",      "digit_yellow",     "digit_Clock", "digit_turnScore",
-    "GameInfoBoard",   "StatusPicture", "AutoPlayAnimation", "ResultBox",   "bit_BkgPattern",
+    "GameInfoBoard",   "GameInfoDigits", "StatusPicture", "AutoPlayAnimation", "ResultBox",   "bit_BkgPattern",
     "BidPanel",        "BuryCount",
     "结果框确定",      "结果框关闭",
 };

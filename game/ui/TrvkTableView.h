@@ -28,7 +28,6 @@ class CTrvkCardSprite;
 class CTrvkGameData;
 class CTrvkPlayerBoard;
 class MessageQueueObject;
-class CTrvkNotifyHandler;
 class CanvasObject;
 class NumberDisplay;
 struct TrvkTableInfo;
@@ -522,6 +521,6 @@ private:
     NumberDisplay* startCountdown_ = nullptr;  // "digit_yellow"
     CanvasObject* infoBoard_ = nullptr;        // "GameInfoBoard"
     NumberDisplay* infoDigits_ = nullptr;
-    CTrvkNotifyHandler* attachedHandler_ = nullptr;  // sends the game's notifications here
+    CTrvkApp* attachedApp_ = nullptr;  // its handler sends the game's notifications here
     // --- end of the waiting table ---
 };

@@ -59,6 +59,7 @@ void CTrvkTableView::RefreshPlayerBoards() {
     ArrangePlayerBoards();
     // The table record may have come with the players: rebuild from it.
     RefreshTable();
+    if (state != nullptr && !state->IsRunning()) TakeSnapshot("waiting");
 }
 
 void CTrvkTableView::ArrangePlayerBoards() {

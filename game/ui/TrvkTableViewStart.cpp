@@ -38,6 +38,12 @@ void CTrvkTableView::OnGameStart() {
     if (const std::string line = TrvkGameStartLine(facts); !line.empty()) AddChatText(line.c_str());
     ResetTable();
     ClearScoreBar();
+    CreateGameInfoBoard();
+    // The first game's banker is not known before the calls; later ones start with it.
+    if (deal.gamesPlayed > 1) {
+        if (CTrvkPlayerBoard* banker = Board(ChairToSeat(data->GetBankerChair()))) banker->ShowBanker(1);
+    }
+    HideWaitSolo();
     data->SetStatus(kCallingStatus);
     BeginDeal();
 }

@@ -51,20 +51,15 @@ int ChairOfRecord(uintptr_t user) {
 
 }  // namespace
 
+// Only while the application that took the view is still the process's:
+// the view may outlive it (the engine frees its objects last).
 CTrvkTableView::~CTrvkTableView() {
-    // Only while the application that owns the handler still lives: a view
-    // the engine destroys after the application must not reach into it.
-    auto* app = dynamic_cast<CTrvkApp*>(::GetGameApp());
-    if (attachedHandler_ != nullptr && app != nullptr && &app->Handler() == attachedHandler_) {
-        attachedHandler_->SetTrvkView(nullptr);
-    }
+    if (attachedApp_ != nullptr && GetGameApp() == attachedApp_) attachedApp_->Handler().SetTrvkView(nullptr);
 }
 
 void CTrvkTableView::AttachToGame() {
-    CTrvkApp* app = TrvkApp();
-    if (app == nullptr) return;
-    attachedHandler_ = &app->Handler();
-    attachedHandler_->SetTrvkView(this);
+    attachedApp_ = TrvkApp();
+    if (attachedApp_ != nullptr) attachedApp_->Handler().SetTrvkView(this);
 }
 
 void CTrvkTableView::TakeSnapshot(const char* name) { TrvkTestHooks::Process().TakeSnapshot(name); }
@@ -106,6 +101,7 @@ void CTrvkTableView::OnPlayerStarted(int chair) {
     if (data->GetTableRecord().header.gamesPlayed >= 2) {
         if (CTrvkPlayerBoard* banker = Board(ChairToSeat(data->GetBankerChair()))) banker->ShowBanker(1);
     }
+    if (!data->IsRunning()) TakeSnapshot("waiting");
 }
 
 void CTrvkTableView::ShowStartPrompt() {
@@ -185,6 +181,7 @@ void CTrvkTableView::CreateGameInfoBoard() {
         infoDigits_ = AddObject(std::make_unique<NumberDisplay>());
         if (infoDigits_ != nullptr) {
             infoDigits_->CreateDigits("bitGameInfoBaseScore", 1);
+            infoDigits_->SetName("GameInfoDigits");
             infoDigits_->SetZ(infoBoard_->GetZ());
             infoDigits_->MoveTo(infoBoard_->GetX() + kInfoDigitsDx, infoBoard_->GetY() + kInfoDigitsDy);
             infoBoard_->AttachChild(infoDigits_, kInfoDigitsLink);

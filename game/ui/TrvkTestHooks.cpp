@@ -36,6 +36,8 @@ constexpr uintptr_t kHookTimer = 0x7452564B;  // "TRVK"
 constexpr uint32_t kHookTimerMs = 5;
 // The pause after each input step, as a hand would leave it.
 constexpr uint64_t kStepGapNs = 10'000'000;
+// The longest a snapshot waits for the engine to draw after its request.
+constexpr uint64_t kSettleNs = 200'000'000;
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
@@ -207,10 +209,17 @@ bool TrvkTestHooks::Attach(CTrvkApp& app) {
 
 void TrvkTestHooks::TakeSnapshot(const char* name) {
     if (!IsSnapshotOn() || app_ == nullptr || name == nullptr) return;
-    for (const std::string& waiting : pending_) {
-        if (waiting == name) return;
+    for (const Pending& waiting : pending_) {
+        if (waiting.name == name) return;
     }
-    pending_.emplace_back(name);
+    pending_.push_back({name, ComposedFrames(), platform::MonotonicNs()});
+}
+
+uint64_t TrvkTestHooks::ComposedFrames() const {
+    CGameFrameWnd* frame = app_ != nullptr ? app_->GetFrameWnd() : nullptr;
+    auto* paint = frame != nullptr ? dynamic_cast<GdiPaintModule*>(frame->GetCore()->FindModule(ZENTRIX_MODULE_PAINT))
+                                   : nullptr;
+    return paint != nullptr ? paint->GetComposedFrames() : 0;
 }
 
 void TrvkTestHooks::AddChat(const char* text) {
@@ -225,7 +234,9 @@ void TrvkTestHooks::OnTimer() {
         if (const std::string phase = TrvkStatusPhase(status); !phase.empty()) TakeSnapshot(phase.c_str());
     }
     while (!pending_.empty()) {
-        const std::string name = pending_.front();
+        const Pending& next = pending_.front();
+        if (ComposedFrames() == next.composedAtRequest && platform::MonotonicNs() < next.requestNs + kSettleNs) break;
+        const std::string name = next.name;
         pending_.pop_front();
         if (!WriteSnapshot(name)) std::fprintf(stderr, "TRVK_SNAPSHOT: cannot write %s\n", name.c_str());
         Hold();

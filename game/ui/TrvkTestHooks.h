@@ -15,8 +15,10 @@
 //                             shot NAME (a snapshot of that name) | close
 // Phases: the table view asks for a snapshot by name (TakeSnapshot); a change
 // of the table status word asks for deal, auction, bottom or play by itself.
-// A snapshot is taken on the loop's next turn, after a full redraw that goes
-// to the screen, so picture and dump show the same frame.
+// A snapshot is taken once the engine has run a tick and drawn a frame since
+// the request (so the actions the phase posted, its sounds among them, have
+// run; at most 200 ms later when nothing changes on the screen), after a full
+// redraw that goes to the screen, so picture and dump show the same frame.
 //
 // Thread rule: main thread only.
 #include <cstdint>
@@ -99,7 +101,13 @@ private:
     ScriptedBackend* backend_ = nullptr;  // owned by the loop
     RecordingMusicModule* sounds_ = nullptr;
     std::string chat_;
-    std::deque<std::string> pending_;
+    struct Pending {
+        std::string name;
+        uint64_t composedAtRequest = 0;  // the paint module's frame count
+        uint64_t requestNs = 0;
+    };
+    uint64_t ComposedFrames() const;
+    std::deque<Pending> pending_;
     std::vector<std::string> takenNames_;  // not yet awaited by a phase step
     int taken_ = 0;
     uint32_t lastStatus_ = 0;

@@ -144,3 +144,27 @@ TEST(TrvkGameFrameTest, PackagesLoadInOrderWithTheOptionalOnesOnlyWhenOn) {
 }
 
 }  // namespace
+
+// The help page's host comes from the settings: only a plain http(s) origin
+// makes an address; anything that could carry a path, a query, credentials
+// or another scheme to the lobby's page opener makes none.
+TEST(TrvkGameFrameTest, TheHelpPageOpensOnlyUnderAPlainHttpOrigin) {
+    const struct {
+        const char* host;
+        const char* address;
+    } cases[] = {
+        {"http://service.example.net", "http://service.example.net/service/faq/index.aspx"},
+        {"https://service.example.net:8443/", "https://service.example.net:8443/service/faq/index.aspx"},
+        {"http://[::1]:8080", "http://[::1]:8080/service/faq/index.aspx"},
+        {"", ""},
+        {"service.example.net", ""},
+        {"http://", ""},
+        {"file:///etc/passwd", ""},
+        {"javascript:alert(1)", ""},
+        {"http://user:pw@example.net", ""},
+        {"http://example.net/other?x=1", ""},
+        {"http://example.net\" --flag", ""},
+        {"http://exa mple.net", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CTrvkGameFrame::HelpPageAddress(c.host), c.address) << c.host;
+}

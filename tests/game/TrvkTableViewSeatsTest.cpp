@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
+#include "engine/controls/NumberDisplay.h"
+#include "frame/ui/MainGame.h"
+#include "frame/FrameRequestRecords.h"
 #include "frame/GameConnection.h"
 #include "game/TrvkGameData.h"
 #include "game/ui/TrvkPlayerBoard.h"
@@ -216,6 +220,74 @@ TEST_F(TrvkTableViewSeatsTest, AGameStartOpensTheChatResetsTheTableAndShufflesIn
     EXPECT_TRUE(shuffled());
     rig_.Wait(2000);
     EXPECT_EQ(view_->dealStarts, 1);
+    for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(view_->Board(seat)->GetBankerFlag(), 0) << "game 1, seat " << seat;
+
+    // From the second game the last banker is marked at the start and when a chair presses start.
+    deal.gamesPlayed = 2;
+    deal.banker = 1;
+    app_.GameData().StartNewGame(deal);
+    app_.GameData().SetBankerChair(1);
+    view_->OnGameStart();
+    for (int chair = 0; chair < 4; ++chair)
+        EXPECT_EQ(view_->Board(view_->ChairToSeat(chair))->GetBankerFlag(), chair == 1 ? 1 : 0) << "chair " << chair;
+    view_->ResetTable();
+    EXPECT_EQ(view_->Board(view_->ChairToSeat(1))->GetBankerFlag(), 0);
+    view_->OnPlayerStarted(3);
+    EXPECT_EQ(view_->Board(view_->ChairToSeat(1))->GetBankerFlag(), 1);
+}
+
+// Entering a waiting table (80000011): the seated chairs' boards with the
+// ready marks of those who pressed start, the start button with the slogan,
+// the countdown 90 pixels to its right, and the kick warning with the
+// server's kick time; a room that copies its results shows neither warning
+// nor countdown.
+TEST_F(TrvkTableViewSeatsTest, TheStartPromptSeatsTheTableAndWarnsWithTheServersKickTime) {
+    rig_.AddImage("digit_yellow", display_test::MakeImage(16, 22, 10));
+    auto* table = static_cast<uint8_t*>(app_.GetTableDataBuffer());
+    const int32_t kick = 45;
+    std::memcpy(table + CMainGame::kIdleSecondsOffset, &kick, sizeof kick);
+    for (int chair : {0, 1, 3}) app_.Seat(chair);
+    app_.Seat(kOwnChair);
+    const SeatAddress ready{0, 0, 0, 3};
+    app_.GameData().SetChairReady(reinterpret_cast<const uint8_t*>(&ready));
+    view_->ShowStartPrompt();
+    for (int chair = 0; chair < 4; ++chair) {
+        CTrvkPlayerBoard* board = view_->Board(view_->ChairToSeat(chair));
+        EXPECT_EQ(board->GetChair(), chair);
+        const bool marked = board->GetReadyMark() != nullptr && board->GetReadyMark()->IsShown();
+        EXPECT_EQ(marked, chair == 3) << "chair " << chair;
+    }
+    ASSERT_TRUE(Start()->IsShown());
+    EXPECT_TRUE(view_->Slogan()->IsShown());
+    ASSERT_NE(view_->StartCountdown(), nullptr);
+    EXPECT_TRUE(view_->StartCountdown()->IsShown());
+    EXPECT_EQ(view_->StartCountdown()->GetValue(), 30);
+    EXPECT_EQ(view_->StartCountdown()->GetX(), Start()->GetX() + 90);
+    EXPECT_EQ(view_->StartCountdown()->GetY(), Start()->GetY());
+    EXPECT_EQ(view_->chat, "\r\n<c=32000,s=200,e=b>注意：如果不在<c=255,s=300,e=b> 45s <c=32000,s=200,e=b>"
+                           "内点开始按钮，将会被踢出房间!\r\n\r\n");
+
+    // The own start stops the countdown; a table record between games keeps the marks.
+    view_->OnPlayerStarted(kOwnChair);
+    EXPECT_FALSE(view_->StartCountdown()->IsShown());
+    app_.GameData().SetChairReady(reinterpret_cast<const uint8_t*>(&ready));
+    view_->ResetTable();
+    view_->RefreshPlayerBoards();
+    EXPECT_TRUE(view_->Board(view_->ChairToSeat(3))->GetReadyMark()->IsShown());
+
+    // No kick time known: no warning of a kick in -1 seconds.
+    const int32_t unknown = -1;
+    std::memcpy(table + CMainGame::kIdleSecondsOffset, &unknown, sizeof unknown);
+    view_->chat.clear();
+    view_->ShowStartPrompt();
+    EXPECT_EQ(view_->chat, "");
+    // A room that copies its results: neither warning nor countdown.
+    std::memcpy(table + CMainGame::kIdleSecondsOffset, &kick, sizeof kick);
+    app_.SetGameOptions(0x2);
+    view_->HideStartPrompt();
+    view_->ShowStartPrompt();
+    EXPECT_EQ(view_->chat, "");
+    EXPECT_FALSE(view_->StartCountdown()->IsShown());
 }
 
 }  // namespace

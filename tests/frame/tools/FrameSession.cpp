@@ -26,6 +26,7 @@
 #include "frame/GameState.h"
 #include "frame/LobbyExchange.h"
 #include "frame/MainWnd.h"
+#include "frame/ui/ExitReasonBox.h"
 #include "frame/ui/MatchPanel.h"
 #include "frame/ui/SafeBoxDialogs.h"
 #include "frame/ui/SubSystem.h"
@@ -910,25 +911,7 @@ bool Session::OpenBox(const std::vector<std::string>& w, std::string& out) {
         frame_->ShowPopupBox(box);
     } else if (operation == "OpenExitReasonBox") {
         // OpenExitReasonBox: 3 lines, 60 bytes, centred on the main game.
-        auto* box = frame_->AddObject(std::make_unique<CSystemInputBox>());
-        if (box == nullptr) return fail("no box");
-        box->SetName("ExitReasonBox");
-        const char* points = Application().IsSilverRoom() ? "银两" : "积分";
-        const std::string prompt = std::string("游戏还没结束，强退将扣除大量") + points +
-                                   "。输入理由请求其他玩家同意。（最多30个汉字，最多请求2次）";
-        const EngineMessage reasonOk(frame_->GetId(), FRAME_CMD_EXIT_REASON_OK),
-            reasonCancel(frame_->GetId(), FRAME_CMD_EXIT_REASON_CANCEL);
-        box->SetupInput(prompt.c_str(), &reasonOk, &reasonCancel, 3);
-        box->SetInputLimit(60);
-        box->SetTitle("请求退出");
-        box->SetDraggable(1);
-        box->SetZ(90000);
-        frame_->PlaySound("SndHi", 1, nullptr);
-        box->Show();
-        const Rect r = GetMainGameRect();
-        box->MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        box->Redraw();
-        frame_->SetPendingExitBox(box);
+        if (OpenExitReasonBox(*frame_, Application().IsSilverRoom()) == nullptr) return fail("no box");
     } else if (operation == "OpenSafeBox") {
         // OpenSafeBox: the balance read from the connection (200040).
         CSafeBoxDlg* box = OpenSafeBox(*frame_);
