@@ -117,10 +117,9 @@ int CTrvkTable::PlayCards(ThrowMessage* request) {
     // records need no walk.
     const int left = GetChairCardCount(c);
     int trumpCount = 0;
-    for (uint64_t kinds = NonZeroKinds(hands_[c]); kinds; kinds &= kinds - 1) {
-        const int kind = std::countr_zero(kinds);
-        const auto [suit, value] = SplitKind(kind, kindStride_);
-        if (IsTrumpOrSameSuit(suit, value, trumpSuit_, trumpRank_)) trumpCount += hands_[c][kind];
+    const uint64_t trumpKinds = TrumpOrSameSuitKinds(trumpSuit_, trumpRank_);
+    for (uint64_t kinds = NonZeroKinds(hands_[c]) & trumpKinds; kinds; kinds &= kinds - 1) {
+        trumpCount += hands_[c][std::countr_zero(kinds)];
     }
     own.handStateAfterPlay[c] = left == 0 ? 0 : trumpCount == left ? 1 : trumpCount == 0 ? 2 : 0;
 
