@@ -343,7 +343,20 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
     // One pass: the header is built, the words around the card records are
     // copied from the own record in two blocks, the card records are copied
     // one by one; nothing is zero-filled that is copied anyway.
+    // The header starts as zeros, sixteen bytes a store: a fill of this size
+    // became a `rep stos` too, whose start-up is most of its time.
+#if defined(__SSE2__)
+    static_assert(sizeof(copy.header) % 64 == 0);
+    for (auto* at = reinterpret_cast<__m128i*>(&copy.header); at < reinterpret_cast<__m128i*>(&copy.header + 1);
+         at += 4) {
+        _mm_storeu_si128(at, _mm_setzero_si128());
+        _mm_storeu_si128(at + 1, _mm_setzero_si128());
+        _mm_storeu_si128(at + 2, _mm_setzero_si128());
+        _mm_storeu_si128(at + 3, _mm_setzero_si128());
+    }
+#else
     std::memset(&copy.header, 0, sizeof(copy.header));
+#endif
     BuildRecordHeader(&copy.header, sizeof(copy.header));
     CopyBlock(copy.trickChairs, own.trickChairs,
               reinterpret_cast<const char*>(own.cards) - reinterpret_cast<const char*>(own.trickChairs));
