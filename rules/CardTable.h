@@ -194,6 +194,9 @@ public:
     // suit lies outside the cache.
     const int8_t* CardClasses(int trumpSuit, int trumpRank);
     const int8_t* CardTrumps(int trumpSuit, int trumpRank);
+    // The kinds 1..63 of which IsTrumpOrSameSuit says yes, as bits (1 <<
+    // kind), for counting a hand's trumps from its kind counts.
+    uint64_t TrumpOrSameSuitKinds(int trumpSuit, int trumpRank);
     virtual int CountInClass(const int* counts, int suitClass, int trumpSuit, int trumpRank);
     virtual int CountInClassOfCards(const int* cards, int n, int suitClass, int trumpSuit, int trumpRank);
     virtual int CountClasses(const int* cards, int n, int trumpSuit, int trumpRank);
@@ -445,6 +448,8 @@ protected:
         int8_t cardTrump[kTrvkCards];
         bool cardClassesKnown = false;
         bool cardTrumpsKnown = false;
+        bool trumpKindsKnown = false;
+        uint64_t trumpKinds = 0;  // TrumpOrSameSuitKinds
         // By kind: IsTrumpOrSameSuit, and IsTrump per jokers-only flag.
         int8_t kindTrump[kKindCount];
         int8_t kindSpecial[2][kKindCount];

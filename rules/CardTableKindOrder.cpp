@@ -52,12 +52,18 @@ const CCardTable::KindOrderCache* CCardTable::RankingOfClass(int suitClass, int 
     for (uint64_t m = members; m; m &= m - 1) kinds[n++] = std::countr_zero(m);
     // A kind's place: how many kinds of its class it is above. It ranks the
     // class exactly when every comparison agrees with the places.
+    // Every pair is asked once, straight into the comparison cache that
+    // CompareKinds reads (kinds, class and trump suit are inside it).
     int8_t compared[kKindCount][kKindCount];
     for (int i = 0; i < n; ++i) {
         int below = 0;
         for (int j = 0; j < n; ++j) {
             if (i == j) continue;
-            compared[i][j] = static_cast<int8_t>(CompareKinds(kinds[i], kinds[j], 0, 0, trumpSuit, trumpRank));
+            int8_t& answer = cache.compare[0][0][kinds[i]][kinds[j]];
+            if (answer == KindOrderCache::kUnknown) {
+                answer = static_cast<int8_t>(CompareKindsWith(&cache, kinds[i], kinds[j], 0, 0, trumpSuit, trumpRank));
+            }
+            compared[i][j] = answer;
             if (compared[i][j] > 0) ++below;
         }
         cache.place[kinds[i]] = static_cast<int8_t>(below);

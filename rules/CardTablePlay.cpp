@@ -345,6 +345,7 @@ CCardTable::KindOrderCache& CCardTable::ResetKindOrder(int trumpSuit, int trumpR
     std::memset(cache.cardTrump, KindOrderCache::kUnknown, sizeof(cache.cardTrump));
     cache.cardClassesKnown = false;
     cache.cardTrumpsKnown = false;
+    cache.trumpKindsKnown = false;
     cache.classKindsKnown = false;
     cache.trumpSuit = trumpSuit;
     cache.trumpRank = trumpRank;
@@ -397,6 +398,20 @@ const int8_t* CCardTable::CardTrumps(int trumpSuit, int trumpRank) {
         cache.cardTrumpsKnown = true;
     }
     return cache.cardTrump;
+}
+
+uint64_t CCardTable::TrumpOrSameSuitKinds(int trumpSuit, int trumpRank) {
+    KindOrderCache& cache = KindOrderFor(trumpSuit, trumpRank);
+    if (!cache.trumpKindsKnown) {
+        uint64_t kinds = 0;
+        for (int kind = 1; kind < kKindCount; ++kind) {
+            const auto [suit, value] = SplitKind(kind, kindStride_);
+            if (IsTrumpOrSameSuit(suit, value, trumpSuit, trumpRank)) kinds |= uint64_t{1} << kind;
+        }
+        cache.trumpKinds = kinds;
+        cache.trumpKindsKnown = true;
+    }
+    return cache.trumpKinds;
 }
 
 int CCardTable::IsCardTrumpOrSameSuit(int card, int trumpSuit, int trumpRank) {

@@ -20,6 +20,35 @@ constexpr int kDealKeyRange = 216000;
 using IdentityWords = int32_t __attribute__((vector_size(16)));
 static_assert(sizeof(IdentityWords) == 4 * sizeof(int32_t));
 
+// A block of the own record into a chair copy. With the size known, the
+// compiler makes a fixed copy of a few kilobytes a `rep movs`, whose start-up
+// costs about as much as the copy itself at these sizes; sixteen bytes a
+// move, four moves a step, and the last sixteen bytes once more (overlapping
+// what was copied) for a size that is no multiple of 16.
+void CopyBlock(void* to, const void* from, size_t bytes) {
+#if defined(__SSE2__)
+    if (bytes >= 16) {
+        auto* target = static_cast<char*>(to);
+        const auto* source = static_cast<const char*>(from);
+        auto move = [&](size_t at) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + at),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at)));
+        };
+        size_t at = 0;
+        for (; at + 64 <= bytes; at += 64) {
+            move(at);
+            move(at + 16);
+            move(at + 32);
+            move(at + 48);
+        }
+        for (; at + 16 <= bytes; at += 16) move(at);
+        if (at < bytes) move(bytes - 16);
+        return;
+    }
+#endif
+    std::memcpy(to, from, bytes);
+}
+
 #if defined(__SSE2__)
 // The chair copy of the card records, four a step, as the one-record loop
 // of BuildTableInfo makes them (see there): the four records' state, owner,
@@ -314,12 +343,25 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
     // One pass: the header is built, the words around the card records are
     // copied from the own record in two blocks, the card records are copied
     // one by one; nothing is zero-filled that is copied anyway.
+    // The header starts as zeros, sixteen bytes a store: a fill of this size
+    // became a `rep stos` too, whose start-up is most of its time.
+#if defined(__SSE2__)
+    static_assert(sizeof(copy.header) % 64 == 0);
+    for (auto* at = reinterpret_cast<__m128i*>(&copy.header); at < reinterpret_cast<__m128i*>(&copy.header + 1);
+         at += 4) {
+        _mm_storeu_si128(at, _mm_setzero_si128());
+        _mm_storeu_si128(at + 1, _mm_setzero_si128());
+        _mm_storeu_si128(at + 2, _mm_setzero_si128());
+        _mm_storeu_si128(at + 3, _mm_setzero_si128());
+    }
+#else
     std::memset(&copy.header, 0, sizeof(copy.header));
+#endif
     BuildRecordHeader(&copy.header, sizeof(copy.header));
-    std::memcpy(copy.trickChairs, own.trickChairs,
-                reinterpret_cast<const char*>(own.cards) - reinterpret_cast<const char*>(own.trickChairs));
-    std::memcpy(&copy.lastCallChair, &own.lastCallChair,
-                reinterpret_cast<const char*>(own.zero2869) - reinterpret_cast<const char*>(&own.lastCallChair));
+    CopyBlock(copy.trickChairs, own.trickChairs,
+              reinterpret_cast<const char*>(own.cards) - reinterpret_cast<const char*>(own.trickChairs));
+    CopyBlock(&copy.lastCallChair, &own.lastCallChair,
+              reinterpret_cast<const char*>(own.zero2869) - reinterpret_cast<const char*>(&own.lastCallChair));
     std::memset(copy.zero2869, 0, sizeof(copy.zero2869));
 
     const bool validChair = chair >= 0 && chair < kTrvkChairs;
@@ -398,7 +440,7 @@ int CTrvkTable::BuildTableInfo(void* record, int length, int chair, int lookOnVi
     copy.recordedTrumpRank = trumpRank_;
     std::copy(std::begin(chairState_), std::end(chairState_), copy.chairState);
     // The first four rows of the history, one block in both.
-    std::memcpy(copy.scoreHistory, scoreHistory_, sizeof(copy.scoreHistory));
+    CopyBlock(copy.scoreHistory, scoreHistory_, sizeof(copy.scoreHistory));
     for (int c = 0; c < kTrvkChairs; ++c) {
         copy.scoreTotals[c] = scoreTotals_[c];
         copy.chairBlocks[c].cardsHeld = counts[c];

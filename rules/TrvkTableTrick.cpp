@@ -111,43 +111,15 @@ int CTrvkTable::PlayCards(ThrowMessage* request) {
     if (IsChairAway(c) || IsChairFlag0x10(c)) ++own.chairBlocks[c].awayPlays;
     EnterThrow();
 
-    // Only how many of the hand are trumps matters here, not which: one walk
-    // over the records counts the hand and its trumps. The list GetChairHand
-    // gives is made only where the walk cannot stand for it (a hand it would
-    // cut short, a code outside the trump table).
-    int left = 0;
+    // Only how many of the hand are trumps matters here, not which: both come
+    // from the chair's kind counts, which every move of a card keeps with the
+    // records (the play's cards were just taken off them above), so the
+    // records need no walk.
+    const int left = GetChairCardCount(c);
     int trumpCount = 0;
-    const int8_t* trumpCards = CardTrumps(trumpSuit_, trumpRank_);
-    bool counted = false;
-    if (trumpCards) {
-        bool codesInTable = true;
-        MatchRecords(own.cards, InHandOf(c)).ForEach([&](int record) {
-            const int code = own.cards[record].code;
-            ++left;
-            if (code >= 0 && code < kTrvkCards) {
-                trumpCount += trumpCards[code];
-            } else {
-                codesInTable = false;
-            }
-            return true;
-        });
-        counted = codesInTable && left <= std::min(handSize_, kHandCards);
-    }
-    if (!counted) {
-        int hand[kHandCards];
-        left = GetChairHand(c, hand);
-        trumpCount = 0;
-        if (trumpCards) {
-            for (int i = 0; i < left; ++i) {
-                const int card = hand[i];
-                if (card < 0) continue;
-                trumpCount +=
-                    card < kTrvkCards ? trumpCards[card] : IsCardTrumpOrSameSuit(card, trumpSuit_, trumpRank_);
-            }
-        } else {
-            int trumps[kHandCards];
-            trumpCount = TrumpCardsOf(hand, trumps, trumpSuit_, trumpRank_);
-        }
+    const uint64_t trumpKinds = TrumpOrSameSuitKinds(trumpSuit_, trumpRank_);
+    for (uint64_t kinds = NonZeroKinds(hands_[c]) & trumpKinds; kinds; kinds &= kinds - 1) {
+        trumpCount += hands_[c][std::countr_zero(kinds)];
     }
     own.handStateAfterPlay[c] = left == 0 ? 0 : trumpCount == left ? 1 : trumpCount == 0 ? 2 : 0;
 

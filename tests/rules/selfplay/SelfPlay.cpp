@@ -216,16 +216,21 @@ private:
     }
 
     void Throw(int chair, const std::vector<int>& cards) {
-        std::vector<uint8_t> body(ThrowBodySize(static_cast<int>(cards.size())), 0);
+        // A play fills at most the message's card list: one buffer on the
+        // stack for every throw rather than an allocation each.
+        if (!Check(cards.size() <= static_cast<size_t>(kPlayCards), "a play longer than a throw holds")) return;
+        std::array<uint8_t, ThrowBodySize(kPlayCards)> buffer;
+        const size_t size = ThrowBodySize(static_cast<int>(cards.size()));
+        uint8_t* body = buffer.data();
         ThrowMessage header;
         std::memset(&header, 0, sizeof(header));
         header.chair = (chair + 2) % 4;  // a claim the driver does not trust
         header.play.count = static_cast<int>(cards.size());
-        std::memcpy(body.data(), &header, kThrowBodyHeader);
-        std::memcpy(body.data() + kThrowBodyHeader, cards.data(), 4 * cards.size());
-        Send(body.data(), body.size());
+        std::memcpy(body, &header, kThrowBodyHeader);
+        std::memcpy(body + kThrowBodyHeader, cards.data(), 4 * cards.size());
+        Send(body, size);
         ThrowMessage m;
-        if (!Check(ReceiveThrowBody(chair, body.data(), body.size(), &m), "a throw body of the wrong size")) return;
+        if (!Check(ReceiveThrowBody(chair, body, size, &m), "a throw body of the wrong size")) return;
         const int m0 = table_.GetOwnRecord()->playsInTrick;
         int result[kPlayCards];
         if (!Check(table_.ValidateThrow(&m, result) == 1, "a legal throw refused")) return;
