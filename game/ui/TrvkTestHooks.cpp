@@ -129,9 +129,10 @@ bool ParseTrvkScript(const std::string& text, std::vector<TrvkScriptStep>& out, 
         if (op == "move") {
             step.op = Op::Move;
             ok = static_cast<bool>(words >> step.x >> step.y);
-        } else if (op == "down" || op == "up" || op == "rdown" || op == "rup" || op == "close") {
+        } else if (op == "down" || op == "up" || op == "rdown" || op == "rup" || op == "close" || op == "quit") {
             step.op = op == "down" ? Op::Down : op == "up" ? Op::Up : op == "rdown" ? Op::RightDown
                       : op == "rup"  ? Op::RightUp
+                      : op == "quit" ? Op::Quit
                                      : Op::Close;
         } else if (op == "key" || op == "wait") {
             step.op = op == "key" ? Op::Key : Op::Wait;
@@ -337,6 +338,9 @@ void TrvkTestHooks::RunScript() {
             case Op::Phase: nextStepNs_ = now; continue;
             case Op::Wait: nextStepNs_ = now + uint64_t(step.x) * 1'000'000; return;
             case Op::Close: (void)window_->Post(platform::WM_CLOSE, 0, 0); return;
+            case Op::Quit:
+                if (CGameFrameWnd* frame = app_->GetFrameWnd()) frame->CloseNow();
+                return;
             case Op::Shot: TakeSnapshot(step.name.c_str()); return;
             case Op::Click: {
                 CGameFrame* scene = app_->GetGameFrame();

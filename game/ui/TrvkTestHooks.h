@@ -12,7 +12,10 @@
 //                             move X Y | down | up | rdown | rup | key VK |
 //                             click OBJECT (at its centre) | wait MS |
 //                             phase NAME (until that snapshot was taken) |
-//                             shot NAME (a snapshot of that name) | close
+//                             shot NAME (a snapshot of that name) | close |
+//                             quit (the window ends as after an accepted close:
+//                             the lobby's leave notice, no question to the
+//                             server, which then plays on for the chair)
 // Phases: the table view asks for a snapshot by name (TakeSnapshot); a change
 // of the table status word asks for deal, auction, bottom or play by itself.
 // A snapshot is taken once the engine has run a tick and drawn a frame since
@@ -45,7 +48,7 @@ struct TrvkHookSettings {
 
 // One parsed script line.
 struct TrvkScriptStep {
-    enum class Op { Move, Down, Up, RightDown, RightUp, Key, Click, Wait, Phase, Shot, Close };
+    enum class Op { Move, Down, Up, RightDown, RightUp, Key, Click, Wait, Phase, Shot, Close, Quit };
     Op op = Op::Wait;
     int x = 0;
     int y = 0;

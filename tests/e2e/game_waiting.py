@@ -19,12 +19,10 @@ usage: game_waiting.py TABLESERVER LOBBY CLIENT
 import os
 import re
 import shutil
-import signal
 import stat
 import subprocess
 import sys
 import tempfile
-import threading
 
 KEY_ROW = "000102030405060708090a0b0c0d0e0f"  # fixture values, never real ones
 GREETING = "ABCDEFGHIJKLMNOPQRST"
@@ -32,9 +30,9 @@ LOBBY_KEY = "2b7e151628aed2a6abf7158809cf4f3c"
 ROOM, TABLE, USER = 3, 5, 2001
 # Short server waits: with the client gone the bots finish the game at once.
 SERVER_WAITS = "[EntrustWait]\n-1=0\n[BottomWait]\n-1=1\n[CallWait]\n-1=1\n[AuctionWait]\n-1=1\n"
-# A close during the game asks the server and opens the exit flow, so the
-# test ends the client itself once the last snapshot is written.
-SCRIPT = "phase waiting\nclick btn_StartGame\nphase deal\nwait 600\nshot shuffled\nphase shuffled\n"
+# A close during the game would ask the server and open the exit flow: the
+# script ends the client as after an accepted close instead.
+SCRIPT = "phase waiting\nclick btn_StartGame\nphase deal\nwait 600\nshot shuffled\nphase shuffled\nquit\n"
 WARNING = ("<c=32000,s=200,e=b>注意：如果不在<c=255,s=300,e=b> %ds <c=32000,s=200,e=b>"
            "内点开始按钮，将会被踢出房间!\\r\\n\\r\\n")
 failures = []
@@ -108,28 +106,14 @@ def run(tableserver, lobby, client, chair, work):
     if port is None:
         srv.kill()
         return None
-    lob = subprocess.Popen([lobby, "--secrets", secrets, "--client-seconds", "0", "--gid", "7", "--server",
-                            "127.0.0.1", "--port", port, "--room", str(ROOM), "--uid", str(USER), "--table",
-                            str(TABLE), "--chair", str(chair), "--title", "玩家", "--script", lobby_script, "--",
-                            client], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    killer = threading.Timer(90, lob.kill)
-    killer.start()
-    lines, pid, ended = [], None, False
-    for raw in lob.stdout:
-        line = raw.decode(errors="replace").rstrip("\n")
-        lines.append(line)
-        m = re.search(r"start \S+ pid (\d+)", line)
-        if m and pid is None:
-            pid = int(m.group(1))
-        if re.match(r"^phase \d\d shuffled$", line) and pid is not None and not ended:
-            os.kill(pid, signal.SIGKILL)
-            ended = True
-    lob.wait()
-    killer.cancel()
-    out = "\n".join(lines)
+    lob = subprocess.run([lobby, "--secrets", secrets, "--client-seconds", "0", "--gid", "7", "--server",
+                          "127.0.0.1", "--port", port, "--room", str(ROOM), "--uid", str(USER), "--table",
+                          str(TABLE), "--chair", str(chair), "--title", "玩家", "--script", lobby_script, "--",
+                          client], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=90)
+    out = lob.stdout.decode(errors="replace")
     rest = srv.communicate(timeout=60)[0].decode(errors="replace")
-    check(ended, "chair %d: the client reached its last snapshot" % chair, out[-3000:])
-    check(srv.returncode == 0, "chair %d: the server plays the game out without the client and ends" % chair, rest)
+    check(lob.returncode == 0, "chair %d: the lobby and client end normally" % chair, out[-3000:])
+    check(srv.returncode == 0, "chair %d: the server ends normally" % chair, rest)
     phases = re.findall(r"^phase (\d\d) (\S+)$", out, re.M)
     # The table fills after the first waiting snapshot: the last that still
     # offers the start button counts.

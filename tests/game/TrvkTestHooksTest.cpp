@@ -16,11 +16,11 @@ TEST(TrvkTestHooksTest, TheScriptTakesTheLabsInputStepsAndRefusesAnyOtherLine) {
     std::vector<TrvkScriptStep> steps;
     std::string error;
     ASSERT_TRUE(ParseTrvkScript("# a comment\n\nmove 10 20\ndown\nup\nrdown\nrup\nkey 13\nclick btn_StartGame\n"
-                                "wait 250\nphase waiting\nshot later\nclose\n",
+                                "wait 250\nphase waiting\nshot later\nclose\nquit\n",
                                 steps, error))
         << error;
     const std::vector<Op> ops = {Op::Move, Op::Down, Op::Up,    Op::RightDown, Op::RightUp, Op::Key,
-                                 Op::Click, Op::Wait, Op::Phase, Op::Shot,      Op::Close};
+                                 Op::Click, Op::Wait, Op::Phase, Op::Shot,      Op::Close,   Op::Quit};
     ASSERT_EQ(steps.size(), ops.size());
     for (size_t i = 0; i < ops.size(); ++i) EXPECT_EQ(steps[i].op, ops[i]) << i;
     EXPECT_EQ(steps[0].x, 10);

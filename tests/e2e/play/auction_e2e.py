@@ -65,8 +65,10 @@ def play(source, build, steps):
     with open(script, "w", encoding="utf-8") as f:
         f.write(steps)
     trace = os.path.join(work, "trace.txt")
-    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), SDL_VIDEODRIVER="dummy",
-               TRVK_SNAPSHOT=snap, TRVK_SCRIPT=script)
+    # A runtime folder of its own (mkdtemp's is 0700): the lobby link's
+    # window class is not another test's lobby's.
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_RUNTIME_DIR=work,
+               SDL_VIDEODRIVER="dummy", TRVK_SNAPSHOT=snap, TRVK_SCRIPT=script)
     run = subprocess.run([os.path.join(source, "scripts", "play.sh"), build, "--auction", "--seed", SEED,
                           "--trace", trace], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                          timeout=240)
@@ -80,7 +82,7 @@ def main():
     snap, sent, output = play(source, build,
                               "phase waiting\nclick btn_StartGame\nphase own-bid\nwait 200\n"
                               "click BidLevel4\nwait 100\nshot chosen\nclick 叫分框叫档\nwait 300\nshot sent\n"
-                              "phase play\nwait 500\nclose\n")
+                              "phase play\nwait 500\nquit\n")
 
     own = snapshot(snap, "own-bid")
     check(own is not None, "the client's own bidding turn", output)
@@ -141,7 +143,7 @@ def main():
     snap, sent, output = play(source, build,
                               "phase waiting\nclick btn_StartGame\nphase own-bid\nwait 200\n"
                               "click BidLevel8\nwait 100\nclick 叫分框叫档\nphase bury-turn\nwait 300\n"
-                              "shot bury\nclose\n")
+                              "shot bury\nphase bury\nquit\n")
     check("C>S 222050 chair=2 len=40 pass=0 value=200" in sent, "200 is sent", sent)
     bury = snapshot(snap, "bury")
     check(bury is not None, "the client's bury turn", output)
