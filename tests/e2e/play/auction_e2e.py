@@ -18,6 +18,7 @@ usage: auction_e2e.py SOURCE_DIR BUILD_DIR
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -69,12 +70,19 @@ def play(source, build, steps):
     # window class is not another test's lobby's.
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_RUNTIME_DIR=work,
                SDL_VIDEODRIVER="dummy", TRVK_SNAPSHOT=snap, TRVK_SCRIPT=script)
-    run = subprocess.run([os.path.join(source, "scripts", "play.sh"), build, "--auction", "--seed", SEED,
-                          "--trace", trace], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                         timeout=240)
+    # A session of its own: on a time-out the launcher's server, lobby and
+    # client go with it instead of outliving the test.
+    proc = subprocess.Popen([os.path.join(source, "scripts", "play.sh"), build, "--auction", "--seed", SEED,
+                             "--trace", trace], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            start_new_session=True)
+    try:
+        stdout = proc.communicate(timeout=240)[0]
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        stdout = proc.communicate()[0] + b"\nthe launcher did not end within 240 s\n"
     with open(trace, "rb") as f:
         sent = f.read().decode("gbk", errors="replace")
-    return snap, sent, run.stdout.decode("utf-8", errors="replace")
+    return snap, sent, stdout.decode("utf-8", errors="replace")
 
 
 def main():
