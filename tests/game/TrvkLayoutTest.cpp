@@ -1,0 +1,153 @@
+// The game view's layout in the lab rig at the sizes that change it: the
+// size settings, the large-layout flag, the corner buttons, the info board,
+// the status and waiting pictures; and the sorted player view on the boards.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/CanvasObject.h"
+#include "engine/SpriteObject.h"
+#include "engine/controls/ButtonControl.h"
+#include "game/TrvkGameData.h"
+#include "game/ui/TrvkLayout.h"
+#include "game/ui/TrvkPlayerBoard.h"
+#include "game/ui/TrvkTableView.h"
+#include "tests/engine/tools/ZentrixLabFixture.h"
+#include "tests/fixtures/rules/ScopedCardCallbacks.h"
+#include "tests/game/CardImages.h"
+#include "tests/game/GameTestSupport.h"
+
+namespace {
+
+constexpr int kBoard = 36;  // "PlayerBoardSmall" high
+
+class LayoutView final : public CTrvkTableView {
+public:
+    explicit LayoutView(CGameApp& app) : app_(app) {}
+
+protected:
+    CGameApp* App() override { return &app_; }
+
+private:
+    CGameApp& app_;
+};
+
+class TrvkLayoutTest : public WidgetTest {
+protected:
+    TrvkLayoutTest() {
+        game_test::AddCardImages(rig_);
+        for (const char* name : {"btnThrow", "btnRemind", "btn_LastThrow", "btn_KanFen", "btn_AutoPlay",
+                                 "btn_StartGame", "btn_CheckResult"})
+            rig_.AddImage(name, lab::MakeButtonImage(60, 30));
+        rig_.AddImage("PlayerBoardSmall", display_test::MakeImage(220, kBoard, 3));
+        rig_.AddImage("waitsolo", display_test::MakeImage(200, 60, 2));
+        rig_.AddImage("等待庄家定主", display_test::MakeImage(240, 44, 2));
+        view_ = rig_.scene->AddObject(std::make_unique<LayoutView>(app_));
+        view_->CreateGameInfoBoard();
+        view_->CreateTurnClock();
+    }
+    void Layout(int width, int height) {
+        const Rect rect{0, 0, width, height};
+        view_->SetRect(&rect);
+        view_->OnLayout();
+        Settle();
+    }
+    static TrvkPoint At(const SceneObject* object) {
+        return {static_cast<int>(object->GetX()), static_cast<int>(object->GetY())};
+    }
+
+    testing_support::ScopedGameCardCallbacks callbacks_;
+    game_test::TestTrvkApp app_;
+    LayoutView* view_ = nullptr;
+};
+
+TEST_F(TrvkLayoutTest, EachSizeSetsTheCardSettingsTheLargeFlagAndThePlacesOfTheTable) {
+    struct Case {
+        int width, height;
+        int own[2], other[2];
+        int large;
+    };
+    const Case cases[] = {
+        {1000, 700, {71, 96}, {50, 68}, 0},
+        {1400, 900, {82, 110}, {50, 68}, 0},
+        {1401, 900, {98, 132}, {71, 96}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        Layout(c.width, c.height);
+        EXPECT_EQ(view_->GetIntSetting(50013), 0x408000);
+        EXPECT_EQ(view_->GetIntSetting(50016), kBoard);
+        EXPECT_EQ(view_->GetIntSetting(50018), c.own[0]);
+        EXPECT_EQ(view_->GetIntSetting(50019), c.own[1]);
+        EXPECT_EQ(view_->GetIntSetting(50020), c.other[0]);
+        EXPECT_EQ(view_->GetIntSetting(50021), c.other[1]);
+        EXPECT_EQ(app_.IsLargeLayout(), c.large);
+        const int w = c.width, h = c.height;
+        // The review row at the bottom right, one button width plus 1 apart.
+        const int x = w - 61 / 2 - 2, y = h - 15 - 5;
+        EXPECT_EQ(At(view_->Buttons().autoPlay), (TrvkPoint{x - 122, y}));
+        EXPECT_EQ(At(view_->Buttons().viewPoints), (TrvkPoint{x - 61, y}));
+        EXPECT_EQ(At(view_->Buttons().lastTrick), (TrvkPoint{x, y}));
+        EXPECT_EQ(At(view_->Buttons().checkResult), (TrvkPoint{107, h - 18}));
+        const CanvasObject* info = view_->GameInfoBoard();
+        EXPECT_EQ(static_cast<int>(info->GetLeft()), 20);
+        EXPECT_EQ(static_cast<int>(info->GetTop()), 20);
+        EXPECT_EQ(At(view_->StatusPicture()), (TrvkPoint{w / 2, (h / 2 - kBoard - c.own[1] + h) / 2 - 20}));
+        EXPECT_FALSE(view_->StatusPicture()->IsShown());
+    }
+}
+
+TEST_F(TrvkLayoutTest, TheWaitingPictureStandsAtTheMiddleOfATallViewAndAboveTheOwnBoardOfAShortOne) {
+    Layout(1000, 700);
+    view_->ShowWaitSolo();
+    ASSERT_NE(view_->WaitSolo(), nullptr);
+    EXPECT_TRUE(view_->WaitSolo()->IsShown());
+    view_->Board(0)->Show();
+    struct Case {
+        int height, y;
+    };
+    // Tall: 1000 / 2 = 500 < 1000 - 36 - 270 - 30. Short: 600 - 36 - 270 - 30 = 264 < 300.
+    for (const Case& c : {Case{1000, 500}, Case{600, 264}}) {
+        Layout(1000, c.height);
+        EXPECT_EQ(At(view_->WaitSolo()), (TrvkPoint{500, c.y})) << c.height;
+    }
+    view_->Board(0)->Hide();
+    Layout(1000, 600);
+    EXPECT_EQ(At(view_->WaitSolo()), (TrvkPoint{500, 450}));
+    view_->HideWaitSolo();
+    EXPECT_FALSE(view_->WaitSolo()->IsShown());
+    app_.SetGamePlaying();
+    view_->ShowWaitSolo();
+    EXPECT_FALSE(view_->WaitSolo()->IsShown());
+}
+
+TEST(TrvkBoardScoresTest, TheSortedViewReachesTheBoardsUntilAUserIsNotAtTheTable) {
+    const auto seatOf = [](int32_t user) { return user >= 10 && user < 14 ? (user - 10 + 2) % 4 : -1; };
+    struct Case {
+        const char* label;
+        TrvkPlayerViewFacts facts;
+        std::vector<int> seats;
+    };
+    const Case cases[] = {
+        {"mode 0: the first row to seat 0", {0, 7, 4, {12, 13}, {50, 60}}, {0}},
+        {"every row seated", {1, 7, 4, {10, 11, 12, 13}, {1, 2, 3, 4}}, {2, 3, 0, 1}},
+        {"the second row's user is gone", {1, 7, 4, {10, 99, 12}, {1, 2, 3}}, {2}},
+        {"no more rows than players", {1, 7, 2, {10, 11, 12}, {1, 2, 3}}, {2, 3}},
+        {"no rows", {1, 7, 4, {}, {}}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<TrvkBoardScore> scores = TrvkBoardScores(c.facts, seatOf);
+        std::vector<int> seats;
+        for (const TrvkBoardScore& s : scores) {
+            seats.push_back(s.seat);
+            EXPECT_EQ(s.header, 7) << c.label;
+        }
+        EXPECT_EQ(seats, c.seats) << c.label;
+        if (!scores.empty()) {
+            EXPECT_EQ(scores[0].value, c.facts.values[0]) << c.label;
+        }
+    }
+}
+
+}  // namespace
