@@ -3,12 +3,14 @@
 // the status and waiting pictures; and the sorted player view on the boards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "engine/CanvasObject.h"
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
+#include "frame/ui/GameFrame.h"
 #include "game/TrvkGameData.h"
 #include "game/ui/TrvkLayout.h"
 #include "game/ui/TrvkPlayerBoard.h"
@@ -21,6 +23,14 @@
 namespace {
 
 constexpr int kBoard = 36;  // "PlayerBoardSmall" high
+
+class LayoutApp final : public game_test::TestTrvkApp {
+public:
+    void SetLookOn(int on) { isLookOn_ = on; }
+    // Without a main-game child the frame's own rectangle is the main game's.
+    CGameFrame* GetGameFrame() override { return &frame; }
+    CGameFrame frame;
+};
 
 class LayoutView final : public CTrvkTableView {
 public:
@@ -43,12 +53,17 @@ protected:
         rig_.AddImage("PlayerBoardSmall", display_test::MakeImage(220, kBoard, 3));
         rig_.AddImage("waitsolo", display_test::MakeImage(200, 60, 2));
         rig_.AddImage("等待庄家定主", display_test::MakeImage(240, 44, 2));
+        // Each phase's picture by its width.
+        rig_.AddImage("等待玩家叫主", display_test::MakeImage(200, 40, 2));
+        rig_.AddImage("等待玩家反主", display_test::MakeImage(210, 40, 2));
+        rig_.AddImage("等待庄家扣底", display_test::MakeImage(220, 40, 2));
         view_ = rig_.scene->AddObject(std::make_unique<LayoutView>(app_));
         view_->CreateGameInfoBoard();
         view_->CreateTurnClock();
     }
     void Layout(int width, int height) {
         const Rect rect{0, 0, width, height};
+        app_.frame.SetRect(&rect);
         view_->SetRect(&rect);
         view_->OnLayout();
         Settle();
@@ -58,7 +73,7 @@ protected:
     }
 
     testing_support::ScopedGameCardCallbacks callbacks_;
-    game_test::TestTrvkApp app_;
+    LayoutApp app_;
     LayoutView* view_ = nullptr;
 };
 
@@ -120,6 +135,69 @@ TEST_F(TrvkLayoutTest, TheWaitingPictureStandsAtTheMiddleOfATallViewAndAboveTheO
     app_.SetGamePlaying();
     view_->ShowWaitSolo();
     EXPECT_FALSE(view_->WaitSolo()->IsShown());
+}
+
+TEST_F(TrvkLayoutTest, EachPhaseShowsItsStatusPictureAtTheLayoutsPoint) {
+    Layout(1000, 700);
+    CTrvkGameData& data = app_.GameData();
+    SpriteObject* picture = view_->StatusPicture();
+    ASSERT_NE(picture, nullptr);
+    const TrvkPoint point{500, (350 - kBoard - 96 + 700) / 2 - 20};
+    struct Case {
+        const char* label;
+        uint32_t status;
+        int calls, banker, lookOn;
+        int width;  // 0: stays hidden
+    };
+    const Case cases[] = {
+        {"calling, no call yet", 0x21, 0, -1, 0, 200},
+        {"calling after a call", 0x21, 2, -1, 0, 210},
+        {"bottom phase, another banker", 0x41, 2, 1, 0, 220},
+        {"bottom phase, own chair the banker", 0x41, 2, game_test::kOwnChair, 0, 0},
+        {"bottom phase, looking on at the banker's chair", 0x41, 2, game_test::kOwnChair, 1, 220},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        view_->HideStatusText();
+        data.SetStatus(c.status);
+        data.SetCallCount(c.calls);
+        data.SetBankerChair(c.banker);
+        app_.SetLookOn(c.lookOn);
+        view_->ShowStatusText();
+        if (c.width == 0) {
+            rig_.Wait(400);
+            EXPECT_FALSE(picture->IsShown());
+            continue;
+        }
+        EXPECT_TRUE(picture->IsShown());
+        EXPECT_DOUBLE_EQ(picture->GetWidth(), c.width);
+        EXPECT_EQ(At(picture), point);
+        EXPECT_DOUBLE_EQ(picture->GetAlpha(), 0);
+        // Ten steps of 0.1, one each 30 ms: not there after eight, there after eleven.
+        rig_.Wait(240);
+        EXPECT_LT(picture->GetAlpha(), 1.0);
+        rig_.Wait(90);
+        EXPECT_DOUBLE_EQ(picture->GetAlpha(), 1.0);
+        // Then its frames loop, each for its own duration.
+        std::vector<int> frames;
+        for (int i = 0; i < 40; ++i) {
+            rig_.Wait(50);
+            frames.push_back(picture->GetFrame());
+        }
+        EXPECT_NE(std::count(frames.begin(), frames.end(), 0), 0);
+        EXPECT_NE(std::count(frames.begin(), frames.end(), 1), 0);
+        EXPECT_NE(std::find(std::find(frames.begin(), frames.end(), 1), frames.end(), 0), frames.end());
+    }
+    // Trick play: from full opacity down, then hidden.
+    app_.SetLookOn(0);
+    data.SetStatus(0x101);
+    view_->ShowStatusText();
+    EXPECT_DOUBLE_EQ(picture->GetAlpha(), 1.0);
+    rig_.Wait(150);
+    EXPECT_LT(picture->GetAlpha(), 1.0);
+    EXPECT_TRUE(picture->IsShown());
+    rig_.Wait(400);
+    EXPECT_FALSE(picture->IsShown());
 }
 
 TEST(TrvkBoardScoresTest, TheSortedViewReachesTheBoardsUntilAUserIsNotAtTheTable) {
