@@ -10,6 +10,10 @@ sampled for the colour its name gives.
                                             1400x900, 1401x900 and a
                                             1024-wide work area in the
                                             banker's turn, and checks each
+  game_layout.py --client TABLESERVER LOBBY CLIENT
+                                            the real client headless at a
+                                            waiting table (game_waiting.py's
+                                            setup): its waiting snapshot
 
 The rules are this checker's own copy of the table's layout; image sizes
 come from skin/game-manifest.txt and skin/frame-manifest.txt, the card sizes
@@ -175,16 +179,43 @@ def run_lab(lab, sizes):
     return failures
 
 
+def run_client(tableserver, lobby, client, sizes):
+    """The real client's last waiting snapshot, taken through the test hooks."""
+    import game_waiting
+    # Only the waiting table: the window closes before any game starts.
+    game_waiting.SCRIPT = "phase waiting\nclose\n"
+    # Its run checks the servers and the snapshots; those of the game's start do not apply.
+    failed = []
+
+    def check(ok, what, detail=''):
+        if not ok and 'deal' not in what and 'shuffled' not in what:
+            print(f'FAIL  {what}\n{detail}')
+            failed.append(what)
+    game_waiting.check = check
+    work = tempfile.mkdtemp(prefix='game-layout-client-')
+    result = game_waiting.run(tableserver, lobby, client, 0, work)
+    waiting = result[0].get('waiting') if result else None
+    if waiting is None or not os.path.isfile(waiting):
+        print('FAIL  no waiting snapshot of the real client')
+        return len(failed) + 1
+    print(f'--    the real client\'s {os.path.basename(waiting)}')
+    return len(failed) + check_dump(waiting, sizes)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('dump', nargs='?')
     parser.add_argument('--shot', help='a picture of the plain look taken with the dump')
     parser.add_argument('--lab', help='the trvk-lab program: run its cases')
+    parser.add_argument('--client', nargs=3, metavar=('TABLESERVER', 'LOBBY', 'CLIENT'),
+                        help='run the real client at a waiting table and check its snapshot')
     args = parser.parse_args()
     sizes = frame_layout.read_manifest(os.path.join(SKIN, 'frame-manifest.txt'))
     sizes.update(frame_layout.read_manifest(os.path.join(SKIN, 'game-manifest.txt')))
     if args.lab:
         failures = run_lab(args.lab, sizes)
+    elif args.client:
+        failures = run_client(*args.client, sizes)
     elif args.dump:
         failures = check_dump(args.dump, sizes, args.shot)
     else:
