@@ -11,7 +11,9 @@
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "frame/ui/GameFrame.h"
+#include "frame/ui/FrameLinks.h"
 #include "game/TrvkGameData.h"
+#include "game/ui/TrvkGameFrame.h"
 #include "game/ui/TrvkLayout.h"
 #include "game/ui/TrvkPlayerBoard.h"
 #include "game/ui/TrvkTableView.h"
@@ -198,6 +200,29 @@ TEST_F(TrvkLayoutTest, EachPhaseShowsItsStatusPictureAtTheLayoutsPoint) {
     EXPECT_TRUE(picture->IsShown());
     rig_.Wait(400);
     EXPECT_FALSE(picture->IsShown());
+}
+
+// The game frame's share of the layout: the side panel by the work area and
+// the tab height from the skin's tab picture, made even.
+class LayoutFrame final : public CTrvkGameFrame {
+public:
+    using CTrvkGameFrame::InitLayoutProperties;
+};
+
+TEST_F(TrvkLayoutTest, TheGameFrameSizesTheSidePanelByTheWorkAreaAndTheTabsByTheirPicture) {
+    auto* frame = rig_.scene->AddObject(std::make_unique<LayoutFrame>());
+    ASSERT_NE(frame, nullptr);
+    int work = 0;
+    frame->Links().workArea = [&work] { return platform::IntRect{0, 0, work, 768}; };
+    for (const auto& [width, side] : {std::pair{1366, 282}, {1280, 282}, {1152, 256}, {1024, 250}}) {
+        work = width;
+        EXPECT_EQ(frame->GetMaximizedSidePanelWidth(), side) << width;
+    }
+    // An odd height goes down to the even one below. Not 29: the frame's own
+    // default is 28, so only another height shows the picture was read.
+    rig_.AddImage("btnAdvertTab", display_test::MakeImage(70, 31, 4));
+    frame->InitLayoutProperties();
+    EXPECT_EQ(frame->GetIntSetting(FRAME_PROP_TAB_HEIGHT), 30);
 }
 
 TEST(TrvkBoardScoresTest, TheSortedViewReachesTheBoardsUntilAUserIsNotAtTheTable) {
