@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -223,6 +224,29 @@ TEST_F(TrvkLayoutTest, TheGameFrameSizesTheSidePanelByTheWorkAreaAndTheTabsByThe
     rig_.AddImage("btnAdvertTab", display_test::MakeImage(70, 31, 4));
     frame->InitLayoutProperties();
     EXPECT_EQ(frame->GetIntSetting(FRAME_PROP_TAB_HEIGHT), 30);
+}
+
+TEST_F(TrvkLayoutTest, TheSortedPlayerViewReachesTheBoardsOfItsRowsUntilAStranger) {
+    for (int chair = 0; chair < 4; ++chair) {
+        app_.ChairUser(chair).userId = 3000 + chair;
+        app_.ChairUser(chair).chairNo = chair;
+    }
+    app_.SetTablePlayerCount(4);
+    // Rows: chair 3's user, a user not at the table, chair 0's user.
+    const int32_t rows[][2] = {{3003, 70}, {4444, 80}, {3000, 90}};
+    std::vector<uint8_t> body(24 + 64 * 3);
+    const auto put = [&body](size_t at, int32_t v) { std::memcpy(body.data() + at, &v, 4); };
+    put(4, 3);
+    put(8, 5);   // the header value
+    put(20, 1);  // the mode flag: every row
+    for (int i = 0; i < 3; ++i) put(24 + 64 * i, rows[i][0]), put(28 + 64 * i, rows[i][1]);
+    app_.SetPlayerView(body.data(), body.size());
+    view_->OnRefreshBoards();
+    const int seat3 = view_->ChairToSeat(3), seat0 = view_->ChairToSeat(0);
+    EXPECT_EQ(view_->BoardScore(seat3).seat, seat3);
+    EXPECT_EQ(view_->BoardScore(seat3).value, 70);
+    EXPECT_EQ(view_->BoardScore(seat3).header, 5);
+    EXPECT_EQ(view_->BoardScore(seat0).seat, -1) << "after the stranger's row";
 }
 
 TEST(TrvkBoardScoresTest, TheSortedViewReachesTheBoardsUntilAUserIsNotAtTheTable) {
