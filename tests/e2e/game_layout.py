@@ -10,10 +10,12 @@ sampled for the colour its name gives.
                                             1400x900, 1401x900 and a
                                             1024-wide work area in the
                                             banker's turn, and checks each
-  game_layout.py --client TABLESERVER LOBBY CLIENT
+  game_layout.py --client TABLESERVER LOBBY CLIENT [--plain SKIN_HOME]
                                             the real client headless at a
                                             waiting table (game_waiting.py's
-                                            setup): its waiting snapshot
+                                            setup): its waiting snapshot,
+                                            and with the plain skin's home
+                                            its picture's colours too
 
 The rules are this checker's own copy of the table's layout; image sizes
 come from skin/game-manifest.txt and skin/frame-manifest.txt, the card sizes
@@ -22,6 +24,7 @@ status is 1 when any fails. Python 3 standard library only.
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -179,7 +182,19 @@ def run_lab(lab, sizes):
     return failures
 
 
-def run_client(tableserver, lobby, client, sizes):
+def plain_program(client, skin_home, work):
+    """A copy of the client beside the plain skin: the program reads its
+    packages, fonts and shared files from its own directory."""
+    home = os.path.join(work, 'plain')
+    os.mkdir(home)
+    copy = os.path.join(home, os.path.basename(client))
+    shutil.copy2(client, copy)
+    for name in ('skins', 'Share', 'fonts'):
+        os.symlink(os.path.abspath(os.path.join(skin_home, name)), os.path.join(home, name))
+    return copy
+
+
+def run_client(tableserver, lobby, client, sizes, skin_home=None):
     """The real client's last waiting snapshot, taken through the test hooks."""
     import game_waiting
     # Only the waiting table: the window closes before any game starts.
@@ -193,13 +208,19 @@ def run_client(tableserver, lobby, client, sizes):
             failed.append(what)
     game_waiting.check = check
     work = tempfile.mkdtemp(prefix='game-layout-client-')
+    if skin_home:
+        client = plain_program(client, skin_home, work)
     result = game_waiting.run(tableserver, lobby, client, 0, work)
     waiting = result[0].get('waiting') if result else None
     if waiting is None or not os.path.isfile(waiting):
         print('FAIL  no waiting snapshot of the real client')
         return len(failed) + 1
     print(f'--    the real client\'s {os.path.basename(waiting)}')
-    return len(failed) + check_dump(waiting, sizes)
+    shot = waiting[:-4] + '.png' if skin_home else None
+    failures = len(failed) + check_dump(waiting, sizes, shot)
+    if skin_home:
+        shutil.rmtree(os.path.dirname(client))  # the program's copy; the snapshots stay
+    return failures
 
 
 def main():
@@ -209,13 +230,14 @@ def main():
     parser.add_argument('--lab', help='the trvk-lab program: run its cases')
     parser.add_argument('--client', nargs=3, metavar=('TABLESERVER', 'LOBBY', 'CLIENT'),
                         help='run the real client at a waiting table and check its snapshot')
+    parser.add_argument('--plain', metavar='SKIN_HOME', help='with --client: the plain skin, colours checked')
     args = parser.parse_args()
     sizes = frame_layout.read_manifest(os.path.join(SKIN, 'frame-manifest.txt'))
     sizes.update(frame_layout.read_manifest(os.path.join(SKIN, 'game-manifest.txt')))
     if args.lab:
         failures = run_lab(args.lab, sizes)
     elif args.client:
-        failures = run_client(*args.client, sizes)
+        failures = run_client(*args.client, sizes, args.plain)
     elif args.dump:
         failures = check_dump(args.dump, sizes, args.shot)
     else:
