@@ -179,6 +179,8 @@ def run_lab(lab, sizes):
             ok = table['small'] == '1' and table['banker'] == '2'
             print(('ok    ' if ok else 'FAIL  ') + f'small work area in the banker\'s turn: {table}')
             failures += 0 if ok else 1
+    if failures == 0:
+        shutil.rmtree(tmp)  # kept for a look when something failed
     return failures
 
 
