@@ -6,6 +6,8 @@
 
 #include "engine/CanvasObject.h"
 #include "engine/EngineMessage.h"
+#include "engine/ImageRef.h"
+#include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/NumberDisplay.h"
 #include "game/TrvkApp.h"
@@ -20,6 +22,7 @@ namespace {
 
 constexpr uint32_t kTurnScoreFontMode = 2;
 constexpr int kTurnScoreZ = 10500;
+constexpr double kStatusPictureZ = 58990;
 constexpr size_t kShownChairOffset = 4;
 
 int32_t ReadInt(const uint8_t* body, size_t length, size_t offset) {
@@ -81,6 +84,15 @@ void CTrvkTableView::CreateTableImages() {
         turnScore_->SetName("digit_turnScore");
         turnScore_->Hide();
     }
+    // The status picture waits hidden; each phase attaches its own image.
+    ImageRef image;
+    statusPicture_ = CreateSprite(GetImage(&image, "等待庄家定主", 0));
+    if (statusPicture_ != nullptr) {
+        statusPicture_->SetName("StatusPicture");
+        statusPicture_->SetZ(kStatusPictureZ);
+        statusPicture_->Hide();
+    }
+    if (pattern_ != nullptr) pattern_->SetName("bit_BkgPattern");
 }
 
 CTrvkCardSprite* CTrvkTableView::NewCard(int state) {
@@ -111,11 +123,15 @@ void CTrvkTableView::CreateButtons() {
     buttons_.remind = CreateImageButton("btnRemind", CARD_BUTTON_REMIND, nullptr, 1, nullptr, nullptr);
     buttons_.lastTrick = CreateImageButton("btn_LastThrow", CARD_BUTTON_LAST_TRICK, nullptr, 1, nullptr, nullptr);
     buttons_.viewPoints = CreateImageButton("btn_KanFen", CARD_BUTTON_VIEW_POINTS, nullptr, 1, nullptr, nullptr);
+    buttons_.checkResult = CreateImageButton("btn_CheckResult", CARD_BUTTON_CHECK_RESULT, nullptr, 1, nullptr, nullptr);
+    if (buttons_.checkResult != nullptr) buttons_.checkResult->Hide();
     CreateStartPrompt();
     CreateCardViewButton();
 }
 
 void CTrvkTableView::OnLayout() {
+    // The size settings come first: the cards, boards and buttons read them.
+    SetCardMetrics();
     Rect rect;
     GetRect(&rect);
     geometry_.left = rect.left;
@@ -131,21 +147,32 @@ void CTrvkTableView::OnLayout() {
         geometry_.sizes = card->Sizes();
         geometry_.backs = card->BackSizes();
     }
-    for (CTrvkCardSprite* card : pool_) {
-        if (card != nullptr) card->UpdateSize(geometry_.width);
+    for (auto* set : {&pool_, &shown_}) {
+        for (CTrvkCardSprite* card : *set) {
+            if (card != nullptr) card->UpdateSize(geometry_.width);
+        }
     }
-    for (CTrvkCardSprite* card : shown_) {
+    // The shown and call sprites redraw only while they hold a card: an empty
+    // one stays hidden.
+    const auto refreshHeld = [](CTrvkCardSprite* card) {
+        if (card != nullptr && card->Fields().HasCard()) card->Refresh();
+    };
+    for (CTrvkCardSprite* card : shown_) refreshHeld(card);
+    for (CTrvkCardSprite* card : callCards_) {
         if (card != nullptr) card->UpdateSize(geometry_.width);
+        refreshHeld(card);
     }
     RedrawCards();
-    // The seats' part of the layout.
     ArrangePlayerBoards();
+    for (int chair = 0; chair < kTrvkChairs; ++chair) PlaceHandCards(chair);
     PlaceStartButton();
     PlaceSlogan();
-    PlaceExtras();
     PlaceBidParts();
+    PlaceTableParts();
+    PlaceExtras();
+    if (app != nullptr) app->SetLargeLayout(IsLargeLayoutWidth(geometry_.width));
+    RedrawAll();
     PlaceStartCountdown();
-    PlaceCardViewButton();
 }
 
 void CTrvkTableView::RedrawCards() {

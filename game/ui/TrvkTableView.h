@@ -16,6 +16,7 @@
 #include "game/TrvkTableView.h"
 #include "game/ui/TrvkCardPlacement.h"
 #include "game/ui/TrvkHand.h"
+#include "game/ui/TrvkLayout.h"
 #include "game/ui/TrvkResult.h"
 #include "game/ui/TrvkTrickPlay.h"
 #include "game/ui/TrvkTurnClock.h"
@@ -406,6 +407,25 @@ public:
     void ClearScoreBar();
     // --- end of chat bubbles, voices and the score bar ---
 
+    // --- layout, the waiting picture and the boards' scores (TrvkLayout.cpp) ---
+    // The first step of each layout: the text colours 50013-50015, the
+    // small board height 50016 and the card sizes 50018-50021 by the
+    // main-game width.
+    void SetCardMetrics();
+    // The pattern, shuffle, turn buttons, clock, turn score, review and
+    // result buttons, info board, call box, result box, waiting picture and
+    // status picture for the view's rectangle.
+    void PlaceTableParts();
+    // "waitsolo", made on first use; never while a game is being played.
+    void ShowWaitSolo() override;
+    void HideWaitSolo() override;
+    void PlaceWaitSolo() override;
+    SpriteObject* WaitSolo() const { return waitSolo_; }
+    // 80000022: the sorted player view's values to the boards of its rows.
+    void OnRefreshBoards() override;
+    const TrvkBoardScore& BoardScore(int seat) const { return boardScores_[seat]; }
+    // --- end of layout ---
+
 protected:
     CTrvkApp* TrvkApp();
     HandTrump CurrentTrump();
@@ -516,6 +536,9 @@ private:
     std::string buryText_;
     uint32_t bidRandomSeed_ = 0;
     // --- end of level bidding and the banker's phase ---
+    // --- layout ---
+    SpriteObject* waitSolo_ = nullptr;  // the engine's
+    TrvkBoardScore boardScores_[4] = {};
     // --- the waiting table ---
     void CreateStartCountdown();
     NumberDisplay* startCountdown_ = nullptr;  // "digit_yellow"

@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""Checks the game table's layout in a scene dump (the lab's or the client's
+snapshot text, game/ui/TrvkSceneDump): each part the layout places stands
+where its rule says, and the card sizes and the large-layout flag follow the
+width. With a picture of the plain look, each shown and drawn image is also
+sampled for the colour its name gives.
+
+  game_layout.py DUMP [--shot PNG]          checks one dump
+  game_layout.py --lab TRVK_LAB             runs the lab at 1000x700,
+                                            1400x900, 1401x900 and a
+                                            1024-wide work area in the
+                                            banker's turn, and checks each
+  game_layout.py --client TABLESERVER LOBBY CLIENT [--plain SKIN_HOME]
+                                            the real client headless at a
+                                            waiting table (game_waiting.py's
+                                            setup): its waiting snapshot,
+                                            and with the plain skin's home
+                                            its picture's colours too
+
+The rules are this checker's own copy of the table's layout; image sizes
+come from skin/game-manifest.txt and skin/frame-manifest.txt, the card sizes
+from the card-back names. Each check is printed with its verdict; the exit
+status is 1 when any fails. Python 3 standard library only.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import frame_layout  # noqa: E402  (the PNG reader, manifest reader and colour rule)
+
+SKIN = os.path.join(HERE, '..', '..', 'skin')
+
+
+def fields(line):
+    return dict(w.split('=', 1) for w in line.split()[1:] if '=' in w)
+
+
+def read_dump(path):
+    """The table line, the boards by seat, and the buttons and named objects by name."""
+    table, boards, parts = None, {}, {}
+    for line in open(path, encoding='gb18030'):
+        kind = line.split(' ', 1)[0]
+        if kind == 'table':
+            table = {k: v for k, v in fields(line).items()}
+        elif kind == 'board':
+            f = fields(line)
+            boards[int(f['seat'])] = f
+        elif kind in ('button', 'object'):
+            parts[line.split()[1]] = fields(line)
+    if table is None:
+        raise SystemExit(f'{path}: no table line')
+    return table, boards, parts
+
+
+def card_sizes(width):
+    if width <= 1000:
+        return (71, 96), (50, 68)
+    if width > 1400:
+        return (98, 132), (71, 96)
+    return (82, 110), (50, 68)
+
+
+def expected_places(table, boards, parts, sizes):
+    """Every part's centre by the layout's rules, for the parts the dump holds."""
+    L, T, W, H = (int(table[k]) for k in ('left', 'top', 'width', 'height'))
+    small = table['small'] == '1'
+    (_, bh), (_, _sh) = card_sizes(W)
+    bs = sizes['PlayerBoardSmall'][1]
+    h = lambda name: sizes[name][1]
+    want = {}
+    # The boards along the four edges; seat 1 turned 272, seat 3 turned 90.
+    want['board 0'] = (L + W // 2, T + H - bs // 2)
+    want['board 1'] = (L + bs // 2 - 1, T + H // 2)
+    want['board 2'] = (L + W // 2, T + bs // 2)
+    want['board 3'] = (L + W - bs // 2, T + H // 2)
+    want['bit_BkgPattern'] = (L + W // 2, T + H // 2)
+    # The start button and its slogan by the seat-0 board's character picture.
+    k = (h('btn_StartGame') + 46) // 2
+    if boards.get(0, {}).get('character') == '1':
+        start = (L + W // 2 + 166, T + H - bs - 135)
+    else:
+        start = (L + W // 2, T + 3 * H // 4)
+    want['btn_StartGame'] = start
+    want['slogan'] = (start[0], start[1] + k)
+    want['digit_yellow'] = (start[0] + 90, start[1])
+    y0 = T + H - h('btnSetBottom') // 2 - bs - bh - 38 - (bh // 2 if small else 0)
+    want['btnSetBottom'] = (L + W // 2, y0)
+    want['digit_turnScore'] = (L + W - 105, T + 30)
+    step = sizes['btn_AutoPlay'][0] + 1
+    x, y = L + W - step // 2 - 2, T + H - h('btn_AutoPlay') // 2 - 5
+    want['btn_AutoPlay'] = (x - 2 * step, y)
+    want['btn_KanFen'] = (x - step, y)
+    want['btn_LastThrow'] = (x, y)
+    want['btn_CheckResult'] = (L + 107, T + H - 18)
+    want['btn_AskCardView'] = (L + 43, T + H - 20)
+    if 'GameInfoBoard' in parts:
+        g = parts['GameInfoBoard']
+        want['GameInfoBoard'] = (L + 20 + int(g['w']) // 2, T + 20 + int(g['h']) // 2)
+    want['BidPanel'] = (L + W // 2, T + H // 2 - 10)
+    want['ResultBox'] = (L + W // 2, T + H // 2 - 25)
+    if 'waitsolo' in parts:
+        ph = int(parts['waitsolo']['h'])
+        if boards.get(0, {}).get('shown') == '1':
+            want['waitsolo'] = (L + W // 2, T + min(H // 2, H - bs - 270 - ph // 2))
+        else:
+            want['waitsolo'] = (L + W // 2, T + 3 * H // 4)
+    want['StatusPicture'] = (L + W // 2, T + (H // 2 - bs - bh + H) // 2 - 20 - (bh // 2 if small else 0))
+    return want
+
+
+def check_dump(path, sizes, shot=None):
+    table, boards, parts = read_dump(path)
+    failures = 0
+
+    def verdict(ok, text):
+        nonlocal failures
+        print(('ok    ' if ok else 'FAIL  ') + text)
+        failures += 0 if ok else 1
+
+    W = int(table['width'])
+    own, other = card_sizes(W)
+    got = (table['own'], table['other'])
+    verdict(got == ('%dx%d' % own, '%dx%d' % other), f'{path}: card sizes at width {W}: {got}')
+    verdict(table['large'] == ('1' if W > 1400 else '0'), f'{path}: large-layout flag {table["large"]} at width {W}')
+    places = expected_places(table, boards, parts, sizes)
+    angles = {1: '272', 3: '90'}
+    for seat, board in sorted(boards.items()):
+        if 'x' not in board:
+            continue
+        at = (int(board['x']), int(board['y']))
+        verdict(at == places[f'board {seat}'], f'board {seat} at {at}, expected {places[f"board {seat}"]}')
+        verdict(board.get('angle') == angles.get(seat, '0'), f'board {seat} angle {board.get("angle")}')
+    for name, part in sorted(parts.items()):
+        if name not in places:
+            continue
+        at = (int(part['x']), int(part['y']))
+        verdict(at == places[name], f'{name} at {at}, expected {places[name]}')
+    if shot is not None:
+        width, height, pixel = frame_layout.read_png(shot)
+        c = frame_layout.Checker(pixel, width, height, sizes)
+        for name, part in sorted(parts.items()):
+            if name not in sizes or part.get('shown') != '1' or part.get('drawn') != '1':
+                continue
+            w, h = int(part['w']), int(part['h'])
+            c.image(name, name, int(part['x']) - w // 2, int(part['y']) - h // 2, w, h)
+        failures += c.failures
+    return failures
+
+
+def run_lab(lab, sizes):
+    """The lab's cases, each dumped after its layout; the failures over all."""
+    tmp = tempfile.mkdtemp(prefix='game-layout-')
+    runtime = os.path.join(tmp, 'run')
+    os.mkdir(runtime, 0o700)
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(tmp, 'config'))
+    cases = [('1280x800', [], 1000, 700), ('1600x1000', [], 1400, 900), ('1600x1000', [], 1401, 900),
+             ('1024x768', ['banker 2 0x41'], 1000, 600)]
+    failures = 0
+    for n, (area, setup, w, h) in enumerate(cases):
+        dump = os.path.join(tmp, f'case{n}.txt')
+        script = os.path.join(tmp, f'case{n}.lab')
+        with open(script, 'w', encoding='utf-8') as f:
+            f.write('\n'.join(setup + [f'call MainGame Layout {w} {h}', 'scene hands', f'dump {dump}']) + '\n')
+        out = subprocess.run([lab, '--manual-clock', '--work-area', area, '--script', script],
+                             capture_output=True, env=env, timeout=120)
+        if out.returncode != 0 or not os.path.exists(dump):
+            print(f'FAIL  lab case {area} {w}x{h}: exit {out.returncode} {out.stderr.decode()[-500:]}')
+            failures += 1
+            continue
+        print(f'--    {w}x{h} on a {area} work area {" ".join(setup)}')
+        failures += check_dump(dump, sizes)
+        table = read_dump(dump)[0]
+        if area.startswith('1024'):
+            ok = table['small'] == '1' and table['banker'] == '2'
+            print(('ok    ' if ok else 'FAIL  ') + f'small work area in the banker\'s turn: {table}')
+            failures += 0 if ok else 1
+    if failures == 0:
+        shutil.rmtree(tmp)  # kept for a look when something failed
+    return failures
+
+
+def plain_program(client, skin_home, work):
+    """A copy of the client beside the plain skin: the program reads its
+    packages, fonts and shared files from its own directory."""
+    home = os.path.join(work, 'plain')
+    os.mkdir(home)
+    copy = os.path.join(home, os.path.basename(client))
+    shutil.copy2(client, copy)
+    for name in ('skins', 'Share', 'fonts'):
+        os.symlink(os.path.abspath(os.path.join(skin_home, name)), os.path.join(home, name))
+    return copy
+
+
+def run_client(tableserver, lobby, client, sizes, skin_home=None):
+    """The real client's last waiting snapshot, taken through the test hooks."""
+    import game_waiting
+    # Only the waiting table: the window closes before any game starts.
+    game_waiting.SCRIPT = "phase waiting\nclose\n"
+    # Its run checks the servers and the snapshots; those of the game's start do not apply.
+    failed = []
+
+    def check(ok, what, detail=''):
+        if not ok and 'deal' not in what and 'shuffled' not in what:
+            print(f'FAIL  {what}\n{detail}')
+            failed.append(what)
+    game_waiting.check = check
+    work = tempfile.mkdtemp(prefix='game-layout-client-')
+    if skin_home:
+        client = plain_program(client, skin_home, work)
+    result = game_waiting.run(tableserver, lobby, client, 0, work)
+    waiting = result[0].get('waiting') if result else None
+    if waiting is None or not os.path.isfile(waiting):
+        print('FAIL  no waiting snapshot of the real client')
+        return len(failed) + 1
+    print(f'--    the real client\'s {os.path.basename(waiting)}')
+    shot = waiting[:-4] + '.png' if skin_home else None
+    failures = len(failed) + check_dump(waiting, sizes, shot)
+    if skin_home:
+        shutil.rmtree(os.path.dirname(client))  # the program's copy; the snapshots stay
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('dump', nargs='?')
+    parser.add_argument('--shot', help='a picture of the plain look taken with the dump')
+    parser.add_argument('--lab', help='the trvk-lab program: run its cases')
+    parser.add_argument('--client', nargs=3, metavar=('TABLESERVER', 'LOBBY', 'CLIENT'),
+                        help='run the real client at a waiting table and check its snapshot')
+    parser.add_argument('--plain', metavar='SKIN_HOME', help='with --client: the plain skin, colours checked')
+    args = parser.parse_args()
+    sizes = frame_layout.read_manifest(os.path.join(SKIN, 'frame-manifest.txt'))
+    sizes.update(frame_layout.read_manifest(os.path.join(SKIN, 'game-manifest.txt')))
+    if args.lab:
+        failures = run_lab(args.lab, sizes)
+    elif args.client:
+        failures = run_client(*args.client, sizes, args.plain)
+    elif args.dump:
+        failures = check_dump(args.dump, sizes, args.shot)
+    else:
+        parser.error('a dump or --lab')
+    print(f'{failures} failures')
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == '__main__':
+    main()
