@@ -125,6 +125,11 @@ def main():
             check(summaries[:1] == [("216", " once")], "seed %d: 216 cards played once" % seed, log[-2000:])
             own = [l for l in trace.splitlines() if l.startswith("C>S 222070 ") and " chair=%d " % CHAIR in l]
             check(len(own) > 0, "seed %d: the client played by itself" % seed)
+            # The overtime play switches automatic play on: the switch follows the play.
+            lines = trace.splitlines()
+            first = lines.index(own[0]) if own else len(lines)
+            check(any(l.startswith("C>S 229510/19840329 chair=%d " % CHAIR) for l in lines[first:]),
+                  "seed %d: automatic play switched on after the overtime play" % seed, "\n".join(lines[:60]))
             check(got["lobby"] == 0, "seed %d: the lobby and the client end with 0" % seed, out[-3000:])
             check(got["server"] == 0, "seed %d: the server ends with 0" % seed, log[-2000:])
             print("seed %d: %d client plays, %s" % (seed, len(own), (summaries or ["no summary"])[0]))
