@@ -106,7 +106,14 @@ def record_matches(dump, record, label):
 
 
 def click(x, y):
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True, timeout=10)
+    # The pointer moves first and is seen there (the window takes a press
+    # only once the pointer is in it); --sync waits for a motion event, which
+    # never comes when the pointer already stands there.
+    at = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True, timeout=10)
+    here = dict(l.split("=", 1) for l in at.stdout.split() if "=" in l)
+    if (here.get("X"), here.get("Y")) != (str(x), str(y)):
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True, timeout=10)
+    subprocess.run(["xdotool", "click", "1"], check=True, timeout=10)
 
 
 def window_point(dump, f):
@@ -147,12 +154,14 @@ def main():
         launcher = subprocess.Popen([os.path.join(source, "scripts/play.sh"), build, "--seed", str(SEED),
                                      "--games", "2", "--dump-record", records, "--capture", capture],
                                     env=env, stdout=subprocess.PIPE, text=True)
-        results, starts = 0, 0
+        results, starts, said = 0, 0, []
         for line in launcher.stdout:
+            said.append(line.rstrip("\n"))
             m = PHASE.match(line.strip())
             if not m:
                 continue
             number, phase = m.groups()
+            print(line.strip(), flush=True)
             label = "snapshot %s %s" % (number, phase)
             dump_path = os.path.join(shots, "%s-%s.txt" % (number, phase))
             dump = read_dump(dump_path)
@@ -174,7 +183,8 @@ def main():
                 if starts == 2 and results == 1:
                     break  # the next start plays game 2: the run has shown what it checks
         launcher.terminate()
-        check(launcher.wait(timeout=10) in (0, -15), "launcher exit")
+        rest = launcher.communicate(timeout=30)[0]
+        check(launcher.returncode in (0, -15), "launcher exit", "\n".join(said[-40:]) + rest[-3000:])
         check(results >= 1, "a result was shown")
     print("%d failures" % len(failures))
     return 1 if failures else 0
