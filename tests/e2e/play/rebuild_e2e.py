@@ -185,7 +185,10 @@ def compare(name, record, snapshot, phase_bit):
                   "%s against %s" % (sorted(pools.get(chair, [])), want))
 
 
-def run(build, name, kill_phase, phase_bit, server_extra, steps, away_seconds):
+def start_server(build, name, server_extra):
+    """The table server from a folder of its own with the short waits: its
+    work folder, secrets, environment, process, port (None when it did not
+    start), record dumps and trace."""
     work = tempfile.mkdtemp(prefix="trvk-rebuild-%s." % name)
     secrets, env = fixture(work)
     server_dir = os.path.join(work, "server")
@@ -203,10 +206,15 @@ def run(build, name, kill_phase, phase_bit, server_extra, steps, away_seconds):
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, start_new_session=True)
     server_out = Lines(server)
     match = server_out.until(r"^listening 127\.0\.0\.1:(\d+)$")
-    if not check(match is not None, name + ": the table server listens", "\n".join(server_out.lines)):
+    check(match is not None, name + ": the table server listens", "\n".join(server_out.lines))
+    return work, secrets, env, server, int(match.group(1)) if match else None, dumps, trace
+
+
+def run(build, name, kill_phase, phase_bit, server_extra, steps, away_seconds):
+    work, secrets, env, server, port, dumps, trace = start_server(build, name, server_extra)
+    if port is None:
         end(server)
         return
-    port = int(match.group(1))
     try:
         lobby, out, pid, _ = start_client(build, secrets, env, work, port, "first", steps)
         reached = pid is not None and out.until(r"^phase \d+ %s$" % kill_phase) is not None
