@@ -6,6 +6,7 @@
 
 #include "engine/EngineMessage.h"
 #include "engine/SpriteObject.h"
+#include "engine/controls/NumberDisplay.h"
 #include "game/TrvkApp.h"
 #include "game/TrvkGameData.h"
 #include "game/ui/TrvkCardSprite.h"
@@ -21,6 +22,10 @@ constexpr uint32_t kShuffleSoundDelayMs = 300;
 }  // namespace
 
 void CTrvkTableView::PlayShuffle() {
+    // The deal and its calling window run on their own timers. The clock the
+    // waiting table left shown stands at 0, and its next tick in the calling
+    // status would end the calls at once.
+    if (clock_ != nullptr) clock_->Hide();
     const EngineMessage dealStart(GetId(), TABLE_EVENT_DEAL_START);
     if (shuffle_ == nullptr) {
         DelayAction(GetMinActionInterval(), &dealStart);

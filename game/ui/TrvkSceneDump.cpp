@@ -146,6 +146,11 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
     if (NumberDisplay* score = view.TurnScore()) {
         out << "digits digit_turnScore shown=" << (score->IsShown() ? 1 : 0) << " value=" << score->GetValue() << "\n";
     }
+    if (NumberDisplay* clock = view.Clock()) {
+        out << "digits digit_Clock";
+        Place(out, *clock);
+        out << " value=" << clock->GetValue() << "\n";
+    }
     for (int seat = 0; seat < 4; ++seat) {
         const CTrvkPlayerBoard* board = view.Board(seat);
         if (board == nullptr || board->GetBubble() == nullptr) continue;

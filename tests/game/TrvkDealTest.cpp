@@ -13,6 +13,7 @@
 
 #include "engine/CanvasObject.h"
 #include "engine/controls/ButtonControl.h"
+#include "engine/controls/NumberDisplay.h"
 #include "game/TrvkGameData.h"
 #include "game/ui/TrvkCallBox.h"
 #include "game/ui/TrvkCardSprite.h"
@@ -153,6 +154,21 @@ TEST_F(TrvkDealTest, StepsComeAtTheCallWaitsPaceAndTheEndIsPostedOnce) {
         EXPECT_FALSE(view_->IsDealRunning());
         EXPECT_GT(view_->DealStartTick(), start);
     }
+}
+
+// The waiting table leaves its clock shown at 0; in the calling status its
+// next tick would be the calling overtime and end the calls at the start.
+TEST_F(TrvkDealTest, TheWaitingTablesClockDoesNotEndTheCallsAtTheShuffle) {
+    SetCallWait(25);
+    view_->StartClock();
+    ASSERT_NE(view_->Clock(), nullptr);
+    ASSERT_TRUE(view_->Clock()->IsShown());
+    ASSERT_EQ(view_->Clock()->GetValue(), 0);
+    view_->PlayShuffle();
+    rig_.Wait(3000, 1);
+    EXPECT_TRUE(view_->gameData.empty());
+    EXPECT_TRUE(view_->IsDealRunning());
+    EXPECT_FALSE(view_->Clock()->IsShown());
 }
 
 TEST_F(TrvkDealTest, StepKGivesSprite4kPlusCToChairCFaceUpOnlyForTheOwnSeatedChair) {

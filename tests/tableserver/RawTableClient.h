@@ -77,8 +77,8 @@ public:
     RawClient() : socket_(kKey, 128, KPL_CIPHER_AES, 0, 1, KPL_MAX_PIECE_SIZE) {}
     ~RawClient() { socket_.Stop(); }
 
-    bool Connect(int port) {
-        return socket_.Connect("127.0.0.1", port, 10, nullptr, &queue_, KPL_MODE_CLIENT, kGreeting, 21, 0, 0) == 1;
+    bool Connect(int port, const char* greeting = kGreeting) {
+        return socket_.Connect("127.0.0.1", port, 10, nullptr, &queue_, KPL_MODE_CLIENT, greeting, 21, 0, 0) == 1;
     }
     void Close() { socket_.Stop(); }
 

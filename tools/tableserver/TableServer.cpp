@@ -180,6 +180,17 @@ void TableServer::OnRequest(const kpl_test::ServerRequest& request) {
 
 void TableServer::OnSent(const kpl_test::SentMessage& message) { answers_.Write(message); }
 
+void TableServer::OnClientEnd() {
+    TableFlow* flow = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        // The next connection is judged by its own greeting.
+        isGreetingRefused_ = false;
+        flow = flow_;
+    }
+    if (flow != nullptr) flow->OnClientEnd();
+}
+
 std::vector<kpl_test::Frame> TableServer::AnswerFrames(const kpl_test::ServerRequest& request, int& delayMs) {
     std::optional<Answer> answer;
     TableFlow* flow = nullptr;

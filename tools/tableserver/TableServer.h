@@ -58,6 +58,8 @@ public:
                             const std::vector<kpl_test::Frame>& /*answer*/) {
         return false;
     }
+    // With reconnects taken: the connection ended, after its last request.
+    virtual void OnClientEnd() {}
 };
 
 // The frame's default answer to a request, none for ids it does not know.
@@ -79,6 +81,9 @@ public:
     // (AnswersRecord.h), to the file: false when it cannot be opened.
     bool AnswersTo(const std::string& path);
     void SetFlow(TableFlow* flow);  // not owned
+    // Before the client connects: a client that ends may connect again, as a
+    // new connection (greeting, then its requests); the flow hears of each end.
+    void AcceptReconnects() { wire_.AcceptReconnects(); }
     // Replaces or adds a reply rule.
     void SetReply(int32_t requestId, const ReplyRule& rule);
     // A notification now: false once the client is gone.
@@ -104,6 +109,7 @@ private:
     void OnGreeting(const std::string& bytes) override;
     void OnRequest(const kpl_test::ServerRequest& request) override;
     void OnSent(const kpl_test::SentMessage& message) override;
+    void OnClientEnd() override;
     void Record(RecordedMessage message);
     // The frames answering the request, none when it gets no answer.
     std::vector<kpl_test::Frame> AnswerFrames(const kpl_test::ServerRequest& request, int& delayMs);

@@ -11,7 +11,9 @@
 // answers from the script, then from the game's table (--game), then with
 // the frame's answers, prints "listening 127.0.0.1:PORT" once it takes
 // connections and ends when the client is gone, or with a game once its
-// games are played. --record writes what it receives, --answers what it
+// games are played. A client that drops may connect again and enter its
+// chair, checked like a new one; meanwhile the table plays for it, and it
+// ends only once nothing is left to play for the one gone. --record writes what it receives, --answers what it
 // sends, on the same steady clock. No secret is ever printed.
 #include <algorithm>
 #include <cstdio>
@@ -120,6 +122,8 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     }
     if (args.qr) flow.SendAfterEnter(tableserver::kQrNoticeId, tableserver::MakeQrNotice(*args.qr));
     server.SetFlow(&flow);
+    // A client that drops may come back to its seat, checked as a new one.
+    if (clientChair >= 0) server.AcceptReconnects();
     // Only now: a client that connects at once meets the table.
     PrintListening(server.Port());
     bool isClientGone = false;
@@ -132,10 +136,9 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
         botChat.emplace(static_cast<uint32_t>(args.seed), std::move(bots), platform::TickCountMs());
     }
     for (;;) {
-        if (!isClientGone && server.WaitForClientEnd(0)) {
-            isClientGone = true;
-            flow.Leave();
-        }
+        // The server's thread tells the flow of the leave itself, in order
+        // with the requests, so that a quick reconnect is never unseated.
+        isClientGone = server.WaitForClientEnd(0);
         if (botChat && !isClientGone) {
             if (auto line = botChat->Poll(platform::TickCountMs())) flow.Broadcast(tableserver::kChatNotice, *line);
         }

@@ -38,6 +38,9 @@ public:
 
     std::optional<Answer> OnRequest(const kpl_test::ServerRequest& request) override;
     bool SendAnswer(const kpl_test::ServerRequest& request, const std::vector<kpl_test::Frame>& answer) override;
+    // The connection ended: its chair keeps its seat, is played for, and the
+    // same user may enter it again on the next connection.
+    void OnClientEnd() override { Leave(); }
 
     // Waits until a request was answered, the connection left or maxMs went
     // by; maxMs below 0 waits for the first two only.

@@ -76,29 +76,53 @@ KplTestServer::~KplTestServer() {
 }
 
 void KplTestServer::Run() {
-    const int fd = listener_.Accept();
-    if (fd < 0) return;
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    {
-        std::lock_guard<std::mutex> guard(sendMutex_);
-        clientFd_ = fd;
-        accepted_.notify_all();
+    for (;;) {
+        const int fd = listener_.Accept();
+        if (fd < 0) return;
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            // A new connection starts with its greeting; what the last one
+            // left unfinished is dropped.
+            parsed_ = received_.size();
+            pending_.clear();
+            greetingSeen_ = false;
+            hasClientEnded_ = false;
+        }
+        {
+            std::lock_guard<std::mutex> guard(sendMutex_);
+            // The ended connection's descriptor stays until now, so that a
+            // push in between fails at once instead of waiting.
+            if (clientFd_ >= 0) close(clientFd_);
+            clientFd_ = fd;
+            accepted_.notify_all();
+        }
+        Serve(fd);
+        if (isClosing_ || !isAcceptingReconnects_.load()) return;
+        {
+            std::lock_guard<std::mutex> guard(sendMutex_);
+            shutdown(fd, SHUT_RDWR);
+        }
+        if (ServerObserver* observer = observer_.load()) observer->OnClientEnd();
     }
+}
+
+void KplTestServer::Serve(int fd) {
     uint8_t chunk[65536];
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [this] { return isReading_ || isClosing_; });
         }
-        if (isClosing_) break;
+        if (isClosing_) return;
         const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
         {
             std::lock_guard<std::mutex> guard(mutex_);
             if (n <= 0) {
                 hasClientEnded_ = true;
                 changed_.notify_all();
-                break;
+                return;
             }
             received_.insert(received_.end(), chunk, chunk + n);
             Parse();

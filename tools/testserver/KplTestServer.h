@@ -73,6 +73,9 @@ public:
     // Once ReportSends was called: on the writing thread, in write order,
     // with the send lock held, so it must not write to the connection.
     virtual void OnSent(const SentMessage& /*message*/) {}
+    // Once AcceptReconnects was called: the connection ended (after every
+    // request it sent was handed over) and the server waits for the next.
+    virtual void OnClientEnd() {}
 };
 
 class KplTestServer {
@@ -91,6 +94,11 @@ public:
     void SetSmallReceiveBuffer();
     // Before the client connects (not owned).
     void SetObserver(ServerObserver* observer) { observer_.store(observer); }
+    // Before the client connects: once a connection ends the server takes
+    // the next one on the same port, which starts again with its greeting.
+    // Requests() keeps every connection's; WaitForClientEnd answers for the
+    // connection of the moment.
+    void AcceptReconnects() { isAcceptingReconnects_.store(true); }
     // From now on every message written whole to the client (whatever thread
     // pushes it) is decoded back and handed to the observer's OnSent; frames
     // that do not decode are left out.
@@ -120,6 +128,8 @@ public:
 
 private:
     void Run();
+    // Reads one connection until it ends or the server closes.
+    void Serve(int fd);
     void Parse();   // mutex_ held
     void Notify();  // mutex_ not held: hands what Parse found to the observer
     // sendMutex_ held: the frames of a finished write, to the observer.
@@ -152,6 +162,7 @@ private:
     std::vector<std::string> newGreetings_;           // guarded by mutex_: for the observer
     std::vector<ServerRequest> newRequests_;          // guarded by mutex_: for the observer
     std::atomic<bool> isReportingSends_{false};
+    std::atomic<bool> isAcceptingReconnects_{false};
     Frame sent_;                                       // guarded by sendMutex_: written bytes not yet a whole frame
     std::map<int32_t, std::vector<Frame>> sentParts_;  // guarded by sendMutex_: written frames by message id
     CKplCodec sentCodec_;                              // guarded by sendMutex_: decodes what was written

@@ -325,10 +325,14 @@ bool TrvkTableFlow::CallsOver() {
     const bool anyHuman = AnyClient();
     // Bots deal in no time; without a client the table's own window holds.
     if (!anyHuman) return table_->EndCalls() != 0;
-    const bool allDone =
-        std::all_of(std::begin(seats_), std::end(seats_), [](const Seat& s) { return s.dealDone || s.connection < 0; });
+    // A chair whose client is gone keeps its deal's window, so that the
+    // client may come back to its calls; its window ends with the wait.
+    const uint32_t elapsedMs = NowMs() - dealStartMs_;
+    const bool waitOver = elapsedMs >= static_cast<uint32_t>(std::max(table_->GetCallWait(), 0)) * 1000u;
+    const bool allDone = std::all_of(std::begin(seats_), std::end(seats_),
+                                     [&](const Seat& s) { return s.dealDone || (s.connection < 0 && waitOver); });
     const uint32_t limitMs = static_cast<uint32_t>(table_->GetCallWait() + kCallGraceSeconds) * 1000u;
-    return allDone || NowMs() - dealStartMs_ > limitMs;
+    return allDone || elapsedMs > limitMs;
 }
 
 void TrvkTableFlow::EndCalls() {
