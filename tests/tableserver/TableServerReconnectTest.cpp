@@ -75,7 +75,8 @@ TEST_F(TableServerReconnectTest, ANewConnectionWithAWrongGreetingIsRefusedAndThe
     }
     {
         RawClient stranger;
-        (void)stranger.Connect(server_->Port(), "not the greeting");
+        // Twenty characters, as the connect sends 21 bytes with the NUL.
+        (void)stranger.Connect(server_->Port(), "not the greeting!!!!");
         EXPECT_FALSE(stranger.Ask(REQ_ENTER_GAME, EnterBody(0)).arrived);
     }
     RawClient again;

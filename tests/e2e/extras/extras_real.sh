@@ -47,6 +47,9 @@ up
 wait 300
 close
 STEPS
+# Under the address sanitizer the display libraries SDL loads leave
+# allocations with no frame of ours: leaks are not looked for in this run.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
 XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run TRVK_SNAPSHOT=$work/snap TRVK_SCRIPT=$work/script \
   xvfb-run -a -s "-screen 0 1280x800x24" "$src/scripts/play.sh" "$build" --qr "A,https://m.example/app" \
   > "$work/out" 2>&1 || { cat "$work/out" >&2; exit 1; }
