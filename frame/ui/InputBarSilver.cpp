@@ -51,21 +51,7 @@ std::string MovedText(const char* format, int moved, const char* title, int now)
     return text;
 }
 
-// The wait text shown around one request.
-class WaitText {
-public:
-    WaitText(CGameApp* app, const char* text) : app_(app) {
-        if (app_ != nullptr) app_->ShowWaitText(text, 1);
-    }
-    ~WaitText() {
-        if (app_ != nullptr) app_->ShowWaitText(nullptr, 0);
-    }
-    WaitText(const WaitText&) = delete;
-    WaitText& operator=(const WaitText&) = delete;
-
-private:
-    CGameApp* app_;
-};
+using safebox::WaitText;
 
 }  // namespace
 
@@ -259,7 +245,7 @@ void CInputBar::SetSilverTo(int target) {
         int result = 0;
         bool isSaved = false;
         {
-            WaitText wait(app, "正在存银子，请您稍候......");
+            WaitText wait("正在存银子，请您稍候......");
             isSaved = connection->SafeBoxSave(text, amount, result);
         }
         ShowSilverMessage(isSaved ? MovedText("设定成功。\r\n\r\n(已经存入保险箱 %d 两，%s当前有银子 %d 两)", own - target,
@@ -271,7 +257,7 @@ void CInputBar::SetSilverTo(int target) {
         int result = 0;
         bool isAsked = false;
         {
-            WaitText wait(app, "正在查询保护密码，请稍等......");
+            WaitText wait("正在查询保护密码，请稍等......");
             isAsked = connection->SafeBoxQueryKey(text, record, result);
         }
         if (isAsked) {
@@ -297,7 +283,7 @@ void CInputBar::TakeSilver(int target, int answer) {
     std::string text;
     bool isTaken = false;
     {
-        WaitText wait(app, "正在取银子，请您稍等......");
+        WaitText wait("正在取银子，请您稍等......");
         isTaken = connection->SafeBoxTake(text, target - own, answer);
     }
     ShowSilverMessage(isTaken ? MovedText("设定成功。\r\n\r\n(已经从保险箱中取出 %d 两，%s当前有银子 %d 两)", target - own,

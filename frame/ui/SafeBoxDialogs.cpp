@@ -42,18 +42,7 @@ CGameConnection* Connection() {
     return app != nullptr ? app->GetConnection() : nullptr;
 }
 
-// The wait text around one request.
-class WaitText {
-public:
-    explicit WaitText(const char* text) {
-        if (CGameApp* app = GetGameApp()) app->ShowWaitText(text, 1);
-    }
-    ~WaitText() {
-        if (CGameApp* app = GetGameApp()) app->ShowWaitText(nullptr, 0);
-    }
-    WaitText(const WaitText&) = delete;
-    WaitText& operator=(const WaitText&) = delete;
-};
+using safebox::WaitText;
 
 template <typename Dialog>
 Dialog* FindOrAdd(EngineObject& scene, const char* name, double z, bool (Dialog::*setup)()) {
@@ -275,6 +264,14 @@ int CSafeBoxDlg::OnEvent(const EngineMessage& message) {
         }
         default: return CSafeBoxDialogBase::OnEvent(message);
     }
+}
+
+safebox::WaitText::WaitText(const char* text) {
+    if (CGameApp* app = GetGameApp()) app->ShowWaitText(text, 1);
+}
+
+safebox::WaitText::~WaitText() {
+    if (CGameApp* app = GetGameApp()) app->ShowWaitText(nullptr, 0);
 }
 
 CSafeBoxDlg* OpenSafeBox(EngineObject& scene) {

@@ -44,6 +44,16 @@ inline constexpr uint32_t kQuickClose = 80000020;
 inline constexpr uint32_t kInputBarAnswer = 80000021;
 
 inline constexpr int kInfoStyle = 48;
+
+// The application's wait text shown around one request (the dialogs' and
+// the input bar's quick silver menu's).
+class WaitText {
+public:
+    explicit WaitText(const char* text);
+    ~WaitText();
+    WaitText(const WaitText&) = delete;
+    WaitText& operator=(const WaitText&) = delete;
+};
 inline constexpr int kConfirmStyle = 53;
 }  // namespace safebox
 

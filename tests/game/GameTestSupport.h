@@ -14,6 +14,8 @@
 #include "game/TrvkApp.h"
 #include "kpl/KplLog.h"
 #include "platform/Paths.h"
+#include "rules/CardCodes.h"
+#include "rules/TrvkRecords.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace game_test {
@@ -84,6 +86,15 @@ public:
 private:
     void Add(std::string call) { calls.push_back(std::move(call)); }
 };
+
+// The code of the n-th card of the suit and value among the four decks, -1
+// when there is none.
+inline int CardOf(int suit, int value, int n = 0) {
+    for (int code = 0; code < kTrvkCards; ++code) {
+        if (GetCardSuit(code) == suit && GetCardValue(code) == value && n-- == 0) return code;
+    }
+    return -1;
+}
 
 // The ticks at which a recording view got the event code, from its
 // (code, tick) pairs.

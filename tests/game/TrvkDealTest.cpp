@@ -68,13 +68,7 @@ private:
     CGameApp& app_;
 };
 
-// The code of a card of the suit and value, the n-th of its four decks.
-int CardOf(int suit, int value, int n = 0) {
-    for (int code = 0; code < kTrvkCards; ++code) {
-        if (GetCardSuit(code) == suit && GetCardValue(code) == value && n-- == 0) return code;
-    }
-    return -1;
-}
+using game_test::CardOf;
 
 class TrvkDealTest : public WidgetTest {
 protected:

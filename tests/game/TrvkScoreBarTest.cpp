@@ -15,6 +15,7 @@
 #include "tests/engine/tools/ZentrixLabFixture.h"
 #include "tests/fixtures/rules/ScopedCardCallbacks.h"
 #include "tests/game/CardImages.h"
+#include "tests/game/GameTestSupport.h"
 
 namespace {
 
@@ -22,13 +23,7 @@ constexpr int kDiamonds = 0, kSpades = 3;
 constexpr int kFive = 4, kTen = 9, kKing = 12;  // values: 1 the two .. 13 the ace
 constexpr int kBarWidth = 248, kBarHeight = 127;
 
-// The code of the n-th card of the suit and value among the four decks.
-int CardOf(int suit, int value, int n = 0) {
-    for (int code = 0; code < 216; ++code) {
-        if (GetCardSuit(code) == suit && GetCardValue(code) == value && n-- == 0) return code;
-    }
-    return -1;
-}
+using game_test::CardOf;
 
 class LabScoreBar final : public CTrvkScoreBar {
 public:
