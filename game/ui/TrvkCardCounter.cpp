@@ -7,6 +7,7 @@
 
 #include "cardgame/ui/SeatMap.h"
 #include "engine/CanvasObject.h"
+#include "engine/EngineFiles.h"
 #include "engine/ImageRef.h"
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/MenuItem.h"
@@ -50,10 +51,13 @@ int CounterRankKind(int card) {
 int CCardCounterPanel::OnCreate() {
     ControlObject::OnCreate();
     Reset();
-    // The pictures come with the counter's package, which the frame scene
-    // loads when the room allows the counter: nothing is loaded here, and
-    // without it there is nothing to build (and no missing picture to log).
+    // Without the counter in the room there is nothing to build (and no
+    // missing picture to log). The small card pictures come with the
+    // counter's package, which the frame loads; the backdrops come with the
+    // replay package, loaded here because the frame loads it only to view
+    // replays.
     if (app_ == nullptr || app_->IsCardCounterEnabled() == 0) return 1;
+    (void)LoadPackageFile(MakeProgramPath("skins\\replay.zxr").c_str());
     ImageRef image;
     GetImage(&image, "bit_cardmaster", 0);
     body_ = CreateCanvas(std::max<int>(image.width, 1), std::max<int>(image.height, 1), kTransparent);
