@@ -54,7 +54,7 @@ public:
     void SetEventLoop(platform::EventLoop* loop) { loop_ = loop; }
     int GetChairCount() override { return kTrvkChairs; }
     CGameNotifyHandler* GetNotifyHandler() override { return &handler_; }
-    CGameConnection* GetConnection() override { return &connection_; }
+    CGameConnection* GetConnection() override { return connectionInUse_; }
     IGameState* GetGameState() override { return &gameData_; }
     int GetRequestTag() override { return 0; }
     void* GetTableDataBuffer() override { return tableData_.data(); }
@@ -92,7 +92,7 @@ public:
     }
     // --- end of the settings board's choices ---
 
-    CTrvkConnection& Connection() { return connection_; }
+    CTrvkConnection& Connection() { return *connectionInUse_; }
     CTrvkNotifyHandler& Handler() { return handler_; }
     CTrvkGameData& GameData() { return gameData_; }
 
@@ -100,6 +100,9 @@ protected:
     // The width of the screen's work area; the main window stands in, as the
     // frame sizes it to the work area. No window: none is small.
     virtual int GetWorkAreaWidth();
+    // Every request goes through `connection` from now on (not owned; it
+    // outlives the application's use of it): the lab records through one.
+    void UseConnection(CTrvkConnection& connection) { connectionInUse_ = &connection; }
 
 private:
     static constexpr int kSmallWorkAreaWidth = 1024;
@@ -108,6 +111,7 @@ private:
     platform::EventLoop* loop_ = nullptr;
     GameSettings settings_;
     CTrvkConnection connection_;
+    CTrvkConnection* connectionInUse_ = &connection_;
     CTrvkGameData gameData_;
     CTrvkNotifyHandler handler_;
     std::vector<uint8_t> tableData_ = std::vector<uint8_t>(kTableDataBufferBytes);

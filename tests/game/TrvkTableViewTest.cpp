@@ -67,6 +67,8 @@ public:
         slots.push_back("SendBidValue " + std::to_string(pass) + " " + std::to_string(value));
         return 0;
     }
+    // A frame scene's handler: the events the view leaves to the frame reach it.
+    void OnPlayerMessage(const uint8_t*) override { slots.push_back("CMainGame::OnPlayerMessage"); }
     void GetEffectPosition(int, int& x, int& y) override {
         x = 300;
         y = 400;
@@ -220,14 +222,17 @@ TEST_F(TrvkTableViewTest, TheReviewButtonsLightTheirCardsUntilTheirTimedEnds) {
     ASSERT_NE(points, nullptr);
 
     view_->SendEvent(EngineMessage(view_->GetId(), CARD_BUTTON_LAST_TRICK));
+    rig_.core.Run();  // the press's tick takes the timed end in
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(view_->Card(100 + i)->IsShown()) << i;
     EXPECT_FALSE(view_->Card(104)->IsShown());
     EXPECT_FALSE(last->IsInputEnabled());
     EXPECT_FALSE(points->IsInputEnabled());
-    rig_.Wait(5990);
+    // Millisecond ticks: the delay runs out on the tick at 6000 ms and its
+    // end is handed over on the next one, so 6001 ms exactly.
+    rig_.Wait(6000, 1);
     EXPECT_FALSE(last->IsInputEnabled());
     EXPECT_TRUE(TakeEvents(TABLE_EVENT_LAST_TRICK_END).empty());
-    rig_.Wait(15);
+    rig_.Wait(1, 1);
     EXPECT_EQ(TakeEvents(TABLE_EVENT_LAST_TRICK_END).size(), 1u);
     EXPECT_TRUE(last->IsInputEnabled());
     EXPECT_TRUE(points->IsInputEnabled());
@@ -239,11 +244,16 @@ TEST_F(TrvkTableViewTest, TheReviewButtonsLightTheirCardsUntilTheirTimedEnds) {
     EXPECT_TRUE(view_->Pool(0)->IsShown());
     // The last trick while the points are lit unlights the pool first.
     view_->SendEvent(EngineMessage(view_->GetId(), CARD_BUTTON_LAST_TRICK));
+    rig_.core.Run();
     EXPECT_EQ(view_->Pool(0)->Fields().reviewLit, 0);
     EXPECT_FALSE(view_->Pool(0)->IsShown());
-    rig_.Wait(4005);
+    rig_.Wait(4000, 1);
+    EXPECT_TRUE(TakeEvents(TABLE_EVENT_VIEW_POINTS_END).empty());
+    rig_.Wait(1, 1);
     EXPECT_EQ(TakeEvents(TABLE_EVENT_VIEW_POINTS_END).size(), 1u);
-    rig_.Wait(2000);
+    rig_.Wait(1999, 1);
+    EXPECT_TRUE(TakeEvents(TABLE_EVENT_LAST_TRICK_END).empty());
+    rig_.Wait(1, 1);
     EXPECT_EQ(TakeEvents(TABLE_EVENT_LAST_TRICK_END).size(), 1u);
 }
 
@@ -374,6 +384,7 @@ TEST_F(TrvkTableViewTest, EventsAndButtonsReachTheirSlots) {
         {CARD_BUTTON_VIEW_BOTTOM, 0, 0, "OnViewBottomButton"},
         {CARD_BUTTON_SCORE_CALL + 2, 0, 0, "SendBidValue 0 2"},
         {CARD_BUTTON_SCORE_PASS, 0, 0, "SendBidValue 1 0"},
+        {MAINGAME_EVENT_PLAYER_MESSAGE, 0, 0, "CMainGame::OnPlayerMessage"},  // the view's default goes to the frame
         {80000146, 0, 0, nullptr},
         {80000183, 0, 0, nullptr},
         {80000156, 0, 0, nullptr},

@@ -1,21 +1,25 @@
 // trvk-lab: the game's table view in the frame lab's client (FrameSession.h)
-// on the offscreen display, with fixture game data and a view that records
-// what it would send.
+// on the offscreen display, with fixture game data and a connection that
+// records every request the view makes and answers it from a script.
 //   trvk-lab [--program-dir DIR] [--work-area WxH] [--manual-clock] [--script FILE] [--trace] [--dump F.png]
 // The script takes the frame lab's steps (move, down, up, rdown, rup, wheel,
 // key, wait, shot, dblclick, send, call, seat) and the game's:
 //   scene hands | scene trick | scene hand N   lays a fixture on the cards
 //   banker CHAIR [STATUS]                      the game data's banker and table status
 //   lookon 0|1                                 the own user looks on
+//   answer ID RESULT                           the connection answers request ID with RESULT
 //   ntf ID FILE                                a notification body to the game's handler
 //   dump [FILE]                                the cards, buttons, bubbles and chat as text
 //   call MainGame Layout W H | ArrangeHand T | ArrangeHandBySuit CARD | AddCaughtPoints CODE |
-//        ShowScoreDigits KIND POINTS | TrumpTurned BANKER CALLER SUIT ISPLAYER | Throw ANSWER
+//        ShowScoreDigits KIND POINTS | TrumpTurned BANKER CALLER SUIT ISPLAYER |
+//        Throw ANSWER (the result the recording connection gives the next plays)
 // The trace (stdout with --trace, or on failure; UTF-8) has one line per
-// event the view gets, chat text, throw request, sound and missing image;
+// event the view gets, chat text, request ("send ID len=N wait=W"), sound
+// and missing image;
 // dumps keep the program's GBK.
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -23,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "cardgame/CardRecords.h"
 #include "engine/CanvasObject.h"
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
@@ -35,15 +40,38 @@
 #include "game/ui/TrvkTableView.h"
 #include "platform/Gbk.h"
 #include "platform/Paths.h"
+#include "tests/fixtures/cardgame/RecordingCore.h"
 #include "tests/frame/tools/FrameSession.h"
 
 namespace {
 
+// The game's connection over a recording request core: each request goes to
+// the trace, and is answered from the core's script (unscripted waited
+// requests time out, as with no server).
+class LabConnection final : public cardgame_test::RecordingCore<CTrvkConnection> {
+public:
+    std::function<void(const std::string&)> trace;
+
+protected:
+    bool CoreRequest(std::string& text, int32_t requestId, int& length, const void* body, int& result, Reply& reply,
+                     int wait) override {
+        if (trace) {
+            trace("send " + std::to_string(requestId) + " len=" + std::to_string(length) +
+                  " wait=" + std::to_string(wait));
+        }
+        return RecordingCore::CoreRequest(text, requestId, length, body, result, reply, wait);
+    }
+};
+
 // The game's application for the view: the lab's user at chair 2, the
-// fixture's game data, the work area the options give.
+// fixture's game data, the work area the options give, the recording
+// connection.
 class LabApp final : public CTrvkApp {
 public:
     explicit LabApp(int workWidth) : workWidth_(workWidth) {
+        connection_.app = this;
+        connection_.script[CG_REQ_THROW] = {true, 0, ""};  // plays are taken unless a script says otherwise
+        UseConnection(connection_);
         userId_ = framelab::kLabUserId;
         chairNo_ = 2;
         for (int chair = 0; chair < 4; ++chair) {
@@ -54,12 +82,14 @@ public:
         }
     }
     void SetLookOn(int on) { isLookOn_ = on; }
+    LabConnection& Recorder() { return connection_; }
 
 protected:
     int GetWorkAreaWidth() override { return workWidth_; }
 
 private:
     int workWidth_;
+    LabConnection connection_;
 };
 
 class LabView final : public CTrvkTableView {
@@ -74,15 +104,8 @@ public:
         chat += text;
         session_.Trace("chat " + EscapeDumpText(platform::GbkToUtf8(text)));
     }
-    int SendThrow(const int* cards, int count) override {
-        std::string line = "send throw";
-        for (int i = 0; i < count; ++i) line += " " + std::to_string(cards[i]);
-        session_.Trace(line);
-        return throwAnswer;
-    }
 
     std::string chat;
-    int throwAnswer = 0;
 
 protected:
     CGameApp* App() override { return &app_; }
@@ -97,6 +120,7 @@ public:
     explicit Lab(const framelab::Options& options) : app_(options.workWidth) {}
 
     std::unique_ptr<CMainGame> MakeView(framelab::Session& session) {
+        app_.Recorder().trace = [&session](const std::string& line) { session.Trace(line); };
         auto view = std::make_unique<LabView>(session, app_);
         view_ = view.get();
         app_.Handler().SetTrvkView(view_);
@@ -121,6 +145,9 @@ public:
             view_->OnLayout();
         } else if (op == "lookon") {
             app_.SetLookOn(arg(1));
+        } else if (op == "answer") {
+            if (w.size() < 3) return fail("answer ID RESULT");
+            app_.Recorder().script[arg(1)] = {true, arg(2), ""};
         } else if (op == "ntf") {
             if (w.size() < 3) return fail("ntf ID FILE");
             std::ifstream in(w[2], std::ios::binary);
@@ -169,7 +196,7 @@ private:
             turned.isPlayerCall = arg(6);
             view_->OnTrumpTurned(turned);
         } else if (operation == "Throw") {
-            view_->throwAnswer = arg(3);
+            app_.Recorder().script[CG_REQ_THROW] = {true, arg(3), ""};
         } else {
             isKnown = false;  // the frame lab's own MainGame calls
             return false;

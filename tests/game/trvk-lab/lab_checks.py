@@ -2,7 +2,7 @@
 """Runs trvk-lab scripts on the manual clock and checks their dumps and
 traces: every card's centre, angle and z against card_positions.py, the
 size classes and the large layout by width, the class-1 span of the own
-hand, the two-row banker's hand on a small work area, click-and-drag input
+hand, the requests the lab's connection records, the two-row banker's hand on a small work area, click-and-drag input
 through the input module, the timed review display, and two shots against
 their goldens.
 
@@ -142,6 +142,12 @@ def main():
     turn = [i for i, l in enumerate(trace) if l.strip().startswith("event MainGame 80000114")]
     late = trace.index("> wait 30") if "> wait 30" in trace else len(trace)
     check(len(turn) == 1 and turn[0] > late, "play turn 500 ms after the turn-up: %s" % turn)
+
+    # The lab's connection records every request the view makes: the start
+    # button's 201160, answered as the script says.
+    trace = run(lab, ["answer 201160 0", "send MainGame 80000004"])
+    sends = [l.strip() for l in trace if l.strip().startswith("send ") and "len=" in l]
+    check(len(sends) == 1 and sends[0].startswith("send 201160 len="), "the start request recorded: %s" % sends)
 
     # A seated player's quick phrase through the game's handler (211200): the
     # voice and the bubble on that chair's seat (chair 1 is seat 3 for the own
