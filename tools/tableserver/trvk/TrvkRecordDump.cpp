@@ -34,6 +34,8 @@ std::string TableRecordJson(const TrvkTableInfo& r) {
     WriteList(out, r.chairState, kTrvkChairs);
     out << ",\"trickPointCards\":";
     WriteList(out, r.trickPointCards, std::clamp(r.trickPointCount, 0, kPointCards));
+    out << ",\"trickPoints\":" << r.trickPoints << ",\"caughtPointCards\":";
+    WriteList(out, r.caughtPointCards, std::clamp(r.caughtPointCount, 0, kPointCards));
     out << ",\"chairBlocks\":[";
     for (int c = 0; c < kTrvkChairs; ++c) {
         const ChairBlock& b = r.chairBlocks[c];
