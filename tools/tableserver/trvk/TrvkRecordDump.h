@@ -13,7 +13,8 @@ namespace tableserver {
 
 // One chair's record as a JSON object: the header words the client reads,
 // the last call, the chair words and blocks, the trick's and the defenders'
-// point cards, and the 216 card records as
+// point cards, the display key of each card shown in a hand, and the 216
+// card records as
 // [code, state, owner, position, count].
 std::string TableRecordJson(const TrvkTableInfo& record);
 
