@@ -39,7 +39,8 @@ suit that another hand beats: the trace shows 222070 refused with 222075,
 then the forced cards' 222070 accepted about 1000 ms later, and the chat has
 " <z=vm系统通知> <c=255>甩牌失败 出小<>\\r\\n".
 
-    whole_game.py SOURCE_DIR BUILD_DIR     (DISPLAY set, e.g. by xvfb-run)
+    whole_game.py SOURCE_DIR BUILD_DIR     (DISPLAY set, e.g. by xvfb-run;
+                                            KEEP=1 keeps the work folders)
 """
 import glob
 import json
@@ -361,7 +362,7 @@ def run(source, build, name, seed, extra, forced):
                 os.killpg(proc.pid, signal.SIGKILL)
             if proc is not None:
                 proc.wait()
-        if failures:
+        if failures or os.environ.get("KEEP"):
             print("kept", work)
         else:
             shutil.rmtree(work, ignore_errors=True)
