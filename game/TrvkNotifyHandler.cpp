@@ -6,6 +6,7 @@
 #include "cardgame/CardGameApp.h"
 #include "engine/controls/RichTextMarkup.h"
 #include "game/TrvkGameData.h"
+#include "game/TrvkRules.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ void CTrvkNotifyHandler::OnGameStart(const uint8_t* body, size_t length) {
     const TrvkDealInfo deal = Copy<TrvkDealInfo>(body, length);
     CardApp().SetGamePlaying();
     CardApp().SetSideFlag(deal.options);
+    FollowTableOptions(deal.options);
     data_.StartNewGame(deal);
     GameView().OnGameStart();
 }

@@ -36,6 +36,7 @@ void CTrvkTableView::RefreshTable() {
     const TrvkTableInfo& record = data->GetTableRecord();
     const uint32_t status = data->GetStatus();
     app->SetSideFlag(record.header.options);
+    FollowTableOptions(record.header.options);
     if (slogan_ != nullptr) slogan_->Hide();
     for (CTrvkPlayerBoard* board : boards_) {
         if (board != nullptr) board->HideCharacter();

@@ -113,6 +113,8 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
         {"BidLevel1", view.BidLevelButton(1)}, {"BidLevel2", view.BidLevelButton(2)}, {"BidLevel3", view.BidLevelButton(3)},
         {"BidLevel4", view.BidLevelButton(4)}, {"BidLevel5", view.BidLevelButton(5)}, {"BidLevel6", view.BidLevelButton(6)},
         {"BidLevel7", view.BidLevelButton(7)}, {"BidLevel8", view.BidLevelButton(8)},
+        {"定主黑桃", view.CallButton(3)}, {"定主红桃", view.CallButton(2)}, {"定主草花", view.CallButton(1)},
+        {"定主方块", view.CallButton(0)},
     };
     for (const auto& [name, button] : buttons) {
         if (button == nullptr) continue;
@@ -166,6 +168,11 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
     out << "chat " << EscapeDumpText(extras.chat) << "\n";
     if (extras.hasChatBox) out << "chatbox " << EscapeDumpText(extras.chatBox) << "\n";
     for (const std::string& sound : extras.sounds) out << "sound " << sound << "\n";
+    if (extras.hasScoreBar) {
+        out << "scorebar total=" << extras.scoreBarTotal << " cards=";
+        for (size_t i = 0; i < extras.scoreBarCards.size(); ++i) out << (i != 0 ? "," : "") << extras.scoreBarCards[i];
+        out << "\n";
+    }
     if (extras.hasWindow) {
         const platform::IntRect& w = extras.window;
         out << "window left=" << w.left << " top=" << w.top << " right=" << w.right << " bottom=" << w.bottom << "\n";

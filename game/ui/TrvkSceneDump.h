@@ -2,7 +2,8 @@
 // The table scene as text, one object a line, for the lab and the real
 // client's snapshots alike: the table geometry, every card sprite, the four
 // boards, the buttons and named pictures with their centres, the chat, the
-// sounds requested since the last dump and the window on the screen. Lines
+// sounds requested since the last dump, the score bar and the window on the
+// screen. Lines
 // are "kind key=value ..."; names and texts keep the program's GBK.
 //
 // Thread rule: main thread, inside the engine lock.
@@ -19,6 +20,10 @@ struct TrvkSceneExtras {
     std::string chatBox;              // the side panel's chat box, plain text
     bool hasChatBox = false;
     std::vector<std::string> sounds;  // the music module's calls since the last dump
+    // The score bar's landed cards by slot and their point total.
+    bool hasScoreBar = false;
+    std::vector<int> scoreBarCards;
+    int scoreBarTotal = 0;
     bool hasWindow = false;
     platform::IntRect window;  // the window on the screen, frame included
 };

@@ -190,6 +190,13 @@ int CTrvkSubSystem::GetScoreSlotPosition(int card, int* x, int* y) {
     return taken;
 }
 
+int CTrvkSubSystem::GetScoreSlotPosition(int card, CardPoint* point) {
+    int x = 0, y = 0;
+    const int taken = GetScoreSlotPosition(card, &x, &y);
+    if (taken != 0 && point != nullptr) *point = CardPoint{x, y};
+    return taken;
+}
+
 void CTrvkSubSystem::ShowScoreCard(int card) {
     if (CTrvkScoreBar* bar = GetTrvkScoreBar()) bar->ShowCard(card);
 }

@@ -9,11 +9,12 @@
 //
 // Thread rule: main thread, inside the engine lock.
 #include "cardgame/ui/CardSubSystem.h"
+#include "game/ui/TrvkTrickPlay.h"
 
 class CTrvkScoreBar;
 struct Rect;
 
-class CTrvkSubSystem : public CCardSubSystem {
+class CTrvkSubSystem : public CCardSubSystem, public ITrvkScoreSlots {
 public:
     // Bars start here when the scene's own top is above 30.
     static constexpr int kBarsTop = 32;
@@ -35,7 +36,8 @@ public:
     // The card takes a score slot; its place in scene coordinates (x by half
     // the table's card width, setting 50018). 0 without a score bar or slot.
     int GetScoreSlotPosition(int card, int* x, int* y);
-    void ShowScoreCard(int card);
+    int GetScoreSlotPosition(int card, CardPoint* point) override;
+    void ShowScoreCard(int card) override;
     CTrvkScoreBar* GetTrvkScoreBar();
 
 protected:

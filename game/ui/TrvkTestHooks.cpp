@@ -15,6 +15,7 @@
 #include "engine/GdiPaintModule.h"
 #include "engine/ObjectModule.h"
 #include "engine/RecordingMusicModule.h"
+#include "engine/controls/ButtonControl.h"
 #include "frame/MainWnd.h"
 #include "frame/ui/ChatBox.h"
 #include "frame/ui/GameFrame.h"
@@ -22,6 +23,8 @@
 #include "frame/ui/SubSystem.h"
 #include "game/TrvkApp.h"
 #include "game/ui/TrvkSceneDump.h"
+#include "game/ui/TrvkScoreBar.h"
+#include "game/ui/TrvkSubSystem.h"
 #include "game/ui/TrvkTableView.h"
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
@@ -209,11 +212,42 @@ bool TrvkTestHooks::Attach(CTrvkApp& app) {
 }
 
 void TrvkTestHooks::TakeSnapshot(const char* name) {
-    if (!IsSnapshotOn() || app_ == nullptr || name == nullptr) return;
-    for (const Pending& waiting : pending_) {
-        if (waiting.name == name) return;
-    }
+    if (!IsSnapshotOn() || app_ == nullptr || name == nullptr || IsPending(name)) return;
     pending_.push_back({name, ComposedFrames(), platform::MonotonicNs()});
+}
+
+bool TrvkTestHooks::IsPending(const char* name) const {
+    for (const Pending& waiting : pending_) {
+        if (waiting.name == name) return true;
+    }
+    return false;
+}
+
+void TrvkTestHooks::NoteActionMoments(uint32_t status) {
+    CGameFrame* scene = app_->GetGameFrame();
+    auto* view = scene != nullptr ? dynamic_cast<CTrvkTableView*>(scene->GetMainGame()) : nullptr;
+    if (view == nullptr) return;
+    const ButtonControl* play = view->Buttons().throwCards;
+    const bool shown = play != nullptr && play->IsShown();
+    // The game's first turn is the view's own "own-turn", asked for in the
+    // same turn of the loop that showed the button; so is its "waiting".
+    if (shown && !throwShown_ && !IsPending("own-turn")) TakeSnapshot("turn");
+    throwShown_ = shown;
+    const ButtonControl* start = view->Buttons().start;
+    const bool startShown = start != nullptr && start->IsShown();
+    if (startShown && !startShown_ && !IsPending("waiting")) TakeSnapshot("start");
+    startShown_ = startShown;
+    if ((status & TABLE_STATUS_CALL_TRUMP) == 0) {
+        callSeen_ = false;
+        return;
+    }
+    for (int suit = 0; suit < 4 && !callSeen_; ++suit) {
+        const ButtonControl* call = view->CallButton(suit);
+        if (call != nullptr && call->IsShown() && call->IsInputEnabled()) {
+            callSeen_ = true;
+            TakeSnapshot("call");
+        }
+    }
 }
 
 uint64_t TrvkTestHooks::ComposedFrames() const {
@@ -234,6 +268,7 @@ void TrvkTestHooks::OnTimer() {
         lastStatus_ = status;
         if (const std::string phase = TrvkStatusPhase(status); !phase.empty()) TakeSnapshot(phase.c_str());
     }
+    NoteActionMoments(status);
     while (!pending_.empty()) {
         const Pending& next = pending_.front();
         if (ComposedFrames() == next.composedAtRequest && platform::MonotonicNs() < next.requestNs + kSettleNs) break;
@@ -265,6 +300,16 @@ bool TrvkTestHooks::WriteSnapshot(const std::string& name) {
         if (CChatBox* box = side->GetChatBox(); box != nullptr && box->GetView() != nullptr) {
             extras.chatBox = box->GetView()->GetPlainText();
             extras.hasChatBox = true;
+        }
+    }
+    if (auto* side = dynamic_cast<CTrvkSubSystem*>(scene->GetSubSystem())) {
+        if (CTrvkScoreBar* bar = side->GetTrvkScoreBar()) {
+            extras.hasScoreBar = true;
+            for (int i = 0; i < kScoreBarSlots; ++i) {
+                const ScoreSlot& slot = bar->Slot(i);
+                if (slot.card >= 0 && slot.used != 0 && slot.shown != 0) extras.scoreBarCards.push_back(slot.card);
+            }
+            extras.scoreBarTotal = bar->GetTotalPoints();
         }
     }
     if (sounds_ != nullptr) {

@@ -17,7 +17,12 @@
 //                             the lobby's leave notice, no question to the
 //                             server, which then plays on for the chair)
 // Phases: the table view asks for a snapshot by name (TakeSnapshot); a change
-// of the table status word asks for deal, auction, bottom or play by itself.
+// of the table status word asks for deal, auction, bottom or play by itself,
+// and so do the moments a player acts on that the view does not picture:
+// "call" when a deal's first call button enables, "turn" at each own turn
+// whose play button shows, other than the game's first ("own-turn"), and
+// "start" when the start button shows other than with "waiting" (after the
+// result box is closed).
 // A snapshot is taken once the engine has run a tick and drawn a frame since
 // the request (so the actions the phase posted, its sounds among them, have
 // run; at most 200 ms later when nothing changes on the screen), after a full
@@ -97,6 +102,8 @@ private:
     void Hold();
     void RunScript();
     bool IsPhaseTaken(const std::string& name);
+    void NoteActionMoments(uint32_t status);
+    bool IsPending(const char* name) const;
 
     TrvkHookSettings settings_;
     CTrvkApp* app_ = nullptr;
@@ -114,6 +121,9 @@ private:
     std::vector<std::string> takenNames_;  // not yet awaited by a phase step
     int taken_ = 0;
     uint32_t lastStatus_ = 0;
+    bool throwShown_ = false;  // the play button at the last timer turn
+    bool startShown_ = false;  // the start button likewise
+    bool callSeen_ = false;    // this deal's call buttons were pictured
     std::vector<TrvkScriptStep> script_;
     size_t nextStep_ = 0;
     std::deque<platform::BackendEvent> stepEvents_;  // the rest of a click or key, one a gap

@@ -127,7 +127,12 @@ void CTrvkTableView::ReleasePlayQueue() {
     if (playQueue_ != nullptr) playQueue_->DispatchNext();
 }
 
-ITrvkScoreSlots* CTrvkTableView::ScoreSlots() { return dynamic_cast<ITrvkScoreSlots*>(FindObjectByName("ScoreBar")); }
+// The side panel holds the score bar and gives its slots in scene
+// coordinates; the bar itself knows only its own canvas.
+ITrvkScoreSlots* CTrvkTableView::ScoreSlots() {
+    CTrvkApp* app = TrvkApp();
+    return app != nullptr ? dynamic_cast<ITrvkScoreSlots*>(app->GetSubSystem()) : nullptr;
+}
 
 // --- the play queue ---
 

@@ -1,5 +1,5 @@
-// The flow's record dump: a file per change of status, per closed trick
-// and per 211160 sent, each with every chair's record, the 211160's own
+// The flow's record dump: a file per change of status, per play (a closed
+// trick's own) and per 211160 sent, each with every chair's record, the 211160's own
 // dump agreeing with the bytes that went to its chair.
 #include <gtest/gtest.h>
 
@@ -68,6 +68,10 @@ TEST(TableFlowRecordDumpTest, EachStatusTrickAndTableRecordSentIsDumpedForEveryC
         EXPECT_EQ(json.back(), '\n') << name;
     }
     EXPECT_EQ(reasons["trick"], run.Flow().Summaries()[0].tricks);
+    // Every other accepted play too: a client showing plays one at a time
+    // finds the record of each.
+    EXPECT_EQ(reasons["trick"] + reasons["play"],
+              static_cast<int>(run.Find(tableserver::CG_NTF_CARDS_PLAYED).size()));
     EXPECT_GE(reasons["status"], 3);  // the deal, trick play, the end
     EXPECT_GE(reasons["table-info"], 1);
 

@@ -180,3 +180,32 @@ TEST_F(TrvkSubSystemTest, TheArrowCollapsesThePanelAndRestoresTheDefaultWidth) {
 }
 
 }  // namespace
+
+// Trick play flies a defenders' point card to the slot the side panel gives
+// and lands it in the panel's score bar: the view finds the slots through the
+// application's side panel (the bar alone is no slot giver, and a view that
+// asked it flew nothing).
+TEST_F(TrvkSubSystemTest, TrickPlaysPointCardsReachTheScoreBarThroughThePanel) {
+    Start();
+    CGameApp* app = GetGameApp();
+    ASSERT_NE(app, nullptr);
+    auto* slots = dynamic_cast<ITrvkScoreSlots*>(app->GetSubSystem());
+    ASSERT_NE(slots, nullptr);
+    CTrvkScoreBar* bar = panel_->GetTrvkScoreBar();
+    ASSERT_NE(bar, nullptr);
+    constexpr int kTen = 8;  // a ten: 10 points
+    CardPoint at;
+    ASSERT_EQ(slots->GetScoreSlotPosition(kTen, &at), 1);
+    int slot = -1;
+    for (int i = 0; i < kScoreBarSlots; ++i) {
+        if (bar->Slot(i).card == kTen) slot = i;
+    }
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(at.y, bar->Slot(slot).y + static_cast<int>(bar->GetTop()));
+    // By half the table's card width (setting 50018) to the right.
+    EXPECT_EQ(at.x, bar->Slot(slot).x + static_cast<int>(bar->GetLeft()) + Setting(50018) / 2);
+    EXPECT_EQ(bar->GetTotalPoints(), 0);  // on its way
+    slots->ShowScoreCard(kTen);
+    EXPECT_EQ(bar->GetTotalPoints(), 10);
+    EXPECT_EQ(bar->Slot(slot).shown, 1);
+}

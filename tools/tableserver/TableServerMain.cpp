@@ -95,6 +95,8 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     if (!args.capturePath.empty()) {
         capture.open(args.capturePath, std::ios::binary | std::ios::trunc);
         if (!capture) return std::fprintf(stderr, "tableserver: cannot write %s\n", args.capturePath.c_str()), 1;
+        // Whole messages at once, for a reader that follows the game.
+        capture.setf(std::ios::unitbuf);
     }
     tableserver::TrvkFlowOptions options;
     options.seed = static_cast<uint32_t>(args.seed);

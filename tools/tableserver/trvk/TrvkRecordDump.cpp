@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "rules/CardCodes.h"
 #include "rules/TrvkTable.h"
 
 namespace tableserver {
@@ -34,12 +35,24 @@ std::string TableRecordJson(const TrvkTableInfo& r) {
     WriteList(out, r.chairState, kTrvkChairs);
     out << ",\"trickPointCards\":";
     WriteList(out, r.trickPointCards, std::clamp(r.trickPointCount, 0, kPointCards));
+    out << ",\"trickPoints\":" << r.trickPoints << ",\"caughtPointCards\":";
+    WriteList(out, r.caughtPointCards, std::clamp(r.caughtPointCount, 0, kPointCards));
     out << ",\"chairBlocks\":[";
     for (int c = 0; c < kTrvkChairs; ++c) {
         const ChairBlock& b = r.chairBlocks[c];
         out << (c != 0 ? "," : "") << "{\"points\":" << b.points << ",\"pointCards\":";
         WriteList(out, b.pointCards, std::clamp(b.pointCardCount, 0, kPointCards));
         out << '}';
+    }
+    // The rules' display key of each card the record shows in a hand, by
+    // the record's trump: the order a client's hand is sorted by.
+    out << "],\"displayKeys\":[";
+    bool first = true;
+    for (const CardRecord& c : r.cards) {
+        if (c.state != CARD_IN_HAND || c.code < 0 || c.code >= kTrvkCards) continue;
+        int code = c.code, rank = h.trumpRank, suit = r.recordedTrumpSuit;
+        out << (first ? "" : ",") << '[' << code << ',' << GetCardDisplayKey(&code, &rank, &suit) << ']';
+        first = false;
     }
     out << "],\"cards\":[";
     for (int i = 0; i < kTrvkCards; ++i) {

@@ -1,7 +1,7 @@
 #pragma once
 // The table record as each chair would get it, written as JSON for the
 // tests that compare a rebuilt client with the record it was sent: one file
-// per moment (a change of status, a closed trick, a 211160 sent), numbered
+// per moment (a change of status, a play, a closed trick, a 211160 sent), numbered
 // in order, DIR/NNNNN-<reason>.json.
 #include <string>
 
@@ -12,7 +12,9 @@ class CTrvkTable;
 namespace tableserver {
 
 // One chair's record as a JSON object: the header words the client reads,
-// the last call, the chair words and blocks, and the 216 card records as
+// the last call, the chair words and blocks, the trick's and the defenders'
+// point cards, the display key of each card shown in a hand, and the 216
+// card records as
 // [code, state, owner, position, count].
 std::string TableRecordJson(const TrvkTableInfo& record);
 

@@ -559,7 +559,9 @@ Reply TrvkTableFlow::JudgeThrow(int chair, ThrowMessage& m) {
     if (closed) ++tricks_;
     ++changes_;
     Emit(Outgoing::kAllChairs, CG_NTF_CARDS_PLAYED, &m, ThrowBodySize(m.play.count));
-    if (closed) dump_.Dump(*table_, "trick");
+    // Every play: a client shows the table one play at a time, and a test
+    // takes the record of the play the client has come to.
+    dump_.Dump(*table_, closed ? "trick" : "play");
     if (over) {
         EndGame();
     } else {
