@@ -34,6 +34,7 @@ sys.path.insert(0, HERE)
 import frame_layout  # noqa: E402  (the PNG reader, manifest reader and colour rule)
 
 SKIN = os.path.join(HERE, '..', '..', 'skin')
+BOTTOM_RESULT = ('bottomLost', 'bottomDbl', 'bottomGain', 'bottomGainDigits')
 
 
 def fields(line):
@@ -109,6 +110,19 @@ def expected_places(table, boards, parts, sizes):
             want['waitsolo'] = (L + W // 2, T + min(H // 2, H - bs - 270 - ph // 2))
         else:
             want['waitsolo'] = (L + W // 2, T + 3 * H // 4)
+    # The bury count level with btnSetBottom, its left edge at the button's
+    # right edge; 60 further right with the hint button on.
+    if 'BuryCount' in parts:
+        cw = int(parts['BuryCount']['w'])
+        shift = 60 if table.get('remind', '1') != '0' else 0
+        want['BuryCount'] = (L + W // 2 + cw // 2 + sizes['btnSetBottom'][0] // 2 + shift, y0)
+    # The bottom result pictures in a row across the middle, the gain canvas
+    # at the centre and its points 65 in from its left.
+    gw = sizes['bottomGain'][0]
+    want['bottomGain'] = (L + W // 2, T + H // 2)
+    want['bottomLost'] = (L + W // 2 - gw // 2 - sizes['bottomLost'][0] // 2, T + H // 2)
+    want['bottomDbl'] = (L + W // 2 + gw // 2 + sizes['bottomDbl'][0] // 2, T + H // 2)
+    want['bottomGainDigits'] = (L + W // 2 - gw // 2 + 65, T + H // 2 + 1)
     want['StatusPicture'] = (L + W // 2, T + (H // 2 - bs - bh + H) // 2 - 20 - (bh // 2 if small else 0))
     return want
 
@@ -140,6 +154,9 @@ def check_dump(path, sizes, shot=None):
             continue
         at = (int(part['x']), int(part['y']))
         verdict(at == places[name], f'{name} at {at}, expected {places[name]}')
+    # This game keeps no bottom: its result pictures exist and never show.
+    for name in BOTTOM_RESULT:
+        verdict(parts.get(name, {}).get('shown') == '0', f'{name} made and hidden: {parts.get(name)}')
     if shot is not None:
         width, height, pixel = frame_layout.read_png(shot)
         c = frame_layout.Checker(pixel, width, height, sizes)
@@ -159,7 +176,7 @@ def run_lab(lab, sizes):
     os.mkdir(runtime, 0o700)
     env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(tmp, 'config'))
     cases = [('1280x800', [], 1000, 700), ('1600x1000', [], 1400, 900), ('1600x1000', [], 1401, 900),
-             ('1024x768', ['banker 2 0x41'], 1000, 600)]
+             ('1024x768', ['banker 2 0x41', 'call MainGame ShowBuryCount'], 1000, 600)]
     failures = 0
     for n, (area, setup, w, h) in enumerate(cases):
         dump = os.path.join(tmp, f'case{n}.txt')

@@ -168,6 +168,8 @@ private:
             turned.suit = arg(5);
             turned.isPlayerCall = arg(6);
             view_->OnTrumpTurned(turned);
+        } else if (operation == "ShowBuryCount") {
+            view_->ShowBuryCount();
         } else if (operation == "Throw") {
             view_->throwAnswer = arg(3);
         } else {
