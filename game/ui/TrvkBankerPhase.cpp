@@ -30,8 +30,6 @@ constexpr int kBuryTextX = 50;
 constexpr int kBuryTextY = 10;
 constexpr uint32_t kBuryDigitMode = 2;
 constexpr int kBuryButtonRise = 38;
-constexpr int kBuryCountRise = 40;
-constexpr int kBuryCountGap = 50;
 constexpr int kSettingBoardHeight = 50016;
 constexpr int kSettingCardHeight = 50019;
 
@@ -119,8 +117,10 @@ void CTrvkTableView::OnBankerPhase() {
     // The trump set posts this turn again; once the bottom is buried it is over.
     CTrvkGameData* data = GameData();
     if (data == nullptr || !data->IsBankerTurn()) return;
-    // The bottom of this game has no card to hand to the banker.
+    // The bottom of this game has no card to hand to the banker, and the
+    // picture the calls left up is not his to wait for.
     if (IsBanker()) {
+        if (!IsLookOn()) HideStatusText();
         OnBottomTaken();
         return;
     }
@@ -170,12 +170,8 @@ void CTrvkTableView::ShowBuryCount() {
     buryCanvas_->Clear();
     buryCanvas_->Resize(kBuryWidth, kBuryHeight);
     PlaceBidParts();
-    // Each selection puts the count just right of the button, 2 pixels above
-    // the button's centre; a layout moves it to its own place (PlaceBuryCount).
-    ImageRef button;
-    GetImage(&button, "btnSetBottom", 0);
-    MoveBuryCount(geometry_.left + geometry_.width / 2 + button.width / 2 + kBuryCountGap,
-                  SetBottomButtonY() + kBuryButtonRise - kBuryCountRise);
+    // The layout's place: a selection and a resize put the count in one spot.
+    PlaceBuryCount();
     buryText_ = FormatBuryCount(CountSelected(), GetBottomCardCount());
     if (buryText_.empty()) {
         buryCanvas_->Hide();

@@ -22,10 +22,10 @@ TrvkCardMetricImages TrvkCardMetricImagesFor(int mainGameWidth);
 TrvkPoint TrvkWaitSoloPoint(int left, int top, int width, int height, int boardHeight, int pictureHeight,
                             bool seatZeroShown);
 
-// The bury count beside btnSetBottom as the layout places it: level with
-// the button, its left edge at the button's right edge, and 60 further right
-// when the hint button is on, so it keeps clear of the column the hint and
-// throw buttons take in trick play. (countWidth: the count's canvas;
+// The bury count beside btnSetBottom, placed so by the layout and by each
+// selection in the bury turn: level with the button, its left edge at the
+// button's right edge, and 60 further right when the hint button is on, so
+// it keeps clear of the column the hint and throw buttons take in trick play. (countWidth: the count's canvas;
 // buttonWidth, buttonY: "btnSetBottom"'s width and the button's centre.)
 TrvkPoint TrvkBuryCountPoint(int left, int width, int countWidth, int buttonWidth, int buttonY, bool remindButton);
 

@@ -167,9 +167,10 @@ TEST_F(TrvkLayoutTest, EachPhaseShowsItsStatusPictureAtTheLayoutsPoint) {
         {"bottom phase, own chair the banker", 0x41, 2, game_test::kOwnChair, 0, 0},
         {"bottom phase, looking on at the banker's chair", 0x41, 2, game_test::kOwnChair, 1, 220},
     };
+    // One after another, as the phases come: the banker's own phase also
+    // takes away the picture the phase before showed.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        view_->HideStatusText();
         data.SetStatus(c.status);
         data.SetCallCount(c.calls);
         data.SetBankerChair(c.banker);
@@ -209,6 +210,22 @@ TEST_F(TrvkLayoutTest, EachPhaseShowsItsStatusPictureAtTheLayoutsPoint) {
     EXPECT_TRUE(picture->IsShown());
     rig_.Wait(400);
     EXPECT_FALSE(picture->IsShown());
+}
+
+// The calls' picture stays up through the auction; the banker's own bury
+// turn takes it away, while another chair's banker leaves it to the others.
+TEST_F(TrvkLayoutTest, TheBankersOwnBuryTurnTakesAwayThePictureTheCallsLeft) {
+    Layout(1000, 700);
+    CTrvkGameData& data = app_.GameData();
+    SpriteObject* picture = view_->StatusPicture();
+    data.SetStatus(0x21);
+    view_->ShowStatusText();
+    data.SetStatus(0x41);
+    for (const int banker : {1, game_test::kOwnChair}) {
+        data.SetBankerChair(banker);
+        view_->OnBankerPhase();
+        EXPECT_EQ(picture->IsShown(), banker != game_test::kOwnChair) << banker;
+    }
 }
 
 // The bury count as the layout places it: level with btnSetBottom, its left
