@@ -181,7 +181,9 @@ def check_dump(path, sizes, shot=None):
             if name not in sizes or part.get('shown') != '1' or part.get('drawn') != '1':
                 continue
             w, h = int(part['w']), int(part['h'])
-            c.image(name, name, int(part['x']) - w // 2, int(part['y']) - h // 2, w, h)
+            # A disabled button shows its fourth frame.
+            frame = 3 if part.get('enabled') == '0' and sizes[name][2] == 4 else 0
+            c.image(name, name, int(part['x']) - w // 2, int(part['y']) - h // 2, w, h, frame)
         failures += c.failures
     return failures
 
@@ -356,14 +358,15 @@ def screen_shot(work, name, window):
 def run_xvfb_one(tableserver, lobby, client, sizes, skin_home, banker):
     """One real client on this display (the screen is its work area, which
     the maximised window fills): its waiting table, or with `banker` its own
-    bury turn; the dump checked, and the screen's
+    bury turn with two cards clicked; the dump checked, and the screen's
     pixels of the window checked for the colours of the parts shown."""
     failures = 0
     work = tempfile.mkdtemp(prefix='game-layout-xvfb-prog-')
     program = plain_program(client, skin_home, work) if skin_home else client
     if banker:
         # A seed nobody calls in; the client bids 200 and is the banker at chair 2.
-        script = BANKER_SCRIPT + 'wait 300\nshot table\nphase table\nquit\n'
+        # Two cards clicked meanwhile (xdotool): the bury count shows "多2张".
+        script = BANKER_SCRIPT + 'wait 1500\nshot table\nphase table\nquit\n'
         real = RealClient(tableserver, lobby, program, 2, script, ['--auction', '--seed', '11'],
                           waits='[EntrustWait]\n-1=0\n[BottomWait]\n-1=30\n[CallWait]\n-1=1\n[AuctionWait]\n-1=5\n')
     else:
@@ -375,11 +378,15 @@ def run_xvfb_one(tableserver, lobby, client, sizes, skin_home, banker):
         while (got := real.next_phase()) is not None:
             name, dump, _ = got
             if name == 'table':
-                table = read_dump(dump)[0]
+                table, _, parts = read_dump(dump)
                 print(f'table {table["width"]}x{table["height"]} small={table.get("smallNow")} status={table["status"]}')
                 screen = screen_shot(real.work, name, window_of(dump)) if skin_home else None
                 failures += check_dump(dump, sizes, screen)
+                if banker:
+                    failures += check_bury_selection(dump, parts)
             real.release()
+            if name == 'bury-turn' and banker:
+                click_own_cards(dump, (10, 20))
     except Exception as e:  # noqa: BLE001  (ends the programs, then reports)
         print(f'FAIL  {e!r}')
         failures += 1
@@ -391,6 +398,37 @@ def run_xvfb_one(tableserver, lobby, client, sizes, skin_home, banker):
     if skin_home and failures == 0:
         shutil.rmtree(work)
     return failures
+
+
+def click_own_cards(dump_path, indexes):
+    """Clicks the own hand cards of those hand indexes through the X server,
+    each on the strip of it the next card leaves uncovered."""
+    left, top, _, _ = window_of(dump_path)
+    chair = read_dump(dump_path)[0]['chair']
+    cards = {}
+    for line in open(dump_path, encoding='gb18030'):
+        if line.startswith('card set=card '):
+            f = fields(line)
+            if f['owner'] == chair and f['seat'] == '0' and f['state'] == '1' and f['shown'] == '1':
+                cards[int(f['index'])] = f
+    for i in indexes:
+        card = cards[i]
+        x = left + int(card['x']) - int(card['w']) // 2 + 6
+        y = top + int(card['y'])
+        subprocess.run(['xdotool', 'mousemove', str(x), str(y), 'click', '1'], check=True, timeout=30)
+
+
+def check_bury_selection(dump_path, parts):
+    """Two cards selected in the bury turn of a bottom of none: "多2张" shows
+    and btnSetBottom is disabled."""
+    bury = ''
+    for line in open(dump_path, encoding='gb18030'):
+        if line.startswith('bid '):
+            bury = fields(line).get('bury', '')
+    count, button = parts.get('BuryCount', {}), parts.get('btnSetBottom', {})
+    ok = bury == '多2张' and count.get('shown') == '1' and button.get('enabled') == '0'
+    print(('ok    ' if ok else 'FAIL  ') + f'two cards clicked in the bury turn: "{bury}", {count}, {button}')
+    return 0 if ok else 1
 
 
 def run_xvfb(argv, cases):
