@@ -21,8 +21,9 @@ sampled for the colour its name gives.
                                             one Xvfb screen (xvfb-run -a) a
                                             case: the waiting table at
                                             1000x700, 1400x900 and 1401x900,
-                                            and its own bury turn on a
-                                            1024-wide screen; with the plain
+                                            on 1366- and 1152-wide work
+                                            areas, and its own bury turn on
+                                            a 1024-wide screen; with the plain
                                             skin the screen's pixels of the
                                             window are checked for colours
 
@@ -263,10 +264,12 @@ def run_client(tableserver, lobby, client, sizes, skin_home=None):
 
 # The real window's cases: the table sizes of the lab's first three, each on
 # a screen that the maximised window fills (the frame keeps the window
-# maximised or at its fitted size, so the screen sets the size), and a
-# 1024-wide screen in the client's own bury turn (the small work area),
-# where the client bids 200 to be the banker.
-XVFB_CASES = [(1000, 700, False), (1400, 900, False), (1401, 900, False), (1024, 768, True)]
+# maximised or at its fitted size, so the screen sets the size), the work
+# areas 1366 and 1152 (side panels 282 and 256), and a 1024-wide screen in
+# the client's own bury turn (the small work area), where the client bids
+# 200 to be the banker.
+XVFB_CASES = [('table', 1000, 700), ('table', 1400, 900), ('table', 1401, 900), ('screen', 1366, 768),
+              ('screen', 1152, 864), ('banker', 1024, 768)]
 BANKER_SCRIPT = ("phase waiting\nclick btn_StartGame\nphase own-bid\nwait 200\nclick BidLevel8\nwait 100\n"
                  "click 叫分框叫档\nphase bury-turn\n")
 
@@ -431,36 +434,49 @@ def check_bury_selection(dump_path, parts):
     return 0 if ok else 1
 
 
+def side_panel(work_width):
+    """The side panel of a maximised window on a work area that wide."""
+    return 282 if work_width >= 1280 else max(250, 2 * work_width // 9)
+
+
+def table_of_screen(width, height):
+    """The table of a window filling the screen: less the side panel, the
+    8-pixel splitter and the borders (4 at each side, 25 on top)."""
+    return width - 16 - side_panel(width), height - 29
+
+
+def screen_for_table(width, height):
+    for screen in range(width + 16 + 250, width + 16 + 283):
+        if table_of_screen(screen, height + 29)[0] == width:
+            return screen, height + 29
+    raise SystemExit(f'no screen gives a {width}x{height} table')
+
+
 def run_xvfb(argv, cases):
-    """Each case on an Xvfb screen of its own (xvfb-run -a), sized so that the
-    maximised window's table is the case's size: the screen less the frame's
-    border and side panel, measured by the first run and corrected once."""
+    """Each case on an Xvfb screen of its own (xvfb-run -a) that the client's
+    maximised window fills: a table size gives the screen by the side-panel
+    rule, and the table the client lays out must be that size."""
     failures = 0
-    extra = (266, 29)
-    for want_w, want_h, banker in cases:
-        for attempt in range(2):
-            screen = (want_w + extra[0], want_h + extra[1]) if not banker else (want_w, want_h)
-            command = ['xvfb-run', '-a', '-s', f'-screen 0 {screen[0]}x{screen[1]}x24', sys.executable,
-                       os.path.abspath(__file__), '--xvfb-one'] + argv + (['--banker'] if banker else [])
-            proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                    start_new_session=True)
-            try:
-                out = proc.communicate(timeout=150)[0]
-            except subprocess.TimeoutExpired:
-                os.killpg(proc.pid, signal.SIGKILL)
-                out = proc.communicate()[0] + '\nthe run did not end within 150 s\n'
-            m = re.search(r'^table (\d+)x(\d+) small=(\d)', out, re.M)
-            got = (int(m.group(1)), int(m.group(2))) if m else None
-            if banker or got is None or got == (want_w, want_h) or attempt == 1:
-                break
-            extra = (screen[0] - got[0], screen[1] - got[1])
-        label = f'the {screen[0]}x{screen[1]} screen' + (' in the bury turn' if banker else '')
+    for kind, width, height in cases:
+        screen = screen_for_table(width, height) if kind == 'table' else (width, height)
+        want = table_of_screen(*screen)
+        command = ['xvfb-run', '-a', '-s', f'-screen 0 {screen[0]}x{screen[1]}x24', sys.executable,
+                   os.path.abspath(__file__), '--xvfb-one'] + argv + (['--banker'] if kind == 'banker' else [])
+        proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                start_new_session=True)
+        try:
+            out = proc.communicate(timeout=150)[0]
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            out = proc.communicate()[0] + '\nthe run did not end within 150 s\n'
+        m = re.search(r'^table (\d+)x(\d+) small=(\d)', out, re.M)
+        got = (int(m.group(1)), int(m.group(2))) if m else None
+        label = f'the {screen[0]}x{screen[1]} screen' + (' in the bury turn' if kind == 'banker' else '')
         print(f'--    {label}')
         print(out.rstrip())
-        ok = proc.returncode == 0 and got is not None and (banker or got == (want_w, want_h))
-        if banker:
-            ok = ok and m.group(3) == '1'
-        print(('ok    ' if ok else 'FAIL  ') + f'{label}: table {got}, run exit {proc.returncode}')
+        ok = proc.returncode == 0 and got == want and (kind != 'banker' or m.group(3) == '1')
+        print(('ok    ' if ok else 'FAIL  ') + f'{label}: table {got}, expected {want}'
+              f' (side panel {side_panel(screen[0])}), run exit {proc.returncode}')
         failures += 0 if ok else 1
     return failures
 
