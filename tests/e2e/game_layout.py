@@ -257,7 +257,9 @@ def run_client(tableserver, lobby, client, sizes, skin_home=None):
     print(f'--    the real client\'s {os.path.basename(waiting)}')
     shot = waiting[:-4] + '.png' if skin_home else None
     failures = len(failed) + check_dump(waiting, sizes, shot)
-    if skin_home:
+    if failures == 0:
+        shutil.rmtree(work)  # kept for a look when something failed
+    elif skin_home:
         shutil.rmtree(os.path.dirname(client))  # the program's copy; the snapshots stay
     return failures
 
@@ -398,7 +400,7 @@ def run_xvfb_one(tableserver, lobby, client, sizes, skin_home, banker):
     ok = codes == [0, 0]
     print(('ok    ' if ok else 'FAIL  ') + f'lobby and server exit {codes}')
     failures += 0 if ok else 1
-    if skin_home and failures == 0:
+    if failures == 0:
         shutil.rmtree(work)
     return failures
 
