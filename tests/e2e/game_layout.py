@@ -293,16 +293,15 @@ class RealClient:
         env['ASAN_OPTIONS'] = ':'.join(filter(None, [env.get('ASAN_OPTIONS', ''), 'detect_leaks=0']))
         self.snap = env['TRVK_SNAPSHOT']
         self.server, port = game_waiting.start_server(command, env)
-        self.lobby = None
+        self.lobby, self.output = None, []
         if port is None:
             return
         # A session of its own: on a failure the lobby and the client go together.
         self.lobby = subprocess.Popen(game_waiting.lobby_command(lobby, client, chair, self.work, port), env=env,
                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
-        self.output = []
 
     def next_phase(self):
-        """The next snapshot's (number, name), its dump and picture paths; None once the client is gone."""
+        """The next snapshot's name, its dump and picture paths; None once the client is gone."""
         for raw in self.lobby.stdout:
             line = raw.decode(errors='replace').rstrip('\n')
             self.output.append(line)
@@ -323,11 +322,13 @@ class RealClient:
             if proc is None:
                 codes.append(None)
                 continue
+            # Read to the end: a program blocked on a full pipe would never end.
             try:
-                proc.wait(timeout=60)
+                rest = proc.communicate(timeout=60)[0]
             except subprocess.TimeoutExpired:
                 os.killpg(proc.pid, signal.SIGKILL) if group else proc.kill()
-                proc.wait()
+                rest = proc.communicate()[0]
+            self.output += rest.decode(errors='replace').splitlines()
             codes.append(proc.returncode)
         if not failed and all(c == 0 for c in codes):
             shutil.rmtree(self.work)
@@ -378,6 +379,7 @@ def run_xvfb_one(tableserver, lobby, client, sizes, skin_home, banker):
         real = RealClient(tableserver, lobby, program, 0, 'phase waiting\nwait 600\nshot table\nphase table\nclose\n')
     if real.lobby is None:
         print('FAIL  the table server did not listen')
+        real.kill()
         return 1
     try:
         while (got := real.next_phase()) is not None:
