@@ -30,8 +30,6 @@ constexpr int kBuryTextX = 50;
 constexpr int kBuryTextY = 10;
 constexpr uint32_t kBuryDigitMode = 2;
 constexpr int kBuryButtonRise = 38;
-constexpr int kBuryCountRise = 40;
-constexpr int kBuryCountGap = 50;
 constexpr int kSettingBoardHeight = 50016;
 constexpr int kSettingCardHeight = 50019;
 
@@ -119,8 +117,10 @@ void CTrvkTableView::OnBankerPhase() {
     // The trump set posts this turn again; once the bottom is buried it is over.
     CTrvkGameData* data = GameData();
     if (data == nullptr || !data->IsBankerTurn()) return;
-    // The bottom of this game has no card to hand to the banker.
+    // The bottom of this game has no card to hand to the banker, and the
+    // picture the calls left up is not his to wait for.
     if (IsBanker()) {
+        if (!IsLookOn()) HideStatusText();
         OnBottomTaken();
         return;
     }
@@ -170,6 +170,8 @@ void CTrvkTableView::ShowBuryCount() {
     buryCanvas_->Clear();
     buryCanvas_->Resize(kBuryWidth, kBuryHeight);
     PlaceBidParts();
+    // The layout's place: a selection and a resize put the count in one spot.
+    PlaceBuryCount();
     buryText_ = FormatBuryCount(CountSelected(), GetBottomCardCount());
     if (buryText_.empty()) {
         buryCanvas_->Hide();
@@ -179,7 +181,6 @@ void CTrvkTableView::ShowBuryCount() {
     }
     if (buryDigits_ != nullptr) {
         buryDigits_->SetText(buryText_.c_str());
-        buryDigits_->MoveTo(buryCanvas_->GetLeft() + kBuryTextX, buryCanvas_->GetTop() + kBuryTextY);
         buryDigits_->Show();
         buryDigits_->Redraw();
     }
@@ -192,23 +193,35 @@ void CTrvkTableView::UpdateBuryTurn() {
     ShowBuryCount();
 }
 
-void CTrvkTableView::PlaceBidParts() {
+int CTrvkTableView::SetBottomButtonY() {
     const int bs = GetIntSetting(kSettingBoardHeight), bh = GetIntSetting(kSettingCardHeight);
     CTrvkApp* app = TrvkApp();
     const int smallRise = app != nullptr && app->IsSmallWorkArea() ? bh / 2 : 0;
     ImageRef button;
     GetImage(&button, "btnSetBottom", 0);
+    return geometry_.top + geometry_.height - button.height / 2 - bh - bs - kBuryButtonRise - smallRise;
+}
+
+void CTrvkTableView::PlaceBidParts() {
     const int centreX = geometry_.left + geometry_.width / 2;
-    const int bottom = geometry_.top + geometry_.height;
-    if (buttons_.setBottom != nullptr) {
-        buttons_.setBottom->MoveTo(centreX, bottom - button.height / 2 - bh - bs - kBuryButtonRise - smallRise);
-    }
-    // The count stands beside the button, 40 up as its own display is placed.
-    if (buryCanvas_ != nullptr) {
-        buryCanvas_->MoveTo(centreX + button.width / 2 + kBuryCountGap,
-                            bottom - button.height / 2 - bh - bs - kBuryCountRise - smallRise);
-    }
+    if (buttons_.setBottom != nullptr) buttons_.setBottom->MoveTo(centreX, SetBottomButtonY());
     if (bidBox_ != nullptr) bidBox_->MoveTo(centreX, geometry_.top + geometry_.height / 2 - 10);
+}
+
+void CTrvkTableView::PlaceBuryCount() {
+    if (buryCanvas_ == nullptr) return;
+    ImageRef button;
+    GetImage(&button, "btnSetBottom", 0);
+    CTrvkApp* app = TrvkApp();
+    const TrvkPoint at = TrvkBuryCountPoint(geometry_.left, geometry_.width, static_cast<int>(buryCanvas_->GetWidth()),
+                                            button.width, SetBottomButtonY(), app != nullptr && app->GetHaveRemindBtn() != 0);
+    MoveBuryCount(at.x, at.y);
+}
+
+void CTrvkTableView::MoveBuryCount(int x, int y) {
+    buryCanvas_->MoveTo(x, y);
+    // The text's place in the canvas.
+    if (buryDigits_ != nullptr) buryDigits_->MoveTo(buryCanvas_->GetLeft() + kBuryTextX, buryCanvas_->GetTop() + kBuryTextY);
 }
 
 // --- the phase's end ---

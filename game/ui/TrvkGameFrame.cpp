@@ -10,6 +10,7 @@
 #include "frame/GameApp.h"
 #include "engine/SpriteObject.h"
 #include "frame/ui/ExitReasonBox.h"
+#include "frame/ui/SplitterBar.h"
 #include "frame/ui/SubSystem.h"
 #include "platform/Profile.h"
 #include "game/ui/TrvkSplitterBar.h"
@@ -77,6 +78,19 @@ int CTrvkGameFrame::GetDefaultSidePanelWidth() {
 int CTrvkGameFrame::GetMaximizedSidePanelWidth() {
     const int w = WorkArea().Width();
     return w >= kWideWorkArea ? kWideSidePanel : std::max(kFittedSidePanel, 2 * w / 9);
+}
+
+void CTrvkGameFrame::OnLayout() {
+    // Judged by the scene's own size: the first layout can come before the
+    // main window is known, and the window is made with the work area's size.
+    const platform::IntRect work = WorkArea();
+    if (!isSidePanelSized_ && GetScreenWidth() == work.Width() && GetScreenHeight() == work.Height() &&
+        work.Width() > 0) {
+        isSidePanelSized_ = true;
+        // A splitter collapsed on a narrow work area keeps the panel away.
+        if (GetSplitter() == nullptr || GetSplitter()->IsExpanded()) SetMaximizedSidePanel(GetMaximizedSidePanelWidth());
+    }
+    CGameFrame::OnLayout();
 }
 
 // Maximising is the game's: the window takes the work area and the side

@@ -50,7 +50,12 @@ protected:
     void CreateScenes() override;
     // The fitted width unless the window has the work area's size now.
     int GetDefaultSidePanelWidth() override;
+    // The scenes are made before the window is known: the first layout of
+    // a frame that fills the work area gives the side panel its maximised
+    // width, as a maximise would.
+    void OnLayout() override;
 
 private:
     SpriteObject* autoPlay_ = nullptr;  // the engine's
+    bool isSidePanelSized_ = false;
 };

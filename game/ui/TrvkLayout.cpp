@@ -41,6 +41,7 @@ constexpr int kResultBoxRise = 25;
 constexpr int kCallBoxBottomGap = 55;
 constexpr int kWaitSoloAboveBoard = 270;
 constexpr double kWaitSoloZ = 52000;
+constexpr int kBuryCountRemindShift = 60;
 
 }  // namespace
 
@@ -48,6 +49,10 @@ TrvkCardMetricImages TrvkCardMetricImagesFor(int mainGameWidth) {
     if (mainGameWidth <= 1000) return {"牌背面71x96", "牌背面50x68"};
     if (mainGameWidth > 1400) return {"牌背面98x132", "牌背面71x96"};
     return {"牌背面82x110", "牌背面50x68"};
+}
+
+TrvkPoint TrvkBuryCountPoint(int left, int width, int countWidth, int buttonWidth, int buttonY, bool remindButton) {
+    return {left + width / 2 + countWidth / 2 + buttonWidth / 2 + (remindButton ? kBuryCountRemindShift : 0), buttonY};
 }
 
 TrvkPoint TrvkWaitSoloPoint(int left, int top, int width, int height, int boardHeight, int pictureHeight,
@@ -77,7 +82,8 @@ void CTrvkTableView::SetCardMetrics() {
     SetIntSetting(kSettingOtherHeight, image.height);
 }
 
-// The parts of the table the phases' own placements do not cover.
+// The parts of the table the phases' own placements do not cover, and the
+// bury count beside btnSetBottom, which the layout places its own way.
 void CTrvkTableView::PlaceTableParts() {
     const int l = geometry_.left, t = geometry_.top, w = geometry_.width, h = geometry_.height;
     const int bs = GetIntSetting(kSettingBoardHeight), bh = GetIntSetting(kSettingOwnHeight);
@@ -110,7 +116,9 @@ void CTrvkTableView::PlaceTableParts() {
     }
     if (trumpBox_ != nullptr) trumpBox_->MoveTo(l + w - w / 6 - sh - bs, t + h - bs - bh - kCallBoxBottomGap);
     if (resultBox_ != nullptr) resultBox_->MoveTo(l + w / 2, t + h / 2 - kResultBoxRise);
+    PlaceBuryCount();
     PlaceWaitSolo();
+    PlaceBottomResult();
     if (statusPicture_ != nullptr) {
         CTrvkApp* app = TrvkApp();
         const TrvkPoint at = TrvkStatusPicturePoint(l, t, w, h, bs, bh, app != nullptr && app->IsSmallWorkArea());

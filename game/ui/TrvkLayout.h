@@ -22,6 +22,22 @@ TrvkCardMetricImages TrvkCardMetricImagesFor(int mainGameWidth);
 TrvkPoint TrvkWaitSoloPoint(int left, int top, int width, int height, int boardHeight, int pictureHeight,
                             bool seatZeroShown);
 
+// The bury count beside btnSetBottom, placed so by the layout and by each
+// selection in the bury turn: level with the button, its left edge at the
+// button's right edge, and 60 further right when the hint button is on, so
+// it keeps clear of the column the hint and throw buttons take in trick play. (countWidth: the count's canvas;
+// buttonWidth, buttonY: "btnSetBottom"'s width and the button's centre.)
+TrvkPoint TrvkBuryCountPoint(int left, int width, int countWidth, int buttonWidth, int buttonY, bool remindButton);
+
+// The bottom result pictures in one row across the table's middle: the gain
+// canvas at the centre, "bottomLost" to its left and "bottomDbl" to its right,
+// edge to edge.
+struct TrvkBottomResultPlaces {
+    TrvkPoint lost, gain, doubled;
+};
+TrvkBottomResultPlaces TrvkBottomResultPoints(int left, int top, int width, int height, int lostWidth, int gainWidth,
+                                              int doubleWidth);
+
 // One board's share of the sorted player view.
 struct TrvkBoardScore {
     int seat = -1;

@@ -23,6 +23,7 @@ constexpr const char* kNamedObjects[] = {
     "GameInfoBoard",   "GameInfoDigits", "StatusPicture", "AutoPlayAnimation", "ResultBox",   "bit_BkgPattern",
     "BidPanel",        "BuryCount",
     "结果框确定",      "结果框关闭",
+    "bottomLost",      "bottomDbl",      "bottomGain",       "bottomGainDigits",
 };
 
 int Whole(double v) { return static_cast<int>(v); }
@@ -96,7 +97,8 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
         << " small=" << (t.smallWorkArea ? 1 : 0) << " banker=" << t.bankerChair << " large=" << app.IsLargeLayout()
         << " own=" << t.sizes.ownWidth << "x" << t.sizes.ownHeight << " other=" << t.sizes.otherWidth << "x"
         << t.sizes.otherHeight << " status=0x" << std::hex << app.GameData().GetStatus() << std::dec
-        << " chair=" << app.GetChairNo() << " lookOn=" << app.IsLookOn() << "\n";
+        << " chair=" << app.GetChairNo() << " lookOn=" << app.IsLookOn() << " remind=" << app.GetHaveRemindBtn()
+        << " smallNow=" << (app.IsSmallWorkArea() ? 1 : 0) << "\n";
     for (int i = 0; i < kTrvkCardSprites; ++i) out << CardLine("card", i, view.Card(i), t);
     for (int i = 0; i < kTrvkPoolSprites; ++i) out << CardLine("pool", i, view.Pool(i), t);
     for (int i = 0; i < kTrvkPoolSprites; ++i) out << CardLine("shown", i, view.Shown(i), t);

@@ -8,7 +8,8 @@ TrvkStatusPicturePlan PlanTrvkStatusPicture(uint32_t status, int lastCallCount, 
     using Step = TrvkStatusPicturePlan::Step;
     if ((status & 0x20) != 0) return {Step::FadeIn, lastCallCount > 0 ? "等待玩家反主" : "等待玩家叫主"};
     if ((status & 0x40) != 0) {
-        if (isSeatedBanker) return {Step::None, {}};
+        // The calling phase's picture must not stay up over his bury turn.
+        if (isSeatedBanker) return {Step::Hide, {}};
         return {Step::FadeIn, "等待庄家扣底"};
     }
     if ((status & 0x100) != 0) return {Step::FadeOut, {}};
@@ -29,6 +30,10 @@ void ShowTrvkStatusPicture(EngineObject& owner, SpriteObject& picture, const Trv
     const uint32_t interval = owner.GetMinActionInterval();
     switch (plan.step) {
         case Step::None:
+            return;
+        case Step::Hide:
+            picture.Hide();
+            picture.Redraw();
             return;
         case Step::ShowOnly:
             picture.Show();

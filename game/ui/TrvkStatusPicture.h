@@ -10,7 +10,7 @@ class EngineObject;
 class SpriteObject;
 
 struct TrvkStatusPicturePlan {
-    enum class Step { None, FadeIn, ShowOnly, FadeOut };
+    enum class Step { None, FadeIn, ShowOnly, FadeOut, Hide };
     Step step = Step::None;
     std::string image;  // GBK; for FadeIn
 };

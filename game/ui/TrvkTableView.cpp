@@ -84,6 +84,7 @@ void CTrvkTableView::CreateTableImages() {
         turnScore_->SetName("digit_turnScore");
         turnScore_->Hide();
     }
+    CreateBottomResult();
     // The status picture waits hidden; each phase attaches its own image.
     ImageRef image;
     statusPicture_ = CreateSprite(GetImage(&image, "等待庄家定主", 0));

@@ -348,7 +348,7 @@ public:
     void MarkBanker() override;
     // The bidder's voice of a level 1-10; none for another level.
     virtual void PlayBidVoice(int chair, int level);
-    // Places the panel, btnSetBottom and the bury count for the view's rectangle.
+    // Places the panel and btnSetBottom for the view's rectangle.
     void PlaceBidParts();
     void OnTrumpSet(const TrumpSetNotice& trump) override;
     void MarkBankerSide() override;
@@ -425,6 +425,19 @@ public:
     void OnRefreshBoards() override;
     const TrvkBoardScore& BoardScore(int seat) const { return boardScores_[seat]; }
     // --- end of layout ---
+    // --- bottom result pictures and the bury count's place (TrvkBottomResult.cpp, TrvkLayout.cpp) ---
+    // "bottomLost", "bottomDbl" and the bottom-gain canvas with its points,
+    // hidden: this game keeps no bottom to show a result of.
+    void CreateBottomResult();
+    void PlaceBottomResult();
+    // The layout's place of the bury count, once it exists.
+    void PlaceBuryCount();
+    SpriteObject* BottomLost() const { return bottomLost_; }
+    SpriteObject* BottomDouble() const { return bottomDouble_; }
+    CanvasObject* BottomGain() const { return bottomGain_; }
+    NumberDisplay* BottomGainDigits() const { return bottomGainDigits_; }
+    NumberDisplay* BuryCountDigits() const { return buryDigits_; }
+    // --- end of bottom result pictures ---
 
 protected:
     CTrvkApp* TrvkApp();
@@ -528,6 +541,9 @@ private:
     void ShowClockAt(int chair, int seconds);
     void FlashIfOwnTurn(int chair);
     bool IsBanker();
+    // btnSetBottom's centre height, which the bury count is placed by.
+    int SetBottomButtonY();
+    void MoveBuryCount(int x, int y);
     ButtonControl* levelButtons_[kTrvkBidLevels] = {};
     NumberDisplay* levelDigits_[kTrvkBidLevels][2] = {};  // "数字1" enabled, "数字2" disabled
     SpriteObject* bidHighlight_ = nullptr;
@@ -539,6 +555,11 @@ private:
     // --- layout ---
     SpriteObject* waitSolo_ = nullptr;  // the engine's
     TrvkBoardScore boardScores_[4] = {};
+    // --- bottom result pictures ---
+    SpriteObject* bottomLost_ = nullptr;  // the engine's, as are the rest
+    SpriteObject* bottomDouble_ = nullptr;
+    CanvasObject* bottomGain_ = nullptr;
+    NumberDisplay* bottomGainDigits_ = nullptr;
     // --- the waiting table ---
     void CreateStartCountdown();
     NumberDisplay* startCountdown_ = nullptr;  // "digit_yellow"

@@ -68,7 +68,10 @@ def read_dump(path):
     return dump
 
 
-def run(tableserver, lobby, client, chair, work):
+def prepare(tableserver, chair, work, script, server_options=()):
+    """The secrets file, the server's copy with its short waits, the client's
+    script and the lobby's; the environment and the server's command line.
+    The lobby's command line follows from the server's port (lobby_command)."""
     os.makedirs(os.path.join(work, "config", "trvk"), mode=0o700)
     secrets = os.path.join(work, "config", "trvk", "kpl.ini")
     with open(secrets, "w") as f:
@@ -82,34 +85,47 @@ def run(tableserver, lobby, client, chair, work):
         f.write(SERVER_WAITS)
     snap = os.path.join(work, "snap")
     os.makedirs(snap)
-    script = os.path.join(work, "client.script")
-    with open(script, "w") as f:
-        f.write(SCRIPT)
+    script_path = os.path.join(work, "client.script")
+    with open(script_path, "w") as f:
+        f.write(script)
     others = " ".join("player %d %d" % (1000 + c, c) for c in range(4) if c != chair)
-    lobby_script = os.path.join(work, "lobby.script")
-    with open(lobby_script, "w") as f:
+    with open(os.path.join(work, "lobby.script"), "w") as f:
         f.write("on 37125 30000\nsend 1 enter player %d %d %s\n" % (USER, chair, others))
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"), SDL_VIDEODRIVER="dummy",
-               SDL_AUDIODRIVER="dummy", TRVK_SNAPSHOT=snap, TRVK_SCRIPT=script, XDG_RUNTIME_DIR=work)
+               SDL_AUDIODRIVER="dummy", TRVK_SNAPSHOT=snap, TRVK_SCRIPT=script_path, XDG_RUNTIME_DIR=work)
     trace = os.path.join(work, "server.trace")
-    srv = subprocess.Popen([server, "--secrets", secrets, "--game", "trvk", "--bots", "3", "--seed", "1",
-                            "--bot-delay", "0", "--port", "0", "--room", str(ROOM), "--table", str(TABLE),
-                            "--chair", str(chair), "--trace", trace],
-                           env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    port = None
+    command = [server, "--secrets", secrets, "--game", "trvk", "--bots", "3", "--seed", "1", "--bot-delay", "0",
+               "--port", "0", "--room", str(ROOM), "--table", str(TABLE), "--chair", str(chair), "--trace", trace]
+    return env, command + list(server_options)
+
+
+def lobby_command(lobby, client, chair, work, port):
+    return [lobby, "--secrets", os.path.join(work, "config", "trvk", "kpl.ini"), "--client-seconds", "0", "--gid",
+            "7", "--server", "127.0.0.1", "--port", port, "--room", str(ROOM), "--uid", str(USER), "--table",
+            str(TABLE), "--chair", str(chair), "--title", "玩家", "--script", os.path.join(work, "lobby.script"), "--",
+            client]
+
+
+def start_server(command, env):
+    """The server and the port it listens on (None when it did not say)."""
+    srv = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     for raw in srv.stdout:
         m = re.match(r"listening 127\.0\.0\.1:(\d+)", raw.decode(errors="replace"))
         if m:
-            port = m.group(1)
-            break
+            return srv, m.group(1)
+    return srv, None
+
+
+def run(tableserver, lobby, client, chair, work):
+    env, command = prepare(tableserver, chair, work, SCRIPT)
+    snap, trace = env["TRVK_SNAPSHOT"], os.path.join(work, "server.trace")
+    srv, port = start_server(command, env)
     check(port is not None, "chair %d: the table server listens" % chair)
     if port is None:
         srv.kill()
         return None
-    lob = subprocess.run([lobby, "--secrets", secrets, "--client-seconds", "0", "--gid", "7", "--server",
-                          "127.0.0.1", "--port", port, "--room", str(ROOM), "--uid", str(USER), "--table",
-                          str(TABLE), "--chair", str(chair), "--title", "玩家", "--script", lobby_script, "--",
-                          client], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=90)
+    lob = subprocess.run(lobby_command(lobby, client, chair, work, port), env=env, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, timeout=90)
     out = lob.stdout.decode(errors="replace")
     rest = srv.communicate(timeout=60)[0].decode(errors="replace")
     check(lob.returncode == 0, "chair %d: the lobby and client end normally" % chair, out[-3000:])

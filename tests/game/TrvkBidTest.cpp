@@ -559,10 +559,11 @@ TEST_F(TrvkBidTest, TheBankersBuryTurnShowsTheButtonAndTheCountOfTheSelection) {
     EXPECT_TRUE(Enabled(setBottom));
     EXPECT_EQ(view_->BuryCountText(), "");
     EXPECT_FALSE(view_->BuryCount()->IsShown());
-    // The count stands 40 up where the button stands 38 up, beside it.
+    // The count stands level with the button, beside it, and 60 further
+    // right for the hint button (on by default).
     EXPECT_EQ(setBottom->GetX(), 400);
-    EXPECT_EQ(view_->BuryCount()->GetX(), 400 + setBottom->GetWidth() / 2 + 50);
-    EXPECT_EQ(view_->BuryCount()->GetY(), setBottom->GetY() - 2);
+    EXPECT_EQ(view_->BuryCount()->GetX(), 400 + setBottom->GetWidth() / 2 + 50 + 60);
+    EXPECT_EQ(view_->BuryCount()->GetY(), setBottom->GetY());
 
     // Two own cards marked by a drag and released: both are raised.
     CTrvkCardSprite* released = nullptr;

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 #include "engine/CanvasObject.h"
 #include "engine/SpriteObject.h"
+#include "engine/controls/NumberDisplay.h"
 #include "engine/controls/ButtonControl.h"
 #include "frame/ui/GameFrame.h"
 #include "frame/ui/FrameLinks.h"
@@ -30,6 +32,8 @@ constexpr int kBoard = 36;  // "PlayerBoardSmall" high
 class LayoutApp final : public game_test::TestTrvkApp {
 public:
     void SetLookOn(int on) { isLookOn_ = on; }
+    int GetHaveRemindBtn() override { return remindButton; }
+    int remindButton = 1;
     // Without a main-game child the frame's own rectangle is the main game's.
     CGameFrame* GetGameFrame() override { return &frame; }
     CGameFrame frame;
@@ -53,6 +57,10 @@ protected:
         for (const char* name : {"btnThrow", "btnRemind", "btn_LastThrow", "btn_KanFen", "btn_AutoPlay",
                                  "btn_StartGame", "btn_CheckResult"})
             rig_.AddImage(name, lab::MakeButtonImage(60, 30));
+        rig_.AddImage("btnSetBottom", lab::MakeButtonImage(80, 30));
+        rig_.AddImage("bottomLost", display_test::MakeImage(120, 40, 1));
+        rig_.AddImage("bottomDbl", display_test::MakeImage(110, 40, 1));
+        rig_.AddImage("bottomGain", display_test::MakeImage(100, 40, 1));
         rig_.AddImage("PlayerBoardSmall", display_test::MakeImage(220, kBoard, 3));
         rig_.AddImage("waitsolo", display_test::MakeImage(200, 60, 2));
         rig_.AddImage("等待庄家定主", display_test::MakeImage(240, 44, 2));
@@ -159,9 +167,10 @@ TEST_F(TrvkLayoutTest, EachPhaseShowsItsStatusPictureAtTheLayoutsPoint) {
         {"bottom phase, own chair the banker", 0x41, 2, game_test::kOwnChair, 0, 0},
         {"bottom phase, looking on at the banker's chair", 0x41, 2, game_test::kOwnChair, 1, 220},
     };
+    // One after another, as the phases come: the banker's own phase also
+    // takes away the picture the phase before showed.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        view_->HideStatusText();
         data.SetStatus(c.status);
         data.SetCallCount(c.calls);
         data.SetBankerChair(c.banker);
@@ -201,6 +210,95 @@ TEST_F(TrvkLayoutTest, EachPhaseShowsItsStatusPictureAtTheLayoutsPoint) {
     EXPECT_TRUE(picture->IsShown());
     rig_.Wait(400);
     EXPECT_FALSE(picture->IsShown());
+}
+
+// The calls' picture stays up through the auction; the banker's own bury
+// turn takes it away, while another chair's banker leaves it to the others.
+TEST_F(TrvkLayoutTest, TheBankersOwnBuryTurnTakesAwayThePictureTheCallsLeft) {
+    Layout(1000, 700);
+    CTrvkGameData& data = app_.GameData();
+    SpriteObject* picture = view_->StatusPicture();
+    data.SetStatus(0x21);
+    view_->ShowStatusText();
+    data.SetStatus(0x41);
+    for (const int banker : {1, game_test::kOwnChair}) {
+        data.SetBankerChair(banker);
+        view_->OnBankerPhase();
+        EXPECT_EQ(picture->IsShown(), banker != game_test::kOwnChair) << banker;
+    }
+}
+
+// The bury count as the layout places it: level with btnSetBottom, its left
+// edge at the button's right edge (+ 100 / 2 + 80 / 2 from the centre), 60
+// further right with the hint button on; a small work area in the banker's
+// turn lifts button and count by half an own card. Its text moves with it.
+TEST_F(TrvkLayoutTest, TheLayoutPutsTheBuryCountBesideTheButtonAndShiftsItForTheHintButton) {
+    app_.GameData().SetStatus(0x41);
+    Layout(1000, 700);
+    view_->ShowBuryCount();
+    const CanvasObject* count = view_->BuryCount();
+    ASSERT_NE(count, nullptr);
+    struct Case {
+        int remind, workArea, width, height, x, y;
+    };
+    // The button's centre: H - 30 / 2 - 96 - 36 - 38, less 96 / 2 when small.
+    const Case cases[] = {
+        {1, 1920, 1000, 700, 500 + 50 + 40 + 60, 700 - 15 - 96 - 36 - 38},
+        {0, 1920, 1000, 700, 500 + 50 + 40, 700 - 15 - 96 - 36 - 38},
+        {1, 1920, 1401, 900, 700 + 50 + 40 + 60, 900 - 15 - 132 - 36 - 38},
+        {1, 1024, 1000, 600, 500 + 50 + 40 + 60, 600 - 15 - 96 - 36 - 38 - 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " remind " << c.remind << " work " << c.workArea);
+        app_.remindButton = c.remind;
+        app_.workAreaWidth = c.workArea;
+        Layout(c.width, c.height);
+        EXPECT_EQ(At(count), (TrvkPoint{c.x, c.y}));
+        EXPECT_EQ(static_cast<int>(count->GetWidth()), 100);
+        ASSERT_NE(view_->BuryCountDigits(), nullptr);
+        EXPECT_EQ(At(view_->BuryCountDigits()),
+                  (TrvkPoint{static_cast<int>(count->GetLeft()) + 50, static_cast<int>(count->GetTop()) + 10}));
+    }
+}
+
+// "bottomLost", "bottomDbl" and the gain canvas: made with the table's
+// images at z 4000, hidden, the gain's points attached to their canvas just
+// above it; each layout sets them in one row across the middle, gain at the
+// centre, and none is shown by it.
+TEST_F(TrvkLayoutTest, TheBottomResultPicturesAreMadeHiddenAndPlacedInTheMiddleRow) {
+    SpriteObject* lost = view_->BottomLost();
+    SpriteObject* doubled = view_->BottomDouble();
+    CanvasObject* gain = view_->BottomGain();
+    NumberDisplay* points = view_->BottomGainDigits();
+    ASSERT_NE(lost, nullptr);
+    ASSERT_NE(doubled, nullptr);
+    ASSERT_NE(gain, nullptr);
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(view_->FindObjectByName("bottomLost"), lost);
+    EXPECT_EQ(view_->FindObjectByName("bottomDbl"), doubled);
+    EXPECT_EQ(view_->FindObjectByName("bottomGain"), gain);
+    EXPECT_EQ(static_cast<int>(gain->GetWidth()), 100);
+    EXPECT_EQ(static_cast<int>(gain->GetHeight()), 40);
+    EXPECT_TRUE(gain->HasChild(points->GetId()));
+    EXPECT_EQ(gain->GetChildLinkFlags(points->GetId()), LINK_WIDGET_BODY);
+    EXPECT_GT(points->GetZ(), gain->GetZ()) << "the points draw over their canvas";
+    struct Case {
+        int width, height;
+    };
+    for (const Case& c : {Case{1000, 700}, Case{1401, 900}}) {
+        SCOPED_TRACE(c.width);
+        Layout(c.width, c.height);
+        const int x = c.width / 2, y = c.height / 2;
+        EXPECT_EQ(At(gain), (TrvkPoint{x, y}));
+        EXPECT_EQ(At(lost), (TrvkPoint{x - 50 - 60, y}));
+        EXPECT_EQ(At(doubled), (TrvkPoint{x + 50 + 55, y}));
+        EXPECT_EQ(At(points), (TrvkPoint{x - 50 + 65, y + 1}));
+        for (const SceneObject* picture : std::initializer_list<const SceneObject*>{lost, doubled, gain}) {
+            EXPECT_EQ(picture->GetZ(), 4000.0) << picture->GetName();
+            EXPECT_FALSE(picture->IsShown()) << picture->GetName();
+        }
+        EXPECT_FALSE(points->IsShown());
+    }
 }
 
 // The game frame's share of the layout: the side panel by the work area and

@@ -151,7 +151,7 @@ TEST(TrvkStatusPictureTest, EachPhaseChoosesItsPicture) {
         {0x21, 0, false, Step::FadeIn, "等待玩家叫主"},
         {0x21, 1, false, Step::FadeIn, "等待玩家反主"},
         {0x41, 0, false, Step::FadeIn, "等待庄家扣底"},
-        {0x41, 0, true, Step::None, ""},  // the banker is shown nothing in his own phase
+        {0x41, 0, true, Step::Hide, ""},  // the banker is shown nothing in his own phase
         {0x101, 0, false, Step::FadeOut, ""},
         {0x2, 0, false, Step::None, ""},
     };

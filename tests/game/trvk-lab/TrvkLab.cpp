@@ -195,6 +195,8 @@ private:
             turned.suit = arg(5);
             turned.isPlayerCall = arg(6);
             view_->OnTrumpTurned(turned);
+        } else if (operation == "ShowBuryCount") {
+            view_->ShowBuryCount();
         } else if (operation == "Throw") {
             app_.Recorder().script[CG_REQ_THROW] = {true, arg(3), ""};
         } else {
