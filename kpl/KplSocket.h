@@ -177,9 +177,16 @@ private:
     bool OpenWorkerPoll();
     void CloseWorkerPoll();
     // Puts the socket into the worker's wait set or takes it out (readLock_
-    // held). A request waiting for its answer takes it out, so the answer
-    // wakes that request alone, and puts it back after.
+    // held).
     void WatchSocket(bool watch);
+    // Leaves the socket in the wait set but has it wake the worker for its
+    // input or not (readLock_ held). A request waiting for its answer turns
+    // the input off, so the answer wakes that request alone, and on after:
+    // two changes of the entry, cheaper than taking it out and putting it
+    // back. A hang-up still wakes the worker meanwhile, which then waits for
+    // the request's lock; the request reads the end itself, and the end
+    // takes the socket out.
+    void ArmSocket(bool arm);
     // Reads and parses what arrived (readLock_ held); once the input ended
     // the socket leaves the wait set for good, so a closed stream cannot
     // wake the worker again and again.
@@ -247,6 +254,7 @@ private:
     std::atomic<bool> isInputOpen_{false};  // written under readLock_: the socket has not ended yet
     int workerPollFd_ = -1;                 // the worker's wait set; set before the worker runs
     bool isSocketWatched_ = false;          // guarded by readLock_: the socket is in that set
+    bool isSocketArmed_ = false;            // guarded by readLock_: and wakes the worker for input
     std::vector<platform::Message> batch_;  // what one read produced, posted after it
 
     mutable std::mutex socketLock_;

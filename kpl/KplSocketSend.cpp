@@ -20,8 +20,11 @@ int PollMsUntil(uint64_t deadline) {
 }  // namespace
 
 bool CKplSocket::CanSend() const {
+    // Not IsConnected: a connection the peer broke, or one never made, fails
+    // the send itself with nothing sent, and asking the kernel first cost a
+    // system call per message.
     const int fd = fd_.load();
-    return !isStopping_.load() && !hasEnded_.load() && fd > 0 && IsConnected();
+    return !isStopping_.load() && !hasEnded_.load() && fd > 0;
 }
 
 void CKplSocket::BreakConnection() {
@@ -140,7 +143,7 @@ bool CKplSocket::AwaitResponse(KplPeer& peer, int32_t messageId, uint64_t genera
     };
     {
         // The answer comes on the socket: this thread reads it itself, with
-        // the socket out of the worker's wait set meanwhile, so the bytes
+        // the socket's input out of the worker's wait set meanwhile, so the bytes
         // wake the one thread that waits for them instead of the worker and
         // then this thread. What else the read brings is delivered as the
         // worker would. An answer that came before the socket left the set
@@ -149,7 +152,7 @@ bool CKplSocket::AwaitResponse(KplPeer& peer, int32_t messageId, uint64_t genera
         // it moved the generation on.
         std::unique_lock<std::mutex> reading(readLock_);
         if (generation_.load() != generation) return false;
-        WatchSocket(false);
+        ArmSocket(false);
         bool isAnswered = false, isEnded = false;
         for (;;) {
             isAnswered = TakeResponse(peer, messageId, response);
@@ -163,7 +166,7 @@ bool CKplSocket::AwaitResponse(KplPeer& peer, int32_t messageId, uint64_t genera
             if (r.woken) break;
             if (r.readable || r.hangup) ReadSocket();
         }
-        if (generation_.load() == generation && isInputOpen_.load()) WatchSocket(true);
+        if (generation_.load() == generation && isInputOpen_.load()) ArmSocket(true);
         if (!isEnded) return isAnswered;
     }
     // The input ended: only a stop or the deadline ends the wait, as before

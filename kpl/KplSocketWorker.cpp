@@ -35,6 +35,7 @@ void CKplSocket::CloseWorkerPoll() {
     if (workerPollFd_ >= 0) close(workerPollFd_);
     workerPollFd_ = -1;
     isSocketWatched_ = false;
+    isSocketArmed_ = false;
 }
 
 void CKplSocket::WatchSocket(bool watch) {
@@ -44,7 +45,18 @@ void CKplSocket::WatchSocket(bool watch) {
     epoll_event e{};
     e.events = EPOLLIN;
     e.data.u32 = kSocketTag;
-    if (epoll_ctl(workerPollFd_, watch ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, fd_.load(), &e) == 0) isSocketWatched_ = watch;
+    if (epoll_ctl(workerPollFd_, watch ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, fd_.load(), &e) == 0) {
+        isSocketWatched_ = watch;
+        isSocketArmed_ = watch;
+    }
+}
+
+void CKplSocket::ArmSocket(bool arm) {
+    if (!isSocketWatched_ || arm == isSocketArmed_) return;
+    epoll_event e{};
+    e.events = arm ? static_cast<uint32_t>(EPOLLIN) : 0u;
+    e.data.u32 = kSocketTag;
+    if (epoll_ctl(workerPollFd_, EPOLL_CTL_MOD, fd_.load(), &e) == 0) isSocketArmed_ = arm;
 }
 
 void CKplSocket::ReadSocket() {

@@ -243,6 +243,28 @@ TEST_F(KplSocketTest, TheServerClosingGivesOneClosedNoticeAndNoMoreReads) {
     EXPECT_EQ(Request(socket_, 41, "", response, timedOut, 0, 0), 0);
 }
 
+// While a request waits, the worker is not woken by the socket's input but
+// still by its hang-up: the request reads the end itself, and the end is
+// told once.
+TEST_F(KplSocketTest, TheServerClosingWhileARequestWaitsGivesOneClosedNotice) {
+    Connect(socket_);
+    std::thread closer([&] {
+        ASSERT_TRUE(server_.WaitForRequests(1));
+        server_.CloseClient();
+    });
+    KplMessage response;
+    int timedOut = 0;
+    EXPECT_EQ(Request(socket_, 42, "", response, timedOut, 300), 0);
+    closer.join();
+    auto d = Take(queue_);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->message->header.messageId, KPL_MSG_SOCKET_CLOSED);
+    EXPECT_EQ(socket_.IsConnected(), 0);
+    const int32_t reads = socket_.GetReadEvents();
+    EXPECT_FALSE(Take(queue_, 100));
+    EXPECT_EQ(socket_.GetReadEvents(), reads);
+}
+
 TEST_F(KplSocketTest, AStalledSendBreaksTheConnectionOnce) {
     server_.SetSmallReceiveBuffer();
     Connect(socket_);
