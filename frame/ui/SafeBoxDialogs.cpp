@@ -85,7 +85,8 @@ bool CSafeBoxDialogBase::Build(const char* title, int clientWidth, int clientHei
     ButtonControl* close = AddButton(nullptr, closeCode, clientWidth - 10, -client.top / 2);
     if (close != nullptr) {
         ImageRef image;
-        if (GetImage(&image, "系统信息框_关闭", 0)->descriptor != nullptr) close->SetImage(&image, 0);
+        // The close box takes its own picture's size, not the buttons'.
+        if (GetImage(&image, "系统信息框_关闭", 0)->descriptor != nullptr) close->SetImage(&image, 1);
     }
     return true;
 }
@@ -143,7 +144,10 @@ void CSafeBoxDialogBase::DrawLine(int x, int y, const std::string& text) {
     if (!bodyText_.empty()) bodyText_ += '\n';
     bodyText_ += text;
     if (body_ == nullptr) return;
+    // A long line wraps inside the client area, its later rows under its first.
+    body_->SetTextMargins(x, x);
     body_->DrawText(x, y, text);
+    body_->SetTextMargins(0, 0);
     body_->Redraw();
 }
 
@@ -201,11 +205,11 @@ bool CSafeBoxDlg::Setup() {
     AddButton("划拨到游戏", safebox::kOpenTake, 80, kHeight - 24);
     AddButton("存入保险箱", safebox::kOpenSave, 183, kHeight - 24);
     AddButton("关闭", safebox::kClose, 286, kHeight - 24);
-    Draw();
+    DrawBalance();
     return true;
 }
 
-void CSafeBoxDlg::Draw() {
+void CSafeBoxDlg::DrawBalance() {
     ClearBody();
     ImageRef picture;
     if (GetImage(&picture, "保险箱广告", 0)->descriptor != nullptr && body_ != nullptr)
@@ -219,7 +223,7 @@ void CSafeBoxDlg::Draw() {
 
 void CSafeBoxDlg::SetBalance(int balance) {
     balance_ = balance;
-    Draw();
+    DrawBalance();
     Redraw();
 }
 

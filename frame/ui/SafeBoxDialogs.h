@@ -101,7 +101,8 @@ public:
     int GetBalance() const { return balance_; }
 
 private:
-    void Draw();
+    // Not Draw: that is the nine grid's own, which lays out the frame.
+    void DrawBalance();
     void OpenMove(const char* name, bool isTake);
     int balance_ = 0;
 };
