@@ -122,22 +122,22 @@ ButtonControl* CSafeBoxDialogBase::GetButton(uint32_t code) const {
     return nullptr;
 }
 
-CNumberInputEdit* CSafeBoxDialogBase::AddAmountInput(int x, int y, int width, int maxLength) {
+template <typename Box>
+Box* CSafeBoxDialogBase::AddAmountBox(int x, int y, int width, int maxLength) {
     CanvasObject* frameCanvas = GetFrameCanvas();
     if (frameCanvas == nullptr) return nullptr;
-    CNumberInputEdit* input = AddObject(std::make_unique<CNumberInputEdit>());
-    if (input == nullptr) return nullptr;
-    input->Create(width, kFontSize + 6, RTB_BACK_COLOR);
-    input->SetMaxLength(maxLength);
-    input->SetFontSize(kFontSize);
-    input->SetTextColor(0);
+    Box* box = AddObject(std::make_unique<Box>());
+    if (box == nullptr) return nullptr;
+    box->SetWidth(width);
+    box->SetMaxLength(maxLength);
+    box->SetAlwaysOnTop();
+    box->SetZ(GetZ() + kAboveBody);
     const Rect client = GetClientRect();
-    input->MoveTo(frameCanvas->GetLeft() + client.left + x + width / 2,
-                  frameCanvas->GetTop() + client.top + y + (kFontSize + 6) / 2);
-    input->SetZ(GetZ() + kAboveBody);
-    if (IsShown()) input->Show();
-    frameCanvas->AttachChild(input, kWidgetBodyLinks);
-    return input;
+    box->MoveTo(frameCanvas->GetLeft() + client.left + x + box->GetWidth() / 2,
+                frameCanvas->GetTop() + client.top + y + box->GetHeight() / 2);
+    if (IsShown()) box->Show();
+    frameCanvas->AttachChild(box, kWidgetBodyLinks);
+    return box;
 }
 
 void CSafeBoxDialogBase::DrawLine(int x, int y, const std::string& text) {
@@ -321,15 +321,21 @@ bool CDepositDlg::Setup(bool isTake) {
         DrawLine(20, 40, std::string("从") + GameTitle() + "划出");
         DrawLine(200, 70, "两存入保险箱");
     }
-    input_ = AddAmountInput(20, 66, 170, 8);
+    combo_ = AddAmountBox<CRecentValueCombo>(20, 63, 170, 8);
+    input_ = combo_ != nullptr ? combo_->GetEdit() : nullptr;
     AddButton("确定", isTake ? safebox::kTakeOk : safebox::kSaveOk, 80, height - 24);
     AddButton("取消", isTake ? safebox::kTakeClose : safebox::kSaveClose, 180, height - 24);
     return true;
 }
 
 void CDepositDlg::FillRecent() {
-    if (recent_ == nullptr || input_ == nullptr) return;
-    for (const int amount : recent_->Values()) input_->AddHistory(std::to_string(amount));
+    // The drop-down keeps what it was given: only its first opening fills it.
+    if (recent_ == nullptr || combo_ == nullptr || !combo_->GetRecent().Values().empty()) return;
+    for (const int amount : recent_->Values()) combo_->AddRecentValue(std::to_string(amount));
+}
+
+void CDepositDlg::RememberAmount() {
+    if (recent_ != nullptr && recent_->Add(amount_) && combo_ != nullptr) combo_->AddRecentValue(std::to_string(amount_));
 }
 
 int CDepositDlg::InputNumber() const { return std::atoi(InputText().c_str()); }
@@ -369,7 +375,7 @@ void CSaveDepositDlg::Perform() {
         return;
     }
     SendToNamed("SafeBoxDlg", safebox::kRefresh);
-    if (recent_ != nullptr && recent_->Add(amount_) && input_ != nullptr) input_->AddHistory(std::to_string(amount_));
+    RememberAmount();
     Message("银子已经存入保险箱！", safebox::kCloseSafeBox, "SaveDepositDlg");
 }
 
@@ -422,7 +428,7 @@ void CTakeDepositDlg::Perform(int answer) {
         Message(text, 0, nullptr);
         return;
     }
-    if (recent_ != nullptr && recent_->Add(amount_) && input_ != nullptr) input_->AddHistory(std::to_string(amount_));
+    RememberAmount();
     SendToNamed("SafeBoxDlg", safebox::kRefresh);
     char line[256];
     std::snprintf(line, sizeof line, "银子已经成功划入 %s", GameTitle());
@@ -513,7 +519,8 @@ bool CSetDepositDlg::Setup() {
         const int y = 50 + static_cast<int>(row) * 25;
         DrawLine(40, y + 3, std::to_string(row + 1) + ".");
         DrawLine(160, y + 3, "两");
-        rows_[row] = AddAmountInput(62, y, 90, 8);
+        CInputBoxBlock* block = AddAmountBox<CInputBoxBlock>(62, y - 3, 90, 8);
+        rows_[row] = block != nullptr ? block->GetEdit() : nullptr;
     }
     AddButton("确定", safebox::kQuickOk, 80, kHeight - 24);
     AddButton("取消", safebox::kQuickClose, 180, kHeight - 24);

@@ -21,6 +21,7 @@
 class ButtonControl;
 class CanvasObject;
 class CNumberInputEdit;
+class CRecentValueCombo;
 
 namespace safebox {
 inline constexpr uint32_t kOpenTake = 80000002;
@@ -69,7 +70,10 @@ protected:
     // The frame with the client area and the title; false without a skin.
     bool Build(const char* title, int clientWidth, int clientHeight, uint32_t closeCode);
     ButtonControl* AddButton(const char* label, uint32_t code, int x, int y);
-    CNumberInputEdit* AddAmountInput(int x, int y, int width, int maxLength);
+    // A skinned amount box (CInputBoxBlock or CRecentValueCombo) with its
+    // top-left corner at (x, y) of the client area.
+    template <typename Box>
+    Box* AddAmountBox(int x, int y, int width, int maxLength);
     // Draws `text` at (x, y) of the client area; the body text keeps every
     // line drawn since the last ClearBody, for the dumps and tests.
     void DrawLine(int x, int y, const std::string& text);
@@ -117,8 +121,12 @@ public:
     int GetAmount() const { return amount_; }
     int InputNumber() const;
     CNumberInputEdit* GetInput() const { return input_; }
+    CRecentValueCombo* GetCombo() const { return combo_; }
 
 protected:
+    // A new amount goes into the list and the drop-down.
+    void RememberAmount();
+    CRecentValueCombo* combo_ = nullptr;
     bool isTake_ = false;
     int amount_ = 0;
     std::unique_ptr<RecentAmounts> recent_;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/controls/ButtonControl.h"
+#include "engine/controls/MenuItem.h"
 #include "engine/controls/PostedText.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
@@ -364,6 +365,14 @@ TEST_F(SafeBoxDialogsTest, SavingConfirmsFirstRemembersNewAmountsAndShowsWhatMay
     EXPECT_EQ(WordAt(saves[1].body, 84), 1);
     EXPECT_EQ(Deposit("Save"), "100|500|");
     EXPECT_EQ(Received(REQ_SAFEBOX_OPEN).size(), 6u) << "each open and each saved amount reads the balance";
+    // The drop-down offers the new amounts once each, oldest first.
+    ASSERT_NE(save->GetCombo(), nullptr);
+    CRecentValueList* list = save->GetCombo()->GetList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->GetItemAt(1), nullptr);
+    EXPECT_EQ(list->GetItemAt(0)->GetText(), "100");
+    EXPECT_EQ(list->GetItemAt(1)->GetText(), "500");
+    EXPECT_EQ(list->GetItemAt(2), nullptr);
 
     Answer(REQ_SAFEBOX_SAVE, 60092, conn_test::Words({5000, 1000}));
     save->GetInput()->Clear();
