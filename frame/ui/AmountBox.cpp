@@ -118,6 +118,12 @@ void CAmountBoxBase::SetAlwaysOnTop() {
         if (part != nullptr) part->SetAlwaysOnTop();
 }
 
+void CAmountBoxBase::SetZ(double z) {
+    ControlObject::SetZ(z);
+    if (skin_ != nullptr) skin_->SetZ(z + 0.1);
+    if (edit_ != nullptr) edit_->SetZ(z + 0.2);
+}
+
 void CAmountBoxBase::Focus() {
     if (edit_ != nullptr) edit_->Focus();
 }
@@ -214,6 +220,11 @@ int CRecentValueCombo::OnCreate() {
     }
     Layout();
     return 1;
+}
+
+void CRecentValueCombo::SetZ(double z) {
+    CAmountBoxBase::SetZ(z);
+    if (button_ != nullptr) button_->SetZ(z + 0.2);
 }
 
 void CRecentValueCombo::SetAlwaysOnTop() {

@@ -67,6 +67,9 @@ class CAmountBoxBase : public ControlObject {
 public:
     // The skin and the edit too (a dialog's layer).
     void SetAlwaysOnTop() override;
+    // The skin just above the box, the edit above the skin, wherever the
+    // links have moved them.
+    void SetZ(double z) override;
     virtual void Focus();
     virtual void Clear();
     // Appended to the edit, which then takes the focus.
@@ -129,6 +132,7 @@ public:
     int OnCreate() override;
     int OnEvent(const EngineMessage& message) override;
     void SetAlwaysOnTop() override;
+    void SetZ(double z) override;
     virtual void Layout();
     virtual void SetWidth(int width);
     virtual void AddRecentValue(const std::string& text);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "engine/CanvasObject.h"
 #include "engine/SpriteObject.h"
@@ -44,16 +45,26 @@ CGameConnection* Connection() {
 
 using safebox::WaitText;
 
-template <typename Dialog>
-Dialog* FindOrAdd(EngineObject& scene, const char* name, double z, bool (Dialog::*setup)()) {
+// The z is given once the dialog is built: its parts follow a change of
+// the dialog's z, so a z set before they exist never reaches them.
+template <typename Dialog, typename Setup>
+Dialog* FindOrAdd(EngineObject& scene, const char* name, double z, Setup setup) {
     if (auto* found = dynamic_cast<Dialog*>(scene.FindObjectByName(name))) return found;
     Dialog* dialog = scene.AddObject(std::make_unique<Dialog>());
     if (dialog == nullptr) return nullptr;
     dialog->SetName(name);
-    if (setup != nullptr && !(dialog->*setup)()) return dialog;
+    if (!setup(*dialog)) return dialog;
     dialog->SetZ(z);
     dialog->SetDraggable(1);
     return dialog;
+}
+
+// The dialogs live side by side in the scene that holds the safe box: one
+// made a child of another takes its z relative to that one and ends up
+// beneath it.
+EngineObject& DialogScene(EngineObject& object) {
+    auto* scene = dynamic_cast<EngineObject*>(object.GetScene());
+    return scene != nullptr ? *scene : object;
 }
 
 void CentreOnScreen(EngineObject& dialog) {
@@ -228,15 +239,13 @@ void CSafeBoxDlg::SetBalance(int balance) {
 }
 
 void CSafeBoxDlg::OpenMove(const char* name, bool isTake) {
+    const auto setup = [isTake](CDepositDlg& d) { return d.Setup(isTake); };
     CDepositDlg* dialog = nullptr;
     if (isTake)
-        dialog = FindOrAdd<CTakeDepositDlg>(*this, name, kTakeZ, nullptr);
+        dialog = FindOrAdd<CTakeDepositDlg>(DialogScene(*this), name, kTakeZ, setup);
     else
-        dialog = FindOrAdd<CSaveDepositDlg>(*this, name, kSaveZ, nullptr);
-    if (dialog == nullptr) return;
-    if (dialog->GetRecent() == nullptr && !dialog->Setup(isTake)) return;
-    dialog->SetZ(isTake ? kTakeZ : kSaveZ);
-    dialog->SetDraggable(1);
+        dialog = FindOrAdd<CSaveDepositDlg>(DialogScene(*this), name, kSaveZ, setup);
+    if (dialog == nullptr || dialog->GetRecent() == nullptr) return;
     dialog->MoveTo(GetX(), GetY());
     dialog->FillRecent();
     dialog->Show();
@@ -292,7 +301,7 @@ CSafeBoxDlg* OpenSafeBox(EngineObject& scene) {
         if (app != nullptr) app->ShowMessageBox(kOpenFailed, nullptr, nullptr, kMessageSeconds, safebox::kInfoStyle, kFace);
         return nullptr;
     }
-    CSafeBoxDlg* dialog = FindOrAdd<CSafeBoxDlg>(scene, "SafeBoxDlg", CSafeBoxDlg::kZ, &CSafeBoxDlg::Setup);
+    CSafeBoxDlg* dialog = FindOrAdd<CSafeBoxDlg>(scene, "SafeBoxDlg", CSafeBoxDlg::kZ, std::mem_fn(&CSafeBoxDlg::Setup));
     if (dialog == nullptr) return nullptr;
     dialog->SetBalance(KplLoadI32(record + 4));
     CentreOnScreen(*dialog);
@@ -405,7 +414,7 @@ void CTakeDepositDlg::QueryKey() {
         isAsked = connection->SafeBoxQueryKey(text, record, result);
     }
     if (isAsked) {
-        OpenKeyPad(*this, KplLoadI32(record + 4), 0);
+        OpenKeyPad(DialogScene(*this), KplLoadI32(record + 4), 0);
         Close();
     } else if (result == kNoPassword) {
         Perform(0);
@@ -501,7 +510,7 @@ int CNumKeyPadDlg::OnEvent(const EngineMessage& message) {
 }
 
 CNumKeyPadDlg* OpenKeyPad(EngineObject& scene, int32_t challenge, int mode) {
-    CNumKeyPadDlg* pad = FindOrAdd<CNumKeyPadDlg>(scene, "NumKeyPadDlg", CNumKeyPadDlg::kZ, &CNumKeyPadDlg::Setup);
+    CNumKeyPadDlg* pad = FindOrAdd<CNumKeyPadDlg>(scene, "NumKeyPadDlg", CNumKeyPadDlg::kZ, std::mem_fn(&CNumKeyPadDlg::Setup));
     if (pad == nullptr) return nullptr;
     pad->Start(challenge, mode);
     CentreOnScreen(*pad);
@@ -552,7 +561,7 @@ int CSetDepositDlg::OnEvent(const EngineMessage& message) {
 
 CSetDepositDlg* OpenQuickSetting(EngineObject& scene, const std::array<int, 6>& amounts) {
     CSetDepositDlg* dialog =
-        FindOrAdd<CSetDepositDlg>(scene, "SetDepositDlg", CSetDepositDlg::kZ, &CSetDepositDlg::Setup);
+        FindOrAdd<CSetDepositDlg>(scene, "SetDepositDlg", CSetDepositDlg::kZ, std::mem_fn(&CSetDepositDlg::Setup));
     if (dialog == nullptr) return nullptr;
     dialog->SetAmounts(amounts);
     CentreOnScreen(*dialog);

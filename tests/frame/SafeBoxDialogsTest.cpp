@@ -350,6 +350,12 @@ TEST_F(SafeBoxDialogsTest, SavingConfirmsFirstRemembersNewAmountsAndShowsWhatMay
     for (const char* amount : {"100", "500", "100"}) {
         save = OpenMove(safebox::kOpenSave, "SaveDepositDlg", amount);
         ASSERT_NE(save, nullptr);
+        // Over the safe box, its amount box over itself, both under the pad.
+        const double boxZ = Find<CSafeBoxDlg>("SafeBoxDlg")->GetFrameCanvas()->GetZ();
+        const double saveZ = save->GetFrameCanvas()->GetZ(), editZ = save->GetInput()->GetZ();
+        EXPECT_GT(saveZ, boxZ);
+        EXPECT_GT(editZ, saveZ);
+        EXPECT_LT(editZ, CNumKeyPadDlg::kZ);
         session_->TakeTrace();
         Send(save, safebox::kSaveOk);
         EXPECT_FALSE(save->IsShown());
