@@ -57,7 +57,8 @@ protected:
         std::string error;
         ASSERT_TRUE(s_->Start(error)) << error;
         ASSERT_NE(s_->MainGame(), nullptr);
-        panel_ = CreateReplayPanel(*s_->MainGame());
+        s_->MainGame()->CreateReplayPlayer();
+        panel_ = dynamic_cast<CReplayPanel*>(s_->MainGame()->FindObjectByName("ReplayPlayer"));
         ASSERT_NE(panel_, nullptr);
         panel_->Player().onNotify = [this](uint32_t id, const uint8_t*, size_t length) {
             played_.push_back(id * 10 + static_cast<uint32_t>(length));
@@ -246,6 +247,19 @@ TEST_F(ReplayPanelTest, HoveringAButtonShowsItsCaption) {
     s_->Move(static_cast<int>(Button("Rep_btnStop")->GetX()) + 1, static_cast<int>(Button("Rep_btnStop")->GetY()));
     s_->Wait(5);
     EXPECT_EQ(panel_->GetTip(), "停止");
+}
+
+// Outside replay mode an application that does not record gets no player.
+TEST(ReplayPanelOffTest, NoPanelWhenTheApplicationNeitherRecordsNorPlays) {
+    framelab::Options options;
+    options.programDir = TRVK_PLAIN_SKIN_HOME;
+    options.isNullBackend = true;
+    framelab::Session session(options);
+    std::string error;
+    ASSERT_TRUE(session.Start(error)) << error;
+    ASSERT_NE(session.MainGame(), nullptr);
+    session.MainGame()->CreateReplayPlayer();
+    EXPECT_EQ(session.MainGame()->FindObjectByName("ReplayPlayer"), nullptr);
 }
 
 }  // namespace
