@@ -459,6 +459,9 @@ bool CNumKeyPadDlg::Setup() {
     }
     AddButton("←", safebox::kPadDelete, 95, 135);
     AddButton("确定", safebox::kPadOk, 155, 135);
+    // The display takes no keyboard: only the pad's keys fill it.
+    displayBox_ = AddAmountBox<CInputBoxBlock>(20, 8, 150, SafeBoxPad::kMaxDigits);
+    if (displayBox_ != nullptr) displayBox_->SetEditFlags(displayBox_->GetEditFlags() & ~7u);
     ShowDisplay();
     return true;
 }
@@ -472,8 +475,9 @@ void CNumKeyPadDlg::Start(int32_t challenge, int mode) {
 
 void CNumKeyPadDlg::ShowDisplay() {
     display_ = pad_.Display();
-    ClearBody();
-    DrawLine(20, 12, display_);
+    if (displayBox_ == nullptr) return;
+    displayBox_->Clear();
+    displayBox_->SetText(display_);
 }
 
 void CNumKeyPadDlg::Confirm() {

@@ -21,6 +21,7 @@
 class ButtonControl;
 class CanvasObject;
 class CNumberInputEdit;
+class CInputBoxBlock;
 class CRecentValueCombo;
 
 namespace safebox {
@@ -163,6 +164,8 @@ public:
     int OnEvent(const EngineMessage& message) override;
     const SafeBoxPad& GetPad() const { return pad_; }
     const std::string& GetDisplay() const { return display_; }
+    // The box showing the stars.
+    CInputBoxBlock* GetDisplayBox() const { return displayBox_; }
 
 private:
     void ShowDisplay();
@@ -171,6 +174,7 @@ private:
     int32_t challenge_ = 0;
     int mode_ = 0;
     std::string display_;
+    CInputBoxBlock* displayBox_ = nullptr;
 };
 
 // The quick setting: six preset amounts written as [FIXDEPOSIT] Fix0 ... Fix5

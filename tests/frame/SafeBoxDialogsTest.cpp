@@ -254,6 +254,14 @@ TEST_F(SafeBoxDialogsTest, TakingThroughThePadSendsTheAnswerAndNeverLogsTheDigit
 
     Type(*pad, "12345678");
     EXPECT_EQ(pad->GetDisplay(), "********");
+    // The pad's box shows the stars and takes nothing from the keyboard.
+    ASSERT_NE(pad->GetDisplayBox(), nullptr);
+    EXPECT_EQ(pad->GetDisplayBox()->GetText(), "********");
+    InputState key;
+    key.keyDown = 0x31;
+    key.character[0] = '1';
+    pad->GetDisplayBox()->GetEdit()->InsertInputText(key);
+    EXPECT_EQ(pad->GetDisplayBox()->GetText(), "********");
     Send(pad, safebox::kPadOk);
     const auto takes = Received(REQ_SAFEBOX_TAKE);
     ASSERT_EQ(takes.size(), 1u);
