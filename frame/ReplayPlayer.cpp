@@ -311,6 +311,14 @@ uint32_t CReplayPlayer::TotalMs() const {
     return file_.steps.empty() ? 0 : std::max<uint32_t>(file_.steps.back().timeMs, 1);
 }
 
+uint32_t CReplayPlayer::ElapsedMs() const {
+    return isLoaded_ && cursor_ > 0 && cursor_ <= file_.steps.size() ? file_.steps[cursor_ - 1].timeMs : 0;
+}
+
+int64_t CReplayPlayer::NextStepMs() const {
+    return isLoaded_ && cursor_ < file_.steps.size() ? static_cast<int64_t>(file_.steps[cursor_].timeMs) : -1;
+}
+
 int64_t CReplayPlayer::PlayStep() {
     if (!isLoaded_ || cursor_ >= file_.steps.size()) return -1;
     const ReplayStepView step = file_.steps[cursor_];

@@ -66,6 +66,12 @@ public:
     size_t Cursor() const { return cursor_; }
     size_t StepCount() const { return file_.steps.size(); }
     uint32_t TotalMs() const;
+    // The time of the step last played (0 before the first), and of the
+    // next step to play (-1 when none is left).
+    uint32_t ElapsedMs() const;
+    int64_t NextStepMs() const;
+    // The recording's length as shown: the last step's time.
+    uint32_t LengthMs() const { return file_.steps.empty() ? 0 : file_.steps.back().timeMs; }
     double Progress() const { return progress_; }
 
     struct ButtonStates {

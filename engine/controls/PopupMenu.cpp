@@ -84,3 +84,19 @@ MenuItem* PopupMenu::FindItemByText(const char* text) const {
     }
     return nullptr;
 }
+
+bool PopupMenu::UnlinkItem(MenuItem* item) {
+    if (item == nullptr || first_ == nullptr) return false;
+    if (item == first_) {
+        first_ = item->GetNext();
+    } else {
+        MenuItem* before = first_;
+        while (before->GetNext() != nullptr && before->GetNext() != item) before = before->GetNext();
+        if (before->GetNext() != item) return false;
+        before->SetNext(item->GetNext());
+    }
+    item->SetNext(nullptr);
+    DetachChild(item->GetId());
+    Layout();
+    return true;
+}

@@ -31,6 +31,9 @@ public:
     virtual MenuItem* FindItemByText(const char* text) const;
 
     int GetMargin() const { return margin_; }
+    // Takes one of the menu's items out of its list (the caller destroys it)
+    // and lays the rest out again; false for an item not in the list.
+    bool UnlinkItem(MenuItem* item);
 
 private:
     int width_ = 0;

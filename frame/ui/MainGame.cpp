@@ -7,6 +7,7 @@
 #include "frame/GameConnection.h"
 #include "frame/GameState.h"
 #include "frame/ui/GameFrame.h"
+#include "frame/ui/ReplayPanel.h"
 
 namespace {
 
@@ -126,4 +127,10 @@ int CMainGame::OnEvent(const EngineMessage& message) {
         default: break;
     }
     return 1;
+}
+
+void CMainGame::CreateReplayPlayer() {
+    CGameApp* app = GetGameApp();
+    if (app == nullptr || (app->CanRecordReplay() == 0 && app->IsReplayMode() == 0)) return;
+    (void)CreateReplayPanel(*this);
 }

@@ -37,8 +37,9 @@ public:
     int OnEvent(const EngineMessage& message) override;
 
     virtual void ArrangeTable() {}
-    // This game neither records nor plays replays, so no recorder is made.
-    virtual void CreateReplayPlayer() {}
+    // The replay player's panel ("ReplayPlayer"), made only when the
+    // application records or plays replays (this game does neither).
+    virtual void CreateReplayPlayer();
     virtual void RearrangeTable() {}
     virtual void ClearCards() {}
     virtual void RefreshTable() {}

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "engine/CanvasObject.h"
 #include "engine/SpriteObject.h"
@@ -44,16 +45,26 @@ CGameConnection* Connection() {
 
 using safebox::WaitText;
 
-template <typename Dialog>
-Dialog* FindOrAdd(EngineObject& scene, const char* name, double z, bool (Dialog::*setup)()) {
+// The z is given once the dialog is built: its parts follow a change of
+// the dialog's z, so a z set before they exist never reaches them.
+template <typename Dialog, typename Setup>
+Dialog* FindOrAdd(EngineObject& scene, const char* name, double z, Setup setup) {
     if (auto* found = dynamic_cast<Dialog*>(scene.FindObjectByName(name))) return found;
     Dialog* dialog = scene.AddObject(std::make_unique<Dialog>());
     if (dialog == nullptr) return nullptr;
     dialog->SetName(name);
-    if (setup != nullptr && !(dialog->*setup)()) return dialog;
+    if (!setup(*dialog)) return dialog;
     dialog->SetZ(z);
     dialog->SetDraggable(1);
     return dialog;
+}
+
+// The dialogs live side by side in the scene that holds the safe box: one
+// made a child of another takes its z relative to that one and ends up
+// beneath it.
+EngineObject& DialogScene(EngineObject& object) {
+    auto* scene = dynamic_cast<EngineObject*>(object.GetScene());
+    return scene != nullptr ? *scene : object;
 }
 
 void CentreOnScreen(EngineObject& dialog) {
@@ -85,7 +96,8 @@ bool CSafeBoxDialogBase::Build(const char* title, int clientWidth, int clientHei
     ButtonControl* close = AddButton(nullptr, closeCode, clientWidth - 10, -client.top / 2);
     if (close != nullptr) {
         ImageRef image;
-        if (GetImage(&image, "系统信息框_关闭", 0)->descriptor != nullptr) close->SetImage(&image, 0);
+        // The close box takes its own picture's size, not the buttons'.
+        if (GetImage(&image, "系统信息框_关闭", 0)->descriptor != nullptr) close->SetImage(&image, 1);
     }
     return true;
 }
@@ -121,29 +133,32 @@ ButtonControl* CSafeBoxDialogBase::GetButton(uint32_t code) const {
     return nullptr;
 }
 
-CNumberInputEdit* CSafeBoxDialogBase::AddAmountInput(int x, int y, int width, int maxLength) {
+template <typename Box>
+Box* CSafeBoxDialogBase::AddAmountBox(int x, int y, int width, int maxLength) {
     CanvasObject* frameCanvas = GetFrameCanvas();
     if (frameCanvas == nullptr) return nullptr;
-    CNumberInputEdit* input = AddObject(std::make_unique<CNumberInputEdit>());
-    if (input == nullptr) return nullptr;
-    input->Create(width, kFontSize + 6, RTB_BACK_COLOR);
-    input->SetMaxLength(maxLength);
-    input->SetFontSize(kFontSize);
-    input->SetTextColor(0);
+    Box* box = AddObject(std::make_unique<Box>());
+    if (box == nullptr) return nullptr;
+    box->SetWidth(width);
+    box->SetMaxLength(maxLength);
+    box->SetAlwaysOnTop();
+    box->SetZ(GetZ() + kAboveBody);
     const Rect client = GetClientRect();
-    input->MoveTo(frameCanvas->GetLeft() + client.left + x + width / 2,
-                  frameCanvas->GetTop() + client.top + y + (kFontSize + 6) / 2);
-    input->SetZ(GetZ() + kAboveBody);
-    if (IsShown()) input->Show();
-    frameCanvas->AttachChild(input, kWidgetBodyLinks);
-    return input;
+    box->MoveTo(frameCanvas->GetLeft() + client.left + x + box->GetWidth() / 2,
+                frameCanvas->GetTop() + client.top + y + box->GetHeight() / 2);
+    if (IsShown()) box->Show();
+    frameCanvas->AttachChild(box, kWidgetBodyLinks);
+    return box;
 }
 
 void CSafeBoxDialogBase::DrawLine(int x, int y, const std::string& text) {
     if (!bodyText_.empty()) bodyText_ += '\n';
     bodyText_ += text;
     if (body_ == nullptr) return;
+    // A long line wraps inside the client area, its later rows under its first.
+    body_->SetTextMargins(x, x);
     body_->DrawText(x, y, text);
+    body_->SetTextMargins(0, 0);
     body_->Redraw();
 }
 
@@ -201,11 +216,11 @@ bool CSafeBoxDlg::Setup() {
     AddButton("划拨到游戏", safebox::kOpenTake, 80, kHeight - 24);
     AddButton("存入保险箱", safebox::kOpenSave, 183, kHeight - 24);
     AddButton("关闭", safebox::kClose, 286, kHeight - 24);
-    Draw();
+    DrawBalance();
     return true;
 }
 
-void CSafeBoxDlg::Draw() {
+void CSafeBoxDlg::DrawBalance() {
     ClearBody();
     ImageRef picture;
     if (GetImage(&picture, "保险箱广告", 0)->descriptor != nullptr && body_ != nullptr)
@@ -219,20 +234,18 @@ void CSafeBoxDlg::Draw() {
 
 void CSafeBoxDlg::SetBalance(int balance) {
     balance_ = balance;
-    Draw();
+    DrawBalance();
     Redraw();
 }
 
 void CSafeBoxDlg::OpenMove(const char* name, bool isTake) {
+    const auto setup = [isTake](CDepositDlg& d) { return d.Setup(isTake); };
     CDepositDlg* dialog = nullptr;
     if (isTake)
-        dialog = FindOrAdd<CTakeDepositDlg>(*this, name, kTakeZ, nullptr);
+        dialog = FindOrAdd<CTakeDepositDlg>(DialogScene(*this), name, kTakeZ, setup);
     else
-        dialog = FindOrAdd<CSaveDepositDlg>(*this, name, kSaveZ, nullptr);
-    if (dialog == nullptr) return;
-    if (dialog->GetRecent() == nullptr && !dialog->Setup(isTake)) return;
-    dialog->SetZ(isTake ? kTakeZ : kSaveZ);
-    dialog->SetDraggable(1);
+        dialog = FindOrAdd<CSaveDepositDlg>(DialogScene(*this), name, kSaveZ, setup);
+    if (dialog == nullptr || dialog->GetRecent() == nullptr) return;
     dialog->MoveTo(GetX(), GetY());
     dialog->FillRecent();
     dialog->Show();
@@ -288,7 +301,7 @@ CSafeBoxDlg* OpenSafeBox(EngineObject& scene) {
         if (app != nullptr) app->ShowMessageBox(kOpenFailed, nullptr, nullptr, kMessageSeconds, safebox::kInfoStyle, kFace);
         return nullptr;
     }
-    CSafeBoxDlg* dialog = FindOrAdd<CSafeBoxDlg>(scene, "SafeBoxDlg", CSafeBoxDlg::kZ, &CSafeBoxDlg::Setup);
+    CSafeBoxDlg* dialog = FindOrAdd<CSafeBoxDlg>(scene, "SafeBoxDlg", CSafeBoxDlg::kZ, std::mem_fn(&CSafeBoxDlg::Setup));
     if (dialog == nullptr) return nullptr;
     dialog->SetBalance(KplLoadI32(record + 4));
     CentreOnScreen(*dialog);
@@ -317,15 +330,21 @@ bool CDepositDlg::Setup(bool isTake) {
         DrawLine(20, 40, std::string("从") + GameTitle() + "划出");
         DrawLine(200, 70, "两存入保险箱");
     }
-    input_ = AddAmountInput(20, 66, 170, 8);
+    combo_ = AddAmountBox<CRecentValueCombo>(20, 63, 170, 8);
+    input_ = combo_ != nullptr ? combo_->GetEdit() : nullptr;
     AddButton("确定", isTake ? safebox::kTakeOk : safebox::kSaveOk, 80, height - 24);
     AddButton("取消", isTake ? safebox::kTakeClose : safebox::kSaveClose, 180, height - 24);
     return true;
 }
 
 void CDepositDlg::FillRecent() {
-    if (recent_ == nullptr || input_ == nullptr) return;
-    for (const int amount : recent_->Values()) input_->AddHistory(std::to_string(amount));
+    // The drop-down keeps what it was given: only its first opening fills it.
+    if (recent_ == nullptr || combo_ == nullptr || !combo_->GetRecent().Values().empty()) return;
+    for (const int amount : recent_->Values()) combo_->AddRecentValue(std::to_string(amount));
+}
+
+void CDepositDlg::RememberAmount() {
+    if (recent_ != nullptr && recent_->Add(amount_) && combo_ != nullptr) combo_->AddRecentValue(std::to_string(amount_));
 }
 
 int CDepositDlg::InputNumber() const { return std::atoi(InputText().c_str()); }
@@ -365,7 +384,7 @@ void CSaveDepositDlg::Perform() {
         return;
     }
     SendToNamed("SafeBoxDlg", safebox::kRefresh);
-    if (recent_ != nullptr && recent_->Add(amount_) && input_ != nullptr) input_->AddHistory(std::to_string(amount_));
+    RememberAmount();
     Message("银子已经存入保险箱！", safebox::kCloseSafeBox, "SaveDepositDlg");
 }
 
@@ -395,7 +414,7 @@ void CTakeDepositDlg::QueryKey() {
         isAsked = connection->SafeBoxQueryKey(text, record, result);
     }
     if (isAsked) {
-        OpenKeyPad(*this, KplLoadI32(record + 4), 0);
+        OpenKeyPad(DialogScene(*this), KplLoadI32(record + 4), 0);
         Close();
     } else if (result == kNoPassword) {
         Perform(0);
@@ -418,7 +437,7 @@ void CTakeDepositDlg::Perform(int answer) {
         Message(text, 0, nullptr);
         return;
     }
-    if (recent_ != nullptr && recent_->Add(amount_) && input_ != nullptr) input_->AddHistory(std::to_string(amount_));
+    RememberAmount();
     SendToNamed("SafeBoxDlg", safebox::kRefresh);
     char line[256];
     std::snprintf(line, sizeof line, "银子已经成功划入 %s", GameTitle());
@@ -440,6 +459,9 @@ bool CNumKeyPadDlg::Setup() {
     }
     AddButton("←", safebox::kPadDelete, 95, 135);
     AddButton("确定", safebox::kPadOk, 155, 135);
+    // The display takes no keyboard: only the pad's keys fill it.
+    displayBox_ = AddAmountBox<CInputBoxBlock>(20, 8, 150, SafeBoxPad::kMaxDigits);
+    if (displayBox_ != nullptr) displayBox_->SetEditFlags(displayBox_->GetEditFlags() & ~7u);
     ShowDisplay();
     return true;
 }
@@ -453,8 +475,9 @@ void CNumKeyPadDlg::Start(int32_t challenge, int mode) {
 
 void CNumKeyPadDlg::ShowDisplay() {
     display_ = pad_.Display();
-    ClearBody();
-    DrawLine(20, 12, display_);
+    if (displayBox_ == nullptr) return;
+    displayBox_->Clear();
+    displayBox_->SetText(display_);
 }
 
 void CNumKeyPadDlg::Confirm() {
@@ -491,7 +514,7 @@ int CNumKeyPadDlg::OnEvent(const EngineMessage& message) {
 }
 
 CNumKeyPadDlg* OpenKeyPad(EngineObject& scene, int32_t challenge, int mode) {
-    CNumKeyPadDlg* pad = FindOrAdd<CNumKeyPadDlg>(scene, "NumKeyPadDlg", CNumKeyPadDlg::kZ, &CNumKeyPadDlg::Setup);
+    CNumKeyPadDlg* pad = FindOrAdd<CNumKeyPadDlg>(scene, "NumKeyPadDlg", CNumKeyPadDlg::kZ, std::mem_fn(&CNumKeyPadDlg::Setup));
     if (pad == nullptr) return nullptr;
     pad->Start(challenge, mode);
     CentreOnScreen(*pad);
@@ -509,7 +532,8 @@ bool CSetDepositDlg::Setup() {
         const int y = 50 + static_cast<int>(row) * 25;
         DrawLine(40, y + 3, std::to_string(row + 1) + ".");
         DrawLine(160, y + 3, "两");
-        rows_[row] = AddAmountInput(62, y, 90, 8);
+        CInputBoxBlock* block = AddAmountBox<CInputBoxBlock>(62, y - 3, 90, 8);
+        rows_[row] = block != nullptr ? block->GetEdit() : nullptr;
     }
     AddButton("确定", safebox::kQuickOk, 80, kHeight - 24);
     AddButton("取消", safebox::kQuickClose, 180, kHeight - 24);
@@ -541,7 +565,7 @@ int CSetDepositDlg::OnEvent(const EngineMessage& message) {
 
 CSetDepositDlg* OpenQuickSetting(EngineObject& scene, const std::array<int, 6>& amounts) {
     CSetDepositDlg* dialog =
-        FindOrAdd<CSetDepositDlg>(scene, "SetDepositDlg", CSetDepositDlg::kZ, &CSetDepositDlg::Setup);
+        FindOrAdd<CSetDepositDlg>(scene, "SetDepositDlg", CSetDepositDlg::kZ, std::mem_fn(&CSetDepositDlg::Setup));
     if (dialog == nullptr) return nullptr;
     dialog->SetAmounts(amounts);
     CentreOnScreen(*dialog);

@@ -21,6 +21,8 @@
 class ButtonControl;
 class CanvasObject;
 class CNumberInputEdit;
+class CInputBoxBlock;
+class CRecentValueCombo;
 
 namespace safebox {
 inline constexpr uint32_t kOpenTake = 80000002;
@@ -69,7 +71,10 @@ protected:
     // The frame with the client area and the title; false without a skin.
     bool Build(const char* title, int clientWidth, int clientHeight, uint32_t closeCode);
     ButtonControl* AddButton(const char* label, uint32_t code, int x, int y);
-    CNumberInputEdit* AddAmountInput(int x, int y, int width, int maxLength);
+    // A skinned amount box (CInputBoxBlock or CRecentValueCombo) with its
+    // top-left corner at (x, y) of the client area.
+    template <typename Box>
+    Box* AddAmountBox(int x, int y, int width, int maxLength);
     // Draws `text` at (x, y) of the client area; the body text keeps every
     // line drawn since the last ClearBody, for the dumps and tests.
     void DrawLine(int x, int y, const std::string& text);
@@ -101,7 +106,8 @@ public:
     int GetBalance() const { return balance_; }
 
 private:
-    void Draw();
+    // Not Draw: that is the nine grid's own, which lays out the frame.
+    void DrawBalance();
     void OpenMove(const char* name, bool isTake);
     int balance_ = 0;
 };
@@ -116,8 +122,12 @@ public:
     int GetAmount() const { return amount_; }
     int InputNumber() const;
     CNumberInputEdit* GetInput() const { return input_; }
+    CRecentValueCombo* GetCombo() const { return combo_; }
 
 protected:
+    // A new amount goes into the list and the drop-down.
+    void RememberAmount();
+    CRecentValueCombo* combo_ = nullptr;
     bool isTake_ = false;
     int amount_ = 0;
     std::unique_ptr<RecentAmounts> recent_;
@@ -154,6 +164,8 @@ public:
     int OnEvent(const EngineMessage& message) override;
     const SafeBoxPad& GetPad() const { return pad_; }
     const std::string& GetDisplay() const { return display_; }
+    // The box showing the stars.
+    CInputBoxBlock* GetDisplayBox() const { return displayBox_; }
 
 private:
     void ShowDisplay();
@@ -162,6 +174,7 @@ private:
     int32_t challenge_ = 0;
     int mode_ = 0;
     std::string display_;
+    CInputBoxBlock* displayBox_ = nullptr;
 };
 
 // The quick setting: six preset amounts written as [FIXDEPOSIT] Fix0 ... Fix5

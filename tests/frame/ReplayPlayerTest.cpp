@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/EngineFiles.h"
+#include "frame/LobbyRecords.h"
 #include "frame/ReplayPlayer.h"
 #include "platform/FileNames.h"
 #include "platform/LinkOpener.h"
@@ -39,6 +41,21 @@ public:
     }
     int GetChairCount() override { return 4; }
     int CanRecordReplay() override { return canRecord; }
+    // A match of four players under `name`, as the table state brings it.
+    void MakeMatch(const char* name) {
+        isMatch_ = 1;
+        std::snprintf(reinterpret_cast<char*>(matchInfo_.bytes) + kMatchNameOffset, 64, "%s", name);
+        std::vector<uint8_t> state(sizeof(TableStateHead) + 4 * sizeof(TableStatePlayer), 0);
+        const int32_t head[] = {3, 9, 5, 4};  // room, table-state value, table, players
+        std::memcpy(state.data(), head, sizeof head);
+        for (int i = 0; i < 4; ++i) {
+            uint8_t* player = state.data() + sizeof(TableStateHead) + i * sizeof(TableStatePlayer);
+            const int32_t userId = 1000 + i;
+            std::memcpy(player, &userId, sizeof userId);
+            std::snprintf(reinterpret_cast<char*>(player) + 20, 32, "玩家%d", i);
+        }
+        ASSERT_TRUE(SetTableState(state.data(), state.size()));
+    }
     SceneObject* GetSubSystem() override { return &chat; }
     void SetReplayMode(int flag) override { isReplayMode_ = flag; }
 
@@ -78,6 +95,33 @@ protected:
         }
         return recorded;
     }
+    // The independent reader's account of a file.
+    static bool Read(const char* variant, const std::string& file, std::string& out) {
+        const std::string here = __FILE__;
+        const std::string command = "python3 " + here.substr(0, here.rfind('/')) + "/replay_read.py " + variant + " '" +
+                                    Native(file) + "'";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) return false;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        return ::pclose(pipe) == 0;
+    }
+    // The reader's step lines and the steps' bytes in the body.
+    std::string StepLines(const std::vector<Step>& recorded) const {
+        std::string lines;
+        for (size_t i = 0; i < recorded.size(); ++i) {
+            char line[96];
+            std::snprintf(line, sizeof line, "step %u %u %u %08x\n", times_[i], std::get<0>(recorded[i]),
+                          std::get<1>(recorded[i]), std::get<2>(recorded[i]));
+            lines += line;
+        }
+        return lines;
+    }
+    static size_t StepBytes(const std::vector<Step>& recorded) {
+        size_t bytes = 0;
+        for (const Step& s : recorded) bytes += 12 + std::get<1>(s);
+        return bytes;
+    }
     std::string ReplayFolder() const { return root_.Path() + "replays/1001/测试"; }
     std::string ReplayFile() const { return ReplayFolder() + "/测试_2024年3月3日9时5分7秒.vmrep"; }
     static std::string Native(const std::string& gbk) { return platform::NativePath(gbk); }
@@ -101,28 +145,47 @@ TEST_F(ReplayPlayerTest, RecordsSixStepsAndAnIndependentReaderAgrees) {
     EXPECT_EQ(app_.chat.lines[0],
               " <z=vm系统通知><c=255> 游戏录像已保存到<url_text=" + ReplayFolder() + ",录像目录><c=255>\r\n");
 
-    const std::string here = __FILE__;
-    const std::string command =
-        "python3 " + here.substr(0, here.rfind('/')) + "/replay_read.py A '" + Native(ReplayFile()) + "'";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    ASSERT_EQ(::pclose(pipe), 0) << out;
-    size_t bodyLength = 216 + 4 * 192;
-    std::string steps;
-    for (size_t i = 0; i < recorded.size(); ++i) {
-        const Step& s = recorded[i];
-        bodyLength += 12 + std::get<1>(s);
-        char line[96];
-        std::snprintf(line, sizeof line, "step %u %u %u %08x\n", times_[i], std::get<0>(s), std::get<1>(s),
-                      std::get<2>(s));
-        steps += line;
-    }
+    ASSERT_TRUE(Read("A", ReplayFile(), out)) << out;
+    const size_t setup = 216 + 4 * 192;
     const std::string expected = "magic 566d52657000\ncode trvk\ngame 7\nversion 21 0\nsteps 6\nsnapshot -1\nbodylen " +
-                                 std::to_string(bodyLength) + "\nsetup 984\n" + steps;
+                                 std::to_string(setup + StepBytes(recorded)) + "\nsetup 984\n" + StepLines(recorded);
     EXPECT_EQ(out, expected);
+}
+
+TEST_F(ReplayPlayerTest, AMatchIsRecordedAsVariantBUnderItsMatchNameAndPlaysBack) {
+    app_.MakeMatch("第1轮");
+    CReplayPlayer recorder(ReplayVariant::Match);
+    const std::vector<Step> recorded = Record(recorder);
+    const std::string file = ReplayFolder() + "/第1轮_2024年3月3日9时5分7秒.vmrep";
+    std::string out;
+    ASSERT_TRUE(Read("B", file, out)) << out;
+    const size_t setup = 252 + 4 * 180;
+    std::string name;
+    for (const char c : std::string("第1轮")) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
+        name += hex;
+    }
+    const std::string expected = "magic 566d526570\ncode trvk\ngame None\nmatch " + name +
+                                 "\nversion 21 0\nsteps 6\nsnapshot -1\nbodylen " +
+                                 std::to_string(setup + StepBytes(recorded)) + "\nsetup " + std::to_string(setup) +
+                                 "\n" + StepLines(recorded);
+    EXPECT_EQ(out, expected);
+
+    // Loaded back as a match: the players from the seat records, the same steps.
+    app_.ChairUser(1) = UserRecord{};
+    CReplayPlayer player(ReplayVariant::Match);
+    std::vector<Step> played;
+    player.onNotify = [&played](uint32_t id, const uint8_t* body, size_t length) {
+        played.emplace_back(id, static_cast<uint32_t>(length), Crc(std::vector<uint8_t>(body, body + length)));
+    };
+    ASSERT_TRUE(player.LoadFromFile(file));
+    EXPECT_EQ(app_.GetChairUser(1).userId, 1001);
+    EXPECT_STREQ(app_.GetChairUser(1).userName, "玩家1");
+    while (player.PlayStep() != -1) {
+    }
+    EXPECT_EQ(played, recorded);
 }
 
 TEST_F(ReplayPlayerTest, NothingIsRecordedWhileTheApplicationMayNotRecord) {

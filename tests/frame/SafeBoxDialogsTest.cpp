@@ -8,10 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/controls/ButtonControl.h"
+#include "engine/controls/MenuItem.h"
 #include "engine/controls/PostedText.h"
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
@@ -20,7 +23,10 @@
 #include "frame/ui/SafeBoxDialogs.h"
 #include "frame/ui/SubSystem.h"
 #include "frame/ui/UserPopupMenu.h"
+#include "engine/CanvasObject.h"
 #include "platform/Gbk.h"
+#include "platform/ImageDecode.h"
+#include "platform/WindowSurface.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "tests/frame/ConnectionFixture.h"
@@ -173,6 +179,65 @@ TEST_F(SafeBoxDialogsTest, OpeningShowsTheBalanceAndAFailedOpenSaysSo) {
     EXPECT_EQ(Boxes(), std::vector<std::string>{"box ShowMessageBox [保险箱打开失败。] none none 10 48 zxf打牌"});
 }
 
+// The opened safe box against its goldens, written from this dialog once and
+// looked at: the scenes' text of the dialog (its rectangles relative to the
+// frame, its lines and buttons) and its picture cut from the frame dump.
+TEST_F(SafeBoxDialogsTest, TheOpenedSafeBoxMatchesItsGoldenDump) {
+    CSafeBoxDlg* box = OpenSafeBox(*session_->Frame());
+    ASSERT_NE(box, nullptr);
+    const CanvasObject* frame = box->GetFrameCanvas();
+    ASSERT_NE(frame, nullptr);
+    const int left = static_cast<int>(frame->GetLeft()), top = static_cast<int>(frame->GetTop());
+    const int width = static_cast<int>(frame->GetWidth()), height = static_cast<int>(frame->GetHeight());
+    std::ostringstream text;
+    const Rect client = box->GetClientRect();
+    text << "SafeBoxDlg " << width << "x" << height << " shown " << box->IsShown() << "\n"
+         << "client " << client.left << " " << client.top << " " << client.right - client.left << "x"
+         << client.bottom - client.top << "\n";
+    std::istringstream lines(box->GetBodyText());
+    for (std::string line; std::getline(lines, line);) text << "line " << platform::GbkToUtf8(line) << "\n";
+    for (uint32_t code : {safebox::kOpenTake, safebox::kOpenSave, safebox::kClose}) {
+        const ButtonControl* button = box->GetButton(code);
+        ASSERT_NE(button, nullptr) << code;
+        text << "button " << code << " " << static_cast<int>(button->GetLeft()) - left << " "
+             << static_cast<int>(button->GetTop()) - top << " " << button->GetWidth() << "x" << button->GetHeight()
+             << "\n";
+    }
+
+    const std::string shot = dir_.Path() + "frame.png";
+    ASSERT_TRUE(session_->Dump(shot));
+    std::ifstream in(shot, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    platform::DecodedImage picture;
+    ASSERT_EQ(platform::DecodePngImage(bytes.data(), bytes.size(), picture), platform::ImageDecodeError::None);
+    ASSERT_TRUE(left >= 0 && top >= 0 && left + width <= picture.width && top + height <= picture.height);
+    std::vector<uint8_t> cut;
+    for (int y = top; y < top + height; ++y) {
+        const auto row = picture.frames[0].pixels.begin() + (static_cast<ptrdiff_t>(y) * picture.width + left) * 4;
+        cut.insert(cut.end(), row, row + static_cast<ptrdiff_t>(width) * 4);
+    }
+
+    const std::string goldens = std::filesystem::path(__FILE__).parent_path().string() + "/../e2e/goldens/";
+    std::ifstream goldenText(goldens + "safebox-12345.txt");
+    const std::string expected((std::istreambuf_iterator<char>(goldenText)), std::istreambuf_iterator<char>());
+    std::ifstream goldenPicture(goldens + "safebox-12345.png", std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(goldenPicture)), std::istreambuf_iterator<char>());
+    if (expected.empty() || png.empty()) {
+        std::ofstream("safebox-12345.txt") << text.str();
+        (void)platform::SaveFramePng({cut.data(), width, height, width * 4}, "safebox-12345.png",
+                                     platform::PngAlpha::Opaque);
+        FAIL() << "no goldens in " << goldens << "; this run's are safebox-12345.txt and .png here";
+    }
+    EXPECT_EQ(text.str(), expected);
+    platform::DecodedImage golden;
+    ASSERT_EQ(platform::DecodePngImage(png.data(), png.size(), golden), platform::ImageDecodeError::None);
+    ASSERT_EQ(golden.width, width);
+    ASSERT_EQ(golden.height, height);
+    size_t differing = 0;
+    for (size_t i = 0; i < cut.size(); ++i) differing += cut[i] != golden.frames[0].pixels[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "bytes differ from the golden picture";
+}
+
 TEST_F(SafeBoxDialogsTest, TakingThroughThePadSendsTheAnswerAndNeverLogsTheDigits) {
     Answer(REQ_SAFEBOX_KEY, RC_OK, conn_test::Words({0, 123456}, 24));
     Answer(REQ_SAFEBOX_TAKE, RC_OK);
@@ -189,6 +254,14 @@ TEST_F(SafeBoxDialogsTest, TakingThroughThePadSendsTheAnswerAndNeverLogsTheDigit
 
     Type(*pad, "12345678");
     EXPECT_EQ(pad->GetDisplay(), "********");
+    // The pad's box shows the stars and takes nothing from the keyboard.
+    ASSERT_NE(pad->GetDisplayBox(), nullptr);
+    EXPECT_EQ(pad->GetDisplayBox()->GetText(), "********");
+    InputState key;
+    key.keyDown = 0x31;
+    key.character[0] = '1';
+    pad->GetDisplayBox()->GetEdit()->InsertInputText(key);
+    EXPECT_EQ(pad->GetDisplayBox()->GetText(), "********");
     Send(pad, safebox::kPadOk);
     const auto takes = Received(REQ_SAFEBOX_TAKE);
     ASSERT_EQ(takes.size(), 1u);
@@ -285,6 +358,12 @@ TEST_F(SafeBoxDialogsTest, SavingConfirmsFirstRemembersNewAmountsAndShowsWhatMay
     for (const char* amount : {"100", "500", "100"}) {
         save = OpenMove(safebox::kOpenSave, "SaveDepositDlg", amount);
         ASSERT_NE(save, nullptr);
+        // Over the safe box, its amount box over itself, both under the pad.
+        const double boxZ = Find<CSafeBoxDlg>("SafeBoxDlg")->GetFrameCanvas()->GetZ();
+        const double saveZ = save->GetFrameCanvas()->GetZ(), editZ = save->GetInput()->GetZ();
+        EXPECT_GT(saveZ, boxZ);
+        EXPECT_GT(editZ, saveZ);
+        EXPECT_LT(editZ, CNumKeyPadDlg::kZ);
         session_->TakeTrace();
         Send(save, safebox::kSaveOk);
         EXPECT_FALSE(save->IsShown());
@@ -300,6 +379,14 @@ TEST_F(SafeBoxDialogsTest, SavingConfirmsFirstRemembersNewAmountsAndShowsWhatMay
     EXPECT_EQ(WordAt(saves[1].body, 84), 1);
     EXPECT_EQ(Deposit("Save"), "100|500|");
     EXPECT_EQ(Received(REQ_SAFEBOX_OPEN).size(), 6u) << "each open and each saved amount reads the balance";
+    // The drop-down offers the new amounts once each, oldest first.
+    ASSERT_NE(save->GetCombo(), nullptr);
+    CRecentValueList* list = save->GetCombo()->GetList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->GetItemAt(1), nullptr);
+    EXPECT_EQ(list->GetItemAt(0)->GetText(), "100");
+    EXPECT_EQ(list->GetItemAt(1)->GetText(), "500");
+    EXPECT_EQ(list->GetItemAt(2), nullptr);
 
     Answer(REQ_SAFEBOX_SAVE, 60092, conn_test::Words({5000, 1000}));
     save->GetInput()->Clear();

@@ -2,8 +2,8 @@
 """Reads a replay file independently of the client and prints what it holds.
 
 Usage: replay_read.py A|B FILE
-Prints one line per field ("magic", "code", "game", "version", "steps",
-"snapshot", "bodylen", "setup") and then one "step TIME ID LENGTH CRC32" line
+Prints one line per field ("magic", "code", "game", for B "match" (the match
+name's bytes in hex), "version", "steps", "snapshot", "bodylen", "setup") and then one "step TIME ID LENGTH CRC32" line
 per step, the CRC-32 of the step's body in hex.
 """
 import struct
@@ -40,6 +40,8 @@ def main():
     print("magic", magic.hex())
     print("code", code.decode("ascii"))
     print("game", game)
+    if variant == "B":
+        print("match", header[72:136].split(b"\0")[0].hex())
     print("version", major, minor)
     print("steps", steps)
     print("snapshot", snapshot)

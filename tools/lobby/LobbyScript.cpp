@@ -81,6 +81,14 @@ UserRecord MakeUser(int userId, int tableNo, int chairNo, bool isLookOn, int sta
     return user;
 }
 
+// The room's notice host ("name" or "name:port"), where the client fetches its notice page.
+bool TakeNoticeHost(Reader& in, RoomInfo& room) {
+    std::string host;
+    if (!in.Take(host, "notice host")) return false;
+    SetText(room.noticeHost, host);
+    return true;
+}
+
 bool BuildEnter(Reader& in, const ClientFields& fields, std::vector<uint8_t>& out) {
     RoomInfo room{};
     room.roomId = fields.roomId;
@@ -113,6 +121,8 @@ bool BuildEnter(Reader& in, const ClientFields& fields, std::vector<uint8_t>& ou
             std::string place;
             if (!in.Take(place, "place name")) return false;
             SetText(room.placeName, Gbk(place));
+        } else if (word == "notice-host") {
+            if (!TakeNoticeHost(in, room)) return false;
         } else if (word == "title") {
             if (!in.Take(title, "title text")) return false;
             title = Gbk(title);
@@ -141,11 +151,14 @@ bool BuildEnterMatch(Reader& in, const ClientFields& fields, std::vector<uint8_t
     if (!in.TakeNumber(userId, "user id")) return false;
     int noticeSeconds = 60;
     std::string name = "测试赛";
+    RoomInfo room{};
     while (!in.AtEnd()) {
         std::string word;
         (void)in.Take(word, "a field");
         if (word == "notice") {
             if (!in.TakeNumber(noticeSeconds, "notice period")) return false;
+        } else if (word == "notice-host") {
+            if (!TakeNoticeHost(in, room)) return false;
         } else if (word == "match") {
             if (!in.Take(name, "match name")) return false;
             name = Gbk(name);
@@ -154,7 +167,6 @@ bool BuildEnterMatch(Reader& in, const ClientFields& fields, std::vector<uint8_t
         }
     }
     out.assign(kEnterMatchBytes, 0);
-    RoomInfo room{};
     room.roomId = fields.roomId;
     room.noticePeriodSeconds = noticeSeconds;
     std::memcpy(out.data(), &room, sizeof room);

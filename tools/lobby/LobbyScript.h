@@ -8,9 +8,9 @@
 //                        copy-data of command MSG from the client
 //   send N enter [options W] [room-options W] [options3 W]
 //                [player UID CHAIR [STATE]]... [look-on UID [CHAIR]]...
-//                [title TEXT] [place TEXT]
+//                [title TEXT] [place TEXT] [notice-host HOST]
 //                        command N with a table client's enter-game data
-//   send N enter-match UID [notice S] [match NAME]
+//   send N enter-match UID [notice S] [match NAME] [notice-host HOST]
 //                        the match client's enter-game data
 //   send N user UID [CHAIR [NAME]]      one user record (commands 4 and 7)
 //   send N leave-table WND|self UID TABLE CHAIR        command 6's record

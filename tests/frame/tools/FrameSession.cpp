@@ -28,6 +28,7 @@
 #include "frame/MainWnd.h"
 #include "frame/ui/ExitReasonBox.h"
 #include "frame/ui/MatchPanel.h"
+#include "frame/NoticeDownload.h"
 #include "frame/ui/SafeBoxDialogs.h"
 #include "frame/ui/SubSystem.h"
 #include "frame/ui/UserListBarSlots.h"
@@ -118,6 +119,8 @@ public:
     int OnEvent(const EngineMessage& m) override {
         session_.Trace("event " + name_ + " " + std::to_string(m.code) + " " + Param(m.param1) + " " + Param(m.param2));
         if (m.code == kChatTextEvent && m.param1 != 0) session_.Trace("chat " + Utf8(reinterpret_cast<char*>(m.param1)));
+        if (m.code == kNoticeTextEvent && m.param1 != 0)
+            session_.Trace("notice " + Utf8(reinterpret_cast<const char*>(m.param1)));
         return Base::OnEvent(m);
     }
 
@@ -827,6 +830,8 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
                 frame_->ShowSystemBoard(Gbk(w.size() > 3 ? w[3] : "").c_str(), 0x000000, w.size() > 4 ? arg(4) : 14);
             else if (operation == "Layout")
                 frame_->OnLayout();
+            else if (operation == "StartNotifyDownload" && Application().GetFrameWnd() != nullptr)
+                Application().GetFrameWnd()->StartNotifyDownload();
             else if (operation == "SetPendingExitBox")
                 frame_->SetPendingExitBox(frame_);
             else if (operation == "ShowExitState")

@@ -18,7 +18,8 @@
 // manual clock standing, until a trace line beginning with the whole words
 // WORDS has come since the last await's, at most 10 s), `find NAME` (traces
 // the object's centre and size, or none), `click BOX ok|cancel` (where the
-// box's button is drawn) and `call OBJECT OPERATION ARGS`; `call GameFrame`
+// box's button is drawn) and `call OBJECT OPERATION ARGS` (`call GameFrame
+// StartNotifyDownload`: the running client's window fetches the notice); `call GameFrame`
 // opens the boxes with ShowMessageBox TEXT [FLAGS [SECONDS [PICTURE]]], ShowTip TEXT [SECONDS
 // [FLAGS [PICTURE]]], ShowExitRequestBox USERID [REASON],
 // ShowViewCardsRequestBox NAME [PICTURE] and OpenExitReasonBox (their OK and
