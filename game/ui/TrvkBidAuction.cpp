@@ -92,11 +92,20 @@ void CTrvkTableView::HideBidMarks() {
 void CTrvkTableView::OnBidTurn() {
     CTrvkGameData* data = GameData();
     if (data == nullptr) return;
-    MoveClockToChair(data->GetBankerChair(), data->GetBidWaitSeconds());
+    // The turn chair: the banker when the auction opens, the chair the server
+    // waits for when a reconnect rebuilt the table in the middle of it.
+    MoveClockToChair(data->GetCurrentChair(), data->GetBidWaitSeconds());
     StartClock();
     ClearCardCodes();
     HideBidMarks();
     ShowBidBoxTurn();
+}
+
+void CTrvkTableView::PostAuctionTurn() {
+    CTrvkGameData* data = GameData();
+    if (data == nullptr || (data->GetStatus() & TABLE_STATUS_AUCTION) == 0) return;
+    const EngineMessage turn(GetId(), GetTurnEvent(data->GetStatus()));
+    DelayAction(GetMinActionInterval(), &turn);
 }
 
 void CTrvkTableView::PassBid() {

@@ -329,9 +329,13 @@ public:
     // 80000196 (a level button), and in the bury turn the card input that
     // changes the selection; 0 for other codes.
     int OnBidEvent(const EngineMessage& message);
-    // The clock to the banker with the auction wait, the passes forgotten,
-    // the bid marks hidden, the panel shown.
+    // The clock to the turn chair with the auction wait, the passes
+    // forgotten, the bid marks hidden, the panel shown.
     virtual void OnBidTurn();
+    // Only the table record tells the client that the auction opened (or is
+    // under way after a reconnect): a rebuild in the auction posts its turn
+    // event, which opens the panel for the first bidder.
+    void PostAuctionTurn();
     void CreateBidBox() override;
     void ShowBidBoxTurn() override;
     int GetBidStep() override { return kTrvkBidStep; }
