@@ -67,7 +67,7 @@ void BoardLine(std::ostream& out, int seat, CTrvkPlayerBoard& board, CTrvkApp& a
         out << " angle=" << Whole(body->GetAngle());
     }
     out << " banker=" << board.GetBankerFlag() << " offline=" << board.GetOfflineFlag()
-        << " character=" << (board.IsCharacterShown() ? 1 : 0);
+        << " autoPlay=" << board.GetAutoPlayFlag() << " character=" << (board.IsCharacterShown() ? 1 : 0);
     if (const SpriteObject* ready = board.GetReadyMark(); ready != nullptr && ready->IsShown()) {
         out << " ready=1 readyX=" << Whole(ready->GetX()) << " readyY=" << Whole(ready->GetY());
     } else {

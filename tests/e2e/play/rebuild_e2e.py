@@ -14,7 +14,8 @@ server dumped for the last 211160 it sent that chair before the snapshot:
     each "Snd_DealCard" heard since;
   - the clock at the turn chair's board with the record's turn seconds;
   - the boards' away and automatic-play marks from the chair words (0x20,
-    0x8), the bots' pools from the chair blocks' point cards.
+    0x8), which the server sets for two of the bots (--bot-marks), the
+    bots' pools from the chair blocks' point cards.
 
 usage: rebuild_e2e.py BUILD_DIR
 """
@@ -42,6 +43,11 @@ ROOM, TABLE = 3, 5
 SERVER_WAITS = "[EntrustWait]\n-1=1\n[BottomWait]\n-1=1\n[CallWait]\n-1=8\n[AuctionWait]\n-1=3\n"
 SEATED = "on 37125 30000\nsend 1 enter player %d %d %s\n" % (
     USER, CHAIR, " ".join("player %d %d" % (1000 + c, c) for c in range(4) if c != CHAIR))
+# The rules' chair bits, and the bots the server marks with them: chair 0
+# stays unmarked, so that a mark shown for every board fails too.
+AWAY, AUTO_PLAY = 0x20, 0x8
+BOT_MARKS = {1: AWAY, 3: AUTO_PLAY}
+MARKS_OPTION = ["--bot-marks", "1=away,3=auto"]
 failures = []
 
 
@@ -159,7 +165,12 @@ def compare(name, record, snapshot, phase_bit):
         if not check(board is not None, name + ": chair %d's board" % chair):
             continue
         flags = record["chairState"][chair]
-        check(int(board["offline"]) == (1 if flags & 0x20 else 0),
+        # The server shows the bots' marks it was told to (--bot-marks); away
+        # wins over automatic play, as one badge shows one of them.
+        check(flags & (AWAY | AUTO_PLAY) == BOT_MARKS.get(chair, 0),
+              name + ": chair %d's word 0x%x holds the marks asked for" % (chair, flags))
+        away, auto = flags & AWAY != 0, flags & AUTO_PLAY != 0
+        check((int(board["offline"]), int(board["autoPlay"])) == (int(away), int(auto and not away)),
               name + ": chair %d's marks for its chair word 0x%x" % (chair, flags), str(board))
     if status & 0x100 and not dealing:
         clock = {}
@@ -185,10 +196,10 @@ def compare(name, record, snapshot, phase_bit):
                   "%s against %s" % (sorted(pools.get(chair, [])), want))
 
 
-def start_server(build, name, server_extra):
-    """The table server from a folder of its own with the short waits: its
-    work folder, secrets, environment, process, port (None when it did not
-    start), record dumps and trace."""
+def start_server(build, name, server_extra, waits=SERVER_WAITS):
+    """The table server from a folder of its own with the short waits (its
+    TrVkSvr.ini): its work folder, secrets, environment, process, port (None
+    when it did not start), record dumps and trace."""
     work = tempfile.mkdtemp(prefix="trvk-rebuild-%s." % name)
     secrets, env = fixture(work)
     server_dir = os.path.join(work, "server")
@@ -196,7 +207,7 @@ def start_server(build, name, server_extra):
     server_bin = os.path.join(server_dir, "tableserver")
     shutil.copy(build + "/tools/tableserver/tableserver", server_bin)
     with open(os.path.join(server_dir, "TrVkSvr.ini"), "w") as f:
-        f.write(SERVER_WAITS)
+        f.write(waits)
     dumps = os.path.join(work, "dumps")
     os.makedirs(dumps)
     trace = os.path.join(work, "trace.txt")
@@ -257,9 +268,10 @@ def run(build, name, kill_phase, phase_bit, server_extra, steps, away_seconds):
 def main():
     build = os.path.abspath(sys.argv[1])
     start = "phase waiting\nclick btn_StartGame\n"
-    run(build, "deal", "deal", 0x20, ["--seed", "1", "--bot-delay", "700"], start, 2.5)
-    run(build, "auction", "auction", 0x10, ["--seed", "11", "--auction", "--bot-delay", "2000"], start, 1.0)
-    run(build, "trick", "play", 0x100, ["--seed", "1", "--bot-delay", "700"], start, 2.0)
+    run(build, "deal", "deal", 0x20, ["--seed", "1", "--bot-delay", "700"] + MARKS_OPTION, start, 2.5)
+    run(build, "auction", "auction", 0x10, ["--seed", "11", "--auction", "--bot-delay", "2000"] + MARKS_OPTION,
+        start, 1.0)
+    run(build, "trick", "play", 0x100, ["--seed", "1", "--bot-delay", "700"] + MARKS_OPTION, start, 2.0)
     if failures:
         print("%d failed: %s" % (len(failures), "; ".join(failures)))
         return 1
