@@ -158,6 +158,7 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
             << " faces=" << board->GetBubbleFaces().size() << "\n";
     }
     out << "bid value=" << view.BidValue() << " bury=" << view.BuryCountText() << "\n";
+    out << "bidtext " << view.BidPanelText() << "\n";
     // What the result box drew last, in box coordinates.
     for (const TrvkBoxText& text : view.ResultTexts()) {
         out << "resulttext x=" << text.x << " y=" << text.y << " colour=" << text.colour << " weight=" << text.weight

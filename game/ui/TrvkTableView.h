@@ -346,6 +346,10 @@ public:
     void LowerBid() override;
     // A line of text on the panel's message area.
     virtual void DrawBidLevel(const char* text, uint32_t colour);
+    // A refused bid's message, in the same area.
+    void ShowBidMessage(const char* text) override;
+    // What the panel's message area shows now (the range or a message).
+    const std::string& BidPanelText() const { return bidPanelText_; }
     void PassBid() override;
     void OnAuctionBid(const BidMessage& bid) override;
     void OnAuctionOver() override;
@@ -538,6 +542,7 @@ private:
     CanvasObject* buryCanvas_ = nullptr;
     NumberDisplay* buryDigits_ = nullptr;
     std::string buryText_;
+    std::string bidPanelText_;
     uint32_t bidRandomSeed_ = 0;
     // --- end of level bidding and the banker's phase ---
     // --- layout ---

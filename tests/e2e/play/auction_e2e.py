@@ -15,10 +15,11 @@ the server's --trace:
 
 With --first-bidder the table server runs on short waits (its TrVkSvr.ini)
 with a seed whose first banker, the first bidder, is the client's chair:
-  - the auction's table record alone opens the client's panel, every level
-    open, no bid on any board and the clock at the own board; button 4 and
-    叫档 put the client's 160 on the wire once, before any bot's, and the
-    bots follow at the next lower chairs; the client wins with it;
+  - the auction's table record alone opens the client's panel with its
+    range text, every level open, no bid on any board and the clock at the
+    own board; button 2 and 叫档 show the 150 message and send nothing;
+    button 4 and 叫档 put the client's 160 on the wire once, before any
+    bot's, and the bots follow at the next lower chairs; the client wins;
   - as the banker, two selected cards show "多2张" and disable btnSetBottom;
     with none selected it is enabled and pressing it sends nothing; the
     server's 225166 plays "Snd_SetBottom", keeps 54 cards a hand and the
@@ -257,6 +258,7 @@ def first_bidder(build):
     clicks = "".join("move %d %d\ndown\nup\nwait 100\n" % p for p in HAND_POINTS)
     snap, trace = short_run(build, "first", ["--bot-delay", "300"],
                             "phase waiting\nclick btn_StartGame\nphase own-bid\nwait 200\nshot first-turn\n"
+                            "click BidLevel2\nwait 100\nclick 叫分框叫档\nwait 200\nshot refused\n"
                             "click BidLevel4\nwait 100\nclick 叫分框叫档\nphase bury-turn\nwait 300\n" + clicks +
                             "wait 200\nshot chosen\nclick btnSetBottom\nwait 100\n" + clicks +
                             "wait 200\nshot cleared\nclick btnSetBottom\nwait 200\nphase play\nwait 2500\n"
@@ -273,6 +275,14 @@ def first_bidder(build):
         boards = [fields(l) for l in lines_of(own, "board")]
         check(all(b["bid"] == "0" and b["pass"] == "0" for b in boards), "first: nobody bid before the client")
         check(nearest_board_chair(own) == rebuild_e2e.CHAIR, "first: the clock at the own board")
+        check("bidtext 2档起叫,最高可以叫10档" in own, "first: the range text",
+              str([l for l in own if l.startswith("bidtext")]))
+    # 140 is not above the 150 the bid box keeps as the last bid: refused on
+    # the panel, and only the 160 after it goes out.
+    refused = snapshot(snap, "refused") if snap else None
+    check(refused is not None and "bidtext 分值要大于上次叫分150, 请重新设定" in refused,
+          "first: button 2 and 叫档 show the 150 message",
+          str([l for l in refused or [] if l.startswith("bidtext")]))
     bids = [fields(l) for l in trace if l.startswith("S>C 222150 ")]
     sent = [l for l in trace if l.startswith("C>S 222050 ")]
     check(sent == ["C>S 222050 chair=2 len=40 pass=0 value=160"], "first: 160 sent once", "\n".join(sent))
