@@ -15,7 +15,9 @@ server dumped for the last 211160 it sent that chair before the snapshot:
   - the clock at the turn chair's board with the record's turn seconds;
   - the boards' away and automatic-play marks from the chair words (0x20,
     0x8), which the server sets for two of the bots (--bot-marks), the
-    bots' pools from the chair blocks' point cards.
+    bots' pools from the chair blocks' point cards;
+  - back in the auction, the bid panel open with the clock at the chair the
+    server waits for.
 
 usage: rebuild_e2e.py BUILD_DIR
 """
@@ -196,6 +198,26 @@ def compare(name, record, snapshot, phase_bit):
                   "%s against %s" % (sorted(pools.get(chair, [])), want))
 
 
+def check_auction_turn(name, waited, out, snap):
+    """Only the table record tells a client the auction is under way: the
+    rebuilt one opens its panel with the clock at the chair the server waits
+    for, its buttons enabled only when that is its own chair."""
+    turn = out.until(r"^phase (\d+) bid-turn$", 10)
+    if not check(turn is not None, name + ": the rebuilt auction opens the panel", "\n".join(out.lines[-10:])):
+        return
+    dump = read_dump(os.path.join(snap, "%s-bid-turn.txt" % turn.group(1)))
+    named = {l.split()[1]: fields(l) for l in dump if l.startswith(("object ", "button "))}
+    check(named.get("BidPanel", {}).get("shown") == "1", name + ": the panel shown")
+    check(named.get("叫分框叫档", {}).get("enabled") == ("1" if waited == CHAIR else "0"),
+          name + ": 叫档 enabled only in the own turn", "turn chair %d: %s" % (waited, named.get("叫分框叫档")))
+    clock = next((fields(l) for l in dump if l.startswith("digits digit_Clock ")), {})
+    boards = lines_of(dump, "board")
+    if check(clock.get("shown") == "1" and len(boards) == 4, name + ": the auction's clock shown", str(clock)):
+        near = min(boards, key=lambda b: (int(b["x"]) - int(clock["x"])) ** 2 + (int(b["y"]) - int(clock["y"])) ** 2)
+        check(int(near["chair"]) == waited, name + ": the clock at the chair the server waits for",
+              "%s, turn chair %d" % (clock, waited))
+
+
 def start_server(build, name, server_extra, waits=SERVER_WAITS):
     """The table server from a folder of its own with the short waits (its
     TrVkSvr.ini): its work folder, secrets, environment, process, port (None
@@ -255,6 +277,8 @@ def run(build, name, kill_phase, phase_bit, server_extra, steps, away_seconds):
         record = record_sent_before(dumps, os.stat(path).st_mtime_ns)
         if check(record is not None, name + ": a 211160 record dumped for the chair"):
             compare(name, record["chairs"][CHAIR], snapshot, phase_bit)
+            if phase_bit == 0x10:
+                check_auction_turn(name, record["chairs"][CHAIR]["turnChair"], out, snap)
         os.kill(pid, signal.SIGTERM)
         end(lobby)
     finally:
