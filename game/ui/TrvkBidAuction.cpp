@@ -95,6 +95,10 @@ void CTrvkTableView::OnBidTurn() {
     // The turn chair: the banker when the auction opens, the chair the server
     // waits for when a reconnect rebuilt the table in the middle of it.
     MoveClockToChair(data->GetCurrentChair(), data->GetBidWaitSeconds());
+    // The calls are over, as when a trump is turned: their waiting picture
+    // ("等待玩家叫主") goes, or it would stay up through the auction and the
+    // banker's own bury turn.
+    HideStatusText();
     StartClock();
     ClearCardCodes();
     HideBidMarks();

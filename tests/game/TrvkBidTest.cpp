@@ -357,7 +357,11 @@ TEST_F(TrvkBidTest, LevelButtonsPickTheValueTheBidButtonChecks) {
 }
 
 TEST_F(TrvkBidTest, TheAuctionsTurnOpensThePanelAtTheCentreWithTheRangeAndNineLevels) {
+    // The deal's waiting picture is up when the calls end without a trump.
+    ASSERT_NE(view_->StatusPicture(), nullptr);
+    view_->StatusPicture()->Show();
     OpenAuction(kOwnChair);
+    EXPECT_FALSE(view_->StatusPicture()->IsShown()) << "the calls' waiting picture stays";
     const std::vector<std::string> sounds = Sounds();
     EXPECT_TRUE(Played(sounds, "Snd_BeginAuction"));
     ASSERT_FALSE(view_->clockMoves.empty());

@@ -308,6 +308,9 @@ def first_bidder(build):
               "first: btnSetBottom disabled with two selected", str(button))
         count = lines_of(chosen, "object", "BuryCount")
         check(len(count) == 1 and fields(count[0])["shown"] == "1", "first: the bury count shown", str(count))
+        # The banker waits for nobody in his own bury turn.
+        waiting = lines_of(chosen, "object", "StatusPicture")
+        check(waiting and fields(waiting[0])["shown"] == "0", "first: no waiting picture for the banker", str(waiting))
     cleared = snapshot(snap, "cleared") if snap else None
     if check(cleared is not None, "first: the selection undone"):
         button = lines_of(cleared, "button", "btnSetBottom")
@@ -347,6 +350,9 @@ def first_bidder(build):
         check(own and own[0]["pass"] == "1", "pass: the own board's pass mark", str(own))
         panel = lines_of(passed, "object", "BidPanel")
         check(panel and fields(panel[0])["shown"] == "0", "pass: the panel hidden", str(panel))
+        # The deal's "waiting for calls" went with the calls.
+        waiting = lines_of(passed, "object", "StatusPicture")
+        check(waiting and fields(waiting[0])["shown"] == "0", "pass: no calls' waiting picture", str(waiting))
         check("Snd_giveup" in sounds_after(snap, "own-bid"), "pass: the pass is heard")
         check(nearest_board_chair(passed) == 1, "pass: the clock at the next lower chair 1")
         clock = [fields(l) for l in lines_of(passed, "digits", "digit_Clock")]
