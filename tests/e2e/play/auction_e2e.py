@@ -30,6 +30,7 @@ with a seed whose first banker, the first bidder, is the client's chair:
 
 usage: auction_e2e.py SOURCE_DIR BUILD_DIR [--first-bidder]
 """
+import json
 import os
 import re
 import shutil
@@ -234,8 +235,8 @@ def sounds_after(snap, name):
 
 def short_run(build, tag, extra, steps, last):
     """One game on the short waits up to the client's snapshot `last`: its
-    snapshot folder and the server's trace lines."""
-    work, secrets, env, server, port, _, trace = rebuild_e2e.start_server(
+    snapshot folder, the server's trace lines and its record dumps, in order."""
+    work, secrets, env, server, port, dumps, trace = rebuild_e2e.start_server(
         build, tag, ["--seed", FIRST_BIDDER_SEED, "--auction"] + extra, SHORT_WAITS)
     snap = None
     try:
@@ -250,13 +251,17 @@ def short_run(build, tag, extra, steps, last):
         rebuild_e2e.end(server)
     with open(trace, "rb") as f:
         lines = f.read().decode("gbk", errors="replace").splitlines()
+    records = []
+    for name in sorted(os.listdir(dumps)):
+        with open(os.path.join(dumps, name)) as f:
+            records.append(json.load(f))
     shutil.move(work, os.path.join(WORK, os.path.basename(work)))
-    return (snap.replace(work, os.path.join(WORK, os.path.basename(work))) if snap else None), lines
+    return (snap.replace(work, os.path.join(WORK, os.path.basename(work))) if snap else None), lines, records
 
 
 def first_bidder(build):
     clicks = "".join("move %d %d\ndown\nup\nwait 100\n" % p for p in HAND_POINTS)
-    snap, trace = short_run(build, "first", ["--bot-delay", "300"],
+    snap, trace, records = short_run(build, "first", ["--bot-delay", "300"],
                             "phase waiting\nclick btn_StartGame\nphase own-bid\nwait 200\nshot first-turn\n"
                             "click BidLevel2\nwait 100\nclick 叫分框叫档\nwait 200\nshot refused\n"
                             "click BidLevel4\nwait 100\nclick 叫分框叫档\nphase bury-turn\nwait 300\n" + clicks +
@@ -333,11 +338,19 @@ def first_bidder(build):
             if f.get("set") == "card" and f.get("state") == "1":
                 counts[f["owner"]] = counts.get(f["owner"], 0) + 1
         check(all(counts.get(str(c), 0) == 54 for c in range(4)), "first: every hand kept its 54 cards", str(counts))
-        check(nearest_board_chair(led) == rebuild_e2e.CHAIR, "first: the clock at the banker for the first lead")
+        # The bury turn's clock stood at the banker too: the lead's clock is
+        # the one started with trick play's wait (the record's at its start).
+        lead = next((r["chairs"][rebuild_e2e.CHAIR] for r in records
+                     if r["chairs"][rebuild_e2e.CHAIR]["status"] == 0x101), None)
+        clock = [fields(l) for l in lines_of(led, "digits", "digit_Clock")]
+        check(lead is not None and clock and lead["turnSecondsLeft"] - 4 <= int(clock[0]["value"]) <=
+              lead["turnSecondsLeft"] and nearest_board_chair(led) == rebuild_e2e.CHAIR,
+              "first: the clock restarted at the banker for the first lead", "%s, record %s" % (
+                  clock, lead and lead["turnSecondsLeft"]))
 
     # The pass: the bots wait two seconds a bid, so that each clock stands
     # long enough to be seen.
-    snap, trace = short_run(build, "pass", ["--bot-delay", "2000"],
+    snap, trace, _ = short_run(build, "pass", ["--bot-delay", "2000"],
                             "phase waiting\nclick btn_StartGame\nphase own-bid\nwait 200\nclick 叫分框不叫\n"
                             "wait 500\nshot passed\nwait 2500\nshot next\nphase next\nquit\n", "next")
     sent = [l for l in trace if l.startswith("C>S 222050 ")]
