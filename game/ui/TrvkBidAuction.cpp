@@ -92,11 +92,24 @@ void CTrvkTableView::HideBidMarks() {
 void CTrvkTableView::OnBidTurn() {
     CTrvkGameData* data = GameData();
     if (data == nullptr) return;
-    MoveClockToChair(data->GetBankerChair(), data->GetBidWaitSeconds());
+    // The turn chair: the banker when the auction opens, the chair the server
+    // waits for when a reconnect rebuilt the table in the middle of it.
+    MoveClockToChair(data->GetCurrentChair(), data->GetBidWaitSeconds());
+    // The calls are over, as when a trump is turned: their waiting picture
+    // ("等待玩家叫主") goes, or it would stay up through the auction and the
+    // banker's own bury turn.
+    HideStatusText();
     StartClock();
     ClearCardCodes();
     HideBidMarks();
     ShowBidBoxTurn();
+}
+
+void CTrvkTableView::PostAuctionTurn() {
+    CTrvkGameData* data = GameData();
+    if (data == nullptr || (data->GetStatus() & TABLE_STATUS_AUCTION) == 0) return;
+    const EngineMessage turn(GetId(), GetTurnEvent(data->GetStatus()));
+    DelayAction(GetMinActionInterval(), &turn);
 }
 
 void CTrvkTableView::PassBid() {

@@ -24,6 +24,7 @@ constexpr double kPanelZ = 59000;
 constexpr double kPartZ = kPanelZ + 0.5;
 constexpr double kAboveZ = kPanelZ + 1;
 constexpr double kBelowZ = kPanelZ - 1;
+constexpr double kHighlightRise = 0.25;
 constexpr int kButtonsLeft = 70;
 constexpr int kButtonsTop = 65;
 constexpr int kButtonColumnStep = 87;
@@ -109,6 +110,9 @@ void CTrvkTableView::CreateBidBox() {
                 auto* digits = AddObject(std::make_unique<CTrvkBidPanel>(GetId()));
                 if (digits == nullptr) continue;
                 digits->CreateDigits(fonts[look], kDigitMode);
+                // Buttons draw in the always-on-top layer: a number in the
+                // panel's layer would be hidden under its button.
+                digits->SetAlwaysOnTop();
                 digits->SetSpacing(kDigitSpacing);
                 digits->SetValue(BidValueOfButton(i));
                 digits->Refresh();
@@ -131,6 +135,7 @@ void CTrvkTableView::CreateBidBox() {
         ImageRef highlight;
         bidHighlight_ = CreateSprite(GetImage(&highlight, "叫分按钮选中", 0));
         if (bidHighlight_ != nullptr) {
+            bidHighlight_->SetAlwaysOnTop();
             bidHighlight_->SetZ(kAboveZ);
             bidHighlight_->Show();
             bidBox_->AttachChild(bidHighlight_, LINK_WIDGET_BODY);
@@ -242,7 +247,11 @@ void CTrvkTableView::SelectBidLevelButton(int index) {
         return;
     }
     bidValue_ = BidValueOfButton(index);
-    if (ButtonControl* button = levelButtons_[index]) bidHighlight_->MoveTo(button->GetX(), button->GetY());
+    if (ButtonControl* button = levelButtons_[index]) {
+        bidHighlight_->MoveTo(button->GetX(), button->GetY());
+        // Over the chosen button's picture, under its number.
+        bidHighlight_->SetZ(button->GetZ() + kHighlightRise);
+    }
     bidHighlight_->Show();
     bidHighlight_->Redraw();
 }
@@ -267,8 +276,15 @@ void CTrvkTableView::LowerBid() {
     }
 }
 
+void CTrvkTableView::ShowBidMessage(const char* text) {
+    if (bidBox_ == nullptr) return;
+    bidPanelText_ = text != nullptr ? text : "";
+    CCardTableView::ShowBidMessage(text);
+}
+
 void CTrvkTableView::DrawBidLevel(const char* text, uint32_t colour) {
     if (bidBox_ == nullptr) return;
+    bidPanelText_ = text != nullptr ? text : "";
     // The line over the message area restores that area first.
     const Rect area = GetBidLeftRect();
     RepaintBidBoxArea(area.left, area.top, area.right, area.bottom);

@@ -74,6 +74,7 @@ void CTrvkTableView::RefreshTable() {
     ShowTurnButtons();
     RebuildBoards(record, banker);
     RedrawCards();
+    if ((status & kStatusAuction) != 0) PostAuctionTurn();
 }
 
 void CTrvkTableView::RebuildCards(const TrvkTableInfo& record) {

@@ -68,7 +68,7 @@ void BoardLine(std::ostream& out, int seat, CTrvkPlayerBoard& board, CTrvkApp& a
         out << " angle=" << Whole(body->GetAngle());
     }
     out << " banker=" << board.GetBankerFlag() << " offline=" << board.GetOfflineFlag()
-        << " character=" << (board.IsCharacterShown() ? 1 : 0);
+        << " autoPlay=" << board.GetAutoPlayFlag() << " character=" << (board.IsCharacterShown() ? 1 : 0);
     if (const SpriteObject* ready = board.GetReadyMark(); ready != nullptr && ready->IsShown()) {
         out << " ready=1 readyX=" << Whole(ready->GetX()) << " readyY=" << Whole(ready->GetY());
     } else {
@@ -162,6 +162,7 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
             << " faces=" << board->GetBubbleFaces().size() << "\n";
     }
     out << "bid value=" << view.BidValue() << " bury=" << view.BuryCountText() << "\n";
+    out << "bidtext " << view.BidPanelText() << "\n";
     // What the result box drew last, in box coordinates.
     for (const TrvkBoxText& text : view.ResultTexts()) {
         out << "resulttext x=" << text.x << " y=" << text.y << " colour=" << text.colour << " weight=" << text.weight

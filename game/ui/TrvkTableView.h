@@ -329,9 +329,13 @@ public:
     // 80000196 (a level button), and in the bury turn the card input that
     // changes the selection; 0 for other codes.
     int OnBidEvent(const EngineMessage& message);
-    // The clock to the banker with the auction wait, the passes forgotten,
-    // the bid marks hidden, the panel shown.
+    // The clock to the turn chair with the auction wait, the passes
+    // forgotten, the bid marks hidden, the panel shown.
     virtual void OnBidTurn();
+    // Only the table record tells the client that the auction opened (or is
+    // under way after a reconnect): a rebuild in the auction posts its turn
+    // event, which opens the panel for the first bidder.
+    void PostAuctionTurn();
     void CreateBidBox() override;
     void ShowBidBoxTurn() override;
     int GetBidStep() override { return kTrvkBidStep; }
@@ -342,6 +346,10 @@ public:
     void LowerBid() override;
     // A line of text on the panel's message area.
     virtual void DrawBidLevel(const char* text, uint32_t colour);
+    // A refused bid's message, in the same area.
+    void ShowBidMessage(const char* text) override;
+    // What the panel's message area shows now (the range or a message).
+    const std::string& BidPanelText() const { return bidPanelText_; }
     void PassBid() override;
     void OnAuctionBid(const BidMessage& bid) override;
     void OnAuctionOver() override;
@@ -550,6 +558,7 @@ private:
     CanvasObject* buryCanvas_ = nullptr;
     NumberDisplay* buryDigits_ = nullptr;
     std::string buryText_;
+    std::string bidPanelText_;
     uint32_t bidRandomSeed_ = 0;
     // --- end of level bidding and the banker's phase ---
     // --- layout ---

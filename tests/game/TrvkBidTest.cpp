@@ -357,7 +357,11 @@ TEST_F(TrvkBidTest, LevelButtonsPickTheValueTheBidButtonChecks) {
 }
 
 TEST_F(TrvkBidTest, TheAuctionsTurnOpensThePanelAtTheCentreWithTheRangeAndNineLevels) {
+    // The deal's waiting picture is up when the calls end without a trump.
+    ASSERT_NE(view_->StatusPicture(), nullptr);
+    view_->StatusPicture()->Show();
     OpenAuction(kOwnChair);
+    EXPECT_FALSE(view_->StatusPicture()->IsShown()) << "the calls' waiting picture stays";
     const std::vector<std::string> sounds = Sounds();
     EXPECT_TRUE(Played(sounds, "Snd_BeginAuction"));
     ASSERT_FALSE(view_->clockMoves.empty());
@@ -381,7 +385,19 @@ TEST_F(TrvkBidTest, TheAuctionsTurnOpensThePanelAtTheCentreWithTheRangeAndNineLe
         EXPECT_EQ(view_->BidLevelDigits(i, 0)->GetValue(), 10 * i + 120);
         EXPECT_TRUE(view_->BidLevelDigits(i, 0)->IsShown());
         EXPECT_FALSE(view_->BidLevelDigits(i, 1)->IsShown());
+        // The number is drawn over its button, not under it.
+        ObjectModule* objects = view_->GetObjectModule();
+        const int number = objects->GetDrawIndex(view_->BidLevelDigits(i, 0)->GetBody()->GetId());
+        EXPECT_GE(number, 0);
+        EXPECT_GT(number, objects->GetDrawIndex(button->GetBody()->GetId()));
     }
+    ObjectModule* objects = view_->GetObjectModule();
+    EXPECT_GT(objects->GetDrawIndex(view_->BidHighlight()->GetId()),
+              objects->GetDrawIndex(view_->BidLevelButton(0)->GetBody()->GetId()))
+        << "the chosen level's highlight over the buttons";
+    EXPECT_LT(objects->GetDrawIndex(view_->BidHighlight()->GetId()),
+              objects->GetDrawIndex(view_->BidLevelDigits(0, 0)->GetBody()->GetId()))
+        << "and under its number";
     EXPECT_EQ(view_->Buttons().bidSubmit->GetX(), panel->GetRight() - 93);
     EXPECT_EQ(view_->Buttons().bidPass->GetX(), panel->GetLeft() + 93);
     EXPECT_TRUE(Enabled(view_->Buttons().bidSubmit));

@@ -15,6 +15,7 @@
 #include "game/TrvkGameData.h"
 #include "game/ui/TrvkCardSprite.h"
 #include "game/ui/TrvkPlayerBoard.h"
+#include "game/ui/TrvkTableTexts.h"
 #include "game/ui/TrvkTableView.h"
 #include "platform/Clock.h"
 #include "rules/CardCodes.h"
@@ -153,6 +154,21 @@ TEST_F(TrvkRebuildTest, TheClockStandsAtTheCurrentChairWithTheSecondsLeft) {
     view_->RefreshTable();
     EXPECT_EQ(view_->Clock()->GetX(), 500);
     EXPECT_EQ(view_->Clock()->GetY(), 350);
+}
+
+// Nothing but the table record tells the client the auction opened: the
+// rebuild posts the auction's turn, and only in the auction.
+TEST_F(TrvkRebuildTest, ARebuildInTheAuctionPostsTheBidTurnOnce) {
+    MidTrick();
+    view_->RefreshTable();
+    rig_.Wait(100);
+    EXPECT_EQ(view_->Count(TRVK_EVENT_BID_TURN), 0);
+    Record().header.status = TABLE_STATUS_PLAYING | TABLE_STATUS_AUCTION;
+    Record().header.turnChair = kOwnChair;
+    view_->RefreshTable();
+    EXPECT_EQ(view_->Count(TRVK_EVENT_BID_TURN), 0) << "posted, not run at once";
+    rig_.Wait(100);
+    EXPECT_EQ(view_->Count(TRVK_EVENT_BID_TURN), 1);
 }
 
 TEST_F(TrvkRebuildTest, MarksPointsAndPoolsFollowTheChairsInTrickPlay) {

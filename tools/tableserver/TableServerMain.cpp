@@ -1,7 +1,8 @@
 // tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT] [--answers OUT]
 //             [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play]
 //              [--bot-delay MS] [--client-clock S] [--chair C] [--room N] [--table N]
-//              [--trace FILE] [--capture FILE] [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]]]
+//              [--trace FILE] [--capture FILE] [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]]
+//              [--bot-marks CHAIR=away|auto,...]]
 //             [--match SECONDS]   a tournament: sign-up, countdown, start, results
 //             [--refuse-leave escape|wait:SECONDS|result]   201125 keeps the client
 //             [--look-on]   a second port for a user looking on at the client's chair
@@ -16,6 +17,7 @@
 // ends only once nothing is left to play for the one gone. --record writes what it receives, --answers what it
 // sends, on the same steady clock. No secret is ever printed.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +31,7 @@
 #include "platform/Profile.h"
 #include "platform/Clock.h"
 #include "tools/tableserver/BotChat.h"
+#include "tools/tableserver/BotMarks.h"
 #include "tools/tableserver/MatchServerFlow.h"
 #include "tools/tableserver/QrNotice.h"
 #include "tools/tableserver/TableServer.h"
@@ -46,7 +49,7 @@ int Usage(const char* why) {
                  "       [--answers OUT]\n"
                  "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--bot-delay MS]\n"
                  "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]\n"
-                 "        [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]]]\n"
+                 "        [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]] [--bot-marks CHAIR=away|auto,...]]\n"
                  "       [--match SECONDS] [--refuse-leave escape|wait:SECONDS|result] [--look-on]\n",
                  why);
     return 2;
@@ -78,6 +81,7 @@ struct GameArgs {
     // The look-on connection's own server, when asked for (not owned).
     tableserver::TableServer* lookOn = nullptr;
     std::optional<tableserver::QrOption> qr;
+    std::array<int, 4> botMarks{};
 };
 
 // Serves the game's table until its games are played: 0, or 1 when the
@@ -109,6 +113,7 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     options.roomId = static_cast<int32_t>(args.room);
     options.tableNumber = static_cast<int32_t>(args.table);
     options.dumpRecordDir = args.dumpRecordDir;
+    options.botMarks = args.botMarks;
     options.log = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
@@ -269,6 +274,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--dump-record") {
             if (!std::filesystem::is_directory(value)) return Usage("--dump-record takes a folder that exists");
             game.dumpRecordDir = value;
+        } else if (arg == "--bot-marks") {
+            const std::optional<std::array<int, 4>> marks = tableserver::ParseBotMarks(value);
+            if (!marks) return Usage("--bot-marks takes CHAIR=away or CHAIR=auto items, each chair once");
+            game.botMarks = *marks;
         } else if (arg == "--qr") {
             game.qr = tableserver::ParseQrOption(value);
             if (!game.qr) return Usage("--qr takes TEXT[,URL], each under 256 bytes");
@@ -276,6 +285,7 @@ int main(int argc, char** argv) {
             return Usage("unknown option");
         }
     }
+    if (game.botMarks[game.chair] != 0 && game.bots == 3) return Usage("--bot-marks names the client's chair");
     if (scriptPath.empty() && game.game.empty() && matchSeconds < 0)
         return Usage("--script, --game or --match is required");
 

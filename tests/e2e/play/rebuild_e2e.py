@@ -14,7 +14,10 @@ server dumped for the last 211160 it sent that chair before the snapshot:
     each "Snd_DealCard" heard since;
   - the clock at the turn chair's board with the record's turn seconds;
   - the boards' away and automatic-play marks from the chair words (0x20,
-    0x8), the bots' pools from the chair blocks' point cards.
+    0x8), which the server sets for two of the bots (--bot-marks), the
+    bots' pools from the chair blocks' point cards;
+  - back in the auction, the bid panel open with the clock at the chair the
+    server waits for.
 
 usage: rebuild_e2e.py BUILD_DIR
 """
@@ -42,6 +45,11 @@ ROOM, TABLE = 3, 5
 SERVER_WAITS = "[EntrustWait]\n-1=1\n[BottomWait]\n-1=1\n[CallWait]\n-1=8\n[AuctionWait]\n-1=3\n"
 SEATED = "on 37125 30000\nsend 1 enter player %d %d %s\n" % (
     USER, CHAIR, " ".join("player %d %d" % (1000 + c, c) for c in range(4) if c != CHAIR))
+# The rules' chair bits, and the bots the server marks with them: chair 0
+# stays unmarked, so that a mark shown for every board fails too.
+AWAY, AUTO_PLAY = 0x20, 0x8
+BOT_MARKS = {1: AWAY, 3: AUTO_PLAY}
+MARKS_OPTION = ["--bot-marks", "1=away,3=auto"]
 failures = []
 
 
@@ -159,7 +167,12 @@ def compare(name, record, snapshot, phase_bit):
         if not check(board is not None, name + ": chair %d's board" % chair):
             continue
         flags = record["chairState"][chair]
-        check(int(board["offline"]) == (1 if flags & 0x20 else 0),
+        # The server shows the bots' marks it was told to (--bot-marks); away
+        # wins over automatic play, as one badge shows one of them.
+        check(flags & (AWAY | AUTO_PLAY) == BOT_MARKS.get(chair, 0),
+              name + ": chair %d's word 0x%x holds the marks asked for" % (chair, flags))
+        away, auto = flags & AWAY != 0, flags & AUTO_PLAY != 0
+        check((int(board["offline"]), int(board["autoPlay"])) == (int(away), int(auto and not away)),
               name + ": chair %d's marks for its chair word 0x%x" % (chair, flags), str(board))
     if status & 0x100 and not dealing:
         clock = {}
@@ -185,10 +198,30 @@ def compare(name, record, snapshot, phase_bit):
                   "%s against %s" % (sorted(pools.get(chair, [])), want))
 
 
-def start_server(build, name, server_extra):
-    """The table server from a folder of its own with the short waits: its
-    work folder, secrets, environment, process, port (None when it did not
-    start), record dumps and trace."""
+def check_auction_turn(name, waited, out, snap):
+    """Only the table record tells a client the auction is under way: the
+    rebuilt one opens its panel with the clock at the chair the server waits
+    for, its buttons enabled only when that is its own chair."""
+    turn = out.until(r"^phase (\d+) bid-turn$", 10)
+    if not check(turn is not None, name + ": the rebuilt auction opens the panel", "\n".join(out.lines[-10:])):
+        return
+    dump = read_dump(os.path.join(snap, "%s-bid-turn.txt" % turn.group(1)))
+    named = {l.split()[1]: fields(l) for l in dump if l.startswith(("object ", "button "))}
+    check(named.get("BidPanel", {}).get("shown") == "1", name + ": the panel shown")
+    check(named.get("叫分框叫档", {}).get("enabled") == ("1" if waited == CHAIR else "0"),
+          name + ": 叫档 enabled only in the own turn", "turn chair %d: %s" % (waited, named.get("叫分框叫档")))
+    clock = next((fields(l) for l in dump if l.startswith("digits digit_Clock ")), {})
+    boards = lines_of(dump, "board")
+    if check(clock.get("shown") == "1" and len(boards) == 4, name + ": the auction's clock shown", str(clock)):
+        near = min(boards, key=lambda b: (int(b["x"]) - int(clock["x"])) ** 2 + (int(b["y"]) - int(clock["y"])) ** 2)
+        check(int(near["chair"]) == waited, name + ": the clock at the chair the server waits for",
+              "%s, turn chair %d" % (clock, waited))
+
+
+def start_server(build, name, server_extra, waits=SERVER_WAITS):
+    """The table server from a folder of its own with the short waits (its
+    TrVkSvr.ini): its work folder, secrets, environment, process, port (None
+    when it did not start), record dumps and trace."""
     work = tempfile.mkdtemp(prefix="trvk-rebuild-%s." % name)
     secrets, env = fixture(work)
     server_dir = os.path.join(work, "server")
@@ -196,7 +229,7 @@ def start_server(build, name, server_extra):
     server_bin = os.path.join(server_dir, "tableserver")
     shutil.copy(build + "/tools/tableserver/tableserver", server_bin)
     with open(os.path.join(server_dir, "TrVkSvr.ini"), "w") as f:
-        f.write(SERVER_WAITS)
+        f.write(waits)
     dumps = os.path.join(work, "dumps")
     os.makedirs(dumps)
     trace = os.path.join(work, "trace.txt")
@@ -244,6 +277,8 @@ def run(build, name, kill_phase, phase_bit, server_extra, steps, away_seconds):
         record = record_sent_before(dumps, os.stat(path).st_mtime_ns)
         if check(record is not None, name + ": a 211160 record dumped for the chair"):
             compare(name, record["chairs"][CHAIR], snapshot, phase_bit)
+            if phase_bit == 0x10:
+                check_auction_turn(name, record["chairs"][CHAIR]["turnChair"], out, snap)
         os.kill(pid, signal.SIGTERM)
         end(lobby)
     finally:
@@ -257,9 +292,10 @@ def run(build, name, kill_phase, phase_bit, server_extra, steps, away_seconds):
 def main():
     build = os.path.abspath(sys.argv[1])
     start = "phase waiting\nclick btn_StartGame\n"
-    run(build, "deal", "deal", 0x20, ["--seed", "1", "--bot-delay", "700"], start, 2.5)
-    run(build, "auction", "auction", 0x10, ["--seed", "11", "--auction", "--bot-delay", "2000"], start, 1.0)
-    run(build, "trick", "play", 0x100, ["--seed", "1", "--bot-delay", "700"], start, 2.0)
+    run(build, "deal", "deal", 0x20, ["--seed", "1", "--bot-delay", "700"] + MARKS_OPTION, start, 2.5)
+    run(build, "auction", "auction", 0x10, ["--seed", "11", "--auction", "--bot-delay", "2000"] + MARKS_OPTION,
+        start, 1.0)
+    run(build, "trick", "play", 0x100, ["--seed", "1", "--bot-delay", "700"] + MARKS_OPTION, start, 2.0)
     if failures:
         print("%d failed: %s" % (len(failures), "; ".join(failures)))
         return 1

@@ -258,7 +258,11 @@ void TrvkTableFlow::StartGame() {
     for (int c = 0; c < kTrvkChairs; ++c) {
         seats_[c].ready = false;
         seats_[c].dealDone = !seats_[c].human;
-        if (seats_[c].human) ShowChairState(c);
+        if (seats_[c].human) {
+            ShowChairState(c);
+        } else if (options_.botMarks[c] != 0) {
+            table_->SetChairState(c, table_->GetChairState(c) | options_.botMarks[c]);
+        }
     }
     std::vector<uint8_t> deal(sizeof(TrvkDealInfo));
     for (int c = 0; c < kTrvkChairs; ++c) {

@@ -15,6 +15,7 @@
 // turn or out of phase is refused, logged, and leaves the table as it was.
 //
 // Single-threaded: call it from one thread.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -62,6 +63,9 @@ struct TrvkFlowOptions {
     // Where every chair's record goes as JSON at each change of status, after
     // each trick and with each 211160 sent; empty: nowhere.
     std::string dumpRecordDir;
+    // Chair bits (away, automatic play) each bot's chair shows from every
+    // game's start on; a client's chair keeps its own.
+    std::array<int, 4> botMarks{};
 };
 
 struct Outgoing {
