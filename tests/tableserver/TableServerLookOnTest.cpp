@@ -129,7 +129,15 @@ TEST_F(TableServerLookOnTest, AnAllowedRequestShowsTheWatchedHandToTheLookOnUser
 
 TEST_F(TableServerLookOnTest, ARefusalComesBackWithoutTheHandAndAnUnaskedAnswerIsTheFlows) {
     EnterAndDeal();
-    ASSERT_TRUE(player_.Send(CG_REQ_VIEW_CARDS_ANSWER, Answer(1)));  // nobody asked: the table refuses it
+    // Nobody asked: the table refuses it. The two users' connections race, so
+    // the question goes out only once the refusal is in.
+    const int refusals = flow_->Refusals();
+    ASSERT_TRUE(player_.Send(CG_REQ_VIEW_CARDS_ANSWER, Answer(1)));
+    for (int n = 0; n < 500 && flow_->Refusals() == refusals; ++n) {
+        flow_->Poll();
+        (void)player_.Next(5);
+    }
+    ASSERT_EQ(flow_->Refusals(), refusals + 1);
     ASSERT_TRUE(lookOn_.Send(CG_REQ_VIEW_CARDS, SeatBody(32, 0, kLookOnUser)));
     ASSERT_TRUE(NextOf(player_, CG_REQ_VIEW_CARDS));
     ASSERT_TRUE(player_.Send(CG_REQ_VIEW_CARDS_ANSWER, Answer(0)));
