@@ -22,6 +22,7 @@
 #include "frame/ui/SubSystem.h"
 #include "game/TrvkApp.h"
 #include "game/ui/TrvkSceneDump.h"
+#include "game/ui/TrvkSubSystem.h"
 #include "game/ui/TrvkTableView.h"
 #include "platform/Clock.h"
 #include "platform/Gbk.h"
@@ -267,6 +268,7 @@ bool TrvkTestHooks::WriteSnapshot(const std::string& name) {
             extras.hasChatBox = true;
         }
     }
+    if (auto* side = dynamic_cast<CTrvkSubSystem*>(scene->GetSubSystem())) extras.sidePanel = side->DumpLayout();
     if (sounds_ != nullptr) {
         extras.sounds = sounds_->Calls();
         sounds_->ClearCalls();
