@@ -1,7 +1,8 @@
 // tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT] [--answers OUT]
 //             [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play]
 //              [--bot-delay MS] [--client-clock S] [--chair C] [--room N] [--table N]
-//              [--trace FILE] [--capture FILE] [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]]]
+//              [--trace FILE] [--capture FILE] [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]]
+//              [--female-bots CHAIRS]]   e.g. 1,3: those bots' records say female
 //             [--match SECONDS]   a tournament: sign-up, countdown, start, results
 //             [--refuse-leave escape|wait:SECONDS|result]   201125 keeps the client
 //             [--look-on]   a second port for a user looking on at the client's chair
@@ -29,6 +30,7 @@
 #include "platform/Profile.h"
 #include "platform/Clock.h"
 #include "tools/tableserver/BotChat.h"
+#include "tools/tableserver/BotSeats.h"
 #include "tools/tableserver/MatchServerFlow.h"
 #include "tools/tableserver/QrNotice.h"
 #include "tools/tableserver/TableServer.h"
@@ -46,7 +48,7 @@ int Usage(const char* why) {
                  "       [--answers OUT]\n"
                  "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--bot-delay MS]\n"
                  "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]\n"
-                 "        [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]]]\n"
+                 "        [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]] [--female-bots CHAIRS]]\n"
                  "       [--match SECONDS] [--refuse-leave escape|wait:SECONDS|result] [--look-on]\n",
                  why);
     return 2;
@@ -78,6 +80,7 @@ struct GameArgs {
     // The look-on connection's own server, when asked for (not owned).
     tableserver::TableServer* lookOn = nullptr;
     std::optional<tableserver::QrOption> qr;
+    uint32_t femaleChairs = 0;  // bit c: the bot at chair c is female
 };
 
 // Serves the game's table until its games are played: 0, or 1 when the
@@ -107,6 +110,7 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     options.roomId = static_cast<int32_t>(args.room);
     options.tableNumber = static_cast<int32_t>(args.table);
     options.dumpRecordDir = args.dumpRecordDir;
+    options.femaleChairs = args.femaleChairs;
     options.log = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
@@ -267,6 +271,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--dump-record") {
             if (!std::filesystem::is_directory(value)) return Usage("--dump-record takes a folder that exists");
             game.dumpRecordDir = value;
+        } else if (arg == "--female-bots") {
+            const std::optional<uint32_t> chairs = tableserver::ParseChairList(value);
+            if (!chairs) return Usage("--female-bots takes chairs 0 to 3, comma-separated");
+            game.femaleChairs = *chairs;
         } else if (arg == "--qr") {
             game.qr = tableserver::ParseQrOption(value);
             if (!game.qr) return Usage("--qr takes TEXT[,URL], each under 256 bytes");
