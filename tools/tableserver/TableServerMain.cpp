@@ -98,6 +98,9 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     if (!args.capturePath.empty()) {
         capture.open(args.capturePath, std::ios::binary | std::ios::trunc);
         if (!capture) return std::fprintf(stderr, "tableserver: cannot write %s\n", args.capturePath.c_str()), 1;
+        // Message by message, like the trace: a server ended by a signal
+        // leaves every notification it sent.
+        capture.setf(std::ios::unitbuf);
     }
     tableserver::TrvkFlowOptions options;
     options.seed = static_cast<uint32_t>(args.seed);
