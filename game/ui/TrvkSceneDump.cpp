@@ -1,5 +1,8 @@
 #include "game/ui/TrvkSceneDump.h"
 
+#include "game/ui/TrvkCardCounter.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <utility>
@@ -10,6 +13,7 @@
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/NumberDisplay.h"
 #include "game/TrvkApp.h"
+#include "game/ui/TrvkCardCounter.h"
 #include "game/ui/TrvkCardPlacement.h"
 #include "game/ui/TrvkCardSprite.h"
 #include "game/ui/TrvkPlayerBoard.h"
@@ -113,6 +117,7 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
         {"BidLevel1", view.BidLevelButton(1)}, {"BidLevel2", view.BidLevelButton(2)}, {"BidLevel3", view.BidLevelButton(3)},
         {"BidLevel4", view.BidLevelButton(4)}, {"BidLevel5", view.BidLevelButton(5)}, {"BidLevel6", view.BidLevelButton(6)},
         {"BidLevel7", view.BidLevelButton(7)}, {"BidLevel8", view.BidLevelButton(8)},
+        {"btn_Cardmaster", view.CardCounterButton()},
     };
     for (const auto& [name, button] : buttons) {
         if (button == nullptr) continue;
@@ -158,6 +163,16 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
             << " faces=" << board->GetBubbleFaces().size() << "\n";
     }
     out << "bid value=" << view.BidValue() << " bury=" << view.BuryCountText() << "\n";
+    if (const CCardCounterPanel* counter = view.CardCounter()) {
+        const ButtonControl* button = view.CardCounterButton();
+        out << "counter button=" << (button != nullptr && button->IsShown() ? 1 : 0)
+            << " shown=" << (counter->IsShown() ? 1 : 0) << " remaining=" << counter->RemainingCount() << " played=";
+        for (int chair = 0; chair < kCounterChairs; ++chair) {
+            const auto& list = counter->Played(chair);
+            out << (chair > 0 ? "," : "") << std::count_if(list.begin(), list.end(), [](int c) { return c >= 0; });
+        }
+        out << " title=" << CardCounterTitle(counter->RemainingCount()) << "\n";
+    }
     // What the result box drew last, in box coordinates.
     for (const TrvkBoxText& text : view.ResultTexts()) {
         out << "resulttext x=" << text.x << " y=" << text.y << " colour=" << text.colour << " weight=" << text.weight

@@ -99,9 +99,10 @@ def check_side(size, dump):
     return bar is not None and bar["shown"] == 1
 
 
-def run(build, size, extra):
-    """One table server and one client under Xvfb at `size`: the snapshot
-    folder and the chat lines sent, or None when the run did not finish."""
+def run(build, size, extra, table="", client=CLIENT, last="side"):
+    """One table server and one client under Xvfb at `size`, the lobby's
+    table fields and the client's script given: the snapshot folder and the
+    chat lines sent, or None when the run did not reach its last snapshot."""
     work = tempfile.mkdtemp(prefix="side-panel-%s-" % size)
     secrets, env = exit_flow.fixture(work)
     record, capture = os.path.join(work, "received.log"), os.path.join(work, "client.cap")
@@ -113,10 +114,10 @@ def run(build, size, extra):
         return None, []
     steps = os.path.join(work, "client.script")
     with open(steps, "w") as f:
-        f.write(CLIENT)
+        f.write(client)
     lobby_script = os.path.join(work, "lobby.script")
     with open(lobby_script, "w") as f:
-        f.write(exit_flow.SEATED % "")
+        f.write(exit_flow.SEATED % table)
     snaps = os.path.join(work, "snapshots")
     os.makedirs(snaps)
     client_env = dict(env, TRVK_SCRIPT=steps, TRVK_SNAPSHOT=snaps)
@@ -128,9 +129,10 @@ def run(build, size, extra):
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=client_env, start_new_session=True)
     out = exit_flow.Lines(lobby)
     try:
-        done = out.until(r"^phase \d+ side$", RUN_SECONDS) is not None
+        done = out.until(r"^phase \d+ %s$" % last, RUN_SECONDS) is not None
         ended = out.until(r"client ended, status 0$", 30) is not None
-        check(done and ended, size + ": the client played to its side snapshot and quit", "\n".join(out.lines[-40:]))
+        check(done and ended, "%s: the client played to its %s snapshot and quit" % (size, last),
+              "\n".join(out.lines[-40:]))
     finally:
         try:
             os.killpg(lobby.pid, signal.SIGKILL)
