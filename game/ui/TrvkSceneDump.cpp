@@ -180,7 +180,7 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
     }
     out << "chat " << EscapeDumpText(extras.chat) << "\n";
     if (extras.hasChatBox) out << "chatbox " << EscapeDumpText(extras.chatBox) << "\n";
-    out << extras.sidePanel;
+    out << extras.sidePanel << extras.infoBoxes;
     for (const std::string& sound : extras.sounds) out << "sound " << sound << "\n";
     if (extras.hasWindow) {
         const platform::IntRect& w = extras.window;

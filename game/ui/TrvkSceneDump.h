@@ -19,6 +19,7 @@ struct TrvkSceneExtras {
     std::string chatBox;              // the side panel's chat box, plain text
     bool hasChatBox = false;
     std::string sidePanel;            // the side panel's "side ..." lines
+    std::string infoBoxes;            // the root scene's message boxes, "infobox ..." lines
     std::vector<std::string> sounds;  // the music module's calls since the last dump
     bool hasWindow = false;
     platform::IntRect window;  // the window on the screen, frame included

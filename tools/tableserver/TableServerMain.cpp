@@ -5,6 +5,7 @@
 //              [--female-bots CHAIRS]]   e.g. 1,3: those bots' records say female
 //             [--match SECONDS]   a tournament: sign-up, countdown, start, results
 //             [--refuse-leave escape|wait:SECONDS|result]   201125 keeps the client
+//             [--room-options N]   the room option word of the answer to 201130
 //             [--look-on]   a second port for a user looking on at the client's chair
 //
 // Serves one client on the loopback addresses with the key row 2 and the
@@ -49,7 +50,8 @@ int Usage(const char* why) {
                  "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--bot-delay MS]\n"
                  "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]\n"
                  "        [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]] [--female-bots CHAIRS]]\n"
-                 "       [--match SECONDS] [--refuse-leave escape|wait:SECONDS|result] [--look-on]\n",
+                 "       [--match SECONDS] [--refuse-leave escape|wait:SECONDS|result] [--look-on]\n"
+                 "       [--room-options N]\n",
                  why);
     return 2;
 }
@@ -266,7 +268,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--refuse-leave") {
             const std::optional<tableserver::LeaveRule> rule = tableserver::ParseLeaveRefusal(value);
             if (!rule) return Usage("--refuse-leave takes escape, wait:SECONDS or result");
-            game.leave = *rule;
+            game.leave.refusal = rule->refusal;
+            game.leave.waitSeconds = rule->waitSeconds;
+        } else if (arg == "--room-options") {
+            long long n = 0;
+            if (!ParseNumber(value, 0, INT32_MAX, n)) return Usage("--room-options takes a room option word");
+            game.leave.roomOptions = static_cast<int32_t>(n);
         } else if (arg == "--trace") {
             game.tracePath = value;
         } else if (arg == "--capture") {
