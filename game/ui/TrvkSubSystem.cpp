@@ -46,8 +46,8 @@ void PlaceCentred(SceneObject* bar, int cx, int cy, int w, int h) {
     }
 }
 
-// "side NAME shown=S left=L top=T right=R bottom=B", edges rounded outwards.
-// A panel by its rectangle, any other object by its centre and size.
+// "side NAME shown=S left=L top=T right=R bottom=B": a panel by its
+// rectangle, any other object by its centre and size, edges rounded outwards.
 void DumpBox(std::ostringstream& out, const char* name, SceneObject& object) {
     Rect r;
     if (auto* panel = dynamic_cast<PanelObject*>(&object)) {
