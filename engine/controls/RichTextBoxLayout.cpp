@@ -161,6 +161,10 @@ void RichTextBox::TrimLines() {
 
 void RichTextBox::LayoutView(int width, int height) {
     if (width <= 0 || height <= 0 || text_ == nullptr) return;
+    // A scroll bar shown or hidden later lays the view out again at this
+    // size, not at the size the box was created with.
+    requestedWidth_ = width;
+    requestedHeight_ = height;
     int viewWidth = width;
     int viewHeight = height;
     const double left = background_->GetLeft();

@@ -51,17 +51,28 @@ int CounterRankKind(int card) {
 int CCardCounterPanel::OnCreate() {
     ControlObject::OnCreate();
     Reset();
+    (void)Build();
+    return 1;
+}
+
+bool CCardCounterPanel::Build() {
+    if (body_ != nullptr) return true;
     // Without the counter in the room there is nothing to build (and no
-    // missing picture to log). The small card pictures come with the
-    // counter's package, which the frame loads; the backdrops come with the
-    // replay package, loaded here because the frame loads it only to view
-    // replays.
-    if (app_ == nullptr || app_->IsCardCounterEnabled() == 0) return 1;
-    (void)LoadPackageFile(MakeProgramPath("skins\\replay.zxr").c_str());
+    // missing picture to log).
+    if (app_ == nullptr || app_->IsCardCounterEnabled() == 0) return false;
+    // The small card pictures come with the counter's package, which the
+    // frame loads when it starts in a room already known to have the
+    // counter; the running client learns the room from the lobby only
+    // after that, so the package is loaded here when its pictures are
+    // missing. The backdrops come with the replay package, which the frame
+    // loads only to view replays.
     ImageRef image;
+    if (GetImage(&image, "bit_cardrank", 0)->descriptor == nullptr)
+        (void)LoadPackageFile(MakeProgramPath("skins\\cardmaster.zxr").c_str());
+    (void)LoadPackageFile(MakeProgramPath("skins\\replay.zxr").c_str());
     GetImage(&image, "bit_cardmaster", 0);
     body_ = CreateCanvas(std::max<int>(image.width, 1), std::max<int>(image.height, 1), kTransparent);
-    if (body_ == nullptr) return 1;
+    if (body_ == nullptr) return false;
     body_->DrawImage(&image, 0, 0, image.width, image.height, 0, 1.0);
     body_->SetAlwaysOnTop();
     body_->SetZ(kPanelZ);
@@ -74,9 +85,8 @@ int CCardCounterPanel::OnCreate() {
         menuButton->MoveTo(body_->GetX(), body_->GetTop() + menuButton->GetHeight() / 2 + 6);
         body_->AttachChild(menuButton, kPartLinks);
     }
-    Reset();
     Hide();
-    return 1;
+    return true;
 }
 
 ButtonControl* CCardCounterPanel::AddCloseButton(CanvasObject& panel, uint32_t target, int insetX, int insetY) {

@@ -45,6 +45,10 @@ public:
 
     int OnCreate() override;
     int OnEvent(const EngineMessage& message) override;
+    // Builds the panel and its buttons once the room is known to have the
+    // counter (with the view, or later once the lobby has named the room);
+    // true when the panel exists.
+    bool Build();
 
     // Slot order.
     virtual void DrawPlayerPanel(int chair);

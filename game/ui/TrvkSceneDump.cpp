@@ -1,5 +1,8 @@
 #include "game/ui/TrvkSceneDump.h"
 
+#include "game/ui/TrvkCardCounter.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <utility>
@@ -10,6 +13,7 @@
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/NumberDisplay.h"
 #include "game/TrvkApp.h"
+#include "game/ui/TrvkCardCounter.h"
 #include "game/ui/TrvkCardPlacement.h"
 #include "game/ui/TrvkCardSprite.h"
 #include "game/ui/TrvkPlayerBoard.h"
@@ -117,6 +121,7 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
         {"BidLevel7", view.BidLevelButton(7)}, {"BidLevel8", view.BidLevelButton(8)},
         {"定主黑桃", view.CallButton(3)}, {"定主红桃", view.CallButton(2)}, {"定主草花", view.CallButton(1)},
         {"定主方块", view.CallButton(0)},
+        {"btn_Cardmaster", view.CardCounterButton()},
     };
     for (const auto& [name, button] : buttons) {
         if (button == nullptr) continue;
@@ -163,6 +168,16 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
     }
     out << "bid value=" << view.BidValue() << " bury=" << view.BuryCountText() << "\n";
     out << "bidtext " << view.BidPanelText() << "\n";
+    if (const CCardCounterPanel* counter = view.CardCounter()) {
+        const ButtonControl* button = view.CardCounterButton();
+        out << "counter button=" << (button != nullptr && button->IsShown() ? 1 : 0)
+            << " shown=" << (counter->IsShown() ? 1 : 0) << " remaining=" << counter->RemainingCount() << " played=";
+        for (int chair = 0; chair < kCounterChairs; ++chair) {
+            const auto& list = counter->Played(chair);
+            out << (chair > 0 ? "," : "") << std::count_if(list.begin(), list.end(), [](int c) { return c >= 0; });
+        }
+        out << " title=" << CardCounterTitle(counter->RemainingCount()) << "\n";
+    }
     // What the result box drew last, in box coordinates.
     for (const TrvkBoxText& text : view.ResultTexts()) {
         out << "resulttext x=" << text.x << " y=" << text.y << " colour=" << text.colour << " weight=" << text.weight
@@ -170,6 +185,7 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
     }
     out << "chat " << EscapeDumpText(extras.chat) << "\n";
     if (extras.hasChatBox) out << "chatbox " << EscapeDumpText(extras.chatBox) << "\n";
+    out << extras.sidePanel << extras.infoBoxes;
     for (const std::string& sound : extras.sounds) out << "sound " << sound << "\n";
     if (extras.hasScoreBar) {
         out << "scorebar total=" << extras.scoreBarTotal << " cards=";

@@ -19,6 +19,8 @@ struct TrvkSceneExtras {
     std::string chat;                 // the lines the view added, as markup
     std::string chatBox;              // the side panel's chat box, plain text
     bool hasChatBox = false;
+    std::string sidePanel;            // the side panel's "side ..." lines
+    std::string infoBoxes;            // the root scene's message boxes, "infobox ..." lines
     std::vector<std::string> sounds;  // the music module's calls since the last dump
     // The score bar's landed cards by slot and their point total.
     bool hasScoreBar = false;

@@ -89,7 +89,16 @@ void CTrvkScoreBar::RedrawBackground() {
     const int width = static_cast<int>(GetWidth()), height = static_cast<int>(GetHeight()) - 2;
     if (width <= 0 || height <= 0) return;
     if (canvas_->GetImageWidth() != width || canvas_->GetImageHeight() != height) canvas_->Resize(width, height);
+    // The digits are linked to the canvas with its scale: a resized canvas
+    // would stretch them by its own change (the first layout from the
+    // backdrop's 32 x 64 stretched a total ten times over the user list).
+    // They keep the size their glyphs give them.
+    const double oldWidth = canvas_->GetWidth(), oldHeight = canvas_->GetHeight();
     canvas_->SetSize(width, height);
+    if (oldWidth > 0 && oldHeight > 0 && (oldWidth != width || oldHeight != height)) {
+        for (NumberDisplay* digits : digits_)
+            if (digits != nullptr) digits->Scale(oldWidth / width, oldHeight / height);
+    }
     canvas_->SetFillColor(kColourKey);
     canvas_->Clear();
     ImageRef back, pattern;

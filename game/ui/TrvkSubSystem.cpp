@@ -1,9 +1,13 @@
 #include "game/ui/TrvkSubSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <sstream>
 
 #include "engine/CanvasObject.h"
+#include "engine/controls/NumberDisplay.h"
+#include "engine/controls/ScrollBarControl.h"
 #include "frame/GameApp.h"
 #include "frame/MainWnd.h"
 #include "frame/TextFormat.h"
@@ -11,6 +15,7 @@
 #include "frame/ui/GameFrame.h"
 #include "frame/ui/InputBar.h"
 #include "frame/ui/MatchListBar.h"
+#include "frame/ui/RichNoticeView.h"
 #include "frame/ui/UserList.h"
 #include "game/TrvkApp.h"
 #include "game/TrvkVoices.h"
@@ -41,9 +46,47 @@ void PlaceCentred(SceneObject* bar, int cx, int cy, int w, int h) {
     }
 }
 
+// "side NAME shown=S left=L top=T right=R bottom=B": a panel by its
+// rectangle, any other object by its centre and size, edges rounded outwards.
+void DumpBox(std::ostringstream& out, const char* name, SceneObject& object) {
+    Rect r;
+    if (auto* panel = dynamic_cast<PanelObject*>(&object)) {
+        panel->GetRect(&r);
+    } else {
+        r = {static_cast<int>(std::floor(object.GetLeft())), static_cast<int>(std::floor(object.GetTop())),
+             static_cast<int>(std::ceil(object.GetRight())), static_cast<int>(std::ceil(object.GetBottom()))};
+    }
+    out << "side " << name << " shown=" << (object.IsShown() ? 1 : 0) << " left=" << r.left << " top=" << r.top
+        << " right=" << r.right << " bottom=" << r.bottom << "\n";
+}
+
 }  // namespace
 
 CTrvkSubSystem::~CTrvkSubSystem() = default;
+
+std::string CTrvkSubSystem::DumpLayout() {
+    std::ostringstream out;
+    Rect s;
+    GetRect(&s);
+    out << "side panel left=" << s.left << " top=" << s.top << " right=" << s.right << " bottom=" << s.bottom
+        << " maximized=" << (IsFrameMaximized() ? 1 : 0) << "\n";
+    for (const char* name : {kOperateBarName, kAdvertBarName, kScoreBarName, kMatchListBarName, kUserListBarName,
+                             kChatBoxName, kInputBarName}) {
+        if (SceneObject* bar = FindBar(name)) DumpBox(out, name, *bar);
+    }
+    if (CTrvkScoreBar* score = GetTrvkScoreBar()) {
+        if (score->GetCanvas() != nullptr) DumpBox(out, "ScoreCanvas", *score->GetCanvas());
+        static constexpr const char* kDigitNames[] = {"ScoreDigitsGreen", "ScoreDigitsYellow", "ScoreDigitsRed"};
+        for (int i = 0; i < 3; ++i)
+            if (NumberDisplay* digits = score->GetDigits(i)) DumpBox(out, kDigitNames[i], *digits);
+    }
+    if (CChatBox* box = GetChatBox(); box != nullptr && box->GetView() != nullptr) {
+        CRichNoticeView* view = box->GetView();
+        DumpBox(out, "ChatView", *view);
+        if (ScrollBarControl* bar = view->GetVerticalBar()) DumpBox(out, "ChatScrollBar", *bar);
+    }
+    return out.str();
+}
 
 CChatBox* CTrvkSubSystem::CreateChatBox() { return AddObject(std::make_unique<CTrvkChatBox>()); }
 

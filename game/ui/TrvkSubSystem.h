@@ -8,6 +8,8 @@
 // its slot (GetScoreSlotPosition) and shows when it lands (ShowScoreCard).
 //
 // Thread rule: main thread, inside the engine lock.
+#include <string>
+
 #include "cardgame/ui/CardSubSystem.h"
 #include "game/ui/TrvkTrickPlay.h"
 
@@ -39,6 +41,10 @@ public:
     int GetScoreSlotPosition(int card, CardPoint* point) override;
     void ShowScoreCard(int card) override;
     CTrvkScoreBar* GetTrvkScoreBar();
+    // Where the panel and each bar stand, with the score bar's canvas and
+    // total digits and the chat view's text box and scroll bar, one line each
+    // ("side ..."), for the snapshots' scene dumps.
+    std::string DumpLayout();
 
 protected:
     // The main window starts downloading the room's notice.

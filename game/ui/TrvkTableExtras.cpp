@@ -75,7 +75,7 @@ void CTrvkTableView::ShowQrCode(const uint8_t* body, size_t length) {
 }
 
 void CTrvkTableView::ToggleCardCounter() {
-    if (cardCounter_ == nullptr || cardCounter_->Body() == nullptr) return;
+    if (cardCounter_ == nullptr || !cardCounter_->Build()) return;
     if (cardCounter_->IsShown()) {
         cardCounter_->Hide();
         cardCounter_->Redraw();
@@ -106,6 +106,7 @@ void CTrvkTableView::ShowCardCounterButton(int show) {
 void CTrvkTableView::FeedCardCounterDeal() {
     CTrvkGameData* data = GameData();
     if (cardCounter_ == nullptr || data == nullptr) return;
+    (void)cardCounter_->Build();
     const auto& hand = data->GetTableRecord().header.cards;
     cardCounter_->SetRemainingExcept(hand, static_cast<int>(std::size(hand)));
     cardCounter_->Draw();

@@ -31,6 +31,7 @@ void CTrvkTableView::OnQuickChat(const uint8_t* body, size_t length) {
         PlaySound(QuickChatVoice(phrase, isFemale).c_str(), 1, nullptr);
     }
     if (CTrvkPlayerBoard* board = Board(ChairToSeat(chair))) board->ShowChatBubble(text.c_str());
+    TakeSnapshot("chat");
 }
 
 void CTrvkTableView::RefreshScores() {

@@ -21,6 +21,7 @@
 #include "frame/ui/GameFrame.h"
 #include "frame/ui/RichNoticeView.h"
 #include "frame/ui/SubSystem.h"
+#include "frame/ui/SystemInfoBox.h"
 #include "game/TrvkApp.h"
 #include "game/ui/TrvkSceneDump.h"
 #include "game/ui/TrvkScoreBar.h"
@@ -311,6 +312,18 @@ bool TrvkTestHooks::WriteSnapshot(const std::string& name) {
             }
             extras.scoreBarTotal = bar->GetTotalPoints();
         }
+    }
+    if (auto* side = dynamic_cast<CTrvkSubSystem*>(scene->GetSubSystem())) extras.sidePanel = side->DumpLayout();
+    // The message boxes still open, by the number each was opened with.
+    for (int n = 1; n <= scene->GetIntSetting(FRAME_PROP_BOX_COUNTER); ++n) {
+        const std::string name = "SystemInfoBox" + std::to_string(n);
+        auto* box = dynamic_cast<CSystemInfoBox*>(scene->FindObjectByName(name.c_str()));
+        if (box == nullptr || box->IsFinished()) continue;
+        extras.infoBoxes += "infobox " + name + " shown=" + (box->IsShown() ? "1" : "0") +
+                            " flags=" + std::to_string(box->GetBoxFlags()) +
+                            " seconds=" + std::to_string(box->GetSecondsLeft()) +
+                            " face=" + (box->GetFaceSprite() != nullptr ? "1" : "0") +
+                            " text=" + EscapeDumpText(box->GetText()) + "\n";
     }
     if (sounds_ != nullptr) {
         extras.sounds = sounds_->Calls();

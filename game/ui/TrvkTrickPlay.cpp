@@ -548,6 +548,7 @@ bool CTrvkTableView::AnimateThrow(ThrowMessage& record) {
         AddChatText(text);
         return false;
     }
+    FeedCardCounterPlay(record.chair, play.cards, n);
     if (record.trickClosed != 0) {
         table.trickChairs[0] = -1;
         table.leadKey = -1;

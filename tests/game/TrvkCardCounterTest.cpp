@@ -79,6 +79,21 @@ TEST_F(TrvkCardCounterTest, TheDealLeavesAllButTheOwnHandAndEachPlayShownTakesIt
     EXPECT_FALSE(Counter().IsShown());
 }
 
+// The running client builds its view before the lobby names the room: the
+// counter's panel is built once the deal's end finds the room's bit.
+TEST_F(TrvkCardCounterTest, ARoomNamedAfterTheViewWasBuiltGetsItsPanelAtTheDealsEnd) {
+    ASSERT_EQ(Counter().Body(), nullptr);
+    Send(80000189);
+    EXPECT_FALSE(Counter().IsShown()) << "no panel to open";
+    app_.SetGameOptions3(kCounterAllowed);
+    Deal();
+    ASSERT_NE(Counter().Body(), nullptr);
+    EXPECT_TRUE(View().CardCounterButton()->IsShown());
+    EXPECT_EQ(Counter().RemainingCount(), 162);
+    Send(80000189);
+    EXPECT_TRUE(Counter().IsShown());
+}
+
 TEST_F(TrvkCardCounterTest, WithoutTheRoomsOptionThereIsNoButton) {
     Deal();
     EXPECT_FALSE(View().CardCounterButton()->IsShown());

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kDiamonds = 0, kSpades = 3;
+constexpr int kDiamonds = 0, kHearts = 2, kSpades = 3;
 constexpr int kFive = 4, kTen = 9, kKing = 12;  // values: 1 the two .. 13 the ace
 constexpr int kBarWidth = 248, kBarHeight = 127;
 
@@ -175,6 +175,38 @@ TEST_F(TrvkScoreBarTest, FacesFollowTheWindowWidthLessTheBar) {
         bar_->windowWidth = tableWidth + kBarWidth;
         bar_->SetCards(&card, 1);
         EXPECT_EQ(DrawnFaceWidth(), face);
+    }
+}
+
+// The total's digits ride on the canvas, which a layout resizes: they keep
+// their own size and stay in the corner box, whether the total was counted
+// before the first layout or before the bar grew or shrank.
+TEST_F(TrvkScoreBarTest, TheTotalKeepsItsSizeInsideTheBarWhenTheBarIsResized) {
+    const int cards[] = {CardOf(kSpades, kTen), CardOf(kHearts, kKing)};
+    bar_->SetCards(cards, 2);
+    rig_.Wait(1000);
+    const double width = bar_->GetDigits(CTrvkScoreBar::kRed)->GetWidth();
+    const double height = bar_->GetDigits(CTrvkScoreBar::kRed)->GetHeight();
+    auto* fresh = rig_.scene->AddObject(std::make_unique<LabScoreBar>());
+    fresh->SetCards(cards, 2);  // a rebuild's cards, before any layout
+    rig_.Wait(1000);
+    for (LabScoreBar* bar : {fresh, bar_}) {
+        for (const auto& [w, h] : {std::pair{kBarWidth, kBarHeight}, {kBarWidth, kBarHeight + 16}, {300, 60},
+                                   {kBarWidth, kBarHeight}}) {
+            SCOPED_TRACE(::testing::Message() << (bar == fresh ? "laid out late " : "") << w << "x" << h);
+            bar->SetSize(w, h);
+            bar->MoveTo(600, 300);
+            bar->OnLayout();
+            const NumberDisplay* red = bar->GetDigits(CTrvkScoreBar::kRed);
+            ASSERT_TRUE(red->IsShown());
+            EXPECT_EQ(red->GetValue(), 20);
+            EXPECT_DOUBLE_EQ(red->GetWidth(), width);
+            EXPECT_DOUBLE_EQ(red->GetHeight(), height);
+            EXPECT_LE(red->GetBottom(), bar->GetBottom());
+            EXPECT_GE(red->GetTop(), bar->GetTop());
+            EXPECT_LE(red->GetRight(), bar->GetRight());
+            EXPECT_GE(red->GetLeft(), bar->GetRight() - 80) << "within the corner box";
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/CanvasObject.h"
+#include "engine/controls/ScrollBarControl.h"
+#include "engine/controls/NumberDisplay.h"
 #include "frame/GameApp.h"
 #include "frame/ui/ChatBox.h"
 #include "frame/ui/InputBar.h"
@@ -20,7 +22,9 @@
 #include "game/ui/TrvkScoreBar.h"
 #include "game/ui/TrvkSplitterBar.h"
 #include "game/ui/TrvkSubSystem.h"
+#include "tests/fixtures/rules/ScopedCardCallbacks.h"
 #include "tests/frame/tools/FrameSession.h"
+#include "tests/game/GameTestSupport.h"
 
 namespace {
 
@@ -40,17 +44,19 @@ protected:
 
 class TrvkSubSystemTest : public ::testing::Test {
 protected:
-    void Start(int workWidth = 1280, bool isMatch = false) {
+    void Start(int workWidth = 1280, bool isMatch = false, int workHeight = 800) {
         framelab::Options options;
         options.programDir = TRVK_PLAIN_SKIN_HOME;
         options.isNullBackend = true;
         options.workWidth = workWidth;
+        options.workHeight = workHeight;
         options.isMatch = isMatch;
         options.makeSubSystem = [this](framelab::Session&) {
             auto panel = std::make_unique<LabPanel>();
             panel_ = panel.get();
             return panel;
         };
+        s_.reset();  // one session at a time
         s_ = std::make_unique<framelab::Session>(options);
         std::string error;
         ASSERT_TRUE(s_->Start(error)) << error;
@@ -177,6 +183,53 @@ TEST_F(TrvkSubSystemTest, TheArrowCollapsesThePanelAndRestoresTheDefaultWidth) {
     EXPECT_EQ(splitter->IsCollapsed(), 0);
     EXPECT_EQ(frame->GetVisibleSidePanelWidth(), frame->GetDefaultSidePanelWidth());
     EXPECT_EQ(s_->TakeTraceLines("sound"), std::vector<std::string>{"sound SndHitButton"});
+}
+
+// The running client's screens: each bar below the one before it, the score
+// total inside the score bar, and the chat view's scroll bar at the chat
+// box's right edge with the text box the box's height, once enough lines
+// need it.
+TEST_F(TrvkSubSystemTest, TheBarsStackWithoutOverlapAndTheChatScrollBarStandsAtTheRightEdge) {
+    for (const auto& [w, h] : {std::pair{1280, 800}, {1024, 768}, {1366, 768}, {1920, 1080}, {800, 600}}) {
+        SCOPED_TRACE(::testing::Message() << w << "x" << h);
+        Start(w, false, h);
+        if (HasFatalFailure()) return;
+        CTrvkScoreBar* score = panel_->GetTrvkScoreBar();
+        ASSERT_NE(score, nullptr);
+        testing_support::ScopedGameCardCallbacks callbacks;
+        const int cards[] = {game_test::CardOf(3, 9), game_test::CardOf(2, 12)};  // a ten and a king: 20 points
+        score->SetCards(cards, 2);
+        for (int i = 0; i < 40; ++i) panel_->GetChatBox()->AppendLine("一行聊天的文字\r\n");
+        // No layout after the lines: the bar that they need lays the view out itself.
+        s_->Wait(1000);
+
+        const Rect advert = RectOf(kAdvertBarName), users = RectOf(kUserListBarName), chat = RectOf(kChatBoxName);
+        // Integer centres put an odd-height bar half a pixel up.
+        EXPECT_LE(advert.bottom, score->GetTop() + 0.5);
+        EXPECT_LE(score->GetBottom(), users.top);
+        EXPECT_LE(users.bottom, chat.top);
+        EXPECT_GT(users.bottom, users.top);
+        const NumberDisplay* total = score->GetDigits(CTrvkScoreBar::kRed);
+        ASSERT_TRUE(total->IsShown());
+        EXPECT_LE(total->GetBottom(), score->GetBottom());
+        EXPECT_GE(total->GetTop(), score->GetTop());
+        EXPECT_LE(total->GetRight(), score->GetRight());
+        EXPECT_LE(total->GetHeight(), ImageHeight("score_分"));
+
+        CRichNoticeView* view = panel_->GetChatBox()->GetView();
+        const ScrollBarControl* bar = view->GetVerticalBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(bar->IsShown());
+        const int boxW = chat.right - chat.left, boxH = chat.bottom - chat.top;
+        EXPECT_EQ(view->GetViewHeight(), boxH - 17);
+        EXPECT_EQ(view->GetViewWidth(), boxW - 12 - static_cast<int>(bar->GetWidth()));
+        // The text box's right edge, then the bar's own 5 px to the right.
+        EXPECT_DOUBLE_EQ(bar->GetRight(), chat.left + boxW - 12 + 5);
+        // Centred on the text box's height (its arrows stand beyond its track).
+        EXPECT_NEAR(bar->GetY(), chat.top + (boxH - 17) / 2.0, 0.5);
+        EXPECT_GT(bar->GetHeight(), (boxH - 17) / 2);
+        EXPECT_LE(bar->GetRight(), chat.right);
+    }
 }
 
 }  // namespace

@@ -56,6 +56,17 @@ TEST_F(TableServerLeaveTest, AWaitingTableLetsTheClientGoAndARunningGameIsSaid) 
     EXPECT_EQ(Result(kQueryRunning), kGameRunningResult);
 }
 
+TEST_F(TableServerLeaveTest, TheAnswerToTheRunningQuestionCarriesTheRoomOptions) {
+    EXPECT_EQ(Word(client_.Ask(kQueryRunning, SeatBody(32)).body, 0), 0);
+    LeaveRule noEscape;
+    noEscape.roomOptions = 0x4000;
+    flow_->SetLeaveRule(noEscape);
+    const RawClient::Answer answer = client_.Ask(kQueryRunning, SeatBody(32));
+    EXPECT_EQ(answer.result, RC_OK);
+    EXPECT_EQ(answer.body.size(), 4u);
+    EXPECT_EQ(Word(answer.body, 0), 0x4000);
+}
+
 TEST_F(TableServerLeaveTest, ARefusingServerAnswersWithTheResultTheClientWords) {
     struct Case {
         const char* option;

@@ -32,8 +32,10 @@ std::optional<LeaveRule> ParseLeaveRefusal(const std::string& text) {
 
 std::optional<Answer> AnswerLeaveQuestion(int32_t requestId, bool isGameRunning, const LeaveRule& rule) {
     if (requestId == 201130) {
-        // The first word replaces the client's room option bits: none.
-        return Answer{isGameRunning ? kGameRunningResult : kResultOk, std::string(4, '\0')};
+        // The first word replaces the client's room option bits.
+        std::string body(4, '\0');
+        Store(body, 0, rule.roomOptions);
+        return Answer{isGameRunning ? kGameRunningResult : kResultOk, body};
     }
     if (requestId != 201125) return std::nullopt;
     if (rule.refusal == 0) return Answer{kResultOk, {}};

@@ -23,6 +23,9 @@ inline constexpr int32_t kExitAnswerId = 201213;
 struct LeaveRule {
     int32_t refusal = 0;  // a refusing result, 0 to let the client go
     int32_t waitSeconds = 0;  // with kLeaveWaitResult
+    // The room option word the answer to 201130 carries, which replaces the
+    // client's (0x4000: a room that cannot be left during a game).
+    int32_t roomOptions = 0;
 };
 
 // --refuse-leave: "escape" (a room that forbids leaving), "wait:SECONDS" (a

@@ -2,9 +2,11 @@
 //             [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play]
 //              [--bot-delay MS] [--client-clock S] [--chair C] [--room N] [--table N]
 //              [--trace FILE] [--capture FILE] [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]]
-//              [--bot-marks CHAIR=away|auto,...]]
+//              [--bot-marks CHAIR=away|auto,...]
+//              [--female-bots CHAIRS]]   e.g. 1,3: those bots' records say female
 //             [--match SECONDS]   a tournament: sign-up, countdown, start, results
 //             [--refuse-leave escape|wait:SECONDS|result]   201125 keeps the client
+//             [--room-options N]   the room option word of the answer to 201130
 //             [--look-on]   a second port for a user looking on at the client's chair
 //
 // Serves one client on the loopback addresses with the key row 2 and the
@@ -32,6 +34,7 @@
 #include "platform/Clock.h"
 #include "tools/tableserver/BotChat.h"
 #include "tools/tableserver/BotMarks.h"
+#include "tools/tableserver/BotSeats.h"
 #include "tools/tableserver/MatchServerFlow.h"
 #include "tools/tableserver/QrNotice.h"
 #include "tools/tableserver/TableServer.h"
@@ -49,8 +52,10 @@ int Usage(const char* why) {
                  "       [--answers OUT]\n"
                  "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--bot-delay MS]\n"
                  "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]\n"
-                 "        [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]] [--bot-marks CHAIR=away|auto,...]]\n"
-                 "       [--match SECONDS] [--refuse-leave escape|wait:SECONDS|result] [--look-on]\n",
+                 "        [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]] [--bot-marks CHAIR=away|auto,...]\n"
+                 "        [--female-bots CHAIRS]]\n"
+                 "       [--match SECONDS] [--refuse-leave escape|wait:SECONDS|result] [--look-on]\n"
+                 "       [--room-options N]\n",
                  why);
     return 2;
 }
@@ -82,6 +87,7 @@ struct GameArgs {
     tableserver::TableServer* lookOn = nullptr;
     std::optional<tableserver::QrOption> qr;
     std::array<int, 4> botMarks{};
+    uint32_t femaleChairs = 0;  // bit c: the bot at chair c is female
 };
 
 // Serves the game's table until its games are played: 0, or 1 when the
@@ -99,7 +105,8 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     if (!args.capturePath.empty()) {
         capture.open(args.capturePath, std::ios::binary | std::ios::trunc);
         if (!capture) return std::fprintf(stderr, "tableserver: cannot write %s\n", args.capturePath.c_str()), 1;
-        // Whole messages at once, for a reader that follows the game.
+        // Message by message, like the trace: a server ended by a signal
+        // leaves every notification it sent.
         capture.setf(std::ios::unitbuf);
     }
     tableserver::TrvkFlowOptions options;
@@ -114,6 +121,7 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     options.tableNumber = static_cast<int32_t>(args.table);
     options.dumpRecordDir = args.dumpRecordDir;
     options.botMarks = args.botMarks;
+    options.femaleChairs = args.femaleChairs;
     options.log = [](const std::string& line) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
@@ -266,7 +274,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--refuse-leave") {
             const std::optional<tableserver::LeaveRule> rule = tableserver::ParseLeaveRefusal(value);
             if (!rule) return Usage("--refuse-leave takes escape, wait:SECONDS or result");
-            game.leave = *rule;
+            game.leave.refusal = rule->refusal;
+            game.leave.waitSeconds = rule->waitSeconds;
+        } else if (arg == "--room-options") {
+            long long n = 0;
+            if (!ParseNumber(value, 0, INT32_MAX, n)) return Usage("--room-options takes a room option word");
+            game.leave.roomOptions = static_cast<int32_t>(n);
         } else if (arg == "--trace") {
             game.tracePath = value;
         } else if (arg == "--capture") {
@@ -278,6 +291,10 @@ int main(int argc, char** argv) {
             const std::optional<std::array<int, 4>> marks = tableserver::ParseBotMarks(value);
             if (!marks) return Usage("--bot-marks takes CHAIR=away or CHAIR=auto items, each chair once");
             game.botMarks = *marks;
+        } else if (arg == "--female-bots") {
+            const std::optional<uint32_t> chairs = tableserver::ParseChairList(value);
+            if (!chairs) return Usage("--female-bots takes chairs 0 to 3, comma-separated");
+            game.femaleChairs = *chairs;
         } else if (arg == "--qr") {
             game.qr = tableserver::ParseQrOption(value);
             if (!game.qr) return Usage("--qr takes TEXT[,URL], each under 256 bytes");

@@ -113,6 +113,7 @@ std::optional<Answer> TrvkServerFlow::EnterLookOn(const std::string& body) {
         user.userId = flow_.UserIdAt(c);
         user.tableNumber = tableNumber_;
         user.chair = c;
+        user.values[0] = flow_.SexAt(c);
         std::snprintf(user.name, sizeof user.name, c == clientChair_ ? "player%d" : "bot%d", c);
         std::snprintf(user.nickname, sizeof user.nickname, c == clientChair_ ? "player%d" : "bot%d", c);
         lookOnQueue_.push_back({c, NTF_PLAYER_ENTER_TABLE, BytesOf(user)});

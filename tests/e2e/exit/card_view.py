@@ -7,12 +7,17 @@ btn_AskCardView; the player's question box ("view-asked", with "SndHi") is
 answered with its allow button; both chats then show the allowing line, the
 look-on user's dump shows every card of chair 2 face up with its code, and
 his button is gone. The start notice shows for the bots' chairs only.
+With RejectKanPaiAsk=1 in the program's trvk.ini (put back afterwards) the
+player's client shows no question and answers nothing: the server gets no
+229560, and the watched hand stays face down for the look-on user.
 
 usage: card_view.py BUILD_DIR
 """
 import os
+import shutil
 import signal
 import sys
+import tempfile
 
 import exit_flow
 from exit_flow import check, failures
@@ -22,6 +27,10 @@ PLAYER = "phase waiting\nwait 4000\nclick btn_StartGame\nphase view-asked\nwait 
 WATCHER = "phase play\nwait 300\nclick btn_AskCardView\nphase cards-shown\n"
 TABLE = exit_flow.SEATED % " look-on 3001 2"
 GAME_SECONDS = 150
+# The refusing player looks 8 s after the look-on user's press (the
+# question would have come and gone in that time).
+REFUSING_PLAYER = "phase waiting\nwait 4000\nclick btn_StartGame\nphase play\nwait 8000\nshot refused\n"
+REFUSED_WATCHER = "phase play\nwait 300\nclick btn_AskCardView\nwait 3000\nshot asked\n"
 
 
 def dump(work, user, phase):
@@ -40,24 +49,7 @@ def judge(work, secrets, env, record, port, look_on):
     check(look_on is not None, "the server gives a look-on port")
     if look_on is None:
         return
-    player, player_out, _, entered = exit_flow.start_client(exit_flow.build, secrets, env, work, port, 2001, 0,
-                                                           TABLE, PLAYER)
-    check(entered, "the player is at the table", "\n".join(player_out.lines))
-    runtime = os.path.join(work, "watcher-runtime")
-    os.makedirs(runtime, mode=0o700)
-    watcher, out, _, entered = exit_flow.start_client(exit_flow.build, secrets, dict(env, XDG_RUNTIME_DIR=runtime),
-                                                      work, look_on, 3001, 1, TABLE, WATCHER)
-    check(entered, "the look-on user is at the table", "\n".join(out.lines))
-    # The deal, the calls and the banker's bottom go first: a game's pace.
-    shown = out.until(r"^phase \d+ cards-shown$", GAME_SECONDS) is not None
-    answered = player_out.until(r"^phase \d+ answered$", GAME_SECONDS) is not None
-    check(shown and answered, "the exchange ran to the shown hand",
-          "\n".join(player_out.lines + ["--"] + out.lines))
-    for proc in (watcher, player):
-        os.killpg(proc.pid, signal.SIGKILL)
-    out.rest()
-    player_out.rest()
-    if not (shown and answered):
+    if not two_clients(work, secrets, env, port, look_on, PLAYER, WATCHER, "answered", "cards-shown"):
         return
 
     asked = dump(work, 2001, "view-asked")
@@ -78,10 +70,79 @@ def judge(work, secrets, env, record, port, look_on):
     check(len(button) == 1 and " shown=0 " in button[0], "the ask button is gone", "\n".join(button))
 
 
+def two_clients(work, secrets, env, port, look_on, player_script, watcher_script, player_last, watcher_last):
+    """Starts the player and the look-on user with their scripts and waits
+    for their last snapshots; true when both came."""
+    player, player_out, _, entered = exit_flow.start_client(exit_flow.build, secrets, env, work, port, 2001, 0,
+                                                           TABLE, player_script)
+    check(entered, "the player is at the table", "\n".join(player_out.lines))
+    runtime = os.path.join(work, "watcher-runtime")
+    os.makedirs(runtime, mode=0o700)
+    watcher, out, _, entered = exit_flow.start_client(exit_flow.build, secrets, dict(env, XDG_RUNTIME_DIR=runtime),
+                                                      work, look_on, 3001, 1, TABLE, watcher_script)
+    check(entered, "the look-on user is at the table", "\n".join(out.lines))
+    try:
+        # The deal, the calls and the banker's bottom go first: a game's pace.
+        watched = out.until(r"^phase \d+ %s$" % watcher_last, GAME_SECONDS) is not None
+        played = player_out.until(r"^phase \d+ %s$" % player_last, GAME_SECONDS) is not None
+        check(watched and played, "both clients reached their last snapshots",
+              "\n".join(player_out.lines + ["--"] + out.lines))
+    finally:
+        for proc in (watcher, player):
+            os.killpg(proc.pid, signal.SIGKILL)
+    out.rest()
+    player_out.rest()
+    return watched and played
+
+
+def judge_refused(work, secrets, env, record, port, look_on):
+    check(look_on is not None, "refused: the server gives a look-on port")
+    if look_on is None or not two_clients(work, secrets, env, port, look_on, REFUSING_PLAYER, REFUSED_WATCHER,
+                                          "refused", "asked"):
+        return
+    got = exit_flow.received(record)
+    check("229560" not in got, "refused: the player answered nothing", " ".join(got))
+    folder = os.path.join(work, "snapshots-2001")
+    check(not any(n.endswith("-view-asked.txt") for n in os.listdir(folder)), "refused: no question box",
+          " ".join(sorted(os.listdir(folder))))
+    refused = dump(work, 2001, "refused")
+    check("允许" not in "".join(lines_of(refused, "chat")), "refused: no allowing line in the player's chat")
+    seen = dump(work, 3001, "asked")
+    check(r" <c=2906200>请求" in "".join(lines_of(seen, "chat")), "refused: the look-on user's request went out",
+          "".join(lines_of(seen, "chat")))
+    hand = [line for line in lines_of(seen, "card") if " state=1 " in line and " owner=2 " in line]
+    check(len(hand) > 0 and not any(" faceUp=1 " in line for line in hand),
+          "refused: the watched hand stays face down", "\n".join(hand[:5]))
+
+
+def with_refusing_ini(build, run):
+    """Runs `run` with RejectKanPaiAsk=1 in the program's trvk.ini, then puts
+    the file back as it was."""
+    ini = os.path.join(build, "game", "trvk.ini")
+    saved = tempfile.mkdtemp(prefix="card-view-ini-")
+    had = os.path.exists(ini)
+    if had:
+        shutil.copy2(ini, os.path.join(saved, "trvk.ini"))
+    try:
+        with open(ini, "w") as f:
+            f.write("[GAMESET]\nSoundEffect=1\nMusic=0\nRejectKanPaiAsk=1\nScoreType=0\nHaveRemindBtn=1\n"
+                    "FlashClickTip=1\n")
+        run()
+    finally:
+        if had:
+            shutil.copy2(os.path.join(saved, "trvk.ini"), ini)
+        else:
+            os.remove(ini)
+        shutil.rmtree(saved)
+
+
 if __name__ == "__main__":
     exit_flow.build = os.path.abspath(sys.argv[1])
     exit_flow.case(exit_flow.build, "card-view", ["--look-on", "--bot-delay", "3000"], judge)
+    with_refusing_ini(exit_flow.build, lambda: exit_flow.case(exit_flow.build, "card-view-refused",
+                                                              ["--look-on", "--bot-delay", "3000"], judge_refused))
     if failures:
         print("%d failed: %s" % (len(failures), "; ".join(failures)))
         sys.exit(1)
-    print("ok: the look-on user asked, the player allowed, the watched hand lies face up")
+    print("ok: the look-on user asked, the player allowed, the watched hand lies face up; a player refusing "
+          "card views answered nothing and the hand stayed face down")

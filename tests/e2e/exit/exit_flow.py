@@ -6,12 +6,17 @@ would. Judged by what the server received, the lobby's lines and the
 client's status:
 - let go: 201130 then 201125, one 188-byte leave notice, status 0;
 - refused (--refuse-leave escape): 201125 answered, no leave notice, the
-  client still running;
+  client still running with the refusal's text in a 5 s box;
 - a user looking on at the client's chair (--look-on, the lobby's --look 1)
   enters the look-on port and leaves at once with one notice, status 0;
 - in a game (started through the client's TRVK_SCRIPT): the close asks
   201130, which the server answers 210030, sends no 201125 and the window
-  stays with the forced-exit question.
+  stays with the reason box of a forced-exit request;
+- the same in a room without those requests (game option 0x2): the penalty
+  question (style 53, a face, 5 s) instead;
+- and in such a room that is also a no-escape room (the server's answer to
+  201130 gives the room option 0x4000): "生命不息，战斗不止，请继续游戏。…"
+  (style 49) instead.
 
 usage: exit_flow.py BUILD_DIR
 """
@@ -175,16 +180,24 @@ def let_go(work, secrets, env, record, port, _):
     check(got[-2:] == ["201130", "201125"], "let go: the client asked 201130 then 201125", " ".join(got))
 
 
+# Closes the window at the waiting table and looks at it 1.5 s later.
+CLOSE_WAITING = "phase waiting\nwait 1500\nclose\nwait 1500\nshot after-close\n"
+
+
 def refused(work, secrets, env, record, port, _):
-    seated = close_seated("refused", work, secrets, env, port)
-    if seated is None:
-        return
-    lobby, out, pid = seated
-    check(wait_for(lambda: "201125" in received(record)), "refused: the client asked to leave")
-    # The answer is on the wire when the server records the request; the
-    # client's box then keeps it: it has not ended a second after.
-    check(lobby.poll() is None and not wait_for_end(pid, 1.0), "refused: the window stays")
-    os.killpg(lobby.pid, signal.SIGKILL)
+    lobby, out, pid, entered = start_client(build, secrets, env, work, port, 2001, 0, SEATED % "", CLOSE_WAITING)
+    try:
+        check(pid is not None and entered, "refused: the client is at the table", "\n".join(out.lines))
+        check(out.until(r"^phase \d+ after-close$") is not None, "refused: the client closed its window",
+              "\n".join(out.lines))
+        check("201125" in received(record), "refused: the client asked to leave")
+        check(lobby.poll() is None and not wait_for_end(pid, 1.0), "refused: the window stays")
+        # The server's refusal in a plain 5 s box.
+        boxes = [b for b in open_boxes(work, 2001, "after-close") if b["shown"] == "1"]
+        check(len(boxes) == 1 and boxes[0]["text"] == NO_ESCAPE_TEXT and boxes[0]["flags"] == "0"
+              and 0 < int(boxes[0]["seconds"]) <= 5, "refused: the refusal's text in a 5 s box", str(boxes))
+    finally:
+        os.killpg(lobby.pid, signal.SIGKILL)
     text = out.rest()
     check("bytes 188" not in text, "refused: no leave notice", text)
 
@@ -193,21 +206,64 @@ def refused(work, secrets, env, record, port, _):
 CLOSE_IN_GAME = "phase waiting\nwait 1500\nclick btn_StartGame\nphase deal\nclose\nwait 1500\nshot after-close\n"
 
 
-def in_game(work, secrets, env, record, port, _):
-    lobby, out, pid, entered = start_client(build, secrets, env, work, port, 2001, 0, SEATED % "", CLOSE_IN_GAME)
-    check(pid is not None and entered, "in a game: the client is at the table", "\n".join(out.lines))
-    closed = out.until(r"^phase \d+ after-close$") is not None
-    check(closed, "in a game: the client started the game and closed its window", "\n".join(out.lines))
-    got = received(record)
-    if closed:
-        # The game's own messages (game data of the deal) may follow the question.
-        asked = "201160" in got and "201130" in got[got.index("201160"):]
-        check(asked and "201125" not in got,
-              "in a game: the close asks whether a game runs and does not leave", " ".join(got))
-        check(lobby.poll() is None and not wait_for_end(pid, 1.0), "in a game: the window stays")
-    os.killpg(lobby.pid, signal.SIGKILL)
-    text = out.rest()
-    check("bytes 188" not in text, "in a game: no leave notice", text)
+PENALTY_TEXT = "游戏还没有结束，现在退出要扣你分。确定退出吗？"
+NO_ESCAPE_TEXT = r"生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)"
+# Game option 0x2: no forced-exit requests, so the close asks or refuses.
+NO_REQUESTS = " options 2"
+# The answer to 201130 gives the room's options: 0x4000, no escape.
+NO_ESCAPE_SERVER = ["--room-options", str(0x4000)]
+
+
+def open_boxes(work, user, phase):
+    """The message boxes open in the client's snapshot of that phase."""
+    folder = os.path.join(work, "snapshots-%d" % user)
+    names = [n for n in sorted(os.listdir(folder)) if n.endswith("-%s.txt" % phase)] if os.path.isdir(folder) else []
+    text = open(os.path.join(folder, names[0]), "rb").read().decode("gbk", "replace") if names else ""
+    boxes = []
+    for line in text.splitlines():
+        if not line.startswith("infobox ") or " text=" not in line:
+            continue
+        head, box_text = line.split(" text=", 1)
+        boxes.append(dict(w.split("=", 1) for w in head.split() if "=" in w) | {"text": box_text})
+    return boxes
+
+
+def closed_in_game(name, table, box_text, box_flags):
+    """Starts a game at the waiting table, closes the window while it runs:
+    the close asks 201130, sends no 201125, and the window stays with the
+    one box, shown for 5 s with its style and face."""
+
+    def judge(work, secrets, env, record, port, _):
+        lobby, out, pid, entered = start_client(build, secrets, env, work, port, 2001, 0, SEATED % table,
+                                                CLOSE_IN_GAME)
+        try:
+            judge_closed(work, record, lobby, out, pid, entered)
+        finally:
+            os.killpg(lobby.pid, signal.SIGKILL)
+        text = out.rest()
+        check("bytes 188" not in text, name + ": no leave notice", text)
+
+    def judge_closed(work, record, lobby, out, pid, entered):
+        check(pid is not None and entered, name + ": the client is at the table", "\n".join(out.lines))
+        closed = out.until(r"^phase \d+ after-close$") is not None
+        check(closed, name + ": the client started the game and closed its window", "\n".join(out.lines))
+        got = received(record)
+        if closed:
+            # The game's own messages (game data of the deal) may follow the question.
+            asked = "201160" in got and "201130" in got[got.index("201160"):]
+            check(asked and "201125" not in got,
+                  name + ": the close asks whether a game runs and does not leave", " ".join(got))
+            check(lobby.poll() is None and not wait_for_end(pid, 1.0), name + ": the window stays")
+            boxes = [b for b in open_boxes(work, 2001, "after-close") if b["shown"] == "1"]
+            if box_text is None:
+                check(boxes == [], name + ": the reason box, not a message box", str(boxes))
+            else:
+                check(len(boxes) == 1 and boxes[0]["text"] == box_text and boxes[0]["flags"] == str(box_flags)
+                      and boxes[0]["face"] == "1" and 0 < int(boxes[0]["seconds"]) <= 5,
+                      name + ": one box with its text, style %d and face, closing within 5 s" % box_flags,
+                      str(boxes))
+
+    return judge
 
 
 def wait_for_end(pid, seconds):
@@ -250,9 +306,12 @@ if __name__ == "__main__":
     case(build, "let-go", [], let_go)
     case(build, "refused", ["--refuse-leave", "escape"], refused)
     case(build, "look-on", ["--look-on"], looking_on)
-    case(build, "in-game", ["--bot-delay", "700"], in_game)
+    case(build, "in-game", ["--bot-delay", "700"], closed_in_game("in a game", "", None, 0))
+    case(build, "penalty", ["--bot-delay", "700"], closed_in_game("penalty", NO_REQUESTS, PENALTY_TEXT, 53))
+    case(build, "no-escape", ["--bot-delay", "700"] + NO_ESCAPE_SERVER,
+         closed_in_game("no-escape room", NO_REQUESTS, NO_ESCAPE_TEXT, 49))
     if failures:
         print("%d failed: %s" % (len(failures), "; ".join(failures)))
         sys.exit(1)
     print("ok: the close at a waiting table leaves, a refusal keeps the window, a look-on user leaves at once, "
-          "a running game keeps the window")
+          "a running game keeps the window with the penalty question, a no-escape room with its box")

@@ -171,6 +171,7 @@ Reply TrvkTableFlow::Enter(int connection, int32_t userId, int chair) {
         user.userId = seats_[c].userId;
         user.tableNumber = options_.tableNumber;
         user.chair = c;
+        user.values[0] = SexAt(c);
         std::snprintf(user.name, sizeof(user.name), "bot%d", c);
         std::snprintf(user.nickname, sizeof(user.nickname), "bot%d", c);
         user.silver = 1000;

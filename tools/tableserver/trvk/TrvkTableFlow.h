@@ -66,6 +66,10 @@ struct TrvkFlowOptions {
     // Chair bits (away, automatic play) each bot's chair shows from every
     // game's start on; a client's chair keeps its own.
     std::array<int, 4> botMarks{};
+    // Bit c set: the bot at chair c is a woman (her user record's sex word,
+    // +20 of the enter notification), so her phrases and bids are spoken
+    // in the female voice.
+    uint32_t femaleChairs = 0;
 };
 
 struct Outgoing {
@@ -134,6 +138,10 @@ public:
     // A game is dealt and not yet over (the leave questions' answer).
     bool IsGameRunning() const { return phase_ != Phase::kWaiting && phase_ != Phase::kFinished; }
     int32_t UserIdAt(int chair) const { return chair >= 0 && chair < 4 ? seats_[chair].userId : 0; }
+    // The sex word of a chair's user record: 1 for a bot set female.
+    int32_t SexAt(int chair) const {
+        return chair >= 0 && chair < 4 && !seats_[chair].human ? (options_.femaleChairs >> chair) & 1 : 0;
+    }
     int TurnChair();
 
 private:
