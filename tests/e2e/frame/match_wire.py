@@ -11,6 +11,7 @@ Usage: match_wire.py TABLESERVER LOBBY FRAME_LAB PLAIN_SKIN_HOME
 """
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -18,7 +19,11 @@ import tempfile
 
 sys.dont_write_bytecode = True  # no cache beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_client import USER, TABLE, CHAIR, check, finish, platform_fixture, server_lines  # noqa: E402
+from run_client import USER, TABLE, CHAIR, check, crop, finish, platform_fixture, server_lines  # noqa: E402
+
+GOLDENS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "goldens")
+# The four sprite-font texts and the dump each is checked in.
+GLYPH_TEXTS = (("countdown", "login"), ("fee", "cancelled"), ("round", "round"), ("tablesLeft", "round"))
 
 SECONDS_TO_START = 90061
 STEP_REQUEST = 214010  # the start and the end wait for it (the lab's QueryAllowance)
@@ -257,6 +262,22 @@ def main():
     check(len([l for l in lines if re.match(r"copy-data 2 bytes 188 ", l)]) == 1 and
           "client ended, status 0" in lines, "one leave notice, exit status 0", out)
 
+
+    # The sprite-font texts' pixels, each cut from its dump by its box, equal
+    # their goldens (viewed once when made). MATCH_WRITE_GOLDENS=1 writes them.
+    for text, name in GLYPH_TEXTS:
+        box = dumps[name].get("MatchText " + text, [])
+        if len(box) < 4:
+            check(False, "the %s text is in the %s dump" % (text, name), str(dumps[name]))
+            continue
+        cut = os.path.join(shots, "text-%s.png" % text)
+        crop(shot(name), [int(float(v)) for v in box[:4]], cut)
+        golden = os.path.join(GOLDENS, "match-text-%s.png" % text)
+        if os.environ.get("MATCH_WRITE_GOLDENS") == "1":
+            shutil.copyfile(cut, golden)
+        diff = subprocess.run(["compare", "-metric", "AE", cut, golden, "null:"], capture_output=True, text=True)
+        check(diff.stderr.strip() == "0", "the %s text's pixels equal its golden" % text,
+              "%s against %s: %s" % (cut, golden, diff.stderr.strip()))
 
     finish("the match from the sign-up to the result dialog's close")
 
