@@ -88,18 +88,10 @@ int CMatchListBar::OnCreate() {
     GetImage(&division, "bitDivision", 0);
     division_ = CreateSprite(&division);
     portrait_ = CreateCanvas(kPortraitSide, kPortraitSide, 0xFF00FF);
-    CGameApp* app = App();
-    const uintptr_t own = app != nullptr ? static_cast<uintptr_t>(static_cast<uint32_t>(app->GetUserId())) : 0;
-    if (portrait_ != nullptr) {
-        // The side panel is still being made (and not yet named) when it
-        // makes the bar: then the scene holding the bar is the panel.
-        SceneObject* side = FindObjectByName("SubSystem");
-        if (side == nullptr) side = GetScene();
-        if (side != nullptr) {
-            for (uint32_t input : {EVT_LBUTTON_DOWN, EVT_RBUTTON_DOWN, EVT_MOUSE_MOVE})
-                portrait_->BindEvent(input, side->GetId(), MATCH_BAR_OWN_USER_ACTION, own);
-        }
-    }
+    // A canvas takes no pointer input of its own; the portrait's presses are
+    // the player's action on himself.
+    if (portrait_ != nullptr) portrait_->EnableInput(1);
+    BindPortrait();
     list_ = AddObject(std::make_unique<CMatchPlayerList>());
     if (list_ != nullptr) {
         list_->Create(100, 50, 1033, 512);
@@ -138,7 +130,24 @@ void CMatchListBar::MoveTo(double x, double y) {
     OnLayout();
 }
 
+// The portrait's presses go to the side panel holding the bar. While the bar
+// is being made it belongs to no scene yet, and the panel may still lack its
+// name: then the binding waits for the first layout, once the bar is placed.
+void CMatchListBar::BindPortrait() {
+    if (portrait_ == nullptr || portrait_->FindEventBinding(EVT_LBUTTON_DOWN) != nullptr) return;
+    SceneObject* side = FindObjectByName("SubSystem");
+    if (side == nullptr) side = GetScene();
+    if (side == nullptr) return;
+    CGameApp* app = App();
+    const uintptr_t own = app != nullptr ? static_cast<uintptr_t>(static_cast<uint32_t>(app->GetUserId())) : 0;
+    // The pointer at rest over it, not each move: a move across the portrait
+    // would send the server a request per step.
+    for (uint32_t input : {EVT_LBUTTON_DOWN, EVT_RBUTTON_DOWN, EVT_MOUSE_REST})
+        portrait_->BindEvent(input, side->GetId(), MATCH_BAR_OWN_USER_ACTION, own);
+}
+
 void CMatchListBar::OnLayout() {
+    BindPortrait();
     const double cx = GetX(), top = GetTop(), left = GetLeft();
     if (titleCanvas_ != nullptr) titleCanvas_->MoveTo(cx, top + 30);
     if (clockCanvas_ != nullptr) clockCanvas_->MoveTo(cx, top + 67);

@@ -63,6 +63,7 @@ public:
 
 private:
     void DrawClockLine(const std::string& line);
+    void BindPortrait();
 
     CMatchPlayerList* list_ = nullptr;
     NumberDisplay* rankDigits_ = nullptr;

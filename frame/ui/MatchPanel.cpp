@@ -37,6 +37,7 @@ constexpr uint32_t kFeeLinkFlags = 0x180A3;
 constexpr double kMatchPictureZ = 52000;
 constexpr double kDimmerZ = 50000;
 constexpr double kDimmerAlpha = 0.7;
+constexpr uint32_t kDimmerKey = 0xFF00FF;
 constexpr double kResultDialogZ = 60000;
 constexpr double kDialogPartAbove = 0.02;
 constexpr double kPrizeTextAbove = 0.01;
@@ -666,8 +667,17 @@ void CGameFrame::ShowMatchResult(const uint8_t* record) {
         if (m.dimmer != nullptr) m.dimmer->SetName("MatchDimmer");
     }
     if (m.dimmer != nullptr) {
+        // A canvas's key colour is black: filled black it would be all key
+        // and drawn as nothing. Its key is one it never holds. It sits on the
+        // dialog's layer, under the dialog by its z: on the scene's own layer
+        // the table's objects would be drawn over it and take its clicks.
+        m.dimmer->SetColorKey(kDimmerKey);
+        m.dimmer->SetAlwaysOnTop();
+    }
+    if (m.dimmer != nullptr) {
         m.dimmer->Resize(r.w, r.h);
         m.dimmer->SetSize(r.w, r.h);
+        m.dimmer->Clear();
         m.dimmer->SetZ(kDimmerZ);
         m.dimmer->SetAlpha(kDimmerAlpha);
         m.dimmer->EnableInput(1);

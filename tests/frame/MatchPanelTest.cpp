@@ -487,6 +487,32 @@ TEST_F(MatchPanelTest, ResultsComeOneAtATimeAfterTheEnd) {
     EXPECT_TRUE(s_->HasEnded());
 }
 
+// The dimmer is drawn over the table and takes the pointer: a button on the
+// table that a click reaches before the result gets nothing once it shows.
+TEST_F(MatchPanelTest, ClicksUnderTheDimmerReachNothing) {
+    ASSERT_NO_FATAL_FAILURE(LoadLobbyKey());
+    LogIn({.state = 500});
+    std::string out;
+    ASSERT_TRUE(s_->Step({"tablebutton", "200", "150"}, out)) << out;
+    s_->Wait(100);  // a new object takes the pointer from the next frame on
+    const auto click = [&] {
+        s_->TakeTrace();
+        for (const std::vector<std::string>& step : {std::vector<std::string>{"move", "200", "150"},
+                                                     {"down"}, {"up"}})
+            EXPECT_TRUE(s_->Step(step, out)) << out;
+        return Count(Lines("event MainGame"), " 81000003 ");
+    };
+    ASSERT_EQ(click(), 1) << "the lab's table button answers a click";
+    Notify(211191, Result(framelab::kLabUserId, 7));
+    s_->Wait(100);
+    ASSERT_NE(M().dimmer, nullptr);
+    ASSERT_TRUE(M().dimmer->IsShown());
+    EXPECT_TRUE(M().dimmer->HitTest(200, 150));
+    EXPECT_EQ(click(), 0);
+    // Drawn: the table under it is darkened.
+    EXPECT_EQ(M().dimmer->GetPixelAlpha(10, 10), 255);
+}
+
 TEST_F(MatchPanelTest, ResultWithoutAnAwardOffersTheExchange) {
     ASSERT_NO_FATAL_FAILURE(LoadLobbyKey());
     LogIn({.state = 500});

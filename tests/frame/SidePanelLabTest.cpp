@@ -105,4 +105,38 @@ TEST_F(SidePanelLabTest, TheUserActionEventGoesToTheServerWithItsUserId) {
     }
 }
 
+// Through the pointer, as the player uses it: the portrait takes the presses
+// of both buttons and the pointer's rest over it, each one request for the
+// own user; moves across it and presses beside it send nothing.
+TEST_F(SidePanelLabTest, ThePortraitSendsTheOwnUserActionOnPressAndRest) {
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    CMatchListBar* bar = side_->GetMatchListBar();
+    ASSERT_NE(bar, nullptr);
+    CanvasObject* portrait = bar->GetPortrait();
+    ASSERT_NE(portrait, nullptr);
+    ASSERT_TRUE(portrait->IsShown());
+    const int x = static_cast<int>(portrait->GetX()), y = static_cast<int>(portrait->GetY());
+    const std::vector<std::string> own{"request SendUserAction " + std::to_string(framelab::kLabUserId)};
+    // Moves across it, each under the rest time.
+    s_->Move(x - 40, y);
+    s_->TakeTrace();
+    for (int dx = -20; dx <= 20; dx += 4) s_->Move(x + dx, y);
+    EXPECT_TRUE(s_->TakeTraceLines("request ").empty()) << "moves";
+    s_->Move(x, y);
+    s_->Wait(600);
+    EXPECT_EQ(s_->TakeTraceLines("request "), own) << "the rest";
+    s_->Down();
+    s_->Up();
+    EXPECT_EQ(s_->TakeTraceLines("request "), own) << "the left button";
+    s_->RightDown();
+    s_->RightUp();
+    EXPECT_EQ(s_->TakeTraceLines("request "), own) << "the right button";
+    // Beside the portrait, on the bar: nothing.
+    s_->Move(x + 40, y);
+    s_->TakeTrace();
+    s_->Down();
+    s_->Up();
+    EXPECT_TRUE(s_->TakeTraceLines("request ").empty()) << "beside";
+}
+
 }  // namespace

@@ -13,6 +13,7 @@ constexpr int32_t kSignUp = 201231;
 constexpr int32_t kGiveUp = 201232;
 constexpr int32_t kLoginOk = 210500;
 constexpr int32_t kNotSignedUp = 210521;
+constexpr int32_t kSelfCancelled = 210537;
 constexpr int32_t kNoAnswer = 10;  // the answer of a request sent without waiting is dropped
 
 constexpr int32_t kStandings = 211170;
@@ -110,6 +111,7 @@ std::optional<Answer> MatchServerFlow::OnRequest(const kpl_test::ServerRequest& 
     if (userId_ == 0) userId_ = Word(request.body, 0);
     switch (request.requestId) {
         case kEnterMatch:
+            if (isQuit_) return Answer{kSelfCancelled, ""};
             if (!isSignedUp_) return Answer{kNotSignedUp, ""};
             return Answer{kLoginOk, MatchLoginBody(options_, userId_, 0)};
         case kSignUp:
@@ -119,40 +121,71 @@ std::optional<Answer> MatchServerFlow::OnRequest(const kpl_test::ServerRequest& 
     }
 }
 
+void MatchServerFlow::PushStart(Pushes& pushes) {
+    isStarted_ = true;
+    pushes.emplace_back(kMatchBegin, std::string(16, '\0'));
+}
+
+// The first round's table state and the tables still playing.
+void MatchServerFlow::PushRound(Pushes& pushes) {
+    isRoundSent_ = true;
+    std::string state(kTableStateHeadBytes, '\0');
+    Put(state, match::kTableStateRound, 1);
+    pushes.emplace_back(kTableState, state);
+    pushes.emplace_back(kTablesLeft, TablesLeftBody(0, 3, 2, ""));
+}
+
+// The end and the own result, back to back.
+void MatchServerFlow::PushEnd(Pushes& pushes) {
+    isEnded_ = true;
+    pushes.emplace_back(kMatchOver, std::string(match::kOverBytes, '\0'));
+    pushes.emplace_back(kMatchResult, MatchResultBody(userId_, 3, 7, 500, 2, 10, "\xbd\xb1\xc6\xb7"));  // 奖品
+}
+
 // What the request brings about goes out behind its answer, in one write.
 bool MatchServerFlow::SendAnswer(const kpl_test::ServerRequest& request, const std::vector<kpl_test::Frame>& answer) {
-    std::vector<std::pair<int32_t, std::string>> pushes;
+    Pushes pushes;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         switch (request.requestId) {
             case kSignUp:
                 isSignedUp_ = true;
+                isQuit_ = false;
                 pushes.emplace_back(kSignUpOk, std::string(16, '\0'));
                 break;
-            case kGiveUp: pushes.emplace_back(kQuitOk, std::string(16, '\0')); break;
-            case kEnterMatch:
-                // Logged in with the countdown, the match starts at once.
-                if (isSignedUp_ && !isStarted_) {
-                    isStarted_ = true;
-                    pushes.emplace_back(kMatchBegin, std::string(16, '\0'));
-                }
+            case kGiveUp:
+                isSignedUp_ = false;
+                isQuit_ = true;
+                pushes.emplace_back(kQuitOk, std::string(16, '\0'));
                 break;
-            case kMatchQuery: {
+            case kEnterMatch:
+                // Logged in with the countdown, the match starts at once
+                // unless it waits for a request of its own.
+                isLoggedIn_ = isSignedUp_;
+                if (isSignedUp_ && !isStarted_ && options_.stepAfterId == 0) PushStart(pushes);
+                break;
+            case kMatchQuery:
                 pushes.emplace_back(kStandings, StandingsBody({{11, 90, 1, 0, 0, "\xbc\xd7"},  // 甲
                                                               {12, 80, 2, 0, 0, "\xd2\xd2"},  // 乙
                                                               {userId_, 70, 3, 0, 0, "me"},
                                                               {14, 60, 4, 0, 1, "\xb6\xa1"},  // 丁
                                                               {15, 50, 5, -4, 1, "\xce\xec"}},  // 戊
                                                              2, 30, 1));
-                std::string state(kTableStateHeadBytes, '\0');
-                Put(state, match::kTableStateRound, 1);
-                pushes.emplace_back(kTableState, state);
-                pushes.emplace_back(kTablesLeft, TablesLeftBody(0, 3, 2, ""));
-                pushes.emplace_back(kMatchOver, std::string(match::kOverBytes, '\0'));
-                pushes.emplace_back(kMatchResult, MatchResultBody(userId_, 3, 7, 500, 2, 10, "\xbd\xb1\xc6\xb7"));  // 奖品
+                isQueried_ = true;
+                if (options_.stepAfterId == 0) {
+                    PushRound(pushes);
+                    PushEnd(pushes);
+                }
                 break;
-            }
-            default: break;
+            default:
+                if (request.requestId != options_.stepAfterId) break;
+                if (isLoggedIn_ && !isStarted_)
+                    PushStart(pushes);
+                else if (isQueried_ && !isRoundSent_)
+                    PushRound(pushes);
+                else if (isRoundSent_ && !isEnded_)
+                    PushEnd(pushes);
+                break;
         }
     }
     std::vector<kpl_test::Frame> frames = answer;

@@ -4,7 +4,8 @@
 // entry logs the user in with the countdown, at once followed by the match's
 // start; the match query the client sends once its start sequence is over
 // gets the standings, the first round's table state, the tables still
-// playing, the end and the result. A give-up is confirmed. Every body is
+// playing, the end and the result. A give-up is confirmed, and the next
+// entry is told the player cancelled his sign-up. Every body is
 // built from the record layouts the client reads (frame/MatchRecords.h).
 //
 // Thread rule: the server's thread calls the flow; one lock guards its state.
@@ -26,6 +27,11 @@ struct MatchFlowOptions {
     int rankLevel = 4;
     int rankPoints = 30;
     int pointsForNextRank = 100;
+    // 0: the start follows the login at once, and the round and the end the
+    // match query. Else the start, the round and the end each wait for the
+    // next request of this id, so that a client on a manual clock can watch
+    // its countdown and its round banner in their time.
+    int32_t stepAfterId = 0;
 };
 
 struct StandingsRow {
@@ -52,11 +58,22 @@ public:
     bool SendAnswer(const kpl_test::ServerRequest& request, const std::vector<kpl_test::Frame>& answer) override;
 
 private:
+    using Pushes = std::vector<std::pair<int32_t, std::string>>;
+    // With mutex_ held.
+    void PushStart(Pushes& pushes);
+    void PushRound(Pushes& pushes);
+    void PushEnd(Pushes& pushes);
+
     TableServer& server_;
     const MatchFlowOptions options_;
     std::mutex mutex_;
     bool isSignedUp_ = false;  // guarded by mutex_
     bool isStarted_ = false;   // guarded by mutex_
+    bool isLoggedIn_ = false;  // guarded by mutex_: the countdown's login answered
+    bool isQuit_ = false;      // guarded by mutex_: gave up since the last sign-up
+    bool isQueried_ = false;   // guarded by mutex_: the round is due
+    bool isRoundSent_ = false;  // guarded by mutex_: the end is due
+    bool isEnded_ = false;     // guarded by mutex_
     int32_t userId_ = 0;       // guarded by mutex_: from the requests
 };
 

@@ -5,6 +5,7 @@
 //              [--bot-marks CHAIR=away|auto,...]
 //              [--female-bots CHAIRS]]   e.g. 1,3: those bots' records say female
 //             [--match SECONDS]   a tournament: sign-up, countdown, start, results
+//             [--match-steps-after ID]   the start and the end each wait for request ID
 //             [--refuse-leave escape|wait:SECONDS|result]   201125 keeps the client
 //             [--room-options N]   the room option word of the answer to 201130
 //             [--look-on]   a second port for a user looking on at the client's chair
@@ -54,7 +55,7 @@ int Usage(const char* why) {
                  "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]\n"
                  "        [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]] [--bot-marks CHAIR=away|auto,...]\n"
                  "        [--female-bots CHAIRS]]\n"
-                 "       [--match SECONDS] [--refuse-leave escape|wait:SECONDS|result] [--look-on]\n"
+                 "       [--match SECONDS [--match-steps-after ID]] [--refuse-leave escape|wait:SECONDS|result] [--look-on]\n"
                  "       [--room-options N]\n",
                  why);
     return 2;
@@ -216,6 +217,7 @@ bool ReadSecrets(const std::string& path, uint8_t* key, std::string& greeting, c
 int main(int argc, char** argv) {
     std::string secretsPath = platform::ConfigDir() + "kpl.ini", scriptPath, recordPath, answersPath;
     int matchSeconds = -1;
+    long long matchStepAfter = 0;
     GameArgs game;
     bool wantsLookOn = false;
     for (int i = 1; i < argc; ++i) {
@@ -271,6 +273,8 @@ int main(int argc, char** argv) {
             long long n = 0;
             if (!ParseNumber(value, 0, INT32_MAX, n)) return Usage("--match takes the seconds to the start");
             matchSeconds = static_cast<int>(n);
+        } else if (arg == "--match-steps-after") {
+            if (!ParseNumber(value, 1, INT32_MAX, matchStepAfter)) return Usage("--match-steps-after takes a request id");
         } else if (arg == "--refuse-leave") {
             const std::optional<tableserver::LeaveRule> rule = tableserver::ParseLeaveRefusal(value);
             if (!rule) return Usage("--refuse-leave takes escape, wait:SECONDS or result");
@@ -353,6 +357,7 @@ int main(int argc, char** argv) {
     if (matchSeconds >= 0) {
         tableserver::MatchFlowOptions options;
         options.secondsToStart = matchSeconds;
+        options.stepAfterId = static_cast<int32_t>(matchStepAfter);
         matchFlow = std::make_unique<tableserver::MatchServerFlow>(server, options);
         server.SetFlow(matchFlow.get());
     }

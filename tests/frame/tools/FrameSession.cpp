@@ -88,6 +88,8 @@ constexpr uint32_t kChatTextEvent = 80000057;
 // The messages the lab's boxes send: traced as the root scene's events.
 constexpr uint32_t kLabBoxOk = 81000001;
 constexpr uint32_t kLabBoxCancel = 81000002;
+// The click of the lab's own table button (the `tablebutton` step).
+constexpr uint32_t kLabTableButton = 81000003;
 
 std::string MessageText(const EngineMessage* m) {
     return m == nullptr ? "none" : std::to_string(m->target) + ":" + std::to_string(m->code);
@@ -654,6 +656,17 @@ void MatchTextLine(std::ostream& out, const char* name, const SpriteFontText* te
 
 }  // namespace
 
+const ButtonControl* Session::MatchButton(const std::string& which) const {
+    const MatchPanelState* m = frame_ != nullptr ? frame_->GetMatchPanel() : nullptr;
+    if (m == nullptr) return nullptr;
+    if (which == "signup") return m->signUpButton;
+    if (which == "giveup") return m->giveUpButton;
+    if (which == "award") return m->awardButton;
+    if (which == "exchange") return m->exchangeButton;
+    if (which == "close") return m->closeButton;
+    return nullptr;
+}
+
 std::string Session::ObjectsText() {
     std::ostringstream out;
     const auto rect = [&out](const char* name, const Rect& r) {
@@ -668,6 +681,17 @@ std::string Session::ObjectsText() {
         MatchTextLine(out, "fee", m->feeText, m->feeShown);
         MatchTextLine(out, "round", m->roundText, m->roundShown);
         MatchTextLine(out, "tablesLeft", m->tablesLeftText, m->tablesLeftShown);
+        // The buttons, the result dialog and its dimmer while shown: box, z and
+        // (the dimmer) opacity.
+        const auto shown = [&out](const char* name, const SceneObject* o) {
+            if (o == nullptr || !o->IsShown()) return;
+            out << name << " " << o->GetLeft() << " " << o->GetTop() << " " << o->GetRight() << " " << o->GetBottom()
+                << " z " << o->GetZ() << " alpha " << o->GetAlpha() << "\n";
+        };
+        for (const char* button : {"signup", "giveup", "award", "exchange", "close"})
+            shown((std::string("MatchButton ") + button).c_str(), MatchButton(button));
+        shown("MatchResultDlg", m->resultDialog);
+        shown("MatchDimmer", m->dimmer);
     }
     if (CSplitterBar* bar = frame_->GetSplitter(); bar != nullptr && bar->GetArrow() != nullptr) {
         const CanvasObject* a = bar->GetArrow();
@@ -786,6 +810,31 @@ bool Session::Step(const std::vector<std::string>& w, std::string& out) {
         Move(static_cast<int>(button->GetX()), static_cast<int>(button->GetY()));
         Down();
         Up();
+    } else if (op == "press") {
+        // press signup|giveup|award|exchange|close: a click at the centre of
+        // a match panel's button, wherever the layout put it.
+        if (w.size() < 2 || frame_ == nullptr || null_ == nullptr) return fail("press BUTTON (null backend)");
+        const ButtonControl* button = MatchButton(w[1]);
+        if (button == nullptr) return fail("no match button " + w[1]);
+        Move(static_cast<int>(button->GetX()), static_cast<int>(button->GetY()));
+        Down();
+        Up();
+    } else if (op == "tablebutton") {
+        // tablebutton X Y: a button on the table at that centre whose click
+        // sends kLabTableButton to the main game (traced as its event).
+        CMainGame* game = MainGame();
+        if (w.size() < 3 || frame_ == nullptr || game == nullptr) return fail("tablebutton X Y");
+        auto* button = frame_->AddObject(std::make_unique<ButtonControl>());
+        if (button == nullptr) return fail("no button");
+        ImageRef ref;
+        frame_->GetImage(&ref, "btn_giveup", 0);
+        const EngineMessage click(game->GetId(), kLabTableButton);
+        button->Create(&ref, &click, 0, 0);
+        button->SetName("LabTableButton");
+        button->MoveTo(arg(1), arg(2));
+        button->Show();
+        button->Redraw();
+        Wait(5);
     } else if (op == "shot") {
         if (w.size() < 2 || !Dump(w[1])) return fail("cannot dump");
     } else if (op == "send") {

@@ -18,8 +18,11 @@
 // manual clock standing, until a trace line beginning with the whole words
 // WORDS has come since the last await's, at most 10 s), `find NAME` (traces
 // the object's centre and size, or none), `click BOX ok|cancel` (where the
-// box's button is drawn) and `call OBJECT OPERATION ARGS` (`call GameFrame
-// StartNotifyDownload`: the running client's window fetches the notice); `call GameFrame`
+// box's button is drawn), `press signup|giveup|award|exchange|close` (a
+// click on a match panel's button), `tablebutton X Y` (a lab button on the
+// table whose click the main game's trace shows as event 81000003) and
+// `call OBJECT OPERATION ARGS` (`call GameFrame StartNotifyDownload`: the
+// running client's window fetches the notice); `call GameFrame`
 // opens the boxes with ShowMessageBox TEXT [FLAGS [SECONDS [PICTURE]]], ShowTip TEXT [SECONDS
 // [FLAGS [PICTURE]]], ShowExitRequestBox USERID [REASON],
 // ShowViewCardsRequestBox NAME [PICTURE] and OpenExitReasonBox (their OK and
@@ -43,6 +46,7 @@ class ManualClock;
 class MessageQueue;
 class NullWindowBackend;
 }  // namespace platform
+class ButtonControl;
 class CGameApp;
 class CGameConnection;
 class CZentrixWnd;
@@ -193,6 +197,9 @@ private:
     void FlushPlatformCalls();
     void SetLinks();
     std::string ObjectsText();
+    // A match panel's button by its script name (signup, giveup, award,
+    // exchange, close), or none.
+    const ButtonControl* MatchButton(const std::string& which) const;
     // The `call GameFrame` steps that open a box; false with a message in out.
     bool OpenBox(const std::vector<std::string>& words, std::string& out);
 
