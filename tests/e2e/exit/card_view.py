@@ -7,7 +7,7 @@ btn_AskCardView; the player's question box ("view-asked", with "SndHi") is
 answered with its allow button; both chats then show the allowing line, the
 look-on user's dump shows every card of chair 2 face up with its code, and
 his button is gone. The start notice shows for the bots' chairs only.
-With RejectKanPaiAsk=1 in the program's trvk.ini (put back afterwards) the
+With RejectKanPaiAsk=1 in a program folder's own trvk.ini the
 player's client shows no question and answers nothing: the server gets no
 229560, and the watched hand stays face down for the look-on user.
 
@@ -116,31 +116,35 @@ def judge_refused(work, secrets, env, record, port, look_on):
 
 
 def with_refusing_ini(build, run):
-    """Runs `run` with RejectKanPaiAsk=1 in the program's trvk.ini, then puts
-    the file back as it was."""
-    ini = os.path.join(build, "game", "trvk.ini")
-    saved = tempfile.mkdtemp(prefix="card-view-ini-")
-    had = os.path.exists(ini)
-    if had:
-        shutil.copy2(ini, os.path.join(saved, "trvk.ini"))
+    """Runs `run` on a program folder of its own whose trvk.ini holds
+    RejectKanPaiAsk=1: a copy of the program beside the build's skins and
+    fonts, since every client writes its folder's trvk.ini at exit and one
+    started by another test meanwhile would write over the shared one."""
+    own = tempfile.mkdtemp(prefix="card-view-build-")
     try:
-        with open(ini, "w") as f:
+        os.makedirs(os.path.join(own, "game"))
+        os.symlink(os.path.join(build, "tools"), os.path.join(own, "tools"))
+        shutil.copy2(os.path.join(build, "game", "trvk"), os.path.join(own, "game", "trvk"))
+        for part in ("skins", "fonts", "Share"):
+            if os.path.exists(os.path.join(build, "game", part)):
+                os.symlink(os.path.join(build, "game", part), os.path.join(own, "game", part))
+        with open(os.path.join(own, "game", "trvk.ini"), "w") as f:
             f.write("[GAMESET]\nSoundEffect=1\nMusic=0\nRejectKanPaiAsk=1\nScoreType=0\nHaveRemindBtn=1\n"
                     "FlashClickTip=1\n")
-        run()
+        shared, exit_flow.build = exit_flow.build, own  # the clients start from exit_flow.build
+        try:
+            run(own)
+        finally:
+            exit_flow.build = shared
     finally:
-        if had:
-            shutil.copy2(os.path.join(saved, "trvk.ini"), ini)
-        else:
-            os.remove(ini)
-        shutil.rmtree(saved)
+        shutil.rmtree(own)
 
 
 if __name__ == "__main__":
     exit_flow.build = os.path.abspath(sys.argv[1])
     exit_flow.case(exit_flow.build, "card-view", ["--look-on", "--bot-delay", "3000"], judge)
-    with_refusing_ini(exit_flow.build, lambda: exit_flow.case(exit_flow.build, "card-view-refused",
-                                                              ["--look-on", "--bot-delay", "3000"], judge_refused))
+    with_refusing_ini(exit_flow.build, lambda own: exit_flow.case(own, "card-view-refused",
+                                                                  ["--look-on", "--bot-delay", "3000"], judge_refused))
     if failures:
         print("%d failed: %s" % (len(failures), "; ".join(failures)))
         sys.exit(1)

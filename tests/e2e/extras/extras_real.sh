@@ -5,18 +5,21 @@
 # ("QR-Code:A"); the frame's settings button opens the settings board from
 # [GAMESET], both texts toggle their boxes, OK applies, and after the close
 # the program's trvk.ini holds SoundEffect=0 and RejectKanPaiAsk=1.
-# The program folder's trvk.ini is put back as it was afterwards.
+# The client runs from a program folder of its own (a copy of the program
+# beside the build's skins and fonts): every client writes its folder's
+# trvk.ini at exit, so one started by another test at the same time would
+# write over the settings this run checks.
 set -euo pipefail
 src=$1 build=$2
 work=$(mktemp -d)
-ini=$build/game/trvk.ini
-saved=
-[ -f "$ini" ] && saved=$work/trvk.ini.saved && cp "$ini" "$saved"
-restore() {
-  if [ -n "$saved" ]; then cp "$saved" "$ini"; else rm -f "$ini"; fi
-  rm -rf "$work"
-}
-trap restore EXIT
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/build/game"
+ln -s "$build/tools" "$work/build/tools"
+cp "$build/game/trvk" "$work/build/game/trvk"
+for part in skins fonts Share; do
+  [ -e "$build/game/$part" ] && ln -s "$build/game/$part" "$work/build/game/$part"
+done
+ini=$work/build/game/trvk.ini
 printf '[GAMESET]\nSoundEffect=1\nMusic=0\nRejectKanPaiAsk=0\nScoreType=0\nHaveRemindBtn=1\nFlashClickTip=1\n' > "$ini"
 mkdir -p "$work/snap" "$work/config"
 mkdir -m 0700 "$work/run"
@@ -51,7 +54,7 @@ STEPS
 # allocations with no frame of ours: leaks are not looked for in this run.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
 XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run TRVK_SNAPSHOT=$work/snap TRVK_SCRIPT=$work/script \
-  xvfb-run -a -s "-screen 0 1280x800x24" "$src/scripts/play.sh" "$build" --qr "A,https://m.example/app" \
+  xvfb-run -a -s "-screen 0 1280x800x24" "$src/scripts/play.sh" "$work/build" --qr "A,https://m.example/app" \
   > "$work/out" 2>&1 || { cat "$work/out" >&2; exit 1; }
 status=0
 qr=$(ls "$work"/snap/*-qr.png 2>/dev/null | head -1)
