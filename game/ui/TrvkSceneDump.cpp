@@ -158,7 +158,7 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
     if (NumberDisplay* clock = view.Clock()) {
         out << "digits digit_Clock";
         Place(out, *clock);
-        out << " value=" << clock->GetValue() << "\n";
+        out << " value=" << clock->GetValue() << " ticks=" << view.ClockTicksSinceSet() << "\n";
     }
     for (int seat = 0; seat < 4; ++seat) {
         const CTrvkPlayerBoard* board = view.Board(seat);

@@ -284,6 +284,9 @@ public:
     virtual void HideStatusText();
     SpriteObject* StatusPicture() const { return statusPicture_; }
     const TrvkClockTick& ClockTick() const { return clockTick_; }
+    // Ticks the turn clock has been shown for since its seconds were last
+    // set: what it shows is those seconds less these ticks, down to 0.
+    int ClockTicksSinceSet() const { return clockTicksSinceSet_; }
     // Everything shown rebuilt from the game data's table record.
     void RefreshTable() override;
     // The pools: every pool sprite cleared, then each chair's caught point cards.
@@ -533,6 +536,7 @@ private:
     SpriteObject* statusPicture_ = nullptr;
     TrvkViewClockHost clockHost_{*this};
     TrvkClockTick clockTick_{clockHost_};
+    int clockTicksSinceSet_ = 0;
     // --- end of turn clock, automatic play and table rebuild ---
     // --- settings board, QR panel and card counter ---
     CGameSettingsBoard* settingsBoard_ = nullptr;  // the engine's, as are the rest

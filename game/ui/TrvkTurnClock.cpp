@@ -155,7 +155,10 @@ void CTrvkTableView::HideStatusText() {
     if (statusPicture_ != nullptr) HideTrvkStatusPicture(*this, *statusPicture_);
 }
 
-void CTrvkTableView::OnClockTick() { clockTick_.OnClockTick(); }
+void CTrvkTableView::OnClockTick() {
+    if (clock_ != nullptr && clock_->IsShown()) ++clockTicksSinceSet_;
+    clockTick_.OnClockTick();
+}
 
 void CTrvkTableView::AutoAction() { clockTick_.AutoAction(); }
 
@@ -176,7 +179,10 @@ TrvkPoint CTrvkTableView::GetClockPoint(int seat, bool leading) {
 
 void CTrvkTableView::MoveClockToChair(int chair, int seconds) {
     if (clock_ == nullptr) return;
-    if (seconds >= 0) clock_->SetValue(seconds);
+    if (seconds >= 0) {
+        clock_->SetValue(seconds);
+        clockTicksSinceSet_ = 0;
+    }
     CTrvkGameData* data = GameData();
     // The chair comes from the server: one outside the table has no board,
     // so the clock waits in the middle, as for no chair.

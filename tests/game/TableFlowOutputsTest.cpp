@@ -2,6 +2,7 @@
 // notifications, the table record on a resync, and the next game's start.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 
 #include "tests/game/TableFlowHarness.h"
@@ -91,3 +92,40 @@ TEST(TableFlowOutputsTest, TheNextGameStartsWhenTheClientStartsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TrvkResultInfo ResultOfOneGame(bool silverRoom) {
+    TrvkFlowOptions options = ClientOptions(31);
+    options.games = 1;
+    options.silverRoom = silverRoom;
+    FlowRun run(options);
+    PlayOneGame(run);
+    TrvkResultInfo result{};
+    const std::vector<SentMessage> sent = run.Find(CG_NTF_GAME_RESULT);
+    EXPECT_EQ(sent.size(), 1u);
+    if (!sent.empty() && sent[0].message.body.size() == sizeof result)
+        std::memcpy(&result, sent[0].message.body.data(), sizeof result);
+    return result;
+}
+
+}  // namespace
+
+// A silver room settles in silver besides the score: one silver unit a
+// level, where a plain room leaves the silver changes empty. The game
+// itself is the same deal and the same score changes.
+TEST(TableFlowOutputsTest, ASilverRoomsResultCarriesSilverChanges) {
+    const TrvkResultInfo plain = ResultOfOneGame(false);
+    const TrvkResultInfo silver = ResultOfOneGame(true);
+    EXPECT_EQ(plain.base.silverUnit, 0);
+    EXPECT_GT(silver.base.silverUnit, 0);
+    bool anyChange = false;
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(plain.base.silverChange[c], 0);
+        EXPECT_EQ(silver.base.scoreChange[c], plain.base.scoreChange[c]);
+        EXPECT_EQ(silver.base.silverChange[c], silver.base.silverUnit * silver.base.levelChanges[c]);
+        anyChange = anyChange || silver.base.silverChange[c] != 0;
+    }
+    EXPECT_TRUE(anyChange) << "a game moves levels";
+}

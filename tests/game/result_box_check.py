@@ -64,7 +64,9 @@ def name_of(chair):
     return "player%d" % chair if 0 <= chair < 4 else ""
 
 
-def expected_view(body):
+def expected_view(body, silver=False):
+    """The box's texts, the chat and the sound; in a silver room the box's
+    rows give the silver changes, the chat and the sound still the score's."""
     w = struct.unpack_from("<%di" % (RESULT_BYTES // 4), body)
     points, multiplier, flag, total = w[119], w[118], w[117], w[116]
     bottom = points * multiplier
@@ -83,9 +85,9 @@ def expected_view(body):
     rows = []
     chat = "\r\n <c=0><size=14>===本局结果===\r\n"
     for chair in range(4):
-        change = w[40 + chair]
+        change, shown = w[40 + chair], w[(48 if silver else 40) + chair]
         rows.append((230, 87 + 40 * chair, name_of(chair)))
-        rows.append((400, 87 + 40 * chair, ("+%d" if change > 0 else "%d") % change))
+        rows.append((400, 87 + 40 * chair, ("+%d" if shown > 0 else "%d") % shown))
         colour = 255 if chair == OWN_CHAIR else 2302755
         name = name_of(chair)
         pad = max(0, 19 - len(name.encode("gb18030")))

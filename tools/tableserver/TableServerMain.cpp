@@ -1,5 +1,5 @@
 // tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT] [--answers OUT]
-//             [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play]
+//             [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--silver-room]
 //              [--bot-delay MS] [--client-clock S] [--chair C] [--room N] [--table N]
 //              [--trace FILE] [--capture FILE] [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]]
 //              [--bot-marks CHAIR=away|auto,...]
@@ -51,7 +51,7 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "tableserver: %s\nusage: tableserver [--secrets FILE] [--script FILE] [--port 0] [--record OUT]\n"
                  "       [--answers OUT]\n"
-                 "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--bot-delay MS]\n"
+                 "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--silver-room] [--bot-delay MS]\n"
                  "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]\n"
                  "        [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]] [--bot-marks CHAIR=away|auto,...]\n"
                  "        [--female-bots CHAIRS]]\n"
@@ -81,7 +81,7 @@ struct GameArgs {
     std::string game;
     long long bots = 3, seed = 0, games = 0, chair = 0, room = 0, table = 1;
     std::optional<int> botDelayMs, clientClockSeconds;
-    bool auction = false, forcedPlay = false, botChat = false;
+    bool auction = false, forcedPlay = false, silverRoom = false, botChat = false;
     std::string tracePath, capturePath, dumpRecordDir;
     tableserver::LeaveRule leave;
     // The look-on connection's own server, when asked for (not owned).
@@ -116,6 +116,7 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     options.clientChair = clientChair;
     options.auction = args.auction ? tableserver::AuctionRule::kNobodyCalled : tableserver::AuctionRule::kOff;
     options.forcedPlay = args.forcedPlay;
+    options.silverRoom = args.silverRoom;
     options.botDelayMs = args.botDelayMs;
     options.clientClockSeconds = args.clientClockSeconds;
     options.roomId = static_cast<int32_t>(args.room);
@@ -228,6 +229,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--forced-play") {
             game.forcedPlay = true;
+            continue;
+        }
+        if (arg == "--silver-room") {
+            game.silverRoom = true;
             continue;
         }
         if (arg == "--bot-chat") {

@@ -20,8 +20,10 @@ plays. The records come in order, and the test walks them with the client:
   - trick play: the next record whose hands hold as many cards as the
     client's (each play takes cards, so one record fits): the own hand's
     codes, each chair's count and the banker mark; at the own turns also the
-    rows in front of the seats (the trick's cards) and the clock at the turn
-    chair and the open trick's points;
+    rows in front of the seats (the trick's cards), the clock at the turn
+    chair showing the turn's seconds (the clock word of the play that handed
+    the turn over, in the server's trace, or the trick play's first wait)
+    less the ticks it has shown since, and the open trick's points;
     throughout the score bar's cards and total against the point cards the
     record's chair blocks give the two chairs against the banker's side.
 At waiting, deal, play, the first own turn, the first and last trick and the
@@ -37,7 +39,10 @@ played by the client: its plays are the server's accepted 222070s, one a turn.
 With --forced-play (second run) the first own lead is a mixed throw of one
 suit that another hand beats: the trace shows 222070 refused with 222075,
 then the forced cards' 222070 accepted about 1000 ms later, and the chat has
-" <z=vm系统通知> <c=255>甩牌失败 出小<>\\r\\n".
+" <z=vm系统通知> <c=255>甩牌失败 出小<>\\r\\n". That run's room is a silver
+room (--silver-room at the server, room option 0x4 at the lobby) and it
+plays on to the result, whose box rows show the silver changes while the
+chat and the sound keep the score changes.
 
     whole_game.py SOURCE_DIR BUILD_DIR     (DISPLAY set, e.g. by xvfb-run;
                                             KEEP=1 keeps the work folders)
@@ -62,9 +67,9 @@ CHAIR, USER, ROOM, TABLE = 2, 2001, 3, 5
 # The deal lasts the call wait: long enough for the client's call, short
 # enough for the run; a client banker's bury goes by at once.
 SERVER_WAITS = ("[EntrustWait]\n-1=1\n[BottomWait]\n-1=1\n[CallWait]\n-1=6\n[AuctionWait]\n-1=3\n"
-                "[FirstThrowTime]\n-1=20\n[OtherThrowTime]\n-1=20\n")
-SEATED = "on 37125 30000\nsend 1 enter player %d %d %s\n" % (
-    USER, CHAIR, " ".join("player %d %d" % (1000 + c, c) for c in range(4) if c != CHAIR))
+                "[FirstThrowTime]\n-1=24\n[OtherThrowTime]\n-1=20\n")
+PLAYERS = "player %d %d %s" % (USER, CHAIR, " ".join("player %d %d" % (1000 + c, c) for c in range(4) if c != CHAIR))
+SILVER_ROOM_OPTION = 0x4
 PHASE = r"^phase (\d+) (\S+)$"
 RUN_SECONDS = 400  # both runs, under ctest's TIMEOUT
 FORCED_SEED = 3
@@ -164,6 +169,11 @@ class Records:
                 self.loaded[i] = json.load(f)
         return self.loaded[i]
 
+    def first_where(self, wanted):
+        """The first record of all that fits; the cursor stays."""
+        self.refresh()
+        return next((self.get(i) for i in range(len(self.names)) if wanted(self.get(i))), None)
+
     def next_where(self, wanted):
         """The first record from the cursor on that fits; the cursor moves there."""
         self.refresh()
@@ -192,7 +202,24 @@ def check_deal(dump, record, label):
           label + ": the own dealt cards are the chair's", "%s of %s" % (own, hand))
 
 
-def check_play(dump, record, label, turn):
+def turn_wait(trace, start_held, held_now, first_wait):
+    """The seconds the turn's clock was set to: the clock word of the play
+    that handed the client its turn (the plays' counts tell which), or the
+    trick play's first wait when no play came before it."""
+    lines = open(trace, encoding="ascii", errors="replace").read().splitlines()
+    end = next((i for i, l in enumerate(lines) if l.startswith("S>C %d " % RESULT_ID)), len(lines))
+    plays = [fields(l) for l in lines[:end] if l.startswith("S>C 222170 ")]
+    played, left = 0, start_held - held_now
+    for play in plays:
+        if played == left:
+            break
+        played += int(play["n"])
+        if played == left:
+            return int(play["clock"]) if int(play["next"]) == CHAIR else None
+    return first_wait if left == 0 else None
+
+
+def check_play(dump, record, label, turn, wait=None):
     """The client's table against the record of its moment of trick play."""
     own = record["chairs"][CHAIR]
     shown = sorted(int(c["code"]) for c in sprites(dump, 1, CHAIR))
@@ -225,25 +252,31 @@ def check_play(dump, record, label, turn):
         near = nearest_board(dump, int(clock.get("x", -1000)), int(clock.get("y", -1000)))
         check(clock.get("shown") == "1" and near is not None and int(near["chair"]) == own["turnChair"],
               label + ": the clock at the turn chair %d" % own["turnChair"], "%s near %s" % (clock, near))
+        # The clock counts down from the turn's seconds once a tick while it
+        # shows, and stops at 0.
+        ticks = int(clock.get("ticks", -1))
+        check(wait is not None and ticks >= 0 and int(clock.get("value", -1)) == max(0, wait - ticks),
+              label + ": the clock shows the turn's %s seconds less %d ticks" % (wait, ticks), str(clock))
     if dump["scorebar"] is not None:
         # The bar holds what the side against the banker caught: the chair
         # blocks of the two chairs that are not the banker's partners. The
-        # record's list of cards caught by chairs other than the banker holds
-        # them, and the partner's catch besides.
+        # record's list of cards caught by chairs other than the banker is
+        # every such chair's catch, the partner's too, so it is the bar's
+        # cards only while the partner has caught none.
         total, cards = dump["scorebar"]
         banker = own["banker"]
         want = sorted(c for chair in range(4) if chair % 2 != banker % 2
                       for c in own["chairBlocks"][chair]["pointCards"])
-        caught = list(own["caughtPointCards"])
-        check(all(caught.count(c) >= want.count(c) for c in want), label + ": the defenders' cards in the record's list",
-              "%s not in %s" % (want, caught))
+        not_banker = sorted(c for chair in range(4) if chair != banker for c in own["chairBlocks"][chair]["pointCards"])
+        check(sorted(own["caughtPointCards"]) == not_banker, label + ": the record's list of non-banker catches",
+              "%s against %s" % (sorted(own["caughtPointCards"]), not_banker))
         check(cards == want and total == sum(points(c) for c in want),
               label + ": the score bar's cards and total", "%s %s against %s" % (total, cards, want))
     else:
         check(False, label + ": the dump has the score bar")
 
 
-def check_result(dump, body, label, summary):
+def check_result(dump, body, label, summary, silver):
     """The box, its texts, the chat and the sound against the 1424 bytes."""
     table, box = dump["table"], dump["objects"].get("ResultBox", {})
     left, top, width, height = (int(table[k]) for k in ("left", "top", "width", "height"))
@@ -251,7 +284,11 @@ def check_result(dump, body, label, summary):
           label + ": the box centred at (L + W/2, T + H/2 - 25)", "%s in %s" % (box, table))
     names = {int(b["chair"]): b["name"] for b in dump["boards"].values() if b.get("chair") not in (None, "-1")}
     summary["name_of"].__globals__["name_of"] = lambda chair: names.get(chair, "")
-    want, chat, sound = summary["expected_view"](body)
+    want, chat, sound = summary["expected_view"](body, silver)
+    if silver:
+        # Else a box showing the score changes would pass.
+        w = struct.unpack_from("<%di" % (len(body) // 4), body)
+        check(w[48:52] != w[40:44], label + ": the silver changes differ from the score changes", str(w[40:52]))
     check(dump["texts"] == want, label + ": the box's rows and summary", "%s\nwant %s" % (dump["texts"], want))
     # The own row (name and change) stands out: 0xD2F8 at weight 600.
     own_y = 87 + 40 * CHAIR
@@ -318,7 +355,7 @@ def mixed_lead(dump, record):
     return None
 
 
-def run(source, build, name, seed, extra, forced):
+def run(source, build, name, seed, extra, forced, silver=False):
     work = tempfile.mkdtemp(prefix="trvk-whole-%s." % name.replace(" ", "-"))
     secrets, env = fixture(work)
     env.pop("SDL_VIDEODRIVER", None)  # a real window on the Xvfb screen
@@ -334,7 +371,7 @@ def run(source, build, name, seed, extra, forced):
                                "--bot-delay", "0", "--port", "0", "--room", str(ROOM), "--table", str(TABLE),
                                "--chair", str(CHAIR), "--trace", trace, "--capture", capture, "--dump-record", dumps,
                                "--record", os.path.join(work, "received.txt")]
-                              + extra, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
+                              + extra + (["--silver-room"] if silver else []), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env,
                               start_new_session=True)
     lobby = None
     server_out = Lines(server)
@@ -343,7 +380,8 @@ def run(source, build, name, seed, extra, forced):
         if not check(match is not None, name + ": the table server listens", "\n".join(server_out.lines)):
             return
         with open(os.path.join(work, "lobby.script"), "w") as f:
-            f.write(SEATED)
+            room = "room-options %d " % SILVER_ROOM_OPTION if silver else ""
+            f.write("on 37125 30000\nsend 1 enter %s%s\n" % (room, PLAYERS))
         hold = os.path.join(work, "hold")
         os.mkfifo(hold)
         lobby = subprocess.Popen([build + "/tools/lobby/lobby", "--secrets", secrets, "--client-seconds", "0",
@@ -353,7 +391,7 @@ def run(source, build, name, seed, extra, forced):
                                   build + "/game/trvk"],
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True,
                                  env=dict(env, TRVK_SNAPSHOT=snap, TRVK_SNAPSHOT_HOLD=hold))
-        play(source, name, Lines(lobby), snap, hold, Records(dumps), capture, trace, work, forced)
+        play(source, name, Lines(lobby), snap, hold, Records(dumps), capture, trace, work, forced, silver)
     except OutOfTime as e:
         check(False, name + ": the run ran out of time (%s)" % e, "\n".join(server_out.lines[-20:]))
     finally:
@@ -368,7 +406,7 @@ def run(source, build, name, seed, extra, forced):
             shutil.rmtree(work, ignore_errors=True)
 
 
-def play(source, name, out, snap, hold, records, capture, trace, work, forced):
+def play(source, name, out, snap, hold, records, capture, trace, work, forced, silver):
     summary = runpy.run_path(os.path.join(source, "tests/game/result_box_check.py"))
     games, turns, tricks, results, closed_box = 0, 0, 0, 0, None
     pictured = set()
@@ -402,7 +440,11 @@ def play(source, name, out, snap, hold, records, capture, trace, work, forced):
             n = len(sprites(dump, 1))
             record = records.next_where(lambda r: r["status"] & PLAYING != 0 and held(r) == n)
             if check(record is not None, label + ": a record of trick play with %d cards in the hands" % n):
-                check_play(dump, record, label, phase in ("own-turn", "turn"))
+                wait = None
+                if phase in ("own-turn", "turn"):
+                    start = records.first_where(lambda r: r["status"] & PLAYING != 0)
+                    wait = turn_wait(trace, held(start), n, start["chairs"][CHAIR]["firstPlayWait"])
+                check_play(dump, record, label, phase in ("own-turn", "turn"), wait)
                 own = record["chairs"][CHAIR]
                 if phase == "trick":
                     tricks += 1
@@ -413,7 +455,7 @@ def play(source, name, out, snap, hold, records, capture, trace, work, forced):
             if phase == "result":
                 body = result_body(capture, results)
                 if check(body is not None, label + ": the result the server sent"):
-                    check_result(dump, body, label, summary)
+                    check_result(dump, body, label, summary, silver)
                 results += 1
                 # The next game's countdown stands by the start button.
                 countdown, start = dump["objects"].get("digit_yellow", {}), dump["buttons"].get("btn_StartGame", {})
@@ -430,8 +472,8 @@ def play(source, name, out, snap, hold, records, capture, trace, work, forced):
             f.write("go\n")
         if games == 2 and phase == "deal":
             break  # the next start plays game 2
-        if forced and mixed_at is not None and int(number) > mixed_at and phase in ("trick", "turn"):
-            break  # the refused lead and its forced cards have been played
+        if forced and phase == "result":
+            break  # the refused lead, its forced cards and the game's end
         act(dump, phase, record, lead_cards)
         if phase in ("own-turn", "turn") and record is not None:
             turns += 1
@@ -441,15 +483,15 @@ def play(source, name, out, snap, hold, records, capture, trace, work, forced):
             closed_box = True
     if forced:
         check(mixed_at is not None, name + ": a mixed lead was tried")
-        check(FORCED_TEXT in read_dump_text(snap), name + ": the chat says 甩牌失败 出小")
+        check(any(FORCED_TEXT in text for text in dump_texts(snap)), name + ": the chat says 甩牌失败 出小")
+        check(results == 1, name + ": the game's result")
     else:
         check(results == 1 and games == 2, name + ": one result, then game 2's deal")
     judge_trace(name, trace, os.path.join(work, "received.txt"), turns, forced)
 
 
-def read_dump_text(snap):
-    names = sorted(glob.glob(os.path.join(snap, "*.txt")))
-    return open(names[-1], encoding="gb18030").read() if names else ""
+def dump_texts(snap):
+    return [open(name, encoding="gb18030").read() for name in sorted(glob.glob(os.path.join(snap, "*.txt")))]
 
 
 def act(dump, phase, record, lead_cards):
@@ -522,7 +564,7 @@ def main():
     signal.signal(signal.SIGTERM, out_of_time)
     signal.alarm(RUN_SECONDS)
     run(source, build, "seed 3", 3, [], False)
-    run(source, build, "forced seed %d" % FORCED_SEED, FORCED_SEED, ["--forced-play"], True)
+    run(source, build, "forced seed %d, silver room" % FORCED_SEED, FORCED_SEED, ["--forced-play"], True, silver=True)
     print("%d failures" % len(failures))
     return 1 if failures else 0
 

@@ -25,7 +25,8 @@ std::string TableRecordJson(const TrvkTableInfo& r) {
     std::ostringstream out;
     const TrvkRecordHeader& h = r.header;
     out << "{\"status\":" << h.status << ",\"banker\":" << h.banker << ",\"turnChair\":" << h.turnChair
-        << ",\"turnSecondsLeft\":" << h.turnSecondsLeft << ",\"callWait\":" << h.callWait
+        << ",\"turnSecondsLeft\":" << h.turnSecondsLeft << ",\"firstPlayWait\":" << h.firstPlayWait
+        << ",\"callWait\":" << h.callWait
         << ",\"gamesPlayed\":" << h.gamesPlayed << ",\"options\":" << h.options << ",\"trumpRank\":" << h.trumpRank
         << ",\"trumpSuit\":" << r.recordedTrumpSuit << ",\"lastCall\":{\"chair\":" << r.lastCallChair
         << ",\"card\":" << r.lastCallCard << ",\"count\":" << r.lastCallCount << "},\"playsInTrick\":" << r.playsInTrick

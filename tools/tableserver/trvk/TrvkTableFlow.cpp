@@ -24,9 +24,12 @@ int TurnTimeoutMs(int seconds) { return (seconds + 1) * 1000 + 1; }
 
 uint32_t NowMs() { return platform::TickCountMs(); }
 
-std::unique_ptr<TablePlayer> Player(int32_t userId, int chair) {
+constexpr int32_t kSilverPlayerFlag = 0x4;
+
+std::unique_ptr<TablePlayer> Player(int32_t userId, int chair, bool silverRoom) {
     auto player = std::make_unique<TablePlayer>();
     player->userId = userId;
+    if (silverRoom) player->flags |= kSilverPlayerFlag;
     player->chair = chair;
     player->score = 100;
     player->silver = 1000;
@@ -61,7 +64,7 @@ TrvkTableFlow::TrvkTableFlow(TrvkFlowOptions options)
         if (seat.human) continue;
         seat.userId = kBotUserIdBase + c;
         seat.ready = true;
-        table_->AddPlayer(Player(seat.userId, c));
+        table_->AddPlayer(Player(seat.userId, c, options_.silverRoom));
     }
     if (options_.clientChair < 0) Schedule(Step::kStart, 0);
 }
@@ -151,7 +154,7 @@ Reply TrvkTableFlow::Enter(int connection, int32_t userId, int chair) {
             return reply;
         }
     }
-    if (seat.userId == 0) table_->AddPlayer(Player(userId, chair));
+    if (seat.userId == 0) table_->AddPlayer(Player(userId, chair, options_.silverRoom));
     seat.userId = userId;
     seat.connection = connection;
     if (phase_ != Phase::kWaiting && phase_ != Phase::kFinished) ShowChairState(chair);
@@ -248,7 +251,9 @@ void TrvkTableFlow::MarkReady(int chair) {
 
 void TrvkTableFlow::StartGame() {
     int failed = 0;
-    if (table_->StartGame(&failed, OpenRoomStart()) != START_OK) {
+    StartParameters start = OpenRoomStart();
+    if (options_.silverRoom) start.silverUnitRequest = 1;
+    if (table_->StartGame(&failed, start) != START_OK) {
         if (options_.log) options_.log("the game does not start: chair " + std::to_string(failed));
         return;
     }

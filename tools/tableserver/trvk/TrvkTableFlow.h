@@ -50,6 +50,9 @@ struct TrvkFlowOptions {
     // The table refuses a failing mixed lead with the cards to play instead
     // (the table option that allows mixed leads).
     bool forcedPlay = false;
+    // Every player carries the silver flag and the games start with a silver
+    // unit, so that results carry silver changes besides the score changes.
+    bool silverRoom = false;
     // Milliseconds a bot waits before each move; none keeps the self-play's
     // pace, in which a bot now and then lets its clock run out.
     std::optional<int> botDelayMs;
