@@ -257,7 +257,7 @@ TEST_F(SidePanelRunTest, TheAdvertPageGoesThroughTheWebViewBehindTheHostFilter) 
         const std::vector<std::string> shown = s_->TakeTraceLines("page ");
         EXPECT_NE(std::find(shown.begin(), shown.end(), "page show"), shown.end()) << ::testing::PrintToString(shown);
         advert_->ClickPageButton("刷新排名");
-        EXPECT_EQ(s_->TakeTraceLines("page "), std::vector<std::string>{"page click 刷新排名 0"})
+        EXPECT_EQ(s_->TakeTraceLines("page "), std::vector<std::string>{"page click " + platform::GbkToUtf8("刷新排名") + " 0"})
             << "the stand-in has no elements";
         s_.reset();
         program_ = std::make_unique<testing_support::TempDir>();

@@ -1007,7 +1007,8 @@ void LabFrame::CreateScenes() {
     } else if (session_.GetOptions().isBarsPanel) {
         auto bars = std::make_unique<Traced<CBarsSubSystem>>(session_, "SubSystem");
         bars->SetPageFactory([this] {
-            return std::make_unique<CAdvertWebPage>(nullptr, [this](const std::string& line) { session_.Trace("page " + line); });
+            return std::make_unique<CAdvertWebPage>(
+                nullptr, [this](const std::string& line) { session_.Trace("page " + Utf8(line.c_str())); });
         });
         SetSubSystem(AddObject(std::move(bars)));
     } else if (session_.GetOptions().isChatPanel) {
