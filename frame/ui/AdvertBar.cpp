@@ -70,6 +70,12 @@ int CAdvertBar::OnCreate() {
         page_->SetFilterEnabled(true);
         page_->SetAllowedHostFile(GetAdvertDomainFile());
     }
+    // The page is asked for at once, behind the score tab, so that it is
+    // there when the bar turns to it.
+    if (App() != nullptr) {
+        advertUrl_ = App()->GetAdvertUrl();
+        LoadAdvertPage();
+    }
     advertTab_ = MakeTab("btnAdvertTab", BAR_EVENT_ADVERT_TAB);
     if (IsRandomSeatPlayer()) return created;
     CGameApp* app = App();

@@ -2,6 +2,8 @@
 
 #include "frame/GameApp.h"
 #include "frame/GameConnection.h"
+#include "frame/ui/AdvertWebPage.h"
+#include "frame/ui/GameFrame.h"
 #include "frame/ui/MatchListBar.h"
 #include "platform/Clipboard.h"
 
@@ -19,6 +21,10 @@ CUserListBar* AddUserListBar(PanelObject& scene) {
 
 CAdvertBar* AddAdvertBar(PanelObject& scene, std::unique_ptr<IAdvertPageView> page) {
     return scene.AddObject(std::make_unique<CAdvertBar>(std::move(page)));
+}
+
+PanelObject* CBarsSubSystem::CreateAdvertBar() {
+    return AddAdvertBar(*this, pages_ ? pages_() : std::make_unique<CAdvertWebPage>());
 }
 
 SceneObject* CBarsSubSystem::CreateMatchListBar() { return ::CreateMatchListBar(*this); }
@@ -44,6 +50,16 @@ int CBarsSubSystem::OnEvent(const EngineMessage& message) {
             if (message.code == FRAME_EVENT_MATCH_OVER) bar->StopClock();
             if (message.code == FRAME_EVENT_SIGNUP_COUNT) bar->ShowSignUpCount(static_cast<int>(message.param1));
             return 1;
+        }
+        case FRAME_EVENT_ENTER_WAITING:
+        case FRAME_EVENT_ENTER_RUNNING:
+        case FRAME_EVENT_ENTER_RESUME:
+        case FRAME_EVENT_USERS_CHANGED: {
+            // The bars were made before the lobby's table data arrived, and
+            // players come and go: the rows and the score table follow.
+            if (auto* users = dynamic_cast<CUserListBar*>(FindBar(kUserListBarName))) users->FillRows();
+            if (auto* advert = dynamic_cast<CAdvertBar*>(FindBar(kAdvertBarName))) advert->RefreshScoreTab();
+            return CSubSystem::OnEvent(message);
         }
         default: return CSubSystem::OnEvent(message);
     }

@@ -29,16 +29,19 @@ CAdvertBar* AddAdvertBar(PanelObject& scene, std::unique_ptr<IAdvertPageView> pa
 
 class CBarsSubSystem : public CSubSystem {
 public:
-    // Makes the advert bar's page view; unset gives the bar none.
+    // Makes the advert bar's page view; unset gives the web capability's
+    // (null) view behind the allowed-host filter.
     using PageFactory = std::function<std::unique_ptr<IAdvertPageView>()>;
 
     explicit CBarsSubSystem(PageFactory pages = {}) : pages_(std::move(pages)) {}
+    // Before the scene is added: the bars are made in its creation.
+    void SetPageFactory(PageFactory pages) { pages_ = std::move(pages); }
 
     // The match events go to the match list bar, a user action (the
     // portrait's, param1 the user id) to the server; the rest as the scene's.
     int OnEvent(const EngineMessage& message) override;
 
-    PanelObject* CreateAdvertBar() override { return AddAdvertBar(*this, pages_ ? pages_() : nullptr); }
+    PanelObject* CreateAdvertBar() override;
     PanelObject* CreateUserListBar() override { return AddUserListBar(*this); }
     SceneObject* CreateMatchListBar() override;
 

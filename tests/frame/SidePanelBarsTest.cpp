@@ -16,6 +16,7 @@
 #include "frame/ui/UserList.h"
 #include "frame/ui/UserListBarSlots.h"
 #include "frame/ui/UserPopupMenu.h"
+#include "tests/frame/SidePanelUsers.h"
 #include "tests/frame/tools/FrameSession.h"
 
 namespace {
@@ -57,22 +58,9 @@ protected:
 
     CGameFrame& Frame() { return *s_->Frame(); }
     CGameApp& App() { return s_->Application(); }
-    UserRecord& Seat(int chair, int userId, const char* name) {
-        UserRecord& user = App().ChairUser(chair);
-        user = UserRecord{};
-        user.userId = userId;
-        CopyTextField(user.userName, sizeof user.userName, name);
-        user.chairNo = chair;
-        return user;
-    }
+    UserRecord& Seat(int chair, int userId, const char* name) { return side_panel_users::Seat(App(), chair, userId, name); }
     UserRecord& Watch(int slot, int userId, const char* name, int chair) {
-        UserRecord& user = App().LookOnUser(slot);
-        user = UserRecord{};
-        user.userId = userId;
-        CopyTextField(user.userName, sizeof user.userName, name);
-        user.chairNo = chair;
-        user.isLookOn = 1;
-        return user;
+        return side_panel_users::Watch(App(), slot, userId, name, chair);
     }
     std::vector<std::string> Lines(const std::string& prefix) {
         std::vector<std::string> out;

@@ -14,6 +14,7 @@
 #include "frame/ui/UserListRows.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/frame/NotifyRig.h"
+#include "tests/frame/SidePanelUsers.h"
 
 namespace {
 
@@ -158,21 +159,10 @@ class UserListRulesTest : public ::testing::Test {
 protected:
     UserListRulesTest() { app_.SetOwnChair(0); }
     UserRecord& Seat(int chair, int userId, const std::string& name) {
-        UserRecord& user = app_.ChairUser(chair);
-        user = UserRecord{};
-        user.userId = userId;
-        CopyTextField(user.userName, sizeof user.userName, name);
-        user.chairNo = chair;
-        return user;
+        return side_panel_users::Seat(app_, chair, userId, name.c_str());
     }
     UserRecord& Watch(int slot, int userId, const std::string& name, int chair) {
-        UserRecord& user = app_.LookOnUser(slot);
-        user = UserRecord{};
-        user.userId = userId;
-        CopyTextField(user.userName, sizeof user.userName, name);
-        user.chairNo = chair;
-        user.isLookOn = 1;
-        return user;
+        return side_panel_users::Watch(app_, slot, userId, name.c_str(), chair);
     }
 
     testing_support::ScopedProgramDir dir_;

@@ -42,6 +42,8 @@ int RunFrame(int argc, const char* const* argv) {
             }
         } else if (a == "--null")
             options.isNullBackend = true;
+        else if (a == "--window")
+            isWindowAsked = true;
         else if (a == "--manual-clock")
             options.isManualClock = true;
         else if (a == "--trace")

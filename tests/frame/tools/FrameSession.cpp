@@ -31,6 +31,7 @@
 #include "frame/NoticeDownload.h"
 #include "frame/ui/SafeBoxDialogs.h"
 #include "frame/ui/SubSystem.h"
+#include "frame/ui/AdvertWebPage.h"
 #include "frame/ui/UserListBarSlots.h"
 #include "frame/ui/SystemInfoBox.h"
 #include "frame/ui/SystemInputBox.h"
@@ -244,6 +245,29 @@ private:
     Session& session_;
 };
 
+// The running client's connection. The card-view answer belongs to the
+// card-game layer's connection; the lab sends the same 40-byte body so the
+// user list's permission item reaches the table server.
+class LabServerConnection final : public CGameConnection {
+public:
+    bool AnswerCardView(int userId, int allow) override {
+        struct {
+            SeatAddress seat;
+            int32_t askingUserId;
+            int32_t isAllowed;
+            int32_t zero24[4];
+        } body{};
+        static_assert(sizeof body == 40);
+        body.seat = OwnSeat();
+        body.askingUserId = userId;
+        body.isAllowed = allow;
+        return Send(kCardViewAnswerRequest, &body, sizeof body);
+    }
+
+private:
+    static constexpr int32_t kCardViewAnswerRequest = 229560;
+};
+
 }  // namespace
 
 class Session::App final : public CGameApp {
@@ -430,7 +454,7 @@ bool Session::Start(std::string& error) {
 // data has entered the table (or the client ended).
 bool Session::StartClient(std::string& error) {
     constexpr auto kEntryWait = std::chrono::seconds(10);
-    serverConnection_ = std::make_unique<CGameConnection>();
+    serverConnection_ = std::make_unique<LabServerConnection>();
     realConnection = serverConnection_.get();
     app_->SetCommandLine(options_.lobbyCommandLine);
     app_->SetMainQueue(queue_.get());
@@ -1030,7 +1054,12 @@ void LabFrame::CreateScenes() {
     if (session_.GetOptions().makeSubSystem) {
         SetSubSystem(AddObject(session_.GetOptions().makeSubSystem(session_)));
     } else if (session_.GetOptions().isBarsPanel) {
-        SetSubSystem(AddObject(std::make_unique<Traced<CBarsSubSystem>>(session_, "SubSystem")));
+        auto bars = std::make_unique<Traced<CBarsSubSystem>>(session_, "SubSystem");
+        bars->SetPageFactory([this] {
+            return std::make_unique<CAdvertWebPage>(
+                nullptr, [this](const std::string& line) { session_.Trace("page " + Utf8(line.c_str())); });
+        });
+        SetSubSystem(AddObject(std::move(bars)));
     } else if (session_.GetOptions().isChatPanel) {
         SetSubSystem(AddObject(std::make_unique<Traced<CSubSystem>>(session_, "SubSystem")));
     } else {
