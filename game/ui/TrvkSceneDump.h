@@ -18,6 +18,7 @@ struct TrvkSceneExtras {
     std::string chat;                 // the lines the view added, as markup
     std::string chatBox;              // the side panel's chat box, plain text
     bool hasChatBox = false;
+    std::vector<std::string> chatRuns;  // the chat box's runs, one line each (CRichNoticeView::DescribeRun)
     std::vector<std::string> sounds;  // the music module's calls since the last dump
     bool hasWindow = false;
     platform::IntRect window;  // the window on the screen, frame included
