@@ -92,6 +92,8 @@ def pushes():
     for uid, chair, kind, base in ((EVIL_ID, EVIL_CHAIR, 1, 0), (EVIL_ID, EVIL_CHAIR, 2, 300),
                                    (EVIL_ID, EVIL_CHAIR, 3, 0), (OWN, 2, 4, 0), (EVIL_ID, EVIL_CHAIR, 4, 500)):
         out.append((211600, words(uid, chair, kind, 1000 + kind, 6000 + kind, base)))
+    # A body without the base silver word: no base line, nothing read past it.
+    out.append((211600, words(EVIL_ID, EVIL_CHAIR, 1, 1005, 6005)))
     # Asset gains: user, destination, currency, game, total at 24, amount at
     # 32, flags at 40 (1 a payment, 2 a payment's bonus), chair at 112.
     for uid, chair, where, currency, game, flags in (
