@@ -234,12 +234,15 @@ def every_line(build):
     check(got == want, "the chat lines and their colours equal the golden",
           "\n".join("%s %s" % ("=" if i < len(want) and want[i] == g else "!", g) for i, g in enumerate(got)) +
           "\n-- golden:\n" + "\n".join(want))
-    # His name and text as sent, never a link, no object but a face.
+    # His name and text as sent, never a link, and from his name on no
+    # object but a face (the line's own system picture or badge comes first).
     named = [l for l in lines if "张三" in plain(l)]
     check(len(named) >= 8, "the lines that name him", "\n".join(plain(l) for l in named))
     for l in named:
         check(all(link is None for _, _, link in l), "no link in " + plain(l))
-        others = [t for t, _, _ in l if t.startswith("[") and t.endswith("]") and len(t) > 2 and not t.startswith("[#")]
+        start = next(i for i in range(len(l)) if EVIL[0] == l[i][0] and EVIL in plain(l[i:]))
+        others = [t for t, _, _ in l[start:] if t.startswith("[") and t.endswith("]") and len(t) > 2 and
+                  not t.startswith("[#")]
         check(not others, "no object but faces in " + plain(l), str(others))
     # The echo's line has no line end of its own: the next line follows on it.
     said = [plain(l) for l in lines if "说: " in plain(l)]
