@@ -96,7 +96,7 @@ def main():
                ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"])))
     dump = os.path.join(work, "dump.png")
     out = open(os.path.join(work, "stdout"), "w+")
-    proc = subprocess.Popen([lab, "frame", "--program-dir", home, "--work-area", "%dx%d" % (W, H), "--seconds", "5",
+    proc = subprocess.Popen([lab, "frame", "--program-dir", home, "--work-area", "%dx%d" % (W, H), "--seconds", "8",
                              "--dump", dump], stdout=out, stderr=subprocess.STDOUT, env=env, start_new_session=True)
     failures = 0
     try:
