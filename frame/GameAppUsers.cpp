@@ -608,6 +608,9 @@ namespace {
 
 constexpr size_t kScoreBodyBytes = 64;  // the title field at +48 is 16 bytes
 constexpr size_t kSilverBodyBytes = 20;
+// A silver change with the new base silver at +20, which the side panel's
+// line reads from the body passed on: short bodies are padded to it.
+constexpr size_t kSilverChangeBytes = 24;
 constexpr size_t kAssetBodyBytes = 116;
 constexpr size_t kAsset2BodyBytes = 156;
 constexpr size_t kNamePartBytes = 52;
@@ -632,7 +635,7 @@ void CGameApp::OnUserScoreUpdate(const uint8_t* data, size_t length) {
 }
 
 void CGameApp::OnUserSilverUpdate(const uint8_t* data, size_t length) {
-    const BoundedBody body(data, length, kSilverBodyBytes);
+    const BoundedBody body(data, length, kSilverChangeBytes);
     const int chair = body.Word(4);
     if (body.Word(8) == 0 || !IsChairTaken(chair)) return;
     if (IsMatch()) {

@@ -37,8 +37,13 @@ int ImageSide(EngineObject& object, const char* name, bool isWidth) {
     return isWidth ? image.width : image.height;
 }
 
+// A move is drawn only once the object says it changed: without it the
+// bar's parts stay where the draw order last saw them (off the screen for
+// the first layout).
 void PlaceCentre(SceneObject* object, double x, double y) {
-    if (object != nullptr) object->MoveTo(x, y);
+    if (object == nullptr) return;
+    object->MoveTo(x, y);
+    object->Redraw();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -502,6 +503,27 @@ std::string CRichNoticeView::GetPlainText() {
         }
     }
     return text;
+}
+
+std::string CRichNoticeView::DescribeRun(const RichTextRun& r) {
+    std::string line;
+    if ((r.flags & RUN_OBJECT) != 0) {
+        const auto* element = dynamic_cast<const RichElement*>(FindObjectById(r.GetObjectId()));
+        line = "[" + (element != nullptr ? element->GetPlainText() : std::string("?")) + "]";
+    } else if ((r.flags & RUN_NEWLINE) != 0) {
+        line = "\\n";
+    } else {
+        line = r.Text();
+    }
+    char fields[96];
+    std::snprintf(fields, sizeof fields, " %d %d 0x%06x 0x%04x", r.height, (r.flags & RUN_BOLD) != 0 ? 700 : 400,
+                  r.colour, r.flags & RUN_STYLE_BITS);
+    line += fields;
+    if ((r.flags & RUN_LINK_FIRST) != 0) {
+        const HyperlinkElement* link = FindLinkElement(&r);
+        line += " -> " + (link != nullptr ? link->GetLinkText() : std::string("?"));
+    }
+    return line;
 }
 
 void CRichNoticeView::AppendWithLimits(std::string_view text, int maxFontSize, bool areLinksOn) {

@@ -62,6 +62,11 @@ public:
     // Every run's text, objects as their plain text (what a copy of the whole
     // view yields).
     std::string GetPlainText();
+    // One run as a line of text (GBK), for dumps and goldens: its text (an
+    // object's plain text in brackets, "\\n" for a line feed), height, weight,
+    // colour and style bits in hex, and " -> " and the target on a link's
+    // first run.
+    std::string DescribeRun(const RichTextRun& run);
 
     static constexpr int kVerticalBarShift = 5;
 

@@ -186,6 +186,7 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
     out << "chat " << EscapeDumpText(extras.chat) << "\n";
     if (extras.hasChatBox) out << "chatbox " << EscapeDumpText(extras.chatBox) << "\n";
     out << extras.sidePanel << extras.infoBoxes;
+    for (const std::string& run : extras.chatRuns) out << "chatrun " << EscapeDumpText(run) << "\n";
     for (const std::string& sound : extras.sounds) out << "sound " << sound << "\n";
     if (extras.hasScoreBar) {
         out << "scorebar total=" << extras.scoreBarTotal << " cards=";

@@ -21,6 +21,7 @@ struct TrvkSceneExtras {
     bool hasChatBox = false;
     std::string sidePanel;            // the side panel's "side ..." lines
     std::string infoBoxes;            // the root scene's message boxes, "infobox ..." lines
+    std::vector<std::string> chatRuns;  // the chat box's runs, one line each (CRichNoticeView::DescribeRun)
     std::vector<std::string> sounds;  // the music module's calls since the last dump
     // The score bar's landed cards by slot and their point total.
     bool hasScoreBar = false;

@@ -301,6 +301,10 @@ bool TrvkTestHooks::WriteSnapshot(const std::string& name) {
         if (CChatBox* box = side->GetChatBox(); box != nullptr && box->GetView() != nullptr) {
             extras.chatBox = box->GetView()->GetPlainText();
             extras.hasChatBox = true;
+            CRichNoticeView& view = *box->GetView();
+            for (const RichTextRun* r = view.GetFirstRun(); r != nullptr; r = r->next) {
+                if (r->IsVisible()) extras.chatRuns.push_back(view.DescribeRun(*r));
+            }
         }
     }
     if (auto* side = dynamic_cast<CTrvkSubSystem*>(scene->GetSubSystem())) {

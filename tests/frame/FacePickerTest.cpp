@@ -1,26 +1,97 @@
 // The face picker: opened and closed by the input bar's face button, filled
-// from the skin's face index, its paging, hover preview and picks, in the
-// lab's client on the null backend with the stand-in skin.
+// from the skin's face index, its paging, hover preview and picks, and the
+// faces that move on the screen (a chat line's and the preview), in the lab's
+// client on the null backend (manual clock) with the plain look of the
+// stand-in skin, whose frames each have a colour of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/CanvasObject.h"
+#include "engine/ImageDescriptor.h"
 #include "engine/SpriteObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "engine/controls/InputBox.h"
+#include "engine/controls/RichElement.h"
 #include "frame/ui/ChatBox.h"
 #include "frame/ui/FaceCodeTable.h"
 #include "frame/ui/FacePicker.h"
 #include "frame/ui/InputBar.h"
+#include "frame/ui/RichNoticeView.h"
 #include "frame/ui/SubSystem.h"
 #include "platform/Gbk.h"
+#include "platform/Window.h"
+#include "platform/WindowSurface.h"
 #include "tests/fixtures/TempDir.h"
 #include "tests/frame/tools/FrameSession.h"
 
 namespace {
+
+struct Box {
+    int left, top, right, bottom;
+    bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+Box BoxOf(const SceneObject& object) {
+    return {static_cast<int>(object.GetLeft()), static_cast<int>(object.GetTop()), static_cast<int>(object.GetRight()),
+            static_cast<int>(object.GetBottom())};
+}
+
+// The screen as presented: one 32-bit word a pixel.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+Shot Take(framelab::Session& s) {
+    platform::WindowSurface surface;
+    Shot shot;
+    if (!s.Window()->ReadPresented(surface)) return shot;
+    const platform::FrameView v = surface.View();
+    shot.width = v.width, shot.height = v.height;
+    shot.pixels.resize(static_cast<size_t>(v.width) * v.height);
+    for (int y = 0; y < v.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(v.pixels + static_cast<size_t>(y) * v.pitchBytes);
+        std::copy(row, row + v.width, shot.pixels.begin() + static_cast<std::ptrdiff_t>(y) * v.width);
+    }
+    return shot;
+}
+
+// The pixels that differ, counted inside each box and outside them all.
+struct Difference {
+    std::vector<int> inside;
+    int outside = 0;
+};
+
+Difference Compare(const Shot& a, const Shot& b, const std::vector<Box>& boxes) {
+    Difference d;
+    d.inside.assign(boxes.size(), 0);
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const size_t i = static_cast<size_t>(y) * a.width + x;
+            if (a.pixels[i] == b.pixels[i]) continue;
+            bool isInside = false;
+            for (size_t k = 0; k < boxes.size(); ++k) {
+                if (boxes[k].Holds(x, y)) d.inside[k]++, isInside = true;
+            }
+            if (!isInside) d.outside++;
+        }
+    }
+    return d;
+}
+
+// The embedded faces of the view, in order.
+std::vector<RichElement*> Faces(CRichNoticeView& view) {
+    std::vector<RichElement*> out;
+    for (const RichTextRun* r = view.GetFirstRun(); r != nullptr; r = r->next) {
+        if ((r->flags & RUN_OBJECT) == 0) continue;
+        if (auto* element = dynamic_cast<RichElement*>(view.FindObjectById(r->GetObjectId()))) out.push_back(element);
+    }
+    return out;
+}
 
 class FacePickerTest : public ::testing::Test {
 protected:
@@ -151,6 +222,16 @@ TEST_F(FacePickerTest, PagesKeepTheirLastTwoCellsForTheButtonsAndEmptyCellsPickN
     EXPECT_EQ(picker->GetPageCount(), 2);
     EXPECT_FALSE(picker->GetPreviousButton()->IsInputEnabled());
     EXPECT_TRUE(picker->GetNextButton()->IsInputEnabled());
+    // Both show the skin's four-state pictures, a cell's size, the one that
+    // is off in its disabled frame.
+    for (ButtonControl* button : {picker->GetPreviousButton(), picker->GetNextButton()}) {
+        ASSERT_NE(button->GetSprite(), nullptr);
+        EXPECT_EQ(button->GetSprite()->GetWidth(), 32);
+        EXPECT_EQ(button->GetSprite()->GetHeight(), 32);
+        EXPECT_EQ(button->GetSprite()->GetFrameCount(), 4);
+    }
+    EXPECT_EQ(picker->GetPreviousButton()->GetFrame(), 3);
+    EXPECT_EQ(picker->GetNextButton()->GetFrame(), 0);
 
     // A button cell is no face on either click.
     picker->OnLeftPick(Centre(2), Centre(1));
@@ -255,6 +336,62 @@ TEST_F(FacePickerTest, AClickElsewhereClosesThePickerButNotOneOnTheFaceButton) {
     EXPECT_EQ(faceButton_->IsLatched(), 0);
     faceButton_->SendClick();  // one press opens it again
     EXPECT_TRUE(picker->IsShown());
+}
+
+// ---- the faces that move ----
+
+TEST_F(FacePickerTest, AChatFaceAdvancesAfterItsFrameDurationAndOnlyItChanges) {
+    box_->AppendLine(" 甲说: 好#嗯哈 \r\n");
+    s_->Wait(60);  // a few composed frames: the line is on the screen, its face still at frame 0
+    const std::vector<RichElement*> faces = Faces(*box_->GetView());
+    ASSERT_EQ(faces.size(), 1u);
+    SpriteObject* sprite = faces[0]->GetSprite();
+    ASSERT_NE(sprite, nullptr);
+    // The skin gives the face its frames and a duration for each.
+    ImageRef image;
+    box_->GetView()->GetImage(&image, "zxf嗯哈", 0);
+    ASSERT_NE(image.descriptor, nullptr);
+    ASSERT_NE(image.descriptor->flags & IMG_DURATIONS, 0u);
+    ASSERT_GT(sprite->GetFrameCount(), 1u);
+    const uint32_t duration = image.descriptor->durations[0];
+    ASSERT_GT(duration, 0u);
+
+    EXPECT_EQ(sprite->GetFrame(), 0);
+    const Shot first = Take(*s_);
+    s_->Wait(duration + 10);
+    EXPECT_EQ(sprite->GetFrame(), 1);
+    const Shot second = Take(*s_);
+    ASSERT_EQ(first.pixels.size(), second.pixels.size());
+    ASSERT_FALSE(first.pixels.empty());
+    const Difference d = Compare(first, second, {BoxOf(*sprite)});
+    EXPECT_GT(d.inside[0], 0) << "the face's new frame is on the screen";
+    EXPECT_EQ(d.outside, 0);
+}
+
+// Two dumps 200 ms apart with the picker open on a hovered face and a face
+// in the chat: they differ inside the two faces' rectangles and nowhere else.
+TEST_F(FacePickerTest, TwoDumpsApartDifferOnlyInsideTheAnimatedFaces) {
+    box_->AppendLine(" 甲说: #白眼\r\n");
+    box_->ToggleFacePicker();
+    CFacePicker* picker = box_->GetFacePicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->IsShown());
+    s_->Move(static_cast<int>(picker->GetLeft()) + 5 * 36 + 18, static_cast<int>(picker->GetTop()) + 2 * 36 + 18);
+    s_->Wait(60);
+    ASSERT_NE(picker->GetPreviewSprite(), nullptr);
+    ASSERT_TRUE(picker->GetPreview()->IsShown());
+    const std::vector<RichElement*> faces = Faces(*box_->GetView());
+    ASSERT_EQ(faces.size(), 1u);
+
+    const Shot first = Take(*s_);
+    s_->Wait(200);
+    const Shot second = Take(*s_);
+    ASSERT_EQ(first.pixels.size(), second.pixels.size());
+    ASSERT_FALSE(first.pixels.empty());
+    const Difference d = Compare(first, second, {BoxOf(*faces[0]->GetSprite()), BoxOf(*picker->GetPreviewSprite())});
+    EXPECT_GT(d.inside[0], 0) << "the chat's face moved";
+    EXPECT_GT(d.inside[1], 0) << "the preview moved";
+    EXPECT_EQ(d.outside, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/CanvasObject.h"
+#include "engine/ObjectModule.h"
 #include "engine/PanelObject.h"
 #include "engine/controls/ButtonControl.h"
 #include "frame/ui/ChatBox.h"
@@ -104,6 +105,15 @@ TEST_F(SubSystemTest, TheFramesStackPlacesTheChatBoxAndTheInputBar) {
     EXPECT_EQ(buttons[1]->GetX(), 1014 + 24 + 10);
     EXPECT_EQ(bar->GetInputBack()->GetY(), 726 + 12 + 32);
     EXPECT_EQ(bar->GetSendButton()->GetX(), 1276 - 24 - 10);
+    // Drawn where the layout put them: a press at each button's centre reaches it.
+    ObjectModule* objects = panel->GetObjectModule();
+    ASSERT_NE(objects, nullptr);
+    for (ButtonControl* b : {buttons[0], buttons[1], bar->GetQuickChatButton(), bar->GetSendButton()}) {
+        ASSERT_NE(b, nullptr);
+        const SceneObject* hit = objects->HitTest(static_cast<int>(b->GetX()), static_cast<int>(b->GetY()));
+        EXPECT_TRUE(hit == b || hit == b->GetBody()) << "at " << b->GetX() << ", " << b->GetY();
+    }
+    EXPECT_GE(objects->GetDrawIndex(bar->GetInputBack()->GetId()), 0);
 }
 
 TEST_F(SubSystemTest, ATwentyFirstSystemButtonIsRefused) {

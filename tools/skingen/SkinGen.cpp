@@ -71,12 +71,14 @@ bool WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-// The faces' index text: "name=number|..." for every face animation listed.
+// The faces' index text: "name=number|..." for every face animation listed
+// (frames with a duration: the picker's page buttons share the prefix but
+// are still pictures).
 std::string FaceIndex(const std::vector<Entry>& entries) {
     std::string text;
     int number = 0;
     for (const Entry& e : entries) {
-        if (e.name.rfind("zxf", 0) != 0 || e.name.rfind("zxfs", 0) == 0) continue;
+        if (e.name.rfind("zxf", 0) != 0 || e.name.rfind("zxfs", 0) == 0 || e.frameMs <= 0) continue;
         if (!text.empty()) text += "|";
         text += e.name.substr(3) + "=" + std::to_string(number++);
     }

@@ -525,6 +525,17 @@ void DrawTable(TextRenderer& renderer, Frame& f, const std::string& name, int k,
         f.Fill(0, 0, f.W(), 20, kLacquerTop);
         f.Border(kGoldDark);
         f.Fill(10, 20, f.W() - 10, f.H() - 8, {}, 0);
+    } else if (Has(name, "翻页")) {
+        // The face picker's page buttons: a bevelled button with a triangle
+        // pointing back or forward.
+        ButtonFace(f, k, 5);
+        const bool isForward = Has(name, "向后");
+        const double cx = f.W() / 2.0 + (k == 2 ? 0.5 : 0), cy = f.H() / 2.0 + (k == 2 ? 0.5 : 0);
+        const double half = f.H() / 4.0, back = isForward ? cx - half : cx + half, tip = isForward ? cx + half : cx - half;
+        f.Shape(k == 3 ? Rgb{170, 164, 156} : kCream, 1, [&](double x, double y) {
+            const double along = (x - back) / (tip - back);  // 0 at the back, 1 at the tip
+            return std::abs(y - cy) - half * (1 - along) + (along < 0 || along > 1 ? 10 : 0);
+        });
     } else if (Has(name, "zxfs")) {
         DrawFace(f, k, true);
     } else if (Has(name, "zxf")) {

@@ -21,37 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/controls/HyperlinkElement.h"
-#include "engine/controls/RichElement.h"
 #include "frame/ui/ChatBox.h"
 #include "frame/ui/RichNoticeView.h"
 #include "platform/Gbk.h"
 #include "tests/frame/tools/FrameSession.h"
-
-namespace {
-
-std::string RunLine(CRichNoticeView& view, const RichTextRun& r) {
-    std::string text;
-    if ((r.flags & RUN_OBJECT) != 0) {
-        auto* element = dynamic_cast<RichElement*>(view.FindObjectById(r.GetObjectId()));
-        text = "[" + platform::GbkToUtf8(element != nullptr ? element->GetPlainText() : "?") + "]";
-    } else if ((r.flags & RUN_NEWLINE) != 0) {
-        text = "\\n";
-    } else {
-        text = platform::GbkToUtf8(r.Text());
-    }
-    char fields[96];
-    std::snprintf(fields, sizeof fields, " %d %d 0x%06x 0x%04x", r.height, (r.flags & RUN_BOLD) != 0 ? 700 : 400,
-                  r.colour, r.flags & RUN_STYLE_BITS);
-    std::string line = text + fields;
-    if ((r.flags & RUN_LINK_FIRST) != 0) {
-        HyperlinkElement* link = view.FindLinkElement(&r);
-        line += " -> " + platform::GbkToUtf8(link != nullptr ? link->GetLinkText() : "?");
-    }
-    return line;
-}
-
-}  // namespace
 
 int RunFrameLabMarkup(int argc, const char* const* argv) {
     std::string skin, file;
@@ -112,7 +85,7 @@ int RunFrameLabMarkup(int argc, const char* const* argv) {
         if (!isDumping) continue;
         std::cout << "> " << platform::GbkToUtf8(line) << "\n";
         for (const RichTextRun* r = before != nullptr ? before->next : view->GetFirstRun(); r != nullptr; r = r->next)
-            std::cout << RunLine(*view, *r) << "\n";
+            std::cout << platform::GbkToUtf8(view->DescribeRun(*r)) << "\n";
     }
     session.Wait(20);
     return 0;
