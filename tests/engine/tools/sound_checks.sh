@@ -36,8 +36,12 @@ within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= h
 below() { awk -v v="$1" -v hi="$2" 'BEGIN { exit !(v < hi) }'; }
 
 # 1. An effect lasts its length; three plays start three times and complete once, last.
+# The beep is the only sound of this run, so its length is read off the whole
+# mix: under load the disk driver falls behind the clock, and a cut at the
+# play's start time would cut into the beep.
 run fx --play beep250 --plays 1 --run 1500
-sox "$work/fx.wav" "$work/fx-trimmed.wav" silence 1 0.005 -50d reverse silence 1 0.005 -50d reverse
+sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/fx.raw" "$work/fx-whole.wav"
+sox "$work/fx-whole.wav" "$work/fx-trimmed.wav" silence 1 0.005 -50d reverse silence 1 0.005 -50d reverse
 length=$(soxi -D "$work/fx-trimmed.wav")
 echo "effect length $length s"
 within "$length" 0.225 0.275 || fail "effect length $length, not 0.250 +- 0.025"
