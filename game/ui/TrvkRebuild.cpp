@@ -65,7 +65,9 @@ void CTrvkTableView::RefreshTable() {
     if ((status & kStatusCalling) != 0) RebuildCalls();
     if ((status & kStatusPlay) != 0 && (status & kStatusBottom) == 0) {
         GetTrvkRules().BuildDisplayOrder(data->GetTrumpSuit(), data->GetDealTrumpRank());
-        FeedScoreBar(record.trickPointCards, std::clamp(record.trickPointCount, 0, kPointCards));
+        // The bar shows what the side against the banker has caught so far,
+        // not the open trick's points, which still fly there at its close.
+        FeedScoreBar(record.caughtPointCards, std::clamp(record.caughtPointCount, 0, kPointCards));
         HidePlayedCards();
         ShowPointDigits();
     }
@@ -149,6 +151,10 @@ void CTrvkTableView::RebuildBoards(const TrvkTableInfo& record, int banker) {
         }
         board->AddPoints(record.chairBlocks[chair].points);
     }
+}
+
+void CTrvkTableView::FeedScoreBar(const int32_t* cards, int count) {
+    if (ITrvkScoreSlots* slots = ScoreSlots()) slots->SetScoreCards(cards, count);
 }
 
 void CTrvkTableView::HidePlayedCards() {

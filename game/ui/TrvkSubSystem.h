@@ -38,6 +38,7 @@ public:
     int GetScoreSlotPosition(int card, int* x, int* y);
     int GetScoreSlotPosition(int card, CardPoint* point) override;
     void ShowScoreCard(int card) override;
+    void SetScoreCards(const int32_t* cards, int count) override;
     CTrvkScoreBar* GetTrvkScoreBar();
 
 protected:

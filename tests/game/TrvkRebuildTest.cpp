@@ -37,6 +37,15 @@ public:
     void SetLookOn(int on) { isLookOn_ = on; }
 };
 
+// The side panel's score bar as the rebuild sees it: what it was given to place.
+class PlacedScoreCards final : public ITrvkScoreSlots {
+public:
+    int GetScoreSlotPosition(int, CardPoint*) override { return 0; }
+    void ShowScoreCard(int) override {}
+    void SetScoreCards(const int32_t* cards, int count) override { placed.assign(cards, cards + count); }
+    std::vector<int32_t> placed;
+};
+
 class RebuildView final : public CTrvkTableView {
 public:
     explicit RebuildView(CGameApp& app) : app_(app) {}
@@ -45,7 +54,7 @@ public:
         return CTrvkTableView::OnEvent(message);
     }
     void SendGameData(int32_t subId, const void*, int) override { sent.push_back(subId); }
-    void FeedScoreBar(const int32_t* cards, int count) override { scoreBar.assign(cards, cards + count); }
+    ITrvkScoreSlots* ScoreSlots() override { return &scoreBar; }
     int Count(uint32_t code) const {
         int n = 0;
         for (uint32_t c : events) n += c == code ? 1 : 0;
@@ -54,7 +63,7 @@ public:
 
     std::vector<uint32_t> events;
     std::vector<int32_t> sent;
-    std::vector<int32_t> scoreBar;
+    PlacedScoreCards scoreBar;
 
 protected:
     CGameApp* App() override { return &app_; }
@@ -188,9 +197,13 @@ TEST_F(TrvkRebuildTest, MarksPointsAndPoolsFollowTheChairsInTrickPlay) {
         r.chairBlocks[3].pointCards[0] = 3;   // a five
         r.chairBlocks[3].pointCards[1] = 999;  // no card: skipped
         r.chairBlocks[3].pointCards[2] = 8;
-        r.trickPointCount = 2;
-        r.trickPointCards[0] = 3;
-        r.trickPointCards[1] = 8;
+        // The bar gets the caught list; the open trick's points fly there
+        // only when it closes.
+        r.caughtPointCount = 2;
+        r.caughtPointCards[0] = 3;
+        r.caughtPointCards[1] = 8;
+        r.trickPointCount = 1;
+        r.trickPointCards[0] = 11;
         view_->RefreshTable();
         EXPECT_EQ(BoardOf(0)->GetOfflineFlag(), 1);
         EXPECT_EQ(BoardOf(1)->GetAutoPlayFlag(), 1);
@@ -201,7 +214,7 @@ TEST_F(TrvkRebuildTest, MarksPointsAndPoolsFollowTheChairsInTrickPlay) {
         EXPECT_EQ(BoardOf(1)->GetBankerFlag(), 1);
         EXPECT_EQ(BoardOf(0)->GetBankerFlag(), 0);
         EXPECT_EQ(BoardOf(3)->GetPointsDisplay()->IsShown(), true);
-        EXPECT_EQ(view_->scoreBar, (std::vector<int32_t>{3, 8}));
+        EXPECT_EQ(view_->scoreBar.placed, (std::vector<int32_t>{3, 8}));
         std::vector<int> pool;
         for (int i = 0; i < kTrvkPoolSprites; ++i) {
             const TrvkCardState& f = view_->Pool(i)->TrvkFields();
