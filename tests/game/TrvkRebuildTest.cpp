@@ -197,13 +197,6 @@ TEST_F(TrvkRebuildTest, MarksPointsAndPoolsFollowTheChairsInTrickPlay) {
         r.chairBlocks[3].pointCards[0] = 3;   // a five
         r.chairBlocks[3].pointCards[1] = 999;  // no card: skipped
         r.chairBlocks[3].pointCards[2] = 8;
-        // The bar gets the caught list; the open trick's points fly there
-        // only when it closes.
-        r.caughtPointCount = 2;
-        r.caughtPointCards[0] = 3;
-        r.caughtPointCards[1] = 8;
-        r.trickPointCount = 1;
-        r.trickPointCards[0] = 11;
         view_->RefreshTable();
         EXPECT_EQ(BoardOf(0)->GetOfflineFlag(), 1);
         EXPECT_EQ(BoardOf(1)->GetAutoPlayFlag(), 1);
@@ -214,7 +207,6 @@ TEST_F(TrvkRebuildTest, MarksPointsAndPoolsFollowTheChairsInTrickPlay) {
         EXPECT_EQ(BoardOf(1)->GetBankerFlag(), 1);
         EXPECT_EQ(BoardOf(0)->GetBankerFlag(), 0);
         EXPECT_EQ(BoardOf(3)->GetPointsDisplay()->IsShown(), true);
-        EXPECT_EQ(view_->scoreBar.placed, (std::vector<int32_t>{3, 8}));
         std::vector<int> pool;
         for (int i = 0; i < kTrvkPoolSprites; ++i) {
             const TrvkCardState& f = view_->Pool(i)->TrvkFields();
@@ -230,6 +222,39 @@ TEST_F(TrvkRebuildTest, MarksPointsAndPoolsFollowTheChairsInTrickPlay) {
         EXPECT_EQ(pool, expected);
         EXPECT_EQ(view_->sent.size(), lookOn == 0 ? 1u : 0u);
         view_->sent.clear();
+    }
+}
+
+// The score bar shows what the side against the banker won: the two chairs
+// outside the banker's side, from their blocks, as trick play flies them
+// there. Neither the open trick's points nor the banker's partner's count.
+TEST_F(TrvkRebuildTest, TheScoreBarGetsWhatTheSideAgainstTheBankerWon) {
+    struct Case {
+        int banker;
+        std::vector<int32_t> placed;
+    };
+    // A code outside the cards (999) is no card to place.
+    for (const Case& c : {Case{1, {16, 29}}, Case{0, {3, 8}}}) {
+        SCOPED_TRACE(c.banker);
+        view_->ResetTable();
+        MidTrick();
+        TrvkTableInfo& r = Record();
+        r.header.banker = c.banker;
+        const std::vector<std::vector<int32_t>> won = {{16, 999}, {3}, {29}, {8}};
+        for (int chair = 0; chair < 4; ++chair) {
+            ChairBlock& b = r.chairBlocks[chair];
+            b.pointCardCount = static_cast<int32_t>(won[chair].size());
+            std::copy(won[chair].begin(), won[chair].end(), b.pointCards);
+        }
+        // The server's list of what chairs other than the banker caught.
+        r.caughtPointCount = 3;
+        r.caughtPointCards[0] = 16;
+        r.caughtPointCards[1] = 29;
+        r.caughtPointCards[2] = 8;
+        r.trickPointCount = 1;
+        r.trickPointCards[0] = 11;
+        view_->RefreshTable();
+        EXPECT_EQ(view_->scoreBar.placed, c.placed);
     }
 }
 
