@@ -196,7 +196,9 @@ def compare(name, record, snapshot, phase_bit):
             want = sorted(x for x in record["chairBlocks"][chair]["pointCards"] if 0 <= x < 216)
             check(sorted(pools.get(chair, [])) == want, name + ": chair %d's pool" % chair,
                   "%s against %s" % (sorted(pools.get(chair, [])), want))
-        check_score_bar(name, record, snapshot)
+        # The table played on long enough for the defenders to win points:
+        # an empty bar against an empty list would prove nothing.
+        check(bool(check_score_bar(name, record, snapshot)), name + ": the defenders won points before the rebuild")
 
 
 def check_score_bar(name, record, snapshot):
@@ -211,6 +213,7 @@ def check_score_bar(name, record, snapshot):
     want = sorted(c for chair in range(4) if chair not in (banker, (banker + 2) % 4)
                   for c in record["chairBlocks"][chair]["pointCards"] if 0 <= c < 208)
     check(landed == want, name + ": the score bar holds the caught point cards", "%s against %s" % (landed, want))
+    return want
     # A five is worth 5, a ten or a king 10 (card value 3, 8 or 11 of a suit).
     total = sum(5 if c % 13 == 3 else 10 for c in want)
     check(int(got["total"]) == total, name + ": the score bar's total", "%s against %d" % (got["total"], total))
