@@ -51,8 +51,8 @@ void FillMidTrick(TrvkTableInfo& r) {
         for (int k = 0; k < 3; ++k) b.pointCards[k] = 3 + 13 * chair + k;
         r.chairState[chair] = chair == 3 ? 0x10 : 0;
     }
-    r.caughtPointCount = 12;
-    for (int k = 0; k < 12; ++k) r.caughtPointCards[k] = 3 + k;
+    r.trickPointCount = 12;
+    for (int k = 0; k < 12; ++k) r.trickPointCards[k] = 3 + k;
 }
 
 struct RebuildTable : TrvkViewRig<CTrvkApp> {

@@ -18,6 +18,10 @@ server dumped for the last 211160 it sent that chair before the snapshot:
     bots' pools from the chair blocks' point cards;
   - back in the auction, the bid panel open with the clock at the chair the
     server waits for.
+  - in trick play, the side panel's score bar holding what the two chairs
+    outside the banker's side won; in the client's next own turn, once the
+    boards' displays have counted up, every board's caught points and the
+    bar as the server's latest record has them.
 
 usage: rebuild_e2e.py BUILD_DIR
 """
