@@ -10,6 +10,7 @@
 #include "engine/CanvasObject.h"
 #include "engine/EngineMessage.h"
 #include "engine/SpriteObject.h"
+#include "cardgame/ui/BidBox.h"
 #include "engine/controls/ButtonControl.h"
 #include "frame/PlatformUtils.h"
 #include "game/TrvkApp.h"
@@ -279,12 +280,14 @@ void CTrvkTableView::LowerBid() {
 void CTrvkTableView::ShowBidMessage(const char* text) {
     if (bidBox_ == nullptr) return;
     bidPanelText_ = text != nullptr ? text : "";
+    bidPanelColour_ = kBidMessageColour;
     CCardTableView::ShowBidMessage(text);
 }
 
 void CTrvkTableView::DrawBidLevel(const char* text, uint32_t colour) {
     if (bidBox_ == nullptr) return;
     bidPanelText_ = text != nullptr ? text : "";
+    bidPanelColour_ = colour;
     // The line over the message area restores that area first.
     const Rect area = GetBidLeftRect();
     RepaintBidBoxArea(area.left, area.top, area.right, area.bottom);

@@ -4,6 +4,8 @@
 // card table and chairs come from outside: a card the table cannot hold is
 // hidden, and counts are kept to what the sprites can show.
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "engine/SpriteObject.h"
 #include "engine/controls/NumberDisplay.h"
@@ -65,7 +67,18 @@ void CTrvkTableView::RefreshTable() {
     if ((status & kStatusCalling) != 0) RebuildCalls();
     if ((status & kStatusPlay) != 0 && (status & kStatusBottom) == 0) {
         GetTrvkRules().BuildDisplayOrder(data->GetTrumpSuit(), data->GetDealTrumpRank());
-        FeedScoreBar(record.trickPointCards, std::clamp(record.trickPointCount, 0, kPointCards));
+        // The bar shows what the side against the banker has won so far, as
+        // trick play flies it there: the blocks of the two chairs outside the
+        // banker's side (not the open trick's points, which fly at its close).
+        std::vector<int32_t> won;
+        for (int chair = 0; chair < kTrvkChairs; ++chair) {
+            if (CTrvkGameData::IsPartner(data->GetBankerChair(), chair)) continue;
+            const ChairBlock& block = record.chairBlocks[chair];
+            const int count = std::clamp(block.pointCardCount, 0, kPointCards);
+            std::copy_if(block.pointCards, block.pointCards + count, std::back_inserter(won),
+                         [](int32_t card) { return card >= 0 && card < kTrvkCards; });
+        }
+        FeedScoreBar(won.data(), static_cast<int>(won.size()));
         HidePlayedCards();
         ShowPointDigits();
     }
@@ -149,6 +162,10 @@ void CTrvkTableView::RebuildBoards(const TrvkTableInfo& record, int banker) {
         }
         board->AddPoints(record.chairBlocks[chair].points);
     }
+}
+
+void CTrvkTableView::FeedScoreBar(const int32_t* cards, int count) {
+    if (ITrvkScoreSlots* slots = ScoreSlots()) slots->SetScoreCards(cards, count);
 }
 
 void CTrvkTableView::HidePlayedCards() {

@@ -82,6 +82,9 @@ void BoardLine(std::ostream& out, int seat, CTrvkPlayerBoard& board, CTrvkApp& a
     const NumberDisplay* bid = board.GetBidNumber();
     out << " bid=" << (board.GetBidLabel() != nullptr && board.GetBidLabel()->IsShown() && bid != nullptr ? bid->GetValue() : 0)
         << " pass=" << (board.GetPassLabel() != nullptr && board.GetPassLabel()->IsShown() ? 1 : 0);
+    // The caught points as the display shows them now (it counts up to a new total).
+    const NumberDisplay* points = board.GetPointsDisplay();
+    out << " points=" << (points != nullptr && points->IsShown() ? points->GetValue() : 0);
     // Last: the name may hold spaces.
     out << " name=" << (chair >= 0 && board.IsShown() ? app.GetChairUserName(chair) : std::string()) << "\n";
 }
@@ -166,7 +169,23 @@ std::string DumpTrvkScene(CTrvkTableView& view, CTrvkApp& app, const TrvkSceneEx
         out << "bubble seat=" << seat << " shown=" << (board->GetBubble()->IsShown() ? 1 : 0)
             << " faces=" << board->GetBubbleFaces().size() << "\n";
     }
-    out << "bid value=" << view.BidValue() << " bury=" << view.BuryCountText() << "\n";
+    // The panel's level numbers as they show (the enabled or the disabled
+    // look; "-" for neither) and the colour of its message line.
+    out << "bid value=" << view.BidValue() << " bury=" << view.BuryCountText() << " levels=";
+    for (int i = 0; i < kTrvkBidLevels; ++i) {
+        const NumberDisplay* enabled = view.BidLevelDigits(i, 0);
+        const NumberDisplay* disabled = view.BidLevelDigits(i, 1);
+        const NumberDisplay* shown = enabled != nullptr && enabled->IsShown()     ? enabled
+                                     : disabled != nullptr && disabled->IsShown() ? disabled
+                                                                                  : nullptr;
+        out << (i != 0 ? "," : "");
+        if (shown != nullptr) {
+            out << shown->GetValue();
+        } else {
+            out << "-";
+        }
+    }
+    out << " colour=" << view.BidPanelTextColour() << "\n";
     out << "bidtext " << view.BidPanelText() << "\n";
     if (const CCardCounterPanel* counter = view.CardCounter()) {
         const ButtonControl* button = view.CardCounterButton();

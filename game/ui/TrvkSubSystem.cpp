@@ -243,3 +243,7 @@ int CTrvkSubSystem::GetScoreSlotPosition(int card, CardPoint* point) {
 void CTrvkSubSystem::ShowScoreCard(int card) {
     if (CTrvkScoreBar* bar = GetTrvkScoreBar()) bar->ShowCard(card);
 }
+
+void CTrvkSubSystem::SetScoreCards(const int32_t* cards, int count) {
+    if (CTrvkScoreBar* bar = GetTrvkScoreBar()) bar->SetCards(cards, count);
+}

@@ -40,6 +40,7 @@ public:
     int GetScoreSlotPosition(int card, int* x, int* y);
     int GetScoreSlotPosition(int card, CardPoint* point) override;
     void ShowScoreCard(int card) override;
+    void SetScoreCards(const int32_t* cards, int count) override;
     CTrvkScoreBar* GetTrvkScoreBar();
     // Where the panel and each bar stand, with the score bar's canvas and
     // total digits and the chat view's text box and scroll bar, one line each

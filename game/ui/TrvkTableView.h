@@ -292,8 +292,9 @@ public:
     // The pools: every pool sprite cleared, then each chair's caught point cards.
     void HidePlayedCards() override;
     virtual void PlacePlayedCards(int chair, const int32_t* cards, int count);
-    // The table record's point cards of the trick play to the bars' "ScoreBar", when it exists.
-    virtual void FeedScoreBar(const int32_t* /*cards*/, int /*count*/) {}
+    // The point cards the side against the banker caught, placed in the side
+    // panel's score bar, when there is one.
+    void FeedScoreBar(const int32_t* cards, int count);
     // --- end of turn clock, automatic play and table rebuild ---
     // --- table notices and card-view requests (TrvkCardView.cpp) ---
     CPlayerBoard* GetChairBoard(int chair) override;
@@ -351,8 +352,9 @@ public:
     virtual void DrawBidLevel(const char* text, uint32_t colour);
     // A refused bid's message, in the same area.
     void ShowBidMessage(const char* text) override;
-    // What the panel's message area shows now (the range or a message).
+    // What the panel's message area shows now (the range or a message), and its colour.
     const std::string& BidPanelText() const { return bidPanelText_; }
+    uint32_t BidPanelTextColour() const { return bidPanelColour_; }
     void PassBid() override;
     void OnAuctionBid(const BidMessage& bid) override;
     void OnAuctionOver() override;
@@ -563,6 +565,7 @@ private:
     NumberDisplay* buryDigits_ = nullptr;
     std::string buryText_;
     std::string bidPanelText_;
+    uint32_t bidPanelColour_ = 0;
     uint32_t bidRandomSeed_ = 0;
     // --- end of level bidding and the banker's phase ---
     // --- layout ---

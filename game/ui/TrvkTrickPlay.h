@@ -82,4 +82,7 @@ public:
     virtual int GetScoreSlotPosition(int card, CardPoint* point) = 0;
     // The flown card landed in its slot.
     virtual void ShowScoreCard(int card) = 0;
+    // A rebuilt table's caught cards, all landed at once in place of what
+    // the bar held.
+    virtual void SetScoreCards(const int32_t* cards, int count) = 0;
 };

@@ -37,6 +37,15 @@ public:
     void SetLookOn(int on) { isLookOn_ = on; }
 };
 
+// The side panel's score bar as the rebuild sees it: what it was given to place.
+class PlacedScoreCards final : public ITrvkScoreSlots {
+public:
+    int GetScoreSlotPosition(int, CardPoint*) override { return 0; }
+    void ShowScoreCard(int) override {}
+    void SetScoreCards(const int32_t* cards, int count) override { placed.assign(cards, cards + count); }
+    std::vector<int32_t> placed;
+};
+
 class RebuildView final : public CTrvkTableView {
 public:
     explicit RebuildView(CGameApp& app) : app_(app) {}
@@ -45,7 +54,7 @@ public:
         return CTrvkTableView::OnEvent(message);
     }
     void SendGameData(int32_t subId, const void*, int) override { sent.push_back(subId); }
-    void FeedScoreBar(const int32_t* cards, int count) override { scoreBar.assign(cards, cards + count); }
+    ITrvkScoreSlots* ScoreSlots() override { return &scoreBar; }
     int Count(uint32_t code) const {
         int n = 0;
         for (uint32_t c : events) n += c == code ? 1 : 0;
@@ -54,7 +63,7 @@ public:
 
     std::vector<uint32_t> events;
     std::vector<int32_t> sent;
-    std::vector<int32_t> scoreBar;
+    PlacedScoreCards scoreBar;
 
 protected:
     CGameApp* App() override { return &app_; }
@@ -188,9 +197,6 @@ TEST_F(TrvkRebuildTest, MarksPointsAndPoolsFollowTheChairsInTrickPlay) {
         r.chairBlocks[3].pointCards[0] = 3;   // a five
         r.chairBlocks[3].pointCards[1] = 999;  // no card: skipped
         r.chairBlocks[3].pointCards[2] = 8;
-        r.trickPointCount = 2;
-        r.trickPointCards[0] = 3;
-        r.trickPointCards[1] = 8;
         view_->RefreshTable();
         EXPECT_EQ(BoardOf(0)->GetOfflineFlag(), 1);
         EXPECT_EQ(BoardOf(1)->GetAutoPlayFlag(), 1);
@@ -201,7 +207,6 @@ TEST_F(TrvkRebuildTest, MarksPointsAndPoolsFollowTheChairsInTrickPlay) {
         EXPECT_EQ(BoardOf(1)->GetBankerFlag(), 1);
         EXPECT_EQ(BoardOf(0)->GetBankerFlag(), 0);
         EXPECT_EQ(BoardOf(3)->GetPointsDisplay()->IsShown(), true);
-        EXPECT_EQ(view_->scoreBar, (std::vector<int32_t>{3, 8}));
         std::vector<int> pool;
         for (int i = 0; i < kTrvkPoolSprites; ++i) {
             const TrvkCardState& f = view_->Pool(i)->TrvkFields();
@@ -217,6 +222,39 @@ TEST_F(TrvkRebuildTest, MarksPointsAndPoolsFollowTheChairsInTrickPlay) {
         EXPECT_EQ(pool, expected);
         EXPECT_EQ(view_->sent.size(), lookOn == 0 ? 1u : 0u);
         view_->sent.clear();
+    }
+}
+
+// The score bar shows what the side against the banker won: the two chairs
+// outside the banker's side, from their blocks, as trick play flies them
+// there. Neither the open trick's points nor the banker's partner's count.
+TEST_F(TrvkRebuildTest, TheScoreBarGetsWhatTheSideAgainstTheBankerWon) {
+    struct Case {
+        int banker;
+        std::vector<int32_t> placed;
+    };
+    // A code outside the cards (999) is no card to place.
+    for (const Case& c : {Case{1, {16, 29}}, Case{0, {3, 8}}}) {
+        SCOPED_TRACE(c.banker);
+        view_->ResetTable();
+        MidTrick();
+        TrvkTableInfo& r = Record();
+        r.header.banker = c.banker;
+        const std::vector<std::vector<int32_t>> won = {{16, 999}, {3}, {29}, {8}};
+        for (int chair = 0; chair < 4; ++chair) {
+            ChairBlock& b = r.chairBlocks[chair];
+            b.pointCardCount = static_cast<int32_t>(won[chair].size());
+            std::copy(won[chair].begin(), won[chair].end(), b.pointCards);
+        }
+        // The server's list of what chairs other than the banker caught.
+        r.caughtPointCount = 3;
+        r.caughtPointCards[0] = 16;
+        r.caughtPointCards[1] = 29;
+        r.caughtPointCards[2] = 8;
+        r.trickPointCount = 1;
+        r.trickPointCards[0] = 11;
+        view_->RefreshTable();
+        EXPECT_EQ(view_->scoreBar.placed, c.placed);
     }
 }
 

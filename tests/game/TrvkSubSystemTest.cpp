@@ -4,6 +4,7 @@
 // nine phrases and the splitter's arrow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,4 +262,33 @@ TEST_F(TrvkSubSystemTest, TrickPlaysPointCardsReachTheScoreBarThroughThePanel) {
     slots->ShowScoreCard(kTen);
     EXPECT_EQ(bar->GetTotalPoints(), 10);
     EXPECT_EQ(bar->Slot(slot).shown, 1);
+}
+
+// A rebuilt table's caught cards land in the panel's score bar at once, in
+// place of what it held (a card still on its way among them); a card with no
+// row (a joker) takes no slot.
+TEST_F(TrvkSubSystemTest, ARebuildPlacesTheCaughtCardsInTheScoreBarThroughThePanel) {
+    Start();
+    CGameApp* app = GetGameApp();
+    ASSERT_NE(app, nullptr);
+    auto* slots = dynamic_cast<ITrvkScoreSlots*>(app->GetSubSystem());
+    ASSERT_NE(slots, nullptr);
+    CTrvkScoreBar* bar = panel_->GetTrvkScoreBar();
+    ASSERT_NE(bar, nullptr);
+    constexpr int kFive = 3, kTen = 8, kKing = 11, kJoker = 208;
+    CardPoint at;
+    ASSERT_EQ(slots->GetScoreSlotPosition(kKing, &at), 1);  // flying when the record came
+    const int32_t caught[] = {kTen, kFive, kJoker, kTen};
+    slots->SetScoreCards(caught, 4);
+    std::vector<int> landed;
+    int waiting = 0;
+    for (int i = 0; i < kScoreBarSlots; ++i) {
+        const ScoreSlot& slot = bar->Slot(i);
+        if (slot.used != 0 && slot.shown != 0) landed.push_back(slot.card);
+        if (slot.used != 0 && slot.shown == 0) ++waiting;
+    }
+    std::sort(landed.begin(), landed.end());
+    EXPECT_EQ(landed, (std::vector<int>{kFive, kTen, kTen}));
+    EXPECT_EQ(waiting, 0);
+    EXPECT_EQ(bar->GetTotalPoints(), 25);
 }

@@ -65,7 +65,8 @@ public:
         return 1;
     }
     void ShowScoreCard(int card) override { shown.push_back(card); }
-    std::vector<int> taken, shown;
+    void SetScoreCards(const int32_t* cards, int count) override { placed.assign(cards, cards + count); }
+    std::vector<int> taken, shown, placed;
 };
 
 class TrickView final : public CTrvkTableView {

@@ -71,6 +71,11 @@ def snapshot(snap_dir, name):
     return None
 
 
+def bid_line(dump):
+    """The dump's bid line: the bid value, the bury count, the panel's numbers and colour."""
+    return next((fields(l) for l in dump if l.startswith("bid ")), {})
+
+
 def lines_of(dump, kind, key=None):
     return [l for l in dump if l.startswith(kind + " ") and (key is None or l.split()[1] == key)]
 
@@ -138,7 +143,7 @@ def main():
             check(enabled == [i >= lowest for i in range(9)], "levels open from the last bid on", str(enabled))
 
     chosen = snapshot(snap, "chosen")
-    check(chosen is not None and "bid value=160 bury=" in chosen, "button 4 sets 160")
+    check(chosen is not None and bid_line(chosen).get("value") == "160", "button 4 sets 160")
     check(sent.count("C>S 222050 ") == 1, "one bid sent by the client", sent)
     check("C>S 222050 chair=2 len=40 pass=0 value=160" in sent, "160 is sent", sent)
     after = snapshot(snap, "sent")
@@ -259,6 +264,11 @@ def short_run(build, tag, extra, steps, last):
     return (snap.replace(work, os.path.join(WORK, os.path.basename(work))) if snap else None), lines, records
 
 
+# The bid panel's line colours (COLORREF): the range text, a refused bid's message.
+RANGE_COLOUR = 0x2766AD
+MESSAGE_COLOUR = 3719368
+
+
 def first_bidder(build):
     clicks = "".join("move %d %d\ndown\nup\nwait 100\n" % p for p in HAND_POINTS)
     snap, trace, records = short_run(build, "first", ["--bot-delay", "300"],
@@ -282,12 +292,19 @@ def first_bidder(build):
         check(nearest_board_chair(own) == rebuild_e2e.CHAIR, "first: the clock at the own board")
         check("bidtext 2档起叫,最高可以叫10档" in own, "first: the range text",
               str([l for l in own if l.startswith("bidtext")]))
+        # Button i reads 10i + 120; the range line is drawn in its own blue.
+        bid = bid_line(own)
+        check(bid.get("levels") == ",".join(str(120 + 10 * i) for i in range(9)),
+              "first: the level buttons read 120 ... 200", str(bid))
+        check(bid.get("colour") == str(RANGE_COLOUR), "first: the range text's colour", str(bid))
     # 140 is not above the 150 the bid box keeps as the last bid: refused on
     # the panel, and only the 160 after it goes out.
     refused = snapshot(snap, "refused") if snap else None
     check(refused is not None and "bidtext 分值要大于上次叫分150, 请重新设定" in refused,
           "first: button 2 and 叫档 show the 150 message",
           str([l for l in refused or [] if l.startswith("bidtext")]))
+    check(bid_line(refused or []).get("colour") == str(MESSAGE_COLOUR), "first: the message's colour",
+          str(bid_line(refused or [])))
     bids = [fields(l) for l in trace if l.startswith("S>C 222150 ")]
     sent = [l for l in trace if l.startswith("C>S 222050 ")]
     check(sent == ["C>S 222050 chair=2 len=40 pass=0 value=160"], "first: 160 sent once", "\n".join(sent))
@@ -306,7 +323,8 @@ def first_bidder(build):
                         if f.get("set") == "card" and f.get("selected") == "1")
         check(len(aimed) == 2 and picked == aimed, "first: the two pressed cards selected",
               "aimed at %s, selected %s" % (aimed, picked))
-        check("bid value=160 bury=多2张" in chosen, "first: two cards too many show 多2张",
+        check((bid_line(chosen).get("value"), bid_line(chosen).get("bury")) == ("160", "多2张"),
+              "first: two cards too many show 多2张",
               str([l for l in chosen if l.startswith("bid ")]))
         button = lines_of(chosen, "button", "btnSetBottom")
         check(len(button) == 1 and fields(button[0])["shown"] == "1" and fields(button[0])["enabled"] == "0",
@@ -321,7 +339,8 @@ def first_bidder(build):
         button = lines_of(cleared, "button", "btnSetBottom")
         check(len(button) == 1 and fields(button[0])["enabled"] == "1", "first: btnSetBottom enabled again",
               str(button))
-        check(any(l == "bid value=160 bury=" for l in cleared), "first: no count for none selected")
+        check((bid_line(cleared).get("value"), bid_line(cleared).get("bury")) == ("160", ""),
+              "first: no count for none selected", str(bid_line(cleared)))
     # From the bid's answer to the bottom buried the client asks nothing but
     # the game data's resyncs and reports: btnSetBottom sends nothing.
     start = next((i for i, l in enumerate(trace) if l.startswith("S>C reply 222050 ")), None)

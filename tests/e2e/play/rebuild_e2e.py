@@ -18,6 +18,10 @@ server dumped for the last 211160 it sent that chair before the snapshot:
     bots' pools from the chair blocks' point cards;
   - back in the auction, the bid panel open with the clock at the chair the
     server waits for.
+  - in trick play, the side panel's score bar holding what the two chairs
+    outside the banker's side won; in the client's next own turn, once the
+    boards' displays have counted up, every board's caught points and the
+    bar as the server's latest record has them.
 
 usage: rebuild_e2e.py BUILD_DIR
 """
@@ -196,6 +200,61 @@ def compare(name, record, snapshot, phase_bit):
             want = sorted(x for x in record["chairBlocks"][chair]["pointCards"] if 0 <= x < 216)
             check(sorted(pools.get(chair, [])) == want, name + ": chair %d's pool" % chair,
                   "%s against %s" % (sorted(pools.get(chair, [])), want))
+        # The table played on long enough for the defenders to win points:
+        # an empty bar against an empty list would prove nothing.
+        check(bool(check_score_bar(name, record, snapshot)), name + ": the defenders won points before the rebuild")
+
+
+def check_score_bar(name, record, snapshot):
+    """The side panel's score bar holds the point cards the side against the
+    banker won (the two chairs outside the banker's side), with their total."""
+    bar = next((l for l in snapshot if l.startswith("scorebar ")), None)
+    if not check(bar is not None, name + ": the score bar in the dump"):
+        return
+    got = fields(bar)
+    landed = sorted(int(c) for c in got["cards"].split(",") if c)
+    banker = record["banker"]
+    want = sorted(c for chair in range(4) if chair not in (banker, (banker + 2) % 4)
+                  for c in record["chairBlocks"][chair]["pointCards"] if 0 <= c < 208)
+    check(landed == want, name + ": the score bar holds the caught point cards", "%s against %s" % (landed, want))
+    return want
+    # A five is worth 5, a ten or a king 10 (card value 3, 8 or 11 of a suit).
+    total = sum(5 if c % 13 == 3 else 10 for c in want)
+    check(int(got["total"]) == total, name + ": the score bar's total", "%s against %d" % (got["total"], total))
+
+
+def record_before(dumps, moment_ns):
+    """The last record the server dumped, of any reason, before the moment."""
+    chosen = None
+    for path in sorted(glob.glob(os.path.join(dumps, "*.json"))):
+        if os.stat(path).st_mtime_ns > moment_ns:
+            break
+        chosen = path
+    if chosen is None:
+        return None
+    with open(chosen) as f:
+        return json.load(f)
+
+
+def check_settled(name, out, snap, dumps):
+    """Later, in the client's own turn (the table waits for it) and once the
+    boards' displays have counted up: every board's caught points and the
+    score bar agree with the server's latest record."""
+    settled = out.until(r"^phase (\d+) settled$", 30)
+    if not check(settled is not None, name + ": the settled snapshot", "\n".join(out.lines[-10:])):
+        return
+    path = os.path.join(snap, "%s-settled.txt" % settled.group(1))
+    dump = read_dump(path)
+    latest = record_before(dumps, os.stat(path).st_mtime_ns)
+    if not check(latest is not None, name + ": a record before the settled snapshot"):
+        return
+    record = latest["chairs"][CHAIR]
+    boards = {int(b["chair"]): b for b in lines_of(dump, "board")}
+    for chair in range(4):
+        want = record["chairBlocks"][chair]["points"]
+        got = int(boards.get(chair, {}).get("points", -1))
+        check(got == want, name + ": chair %d's board shows its caught points" % chair, "%d against %d" % (got, want))
+    check_score_bar(name + " settled", record, dump)
 
 
 def check_auction_turn(name, waited, out, snap):
@@ -243,7 +302,7 @@ def start_server(build, name, server_extra, waits=SERVER_WAITS):
     return work, secrets, env, server, int(match.group(1)) if match else None, dumps, trace
 
 
-def run(build, name, kill_phase, phase_bit, server_extra, steps, away_seconds):
+def run(build, name, kill_phase, phase_bit, server_extra, steps, away_seconds, again_steps=""):
     work, secrets, env, server, port, dumps, trace = start_server(build, name, server_extra)
     if port is None:
         end(server)
@@ -260,7 +319,7 @@ def run(build, name, kill_phase, phase_bit, server_extra, steps, away_seconds):
         end(lobby)
         # Away for a while: the table plays on for the chair meanwhile.
         time.sleep(away_seconds)
-        lobby, out, pid, snap = start_client(build, secrets, env, work, port, "again", "")
+        lobby, out, pid, snap = start_client(build, secrets, env, work, port, "again", again_steps)
         match = out.until(r"^phase (\d+) (\S+)$")
         taken_ns = time.time_ns()
         if not check(match is not None, name + ": the rebuilt client's snapshot", "\n".join(out.lines[-30:])):
@@ -279,6 +338,8 @@ def run(build, name, kill_phase, phase_bit, server_extra, steps, away_seconds):
             compare(name, record["chairs"][CHAIR], snapshot, phase_bit)
             if phase_bit == 0x10:
                 check_auction_turn(name, record["chairs"][CHAIR]["turnChair"], out, snap)
+            if again_steps:
+                check_settled(name, out, snap, dumps)
         os.kill(pid, signal.SIGTERM)
         end(lobby)
     finally:
@@ -295,7 +356,10 @@ def main():
     run(build, "deal", "deal", 0x20, ["--seed", "1", "--bot-delay", "700"] + MARKS_OPTION, start, 2.5)
     run(build, "auction", "auction", 0x10, ["--seed", "11", "--auction", "--bot-delay", "2000"] + MARKS_OPTION,
         start, 1.0)
-    run(build, "trick", "play", 0x100, ["--seed", "1", "--bot-delay", "700"] + MARKS_OPTION, start, 2.0)
+    # The boards count a rebuilt total up: their settled values are read in
+    # the client's next own turn, once the last trick's points have landed.
+    run(build, "trick", "play", 0x100, ["--seed", "1", "--bot-delay", "700"] + MARKS_OPTION, start, 7.0,
+        "phase turn\nwait 2500\nshot settled\n")
     if failures:
         print("%d failed: %s" % (len(failures), "; ".join(failures)))
         return 1
