@@ -275,6 +275,10 @@ void CRecentValueCombo::AddRecentValue(const std::string& text) {
         if (list_ == nullptr) return;
         const int w = body_ != nullptr ? static_cast<int>(body_->GetWidth()) : width_;
         list_->Create(std::max(w - 2, 1), kItemHeight, kListFontSize, kListColorKey);
+        // Left to the menu, a press on the drop-down button would hide the
+        // open list and the button's click show it again at once.
+        list_->RemoveEventBinding(EVT_FOCUS_LOST);
+        list_->BindEvent(EVT_FOCUS_LOST, GetId(), kComboListFocusLost);
         list_->SetAlwaysOnTop();
         list_->SetZ(kListZ);
         list_->Hide();
@@ -305,6 +309,15 @@ void CRecentValueCombo::ToggleList() {
 int CRecentValueCombo::OnEvent(const EngineMessage& message) {
     switch (message.code) {
         case kComboToggle: ToggleList(); return 1;
+        case kComboListFocusLost: {
+            if (list_ == nullptr || !list_->IsShown()) return 1;
+            InputState input;
+            GetInputState(&input);
+            if (button_ != nullptr && button_->HitTest(input.x, input.y)) return 1;
+            list_->Hide();
+            list_->Redraw();
+            return 1;
+        }
         case kComboChosen: {
             if (edit_ != nullptr && message.param1 != 0) {
                 edit_->Clear();

@@ -20,6 +20,8 @@ class CanvasObject;
 inline constexpr uint32_t kComboToggle = 80000031;
 // param1 the chosen value's text (const std::string*), param2 the list.
 inline constexpr uint32_t kComboChosen = 80000032;
+// The list lost the focus (a press somewhere else).
+inline constexpr uint32_t kComboListFocusLost = 80000033;
 
 class CNumberInputEdit : public InputBox {
 public:
@@ -120,7 +122,8 @@ public:
 };
 
 // The skinned box with a drop-down button; the list is made on first use
-// and hides itself when it loses the focus.
+// and hides when it loses the focus, unless the press that took the focus
+// is on the drop-down button, whose click then closes it.
 class CRecentValueCombo : public CAmountBoxBase {
 public:
     static constexpr int kItemHeight = 20;

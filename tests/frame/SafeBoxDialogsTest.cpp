@@ -397,6 +397,54 @@ TEST_F(SafeBoxDialogsTest, SavingConfirmsFirstRemembersNewAmountsAndShowsWhatMay
     EXPECT_EQ(Deposit("Save"), "100|500|");
 }
 
+// The recent amounts' list as the pointer works it: a press anywhere but on
+// the list takes the focus from it and closes it, and the press on the
+// drop-down button that closes an open list does not open it again.
+TEST_F(SafeBoxDialogsTest, TheRecentAmountsListClosesOnAClickElsewhere) {
+    ASSERT_TRUE(platform::WritePrivateProfileString("DEPOSIT", "Save", "100|500|700|",
+                                                    session_->Application().GetAppIniPath()));
+    CDepositDlg* save = OpenMove(safebox::kOpenSave, "SaveDepositDlg", "");
+    ASSERT_NE(save, nullptr);
+    CRecentValueCombo* combo = save->GetCombo();
+    ASSERT_NE(combo, nullptr);
+    CRecentValueList* list = combo->GetList();
+    ButtonControl* button = combo->GetDropButton();
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(button, nullptr);
+    const auto click = [&](double x, double y) {
+        session_->Move(static_cast<int>(x), static_cast<int>(y));
+        session_->Down();
+        session_->Up();
+    };
+    const auto clickButton = [&] { click(button->GetX(), button->GetY()); };
+    CanvasObject* frame = save->GetFrameCanvas();
+    ASSERT_NE(frame, nullptr);
+
+    clickButton();
+    ASSERT_TRUE(list->IsShown());
+    click(frame->GetLeft() + 10, frame->GetBottom() - 5);  // the dialog's own face
+    EXPECT_FALSE(list->IsShown());
+
+    clickButton();
+    ASSERT_TRUE(list->IsShown());
+    click(frame->GetRight() + 40, frame->GetY());  // the table beside the dialog
+    EXPECT_FALSE(list->IsShown());
+
+    clickButton();
+    ASSERT_TRUE(list->IsShown());
+    clickButton();
+    EXPECT_FALSE(list->IsShown());
+    clickButton();  // and one press opens it again
+    ASSERT_TRUE(list->IsShown());
+
+    // A click on an amount chooses it and closes the list.
+    const MenuItem* item = list->GetItemAt(1);
+    ASSERT_NE(item, nullptr);
+    click(item->GetX(), item->GetY());
+    EXPECT_EQ(save->InputNumber(), 500);
+    EXPECT_FALSE(list->IsShown());
+}
+
 TEST_F(SafeBoxDialogsTest, TheQuickSettingWritesSixAmountsIntoTheUsersFile) {
     testing_support::TempDir config, root;
     platform::SetConfigDirOverride(config.Path());

@@ -24,10 +24,11 @@ IDLE_TIP = "box ShowTip [由于您长时间没有开始游戏，系统请您离�
 CLOSE_CLICK = "move 1265 13\ndown\nup\nwait 50\n"
 
 
-def run(case, tables, lobby, lab, skins, server_script, lobby_script, lab_script, keep=None):
+def run(case, tables, lobby, lab, skins, server_script, lobby_script, lab_script, keep=None, program_files=None):
     """One run; returns the server's records, the lobby's lines (the client's
     trace among them), the client's log and its whole output. keep, when a
-    dict, gets the work folder."""
+    dict, gets the work folder; program_files (name: text) are written into
+    the program folder before the client starts."""
     work = tempfile.mkdtemp(prefix="frame-wire-%s-" % case)
     if keep is not None:
         keep["work"] = work
@@ -35,6 +36,9 @@ def run(case, tables, lobby, lab, skins, server_script, lobby_script, lab_script
     env["SDL_VIDEODRIVER"] = "dummy"  # the wait window; the main window is the null backend's
     for part in ("skins", "fonts", "Share"):
         os.symlink(os.path.join(skins, part), os.path.join(program, part))
+    for name, text in (program_files or {}).items():
+        with open(os.path.join(program, name), "w") as f:
+            f.write(text)
     record = os.path.join(work, "srv.log")
     paths = {}
     for name, text in (("server.tss", server_script), ("lobby.script", lobby_script), ("client.lab", lab_script)):
