@@ -18,6 +18,10 @@ int32_t WordAt(const std::string& body, size_t offset) {
     return value;
 }
 
+void AppendFrames(const std::vector<kpl_test::Frame>& frames, kpl_test::Frame& all) {
+    for (const kpl_test::Frame& f : frames) all.insert(all.end(), f.begin(), f.end());
+}
+
 }  // namespace
 
 bool IsTrvkGameRequest(int32_t requestId) {
@@ -186,12 +190,13 @@ void TrvkServerFlow::Send(const std::vector<kpl_test::Frame>* answer) {
         }
         due.swap(queue_);
     }
-    std::vector<kpl_test::Frame> frames = answer != nullptr ? *answer : std::vector<kpl_test::Frame>{};
-    for (const Outgoing& m : due) {
-        std::vector<kpl_test::Frame> note = server_.NotificationFrames(m.id, std::string(m.body.begin(), m.body.end()));
-        frames.insert(frames.end(), note.begin(), note.end());
-    }
-    if (!frames.empty()) (void)server_.Wire().PushAll(frames);
+    // The answer and what it made leave as one write, built in one buffer:
+    // no copy of each frame on the way.
+    kpl_test::Frame all;
+    if (answer != nullptr) AppendFrames(*answer, all);
+    for (const Outgoing& m : due)
+        AppendFrames(server_.NotificationFrames(m.id, std::string(m.body.begin(), m.body.end())), all);
+    if (!all.empty()) (void)server_.Wire().Push(all);
 }
 
 }  // namespace tableserver
