@@ -2,7 +2,7 @@
 //             [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--silver-room]
 //              [--bot-delay MS] [--client-clock S] [--chair C] [--room N] [--table N]
 //              [--trace FILE] [--capture FILE] [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]]
-//              [--bot-marks CHAIR=away|auto,...]
+//              [--bot-marks CHAIR=away|auto,...] [--rebuild-settle MS]
 //              [--female-bots CHAIRS]]   e.g. 1,3: those bots' records say female
 //             [--match SECONDS]   a tournament: sign-up, countdown, start, results
 //             [--match-steps-after ID]   the start and the end each wait for request ID
@@ -54,7 +54,7 @@ int Usage(const char* why) {
                  "       [--game trvk --bots 3|4 --seed S --games N [--auction] [--forced-play] [--silver-room] [--bot-delay MS]\n"
                  "        [--client-clock S] [--chair C] [--room N] [--table N] [--trace FILE] [--capture FILE]\n"
                  "        [--dump-record DIR] [--bot-chat] [--qr TEXT[,URL]] [--bot-marks CHAIR=away|auto,...]\n"
-                 "        [--female-bots CHAIRS]]\n"
+                 "        [--female-bots CHAIRS] [--rebuild-settle MS]]\n"
                  "       [--match SECONDS [--match-steps-after ID]] [--refuse-leave escape|wait:SECONDS|result] [--look-on]\n"
                  "       [--room-options N]\n",
                  why);
@@ -81,6 +81,7 @@ struct GameArgs {
     std::string game;
     long long bots = 3, seed = 0, games = 0, chair = 0, room = 0, table = 1;
     std::optional<int> botDelayMs, clientClockSeconds;
+    int rebuildSettleMs = 0;
     bool auction = false, forcedPlay = false, silverRoom = false, botChat = false;
     std::string tracePath, capturePath, dumpRecordDir;
     tableserver::LeaveRule leave;
@@ -118,6 +119,7 @@ int RunGame(tableserver::TableServer& server, const GameArgs& args) {
     options.forcedPlay = args.forcedPlay;
     options.silverRoom = args.silverRoom;
     options.botDelayMs = args.botDelayMs;
+    options.rebuildSettleMs = args.rebuildSettleMs;
     options.clientClockSeconds = args.clientClockSeconds;
     options.roomId = static_cast<int32_t>(args.room);
     options.tableNumber = static_cast<int32_t>(args.table);
@@ -274,6 +276,10 @@ int main(int argc, char** argv) {
             long long n = 0;
             if (!ParseNumber(value, 0, 3600000, n)) return Usage("--bot-delay and --client-clock take 0 to 3600000");
             (arg == "--bot-delay" ? game.botDelayMs : game.clientClockSeconds) = static_cast<int>(n);
+        } else if (arg == "--rebuild-settle") {
+            long long n = 0;
+            if (!ParseNumber(value, 0, 60000, n)) return Usage("--rebuild-settle takes 0 to 60000");
+            game.rebuildSettleMs = static_cast<int>(n);
         } else if (arg == "--match") {
             long long n = 0;
             if (!ParseNumber(value, 0, INT32_MAX, n)) return Usage("--match takes the seconds to the start");

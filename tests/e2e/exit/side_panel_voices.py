@@ -122,6 +122,9 @@ def run(build, size, extra, table="", client=CLIENT, last="side"):
     os.makedirs(snaps)
     client_env = dict(env, TRVK_SCRIPT=steps, TRVK_SNAPSHOT=snaps)
     client_env.pop("SDL_VIDEODRIVER")
+    # Under the address sanitizer the display libraries SDL loads for a real
+    # window leave allocations with no frame of ours: no leak check here.
+    client_env["ASAN_OPTIONS"] = ":".join(filter(None, [client_env.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
     lobby = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 %sx24" % size, build + "/tools/lobby/lobby",
                               "--secrets", secrets, "--client-seconds", "0", "--gid", "7", "--server", "127.0.0.1",
                               "--port", str(port), "--room", "3", "--uid", "2001", "--table", "5", "--chair", "2",

@@ -5,8 +5,10 @@ client on SDL's dummy driver, the server's waits short (its TrVkSvr.ini).
 The test kills the client it started (by its pid) at its deal, auction or
 trick snapshot, then starts it again through the lobby. The server keeps
 the seat and plays for it meanwhile, answers the new entry with 210220 and
-211160, and the rebuilt client's first snapshot agrees with the record the
-server dumped for the last 211160 it sent that chair before the snapshot:
+211160 (its bots holding their next move a while, --rebuild-settle), and
+the rebuilt client's first snapshot agrees with the record the server
+dumped for the last 211160 it sent that chair before the snapshot (or with
+a play's record dumped after it):
   - every card sprite's owner, state, index and face (the dealt ones while
     the deal runs);
   - a deal under way resumed at k = (d - r) * 54 / d, r the record's turn
@@ -57,10 +59,14 @@ MARKS_OPTION = ["--bot-marks", "1=away,3=auto"]
 failures = []
 
 
+quiet = False  # while a snapshot is tried against a record it may not be meant for
+
+
 def check(ok, what, detail=""):
     if not ok:
         failures.append(what)
-        print("FAIL: %s%s" % (what, ("\n" + detail) if detail else ""))
+        if not quiet:
+            print("FAIL: %s%s" % (what, ("\n" + detail) if detail else ""))
     return ok
 
 
@@ -105,17 +111,43 @@ def lines_of(dump, kind):
     return [fields(l) for l in dump if l.startswith(kind + " ")]
 
 
-def record_sent_before(dumps, moment_ns):
-    """The last record dumped for a 211160 to the client's chair before the moment."""
-    chosen = None
-    for path in sorted(glob.glob(os.path.join(dumps, "*-table-info.json"))):
-        if os.stat(path).st_mtime_ns > moment_ns:
-            break
+def records_from_211160(dumps, moment_ns):
+    """The last 211160 record for the client's chair before the moment, then
+    every record the server dumped after it before the moment (its plays):
+    the bots play on while the client takes in the table, so its first
+    snapshot can already show a play or two past the 211160."""
+    paths = [p for p in sorted(glob.glob(os.path.join(dumps, "*.json"))) if os.stat(p).st_mtime_ns <= moment_ns]
+    start = None
+    for i, path in enumerate(paths):
+        if path.endswith("-table-info.json"):
+            with open(path) as f:
+                if json.load(f)["sentTo"] == CHAIR:
+                    start = i
+    if start is None:
+        return []
+    records = []
+    for path in paths[start:]:
         with open(path) as f:
-            dump = json.load(f)
-        if dump["sentTo"] == CHAIR:
-            chosen = dump
-    return chosen
+            records.append(json.load(f))
+    return records
+
+
+def compare_first(name, records, snapshot, phase_bit):
+    """The snapshot against the first of the records it agrees with in
+    every check; when it agrees with none, the failures against the 211160's."""
+    global quiet
+    for record in records[1:]:
+        kept = len(failures)
+        quiet = True
+        try:
+            compare(name, record["chairs"][CHAIR], snapshot, phase_bit)
+        finally:
+            quiet = False
+        if len(failures) == kept:
+            return record
+        del failures[kept:]
+    compare(name, records[0]["chairs"][CHAIR], snapshot, phase_bit)
+    return records[0]
 
 
 def compare(name, record, snapshot, phase_bit):
@@ -333,9 +365,9 @@ def run(build, name, kill_phase, phase_bit, server_extra, steps, away_seconds, a
         check(enters[-2:] == ["210200", "210220"], name + ": the second entry answered 210220", str(enters))
         check(re.search(r"^S>C reply 200110 chair=%d result=210220.*\nS>C .*\b211160\b" % CHAIR, sent, re.M | re.S)
               is not None, name + ": 211160 after the second entry")
-        record = record_sent_before(dumps, os.stat(path).st_mtime_ns)
-        if check(record is not None, name + ": a 211160 record dumped for the chair"):
-            compare(name, record["chairs"][CHAIR], snapshot, phase_bit)
+        records = records_from_211160(dumps, os.stat(path).st_mtime_ns)
+        if check(len(records) > 0, name + ": a 211160 record dumped for the chair"):
+            record = compare_first(name, [records[0]] + records, snapshot, phase_bit)
             if phase_bit == 0x10:
                 check_auction_turn(name, record["chairs"][CHAIR]["turnChair"], out, snap)
             if again_steps:
@@ -350,15 +382,20 @@ def run(build, name, kill_phase, phase_bit, server_extra, steps, away_seconds, a
             print("kept", work)
 
 
+# The bots hold their next move this long after the client comes back, so
+# that its first frame shows the table it was sent even on a slow build.
+SETTLE = ["--rebuild-settle", "1500"]
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     start = "phase waiting\nclick btn_StartGame\n"
     run(build, "deal", "deal", 0x20, ["--seed", "1", "--bot-delay", "700"] + MARKS_OPTION, start, 2.5)
-    run(build, "auction", "auction", 0x10, ["--seed", "11", "--auction", "--bot-delay", "2000"] + MARKS_OPTION,
+    run(build, "auction", "auction", 0x10, ["--seed", "11", "--auction", "--bot-delay", "2000"] + MARKS_OPTION + SETTLE,
         start, 1.0)
     # The boards count a rebuilt total up: their settled values are read in
     # the client's next own turn, once the last trick's points have landed.
-    run(build, "trick", "play", 0x100, ["--seed", "1", "--bot-delay", "700"] + MARKS_OPTION, start, 7.0,
+    run(build, "trick", "play", 0x100, ["--seed", "1", "--bot-delay", "700"] + MARKS_OPTION + SETTLE, start, 7.0,
         "phase turn\nwait 2500\nshot settled\n")
     if failures:
         print("%d failed: %s" % (len(failures), "; ".join(failures)))

@@ -187,6 +187,9 @@ Reply TrvkTableFlow::Enter(int connection, int32_t userId, int chair) {
         }
     }
     EmitTableInfo(chair);
+    if (IsGameRunning() && step_ == Step::kBotMove && options_.rebuildSettleMs > 0) {
+        stepAt_ = std::max(stepAt_, NowMs() + static_cast<uint32_t>(options_.rebuildSettleMs));
+    }
     return reply;
 }
 

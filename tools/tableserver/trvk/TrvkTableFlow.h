@@ -56,6 +56,10 @@ struct TrvkFlowOptions {
     // Milliseconds a bot waits before each move; none keeps the self-play's
     // pace, in which a bot now and then lets its clock run out.
     std::optional<int> botDelayMs;
+    // Milliseconds the bots hold their next move after a client comes back
+    // to a game under way, so that what it is shown first is the table it
+    // was sent (a test reads its first frame against that record).
+    int rebuildSettleMs = 0;
     // The turn seconds shown (+76 of a play) when a client's chair is next;
     // none shows the table's wait.
     std::optional<int> clientClockSeconds;
