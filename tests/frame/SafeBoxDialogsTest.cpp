@@ -30,6 +30,7 @@
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "tests/frame/ConnectionFixture.h"
+#include "tests/frame/FrameGolden.h"
 #include "tests/frame/tools/FrameSession.h"
 
 namespace {
@@ -204,38 +205,7 @@ TEST_F(SafeBoxDialogsTest, TheOpenedSafeBoxMatchesItsGoldenDump) {
              << "\n";
     }
 
-    const std::string shot = dir_.Path() + "frame.png";
-    ASSERT_TRUE(session_->Dump(shot));
-    std::ifstream in(shot, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    platform::DecodedImage picture;
-    ASSERT_EQ(platform::DecodePngImage(bytes.data(), bytes.size(), picture), platform::ImageDecodeError::None);
-    ASSERT_TRUE(left >= 0 && top >= 0 && left + width <= picture.width && top + height <= picture.height);
-    std::vector<uint8_t> cut;
-    for (int y = top; y < top + height; ++y) {
-        const auto row = picture.frames[0].pixels.begin() + (static_cast<ptrdiff_t>(y) * picture.width + left) * 4;
-        cut.insert(cut.end(), row, row + static_cast<ptrdiff_t>(width) * 4);
-    }
-
-    const std::string goldens = std::filesystem::path(__FILE__).parent_path().string() + "/../e2e/goldens/";
-    std::ifstream goldenText(goldens + "safebox-12345.txt");
-    const std::string expected((std::istreambuf_iterator<char>(goldenText)), std::istreambuf_iterator<char>());
-    std::ifstream goldenPicture(goldens + "safebox-12345.png", std::ios::binary);
-    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(goldenPicture)), std::istreambuf_iterator<char>());
-    if (expected.empty() || png.empty()) {
-        std::ofstream("safebox-12345.txt") << text.str();
-        (void)platform::SaveFramePng({cut.data(), width, height, width * 4}, "safebox-12345.png",
-                                     platform::PngAlpha::Opaque);
-        FAIL() << "no goldens in " << goldens << "; this run's are safebox-12345.txt and .png here";
-    }
-    EXPECT_EQ(text.str(), expected);
-    platform::DecodedImage golden;
-    ASSERT_EQ(platform::DecodePngImage(png.data(), png.size(), golden), platform::ImageDecodeError::None);
-    ASSERT_EQ(golden.width, width);
-    ASSERT_EQ(golden.height, height);
-    size_t differing = 0;
-    for (size_t i = 0; i < cut.size(); ++i) differing += cut[i] != golden.frames[0].pixels[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0u) << "bytes differ from the golden picture";
+    frame_test::ExpectFrameGolden(*session_, dir_.Path(), "safebox-12345", text.str(), left, top, width, height);
 }
 
 TEST_F(SafeBoxDialogsTest, TakingThroughThePadSendsTheAnswerAndNeverLogsTheDigits) {

@@ -35,6 +35,7 @@
 #include "platform/WindowBackend.h"
 #include "platform/WindowSurface.h"
 #include "tests/fixtures/TempDir.h"
+#include "tests/frame/FrameGolden.h"
 #include "tests/frame/SidePanelUsers.h"
 #include "tests/frame/tools/FrameSession.h"
 
@@ -121,40 +122,8 @@ protected:
     // text against goldens/<name>.txt. Missing goldens are written here (the
     // working folder) for a look, and the test fails.
     void ExpectGolden(const std::string& name, const std::string& text, const Rect& r) {
-        const std::string shot = program_->Path() + name + "-frame.png";
-        ASSERT_TRUE(s_->Dump(shot));
-        std::ifstream in(shot, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        platform::DecodedImage picture;
-        ASSERT_EQ(platform::DecodePngImage(bytes.data(), bytes.size(), picture), platform::ImageDecodeError::None);
-        const int width = r.right - r.left, height = r.bottom - r.top;
-        ASSERT_TRUE(r.left >= 0 && r.top >= 0 && width > 0 && height > 0 && r.right <= picture.width &&
-                    r.bottom <= picture.height)
-            << Place(r);
-        std::vector<uint8_t> cut;
-        for (int y = r.top; y < r.bottom; ++y) {
-            const auto row = picture.frames[0].pixels.begin() + (static_cast<ptrdiff_t>(y) * picture.width + r.left) * 4;
-            cut.insert(cut.end(), row, row + static_cast<ptrdiff_t>(width) * 4);
-        }
-        const std::string goldens = std::filesystem::path(__FILE__).parent_path().string() + "/../e2e/goldens/";
-        std::ifstream goldenText(goldens + name + ".txt");
-        const std::string expected((std::istreambuf_iterator<char>(goldenText)), std::istreambuf_iterator<char>());
-        std::ifstream goldenPicture(goldens + name + ".png", std::ios::binary);
-        const std::vector<uint8_t> png((std::istreambuf_iterator<char>(goldenPicture)), std::istreambuf_iterator<char>());
-        if (expected.empty() || png.empty()) {
-            std::ofstream(name + ".txt") << text;
-            (void)platform::SaveFramePng({cut.data(), width, height, width * 4}, name + ".png",
-                                         platform::PngAlpha::Opaque);
-            FAIL() << "no goldens in " << goldens << "; this run's are " << name << ".txt and .png here";
-        }
-        EXPECT_EQ(text, expected);
-        platform::DecodedImage golden;
-        ASSERT_EQ(platform::DecodePngImage(png.data(), png.size(), golden), platform::ImageDecodeError::None);
-        ASSERT_EQ(golden.width, width);
-        ASSERT_EQ(golden.height, height);
-        size_t differing = 0;
-        for (size_t i = 0; i < cut.size(); ++i) differing += cut[i] != golden.frames[0].pixels[i] ? 1 : 0;
-        EXPECT_EQ(differing, 0u) << name << ": bytes differ from the golden picture";
+        frame_test::ExpectFrameGolden(*s_, program_->Path(), name, text, r.left, r.top, r.right - r.left,
+                                      r.bottom - r.top);
     }
 
     std::unique_ptr<testing_support::TempDir> program_ = std::make_unique<testing_support::TempDir>();
