@@ -136,7 +136,7 @@ def compare_first(name, records, snapshot, phase_bit):
     """The snapshot against the first of the records it agrees with in
     every check; when it agrees with none, the failures against the 211160's."""
     global quiet
-    for record in records[1:]:
+    for record in records:
         kept = len(failures)
         quiet = True
         try:
@@ -367,7 +367,7 @@ def run(build, name, kill_phase, phase_bit, server_extra, steps, away_seconds, a
               is not None, name + ": 211160 after the second entry")
         records = records_from_211160(dumps, os.stat(path).st_mtime_ns)
         if check(len(records) > 0, name + ": a 211160 record dumped for the chair"):
-            record = compare_first(name, [records[0]] + records, snapshot, phase_bit)
+            record = compare_first(name, records, snapshot, phase_bit)
             if phase_bit == 0x10:
                 check_auction_turn(name, record["chairs"][CHAIR]["turnChair"], out, snap)
             if again_steps:
